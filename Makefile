@@ -1,0 +1,26 @@
+# Two entry points: `make run` starts the application, `make test` runs every
+# test suite. Both install whatever is missing first.
+BUILD ?= build
+SHELL := /bin/bash
+
+.PHONY: run test deps build frontend native
+
+deps:
+	@bash scripts/install-deps.sh
+
+frontend: deps
+	@npm run --silent build
+
+native: frontend
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@ninja -C $(BUILD) wendrosil wendrosil_tests
+
+build: native
+
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/wendrosil; \
+	 else echo "No display found: starting in browser mode. Open the address below in a browser."; \
+	      exec $(BUILD)/wendrosil --serve; fi
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD)

@@ -1,0 +1,33 @@
+# Third-party libraries, all from Debian 12 (SQLCipher from bookworm-backports).
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Threads REQUIRED)
+
+# SQLCipher is linked statically and its symbols kept private: WebKitGTK loads the
+# system libsqlite3 into the same process, and sharing the sqlite3_* names with it
+# could silently write company files unencrypted.
+pkg_check_modules(SQLCIPHER_PC REQUIRED sqlcipher)
+find_library(SQLCIPHER_STATIC NAMES libsqlcipher.a REQUIRED)
+add_library(sqlcipher_private INTERFACE)
+target_include_directories(sqlcipher_private INTERFACE ${SQLCIPHER_PC_INCLUDE_DIRS})
+target_compile_definitions(sqlcipher_private INTERFACE SQLITE_HAS_CODEC)
+target_link_libraries(sqlcipher_private INTERFACE ${SQLCIPHER_STATIC} OpenSSL::Crypto ZLIB::ZLIB m)
+target_link_options(sqlcipher_private INTERFACE "LINKER:--exclude-libs,libsqlcipher.a")
+
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+add_library(wendrosil_deps INTERFACE)
+# sqlcipher_private comes first so no -lsqlite3 can precede it on the link line.
+target_link_libraries(wendrosil_deps INTERFACE
+  sqlcipher_private
+  PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
+  PkgConfig::WEBKIT
+  OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
+target_compile_definitions(wendrosil_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)

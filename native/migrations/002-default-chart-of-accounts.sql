@@ -1,0 +1,23 @@
+-- description: default chart of accounts
+INSERT INTO accounts (id, code, name, type) VALUES
+  (1, '1000', 'Checking', 'asset'),
+  (2, '1010', 'Savings', 'asset'),
+  (3, '1100', 'Accounts Receivable', 'asset'),
+  (4, '1500', 'Equipment', 'asset'),
+  (5, '2000', 'Accounts Payable', 'liability'),
+  (6, '2100', 'Credit Card', 'liability'),
+  (7, '2200', 'Sales Tax Payable', 'liability'),
+  (8, '3000', 'Owner''s Equity', 'equity'),
+  (9, '3100', 'Owner''s Draw', 'equity'),
+  (10, '3900', 'Retained Earnings', 'equity'),
+  (11, '4000', 'Sales', 'income'),
+  (12, '4900', 'Other Income', 'income'),
+  (13, '5000', 'Cost of Goods Sold', 'expense'),
+  (14, '6000', 'Advertising', 'expense'),
+  (15, '6100', 'Bank Fees', 'expense'),
+  (16, '6200', 'Insurance', 'expense'),
+  (17, '6300', 'Office Supplies', 'expense'),
+  (18, '6400', 'Rent', 'expense'),
+  (19, '6500', 'Utilities', 'expense'),
+  (20, '6600', 'Professional Fees', 'expense'),
+  (21, '6900', 'Miscellaneous Expense', 'expense');

@@ -1,0 +1,28 @@
+#pragma once
+// The company module's application-wide state: the open company, a file handed
+// over by the desktop (or a second launch) and not yet taken, and the "[locked] "
+// text of a company that needs its key before it can open.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/guarded.hpp"
+
+namespace company {
+
+struct OpenCompany {
+  std::string url;   // "sqlite:" followed by the file path: the SQL plugin's key
+  std::string path;
+  std::string name;
+  std::optional<std::string> backup_path;
+  std::optional<nlohmann::json> in_use_by;
+  bool read_only = false;
+  bool view_only = false;
+};
+
+using CurrentCompany = lib::Guarded<OpenCompany>;
+using OpenedFile = lib::Guarded<std::string>;
+using LockedAtLaunch = lib::Guarded<std::string>;
+
+}  // namespace company

@@ -1,0 +1,50 @@
+#pragma once
+// The application: its configuration, folders, the seven application-wide state
+// objects (created in this order, each empty), and the services every command
+// can reach: the task runtime, events to the page, the SQL plugin's registry and
+// the sync loop's wake-up.
+#include <memory>
+
+#include "company/state.hpp"
+#include "inuse/state.hpp"
+#include "lib/config.hpp"
+#include "lib/runtime.hpp"
+#include "picked/picked.hpp"
+#include "platform/paths.hpp"
+#include "secure/state.hpp"
+#include "shell/events.hpp"
+#include "shell/sql_plugin.hpp"
+#include "sync/wake.hpp"
+#include "updates/state.hpp"
+#include "you/you.hpp"
+
+namespace lib {
+
+class App {
+ public:
+  explicit App(AppConfig config);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const AppConfig config;
+  const platform::AppFolders folders;
+
+  company::CurrentCompany current_company;
+  company::OpenedFile opened_file;
+  company::LockedAtLaunch locked_at_launch;
+  secure::SecureState secure_state;
+  inuse::HeldLock held_lock;
+  updates::UpdateState update_state;
+  you::FirstLaunch first_launch{false};
+
+  shell::Events events;
+  shell::SqlPlugin sql;
+  picked::PickedPaths picked_paths;
+  syncing::Wake sync_wake;
+  TaskRuntime runtime;  // last: its workers stop before the state they use goes away
+
+  // Stores a file handed over by the desktop and tells the page about it.
+  void file_opened(const std::string& path);
+};
+
+}  // namespace lib

@@ -1,0 +1,201 @@
+// Every command the page can call: its exact name, whether it is answered at once
+// or by a task, its arguments in the order they are read, and its handler.
+// Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "company/opened_file.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/own_commands.hpp"
+#include "secure/locked.hpp"
+#include "updates/commands.hpp"
+#include "you/commands.hpp"
+
+namespace lib {
+
+namespace {
+
+constexpr auto Direct = Answered::Directly;
+constexpr auto Task = Answered::AsTask;
+
+ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
+ArgSpec maybe_text(std::string_view key) { return {key, ArgType::Text, true}; }
+ArgSpec integer(std::string_view key) { return {key, ArgType::Integer}; }
+ArgSpec maybe_integer(std::string_view key) { return {key, ArgType::Integer, true}; }
+ArgSpec boolean(std::string_view key) { return {key, ArgType::Boolean}; }
+ArgSpec maybe_boolean(std::string_view key) { return {key, ArgType::Boolean, true}; }
+ArgSpec integers(std::string_view key) { return {key, ArgType::IntegerList}; }
+ArgSpec maybe_texts(std::string_view key) { return {key, ArgType::TextList, true}; }
+ArgSpec texts(std::string_view key) { return {key, ArgType::TextList}; }
+ArgSpec nullable_texts(std::string_view key) { return {key, ArgType::NullableTextList}; }
+ArgSpec bytes(std::string_view key) { return {key, ArgType::Bytes}; }
+ArgSpec maybe_bytes(std::string_view key) { return {key, ArgType::Bytes, true}; }
+ArgSpec record(std::string_view key, std::string_view name = {}) { return {key, ArgType::Record, false, name}; }
+ArgSpec records(std::string_view key, std::string_view name = {}) { return {key, ArgType::RecordList, false, name}; }
+ArgSpec any_json(std::string_view key) { return {key, ArgType::Json}; }
+ArgSpec maybe_json(std::string_view key) { return {key, ArgType::Json, true}; }
+
+const Handler later = not_available_yet;
+
+std::vector<Command> build_table() {
+  return {
+      // Company file store
+      {"backup_now", Task, {}, later},
+      {"close_backup_view", Task, {}, later},
+      {"current_company", Task, {}, later},
+      {"encrypt_company_file", Task, {}, later},
+      {"forget_recent_company", Direct, {text("path")}, later},
+      {"inspect_backup", Task, {text("path")}, later},
+      {"list_backups", Task, {}, later},
+      {"move_company_file", Task, {text("folder")}, later},
+      {"new_company_file", Task, {text("path"), text("name")}, later},
+      {"new_row_id", Task, {text("table")}, later},
+      {"open_company_file", Task, {text("path"), maybe_boolean("force")}, later},
+      {"recent_companies", Direct, {}, later},
+      {"rename_recent_company", Task, {text("name")}, later},
+      {"restore_backup", Task, {text("backupPath")}, later},
+      {"restore_backup_as", Task, {text("backupPath"), text("path")}, later},
+      {"save_company_copy", Task, {text("path")}, later},
+      {"save_together", Task, {records("writes", "Write")}, later},
+      {"take_opened_file", Direct, {}, company::take_opened_file},
+      {"view_backup", Task, {text("backupPath")}, later},
+
+      // Carried out by the dispatcher itself
+      {"file_size", Direct, {text("path")}, file_size},
+      {"sync_soon", Direct, {}, sync_soon},
+      {"you_settings", Direct, {}, you_settings},
+      {"account_key_fingerprint", Direct, {}, account_key_fingerprint},
+      {"account_key_post_quantum", Direct, {}, account_key_post_quantum},
+
+      // Ledger and transactions
+      {"change_transaction_dates", Task, {integers("ids"), text("date")}, later},
+      {"check_books", Task, {}, later},
+      {"delete_transaction", Task, {integer("id")}, later},
+      {"expense_to_bill", Task,
+       {integer("id"), record("bill", "TransactionInput"), record("payment", "TransactionInput")}, later},
+      {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, later},
+      {"merge_payees", Task, {integer("fromId"), integer("intoId")}, later},
+      {"replace_transactions", Task, {integers("delete"), records("create", "TransactionInput")}, later},
+      {"save_transaction", Task,
+       {maybe_integer("id"), record("txn", "TransactionInput"), records("also", "Write")}, later},
+      {"void_transaction", Task, {integer("id"), maybe_text("reason")}, later},
+
+      // Reports and budgets
+      {"delete_budget", Task, {integer("id")}, later},
+      {"save_budget", Task, {maybe_integer("id"), record("budget")}, later},
+
+      // Banking and reconciliation
+      {"delete_bank_lines", Task, {integers("ids")}, later},
+      {"exclude_bank_lines", Task, {integers("ids")}, later},
+      {"finish_reconciliation", Task,
+       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")}, later},
+      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
+      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
+      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
+      {"read_bank_file", Direct, {text("path")}, later},
+      {"undo_bank_import", Task, {integer("importId")}, later},
+      {"undo_reconciliation", Task, {integer("accountId")}, later},
+      {"unmatch_bank_line", Task, {integer("lineId")}, later},
+
+      // Sales and document output
+      {"compose_email", Direct,
+       {maybe_text("to"), text("subject"), text("body"), maybe_text("html"), text("attachment"),
+        maybe_texts("more")},
+       later},
+      {"print_window", Direct,
+       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, later},
+      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
+
+      // Purchases, bill payments and checks
+      {"delete_purchase_order", Task, {integer("id")}, later},
+      {"number_checks", Task, {records("checks")}, later},
+      {"record_ach_batch", Task, {record("batch")}, later},
+      {"save_purchase_order", Task, {maybe_integer("id"), record("po")}, later},
+
+      // Inventory and stock valuation
+      {"delete_inventory_count", Task, {integer("id")}, later},
+      {"save_inventory_count", Task, {record("count")}, later},
+      {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
+
+      // Payroll
+      {"delete_pay_run", Task, {integer("id")}, later},
+      {"save_pay_run", Task, {maybe_integer("id"), record("run")}, later},
+
+      // Attachments, OCR and file picking
+      {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
+      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, later},
+      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, later},
+      {"email_attachment_paths", Task, {integer("transactionId")}, later},
+      {"open_attachment", Task, {integer("id")}, later},
+      {"open_payee_attachment", Task, {integer("id")}, later},
+      {"open_statement", Task, {integer("reconciliationId")}, later},
+      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
+      {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, later},
+      {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, later},
+      {"read_attachment", Task, {integer("id")}, later},
+      {"read_document", Task, {text("path")}, later},
+      {"remove_attachment", Task, {integer("id")}, later},
+      {"remove_payee_attachment", Task, {integer("id")}, later},
+      {"show_attachments_folder", Task, {}, later},
+      {"write_csv_file", Direct, {text("path"), text("contents")}, later},
+      {"write_payment_file", Direct, {text("path"), text("contents")}, later},
+
+      // Company file protection and keys
+      {"locked_company", Direct, {}, secure::locked_company},
+      {"secure_ask_each_time", Task, {boolean("on")}, later},
+      {"secure_change_password", Task, {text("secret"), text("kind"), text("password")}, later},
+      {"secure_decrypt", Direct, {nullable_texts("values")}, later},
+      {"secure_enable", Task, {text("kind"), text("password")}, later},
+      {"secure_encrypt", Task, {nullable_texts("values")}, later},
+      {"secure_lock", Task, {}, later},
+      {"secure_status", Task, {}, later},
+      {"secure_unlock", Task, {text("secret")}, later},
+      {"unlock_company_file", Direct, {text("path"), text("secret"), boolean("remember")}, later},
+
+      // Online account
+      {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")}, later},
+      {"account_forgot_password", Task, {text("email")}, later},
+      {"account_reset_password", Task,
+       {text("email"), text("resetCode"), text("password"), maybe_text("code")}, later},
+      {"account_set_server", Direct, {text("url")}, later},
+      {"account_set_up_key", Task, {text("password"), maybe_text("code")}, later},
+      {"account_sign_in", Task,
+       {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
+        maybe_text("inviteCode"), maybe_text("termsVersion")},
+       later},
+      {"account_sign_out", Task, {}, later},
+      {"account_signup_info", Task, {}, later},
+      {"account_status", Direct, {}, later},
+      {"open_url", Direct, {text("url")}, later},
+      {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
+      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, later},
+
+      // Sync engine and sharing
+      {"people_accept", Task, {text("code")}, later},
+      {"people_give_key", Task, {integer("userId"), text("fingerprint")}, later},
+      {"people_invite", Task, {text("email"), maybe_text("name"), text("role"), maybe_text("emailCode")}, later},
+      {"people_waiting_keys", Task, {}, later},
+      {"sync_now", Task, {}, later},
+      {"sync_open_shared", Task, {text("companyRef")}, later},
+      {"sync_share", Task, {}, later},
+      {"sync_shared_companies", Task, {}, later},
+      {"sync_status", Task, {}, later},
+
+      // Spreadsheet reading and data import
+      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, later},
+
+      // Settings, help and updates
+      {"check_for_update", Task, {}, later},
+      {"finish_welcome", Direct, {}, you::finish_welcome},
+      {"installed_update", Direct, {}, updates::installed_update},
+      {"is_first_launch", Direct, {}, you::is_first_launch},
+      {"restart_for_update", Direct, {}, later},
+      {"set_you_settings", Task, {record("changes")}, later},
+  };
+}
+
+}  // namespace
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = build_table();
+  return table;
+}
+
+}  // namespace lib

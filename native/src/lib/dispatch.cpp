@@ -1,0 +1,61 @@
+#include "lib/dispatch.hpp"
+
+#include <unordered_map>
+
+#include "lib/app.hpp"
+
+namespace lib {
+
+namespace {
+
+constexpr size_t shortest_name = 8;
+constexpr size_t longest_name = 24;
+
+const std::unordered_map<std::string_view, const Command*>& command_index() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const Command*> map;
+    for (const auto& command : command_table()) map.emplace(command.name, &command);
+    return map;
+  }();
+  return index;
+}
+
+// Commands the page may never call: the account server is chosen on the command
+// line, so a page script cannot point sign-in at a server of its choosing.
+bool refused_from_page(std::string_view name) { return name == "account_set_server"; }
+
+Answer run(App& app, const Command& command, const CommandCall& call) {
+  if (auto checked = check_args(command.name, command.args, call.args); !checked)
+    return Answer::failure(checked.error());
+  auto result = command.handler(app, Args(call.args.object));
+  if (!result) return Answer::failure(result.error());
+  return Answer::success(std::move(result).value());
+}
+
+}  // namespace
+
+const Command* find_command(std::string_view name) {
+  // Matching is exact: no case folding, trimming or prefix match.
+  if (name.size() < shortest_name || name.size() > longest_name) return nullptr;
+  auto found = command_index().find(name);
+  return found == command_index().end() ? nullptr : found->second;
+}
+
+bool dispatch(App& app, CommandCall call) {
+  const Command* command = find_command(call.name);
+  if (!command) return false;
+  if (call.origin == Origin::Page && refused_from_page(command->name)) {
+    call.reply(Answer::failure("Command " + call.name + " not allowed by ACL"));
+    return true;
+  }
+  if (command->answered == Answered::Directly) {
+    call.reply(run(app, *command, call));
+    return true;
+  }
+  app.runtime.spawn([&app, command, call = std::move(call)]() { call.reply(run(app, *command, call)); });
+  return true;
+}
+
+Result<nlohmann::json> not_available_yet(App&, const Args&) { return fail("This isn't available yet."); }
+
+}  // namespace lib

@@ -1,0 +1,23 @@
+#pragma once
+// Small file helpers shared by the modules that keep JSON files.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+
+namespace lib {
+
+// The whole file as text, or none when it can't be read.
+std::optional<std::string> read_text_file(const std::filesystem::path& path);
+
+// Writes the file through a temporary file beside it, synced, then renamed over
+// it, so readers see either the old or the new content, never a part.
+Status write_file_atomically(const std::filesystem::path& path, std::string_view contents);
+
+// True when path lies inside folder, compared component by component after both
+// are made canonical (symbolic links followed). A missing path is not inside.
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+}  // namespace lib

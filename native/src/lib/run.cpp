@@ -1,0 +1,130 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "lib/app.hpp"
+#include "lib/setup.hpp"
+#include "shell/serve.hpp"
+#include "shell/window.hpp"
+
+namespace lib {
+
+namespace {
+
+constexpr size_t config_stack_size = 8 * 1024 * 1024;
+
+const char* usage =
+    "Usage: wendrosil [FILE...]\n"
+    "       wendrosil --serve [--port N]\n";
+
+struct ConfigBuild {
+  std::unique_ptr<AppConfig> config;
+  std::string error;
+};
+
+void* build_config_thread(void* data) {
+  auto* build = static_cast<ConfigBuild*>(data);
+  try {
+    build->config = std::make_unique<AppConfig>(build_config());
+  } catch (const std::exception& error) {
+    build->error = error.what();
+  }
+  return nullptr;
+}
+
+// The configuration is built on a thread of its own with an 8 MiB stack.
+std::unique_ptr<AppConfig> build_config_on_big_stack() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, config_stack_size);
+  ConfigBuild build;
+  pthread_t thread;
+  int created = pthread_create(&thread, &attributes, build_config_thread, &build);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::exit(1);
+  }
+  pthread_join(thread, nullptr);
+  if (!build.config) {
+    std::fprintf(stderr, "%s\n", build.error.c_str());
+    std::exit(1);
+  }
+  return std::move(build.config);
+}
+
+bool parse_port(const char* text, int& port) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (!*text || *end || value < 1 || value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+int run_server(App& app, const CommandLine& line) {
+  if (auto done = setup_app(app); !done) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", done.error().c_str());
+    return 1;
+  }
+  for (const auto& file : line.files) app.file_opened(std::filesystem::absolute(file).string());
+  shell::ServeOptions options;
+  options.port = line.port;
+  options.on_listening = [](const std::string& address) {
+    std::printf("%s\n", address.c_str());
+    std::fflush(stdout);
+  };
+  int status = shell::serve(app, options);
+  release_at_exit(app);
+  return status;
+}
+
+int run_desktop(App& app, const CommandLine& line, const char* program) {
+  shell::WindowOptions options;
+  options.files = line.files;
+  options.snapshot_after_boot = line.snapshot_after_boot;
+  options.setup = [&app] { return setup_app(app); };
+  return shell::run_window(app, program, options);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--serve") {
+      line.serve = true;
+    } else if (argument == "--port" && i + 1 < argc) {
+      if (!parse_port(argv[++i], line.port)) line.error = "The port must be a number from 1 to 65535.";
+    } else if (argument == "--snapshot-after-boot" && i + 1 < argc) {
+      line.snapshot_after_boot = argv[++i];
+    } else if (argument == "--") {
+      for (++i; i < argc; ++i) line.files.emplace_back(argv[i]);
+    } else if (argument.starts_with("-")) {
+      line.error = "Unknown option " + argument + ".";
+    } else {
+      line.files.push_back(argument);
+    }
+  }
+  return line;
+}
+
+int run(int argc, char** argv) {
+  CommandLine line = parse_command_line(argc, argv);
+  if (line.error) {
+    std::fprintf(stderr, "%s\n%s", line.error->c_str(), usage);
+    return 2;
+  }
+  auto config = build_config_on_big_stack();
+  App app(std::move(*config));
+  return line.serve ? run_server(app, line) : run_desktop(app, line, argv[0]);
+}
+
+void app_main(int argc, char** argv) { std::exit(run(argc, argv)); }
+
+}  // namespace lib

@@ -1,0 +1,26 @@
+#pragma once
+// Start-up: builds the configuration, creates the application and its state,
+// runs the setup hook and then the desktop window or the browser-mode server.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lib {
+
+struct CommandLine {
+  bool serve = false;
+  int port = 0;
+  std::optional<std::string> snapshot_after_boot;
+  std::vector<std::string> files;
+  std::optional<std::string> error;  // a usage problem to report
+};
+
+CommandLine parse_command_line(int argc, char** argv);
+
+// Runs the application; answers the process's exit status.
+int run(int argc, char** argv);
+
+// The executable's entry point: calls run and ends the process with its status.
+[[noreturn]] void app_main(int argc, char** argv);
+
+}  // namespace lib

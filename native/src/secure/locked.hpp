@@ -1,0 +1,14 @@
+#pragma once
+// The "[locked] " text of a company that needs its key before it can open.
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+
+namespace secure {
+
+inline constexpr std::string_view locked_prefix = "[locked] ";
+
+// Answers the Locked record held in LockedAtLaunch, or null; leaves it in place.
+lib::Result<nlohmann::json> locked_company(lib::App& app, const lib::Args& args);
+
+}  // namespace secure

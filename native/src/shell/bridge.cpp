@@ -1,0 +1,67 @@
+#include "shell/bridge.hpp"
+
+#include "lib/app.hpp"
+
+namespace shell {
+
+using nlohmann::json;
+
+std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
+std::string not_allowed_by_acl(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
+
+void Bridge::call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply) {
+  lib::CallArgs args;
+  args.bytes_payload = bytes_payload;
+  if (!bytes_payload && !body.empty()) {
+    args.object = json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (args.object.is_discarded()) return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
+    if (args.object.is_null()) args.object = json::object();
+    if (!args.object.is_object())
+      return reply(lib::Answer::failure("The call's arguments must be a JSON object."));
+  }
+  if (name.starts_with("plugin:")) return call_plugin(name, args.object, std::move(reply));
+
+  lib::CommandCall command{name, std::move(args), reply, lib::Origin::Page};
+  if (!lib::dispatch(app_, std::move(command))) reply(lib::Answer::failure(command_not_found(name)));
+}
+
+void Bridge::call_plugin(const std::string& name, const json& args, lib::Reply reply) {
+  if (!app_.config.is_granted(name)) return reply(lib::Answer::failure(not_allowed_by_acl(name)));
+  // "plugin:<plugin>|<command>"
+  size_t bar = name.find('|');
+  std::string plugin = name.substr(7, bar - 7);
+  std::string command = name.substr(bar + 1);
+
+  auto answer = [reply](lib::Result<json> result) {
+    reply(result ? lib::Answer::success(std::move(result).value()) : lib::Answer::failure(result.error()));
+  };
+  if (plugin == "sql") {
+    // A query can take a while: run it off the caller's thread, like a command task.
+    app_.runtime.spawn([this, command, args, answer = std::move(answer)]() mutable {
+      answer(app_.sql.handle(command, args));
+    });
+    return;
+  }
+  if (plugin == "app") return answer(app_info(command));
+  if (plugin == "dialog" && dialogs_) {
+    json options = args.value("options", json::object());
+    if (command == "open") return dialogs_->open(options, std::move(reply));
+    if (command == "save") return dialogs_->save(options, std::move(reply));
+  }
+  if (plugin == "dialog") return answer(lib::fail("File panels are only available in the desktop window."));
+  // Granted by the permission list but not offered by this window shell.
+  answer(lib::fail(command_not_found(name)));
+}
+
+lib::Result<json> Bridge::app_info(const std::string& command) const {
+  const auto& config = app_.config;
+  if (command == "version") return json(config.version);
+  if (command == "name") return json(config.product_name);
+  if (command == "identifier") return json(config.identifier);
+  if (command == "shell_version") return json(config.version);
+  if (command == "bundle_type") return json("deb");
+  if (command == "supports_multiple_windows") return json(false);
+  return lib::fail(command_not_found("plugin:app|" + command));
+}
+
+}  // namespace shell

@@ -1,0 +1,44 @@
+#pragma once
+// The bridge between the page and the back end, the same in both modes: a call
+// names a command (an application command, or a plugin command such as
+// "plugin:sql|select") and carries a JSON object of arguments; it gets exactly
+// one answer. Plugin commands are checked against the permission list.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+
+namespace shell {
+
+// The native open and save panels. Only the desktop window has them.
+class NativeDialogs {
+ public:
+  virtual ~NativeDialogs() = default;
+  virtual void open(const nlohmann::json& options, lib::Reply reply) = 0;
+  virtual void save(const nlohmann::json& options, lib::Reply reply) = 0;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(lib::App& app, NativeDialogs* dialogs = nullptr) : app_(app), dialogs_(dialogs) {}
+
+  // Answers the call through reply, exactly once, possibly later and on another
+  // thread. body is the request's JSON text; bytes_payload marks a raw-bytes call.
+  void call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply);
+
+ private:
+  void call_plugin(const std::string& name, const nlohmann::json& args, lib::Reply reply);
+  lib::Result<nlohmann::json> app_info(const std::string& command) const;
+
+  lib::App& app_;
+  NativeDialogs* dialogs_;
+};
+
+// "Command {} not found" / "Command {} not allowed by ACL".
+std::string command_not_found(const std::string& name);
+std::string not_allowed_by_acl(const std::string& name);
+
+}  // namespace shell

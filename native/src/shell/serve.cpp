@@ -1,0 +1,236 @@
+#include "shell/serve.hpp"
+
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <thread>
+#include <deque>
+#include <future>
+#include <mutex>
+
+#include "lib/app.hpp"
+#include "shell/assets.hpp"
+#include "shell/bridge.hpp"
+
+namespace shell {
+
+using nlohmann::json;
+
+namespace {
+
+std::atomic<httplib::Server*> running_server{nullptr};
+
+// The open event streams, so stopping the server can end them at once instead of
+// waiting for their next keep-alive.
+struct OpenStreams {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<struct EventQueue>> queues;
+} open_streams;
+
+std::string random_token() {
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[65];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  return hex;
+}
+
+bool token_matches(const httplib::Request& request, const std::string& token) {
+  std::string header = request.get_header_value("Authorization");
+  std::string expected = "Bearer " + token;
+  return header.size() == expected.size() && sodium_memcmp(header.data(), expected.data(), header.size()) == 0;
+}
+
+// One browser tab's event stream: events queue here until the stream sends them.
+struct EventQueue {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::string> pending;
+  bool closed = false;
+
+  void close() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+    }
+    ready.notify_all();
+  }
+
+  void push(std::string chunk) {
+    {
+      std::lock_guard lock(mutex);
+      pending.push_back(std::move(chunk));
+    }
+    ready.notify_one();
+  }
+};
+
+void remember_stream(const std::shared_ptr<EventQueue>& queue) {
+  std::lock_guard lock(open_streams.mutex);
+  std::erase_if(open_streams.queues, [](const auto& weak) { return weak.expired(); });
+  open_streams.queues.push_back(queue);
+}
+
+void close_all_streams() {
+  std::lock_guard lock(open_streams.mutex);
+  for (auto& weak : open_streams.queues)
+    if (auto queue = weak.lock()) queue->close();
+  open_streams.queues.clear();
+}
+
+void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Response& response) {
+  std::string name = httplib::detail::decode_url(request.matches[1], false);
+  bool bytes_payload = request.get_header_value("Content-Type").starts_with("application/octet-stream");
+  std::promise<lib::Answer> answered;
+  auto future = answered.get_future();
+  auto once = std::make_shared<std::once_flag>();
+  bridge.call(name, request.body, bytes_payload, [&answered, once](lib::Answer answer) {
+    std::call_once(*once, [&] { answered.set_value(std::move(answer)); });
+  });
+  lib::Answer answer = future.get();
+  response.status = answer.ok ? 200 : 400;
+  response.set_content(answer.value.dump(), "application/json");
+}
+
+void stream_events(lib::App& app, httplib::Response& response) {
+  auto queue = std::make_shared<EventQueue>();
+  remember_stream(queue);
+  int sink = app.events.attach([queue](const std::string& name, const json& payload) {
+    queue->push("event: " + name + "\ndata: " + payload.dump() + "\n\n");
+  });
+  response.set_header("Cache-Control", "no-store");
+  response.set_chunked_content_provider(
+      "text/event-stream",
+      [queue](size_t, httplib::DataSink& sink_out) {
+        std::unique_lock lock(queue->mutex);
+        // Wake up now and then to send a comment line: it notices a closed tab.
+        if (!queue->ready.wait_for(lock, std::chrono::seconds(15),
+                                   [&] { return !queue->pending.empty() || queue->closed; })) {
+          lock.unlock();
+          return sink_out.write(": keep-alive\n\n", 14);
+        }
+        if (queue->closed) return false;
+        while (!queue->pending.empty()) {
+          std::string chunk = std::move(queue->pending.front());
+          queue->pending.pop_front();
+          lock.unlock();
+          if (!sink_out.write(chunk.data(), chunk.size())) return false;
+          lock.lock();
+        }
+        return true;
+      },
+      [&app, sink](bool) { app.events.detach(sink); });
+}
+
+void serve_asset(const httplib::Request& request, httplib::Response& response, const std::string& policy) {
+  auto asset = load_asset(request.path);
+  if (!asset) {
+    response.status = 404;
+    response.set_content("Not found", "text/plain");
+    return;
+  }
+  response.set_header("Content-Security-Policy", policy);
+  response.set_header("X-Content-Type-Options", "nosniff");
+  response.set_content(std::move(*asset), content_type_for(request.path));
+}
+
+// SIGINT and SIGTERM stop the server. The handler only writes to a pipe (all a
+// signal handler may safely do); a watcher thread does the stopping.
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+  char byte = 1;
+  [[maybe_unused]] auto written = ::write(signal_pipe[1], &byte, 1);
+}
+
+std::thread watch_signals() {
+  if (signal_pipe[0] < 0 && ::pipe2(signal_pipe, O_CLOEXEC) != 0) return {};
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  return std::thread([] {
+    char byte = 0;
+    while (::read(signal_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (byte == 1) stop_serving();
+  });
+}
+
+void stop_watching(std::thread& watcher) {
+  if (!watcher.joinable()) return;
+  char byte = 2;  // wakes the watcher without stopping anything
+  [[maybe_unused]] auto written = ::write(signal_pipe[1], &byte, 1);
+  watcher.join();
+}
+
+}  // namespace
+
+std::string serve_address(int port, const std::string& token) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/#token=" + token;
+}
+
+bool host_allowed(const std::string& host, int port) {
+  std::string suffix = ":" + std::to_string(port);
+  return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+}
+
+void stop_serving() {
+  if (auto* server = running_server.load()) server->stop();
+  close_all_streams();
+}
+
+int serve(lib::App& app, const ServeOptions& options) {
+  if (sodium_init() < 0) return 1;
+  httplib::Server server;
+  // Each event stream holds a worker for as long as the tab is open.
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  Bridge bridge(app);
+  const std::string token = random_token();
+  int port = options.port;
+
+  server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+    if (!host_allowed(request.get_header_value("Host"), port)) {
+      response.status = 403;
+      response.set_content("This server answers only its own address.", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (request.path.starts_with("/ipc/") && !token_matches(request, token)) {
+      response.status = 401;
+      response.set_content(json("This request isn't from the application's page.").dump(), "application/json");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.Get("/ipc/events", [&](const httplib::Request&, httplib::Response& response) { stream_events(app, response); });
+  server.Post("/ipc/(.+)", [&](const httplib::Request& request, httplib::Response& response) {
+    answer_call(bridge, request, response);
+  });
+  server.Get("/.*", [&](const httplib::Request& request, httplib::Response& response) {
+    serve_asset(request, response, app.config.content_security_policy);
+  });
+
+  if (port == 0) {
+    port = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    std::fprintf(stderr, "Couldn't listen on 127.0.0.1:%d.\n", options.port);
+    return 1;
+  }
+  running_server = &server;
+  std::thread watcher = watch_signals();
+  if (options.on_listening) options.on_listening(serve_address(port, token));
+  bool ok = server.listen_after_bind();
+  running_server = nullptr;
+  stop_watching(watcher);
+  return ok ? 0 : 1;
+}
+
+}  // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+// Browser mode: the same page and bridge served on 127.0.0.1 only, for the
+// browser tests and for machines without a display. Every bridge request must
+// carry the session's token, and every request must name this server as its
+// Host, so neither another local user's page nor a rebinding site can call in.
+#include <functional>
+#include <string>
+
+namespace lib {
+class App;
+}
+
+namespace shell {
+
+struct ServeOptions {
+  int port = 0;  // 0: any free port
+  // Called once the server listens, with the address to open (token included).
+  std::function<void(const std::string& address)> on_listening;
+};
+
+// Serves until stop_serving() is called or the process gets SIGINT/SIGTERM;
+// answers the exit status.
+int serve(lib::App& app, const ServeOptions& options);
+void stop_serving();
+
+// The address printed at start: http://127.0.0.1:PORT/#token=TOKEN.
+std::string serve_address(int port, const std::string& token);
+
+// True when the Host header names this server: 127.0.0.1:PORT or localhost:PORT.
+bool host_allowed(const std::string& host, int port);
+
+}  // namespace shell

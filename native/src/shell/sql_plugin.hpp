@@ -1,0 +1,45 @@
+#pragma once
+// The SQL plugin: the page's select and execute on the open company file. The
+// back end registers the open company's connection pool under its url when the
+// company opens; the page can reach that pool and nothing else: it never opens
+// or closes a database itself.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/result.hpp"
+
+namespace shell {
+
+// What the plugin needs of a registered database.
+class SqlTarget {
+ public:
+  virtual ~SqlTarget() = default;
+  // Rows as objects keyed by column name.
+  virtual lib::Result<nlohmann::json> select(const std::string& query, const nlohmann::json& values) = 0;
+  // {rowsAffected, lastInsertId}.
+  virtual lib::Result<nlohmann::json> execute(const std::string& query, const nlohmann::json& values) = 0;
+};
+
+class SqlPlugin {
+ public:
+  // Registers the open company's pool, replacing any earlier registration.
+  void register_target(const std::string& url, std::shared_ptr<SqlTarget> target);
+  void unregister(const std::string& url);
+  std::optional<std::string> registered_url() const;
+
+  // Serves "load", "select", "execute" and "close" with the page's arguments.
+  lib::Result<nlohmann::json> handle(const std::string& command, const nlohmann::json& args);
+
+ private:
+  lib::Result<std::shared_ptr<SqlTarget>> target_for(const nlohmann::json& args) const;
+
+  mutable std::mutex mutex_;
+  std::string url_;
+  std::shared_ptr<SqlTarget> target_;
+};
+
+}  // namespace shell

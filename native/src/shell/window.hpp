@@ -1,0 +1,30 @@
+#pragma once
+// The desktop window: a single-instance GTK application with one window "main"
+// whose web view shows the embedded page. A second launch hands its file
+// arguments to the running one.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/result.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace shell {
+
+struct WindowOptions {
+  std::vector<std::string> files;  // files to open, as given on the command line
+  // Runs once, after the main window exists and before the page is served.
+  std::function<lib::Status()> setup;
+  // Self-check: once the page reports it booted, write a snapshot of the page
+  // here and quit (status 0); quit with status 1 if it never boots.
+  std::optional<std::string> snapshot_after_boot;
+};
+
+// Runs the GTK main loop until the application ends; answers the exit status.
+int run_window(lib::App& app, const std::string& program, const WindowOptions& options);
+
+}  // namespace shell

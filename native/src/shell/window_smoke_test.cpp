@@ -1,0 +1,54 @@
+// Starts the real desktop window under a virtual display, waits for the page to
+// report that it booted, and checks that the window's snapshot is not blank.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "testing/temp_home.hpp"
+
+namespace {
+
+// The number of distinct colours in the image (stops counting at limit).
+size_t distinct_colours(cairo_surface_t* image, size_t limit) {
+  int width = cairo_image_surface_get_width(image);
+  int height = cairo_image_surface_get_height(image);
+  int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  std::set<uint32_t> colours;
+  for (int y = 0; y < height && colours.size() < limit; ++y)
+    for (int x = 0; x < width; ++x) colours.insert(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+  return colours.size();
+}
+
+TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
+  auto folder = testing_support::make_temp_dir("window");
+  auto snapshot = folder / "window.png";
+  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --snapshot-after-boot '" +
+                        snapshot.string() + "' >'" + (folder / "log.txt").string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_EQ(status, 0) << "the window did not boot; see its log";
+  ASSERT_TRUE(std::filesystem::exists(snapshot));
+
+  cairo_surface_t* image = cairo_image_surface_create_from_png(snapshot.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(image), 1400);
+  EXPECT_EQ(cairo_image_surface_get_height(image), 900);
+  // A blank page has one colour; the boot screen has text, a card and a mark.
+  EXPECT_GT(distinct_colours(image, 50), 10u);
+  cairo_surface_destroy(image);
+
+  // The window remembered its geometry for the next start.
+  auto state = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "app.wendrosil.desktop" / ".window-state.json";
+  EXPECT_TRUE(std::filesystem::exists(state));
+  // Artifacts for people to look at: copied next to the other screenshots.
+  std::filesystem::path artifacts = WENDROSIL_SOURCE_DIR "/test-results";
+  std::error_code ignored;
+  std::filesystem::create_directories(artifacts, ignored);
+  std::filesystem::copy_file(snapshot, artifacts / "window.png", std::filesystem::copy_options::overwrite_existing,
+                             ignored);
+}
+
+}  // namespace

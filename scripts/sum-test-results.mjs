@@ -1,0 +1,29 @@
+// Sums the suites' results into the closing line "N passed, N failed".
+import { readFileSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [dir, failedSuites] = process.argv.slice(2);
+let passed = 0;
+let failed = 0;
+
+const ctest = existsSync(join(dir, 'ctest.txt')) ? readFileSync(join(dir, 'ctest.txt'), 'utf8') : '';
+const summary = /(\d+)% tests passed, (\d+) tests failed out of (\d+)/.exec(ctest);
+if (summary) {
+  failed += Number(summary[2]);
+  passed += Number(summary[3]) - Number(summary[2]);
+}
+
+for (const name of ['unit.json', 'e2e.json']) {
+  const file = join(dir, name);
+  if (!existsSync(file)) continue;
+  const report = JSON.parse(readFileSync(file, 'utf8'));
+  passed += report.numPassedTests ?? 0;
+  failed += report.numFailedTests ?? 0;
+}
+
+// A suite that failed without reporting a failed test (a crash, a build error)
+// still counts as a failure.
+const suiteFailures = Number(failedSuites);
+if (suiteFailures > 0 && failed === 0) failed = suiteFailures;
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(suiteFailures > 0 || failed > 0 ? 1 : 0);

@@ -1,0 +1,11 @@
+// The application's name and version as the back end reports them.
+
+import { invoke } from './invoke';
+
+export function getVersion(): Promise<string> {
+  return invoke<string>('plugin:app|version');
+}
+
+export function getName(): Promise<string> {
+  return invoke<string>('plugin:app|name');
+}

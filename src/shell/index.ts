@@ -1,0 +1,15 @@
+// The page's only door to the back end. Everything outside this folder calls
+// commands, listens for events, reads the database and asks for files
+// through these functions and knows nothing of the transport behind them.
+
+export { invoke, errorText } from './invoke';
+export type { InvokeArgs } from './invoke';
+export { listen } from './events';
+export type { EventHandler, UnlistenFn } from './events';
+export { Database } from './sql';
+export type { ExecuteResult, Row, SqlHandle, SqlValue } from './sql';
+export { openDialog, saveDialog } from './dialogs';
+export type { DialogFilter, DialogOptions, OpenAnswer } from './dialogs';
+export { getName, getVersion } from './app';
+export { shellMode, startShell } from './mode';
+export type { ShellMode } from './mode';

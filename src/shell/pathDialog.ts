@@ -1,0 +1,119 @@
+// The stand-in for the native open and save panels in browser mode, where
+// the page has no access to the computer's file panels: a small modal that
+// asks for the path as text. Built with plain DOM so that it works before
+// (and independently of) the React tree.
+
+import './pathDialog.css';
+
+export interface PathRequest {
+  title: string;
+  defaultPath?: string;
+  // A line under the title, such as the kinds of file expected.
+  hint?: string;
+}
+
+let dialogCount = 0;
+
+// Answers the trimmed path the user typed, or null when they cancelled or
+// left the field empty.
+export function askForPath(request: PathRequest): Promise<string | null> {
+  return new Promise((resolve) => {
+    const dialog = buildDialog(request);
+    const shieldedSiblings = shieldPage();
+    const previousFocus = document.activeElement as HTMLElement | null;
+    document.body.append(dialog.backdrop);
+    dialog.input.focus();
+    dialog.input.select();
+
+    const finish = (answer: string | null) => {
+      dialog.backdrop.remove();
+      for (const element of shieldedSiblings) element.removeAttribute('inert');
+      previousFocus?.focus?.();
+      resolve(answer);
+    };
+    dialog.form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const path = dialog.input.value.trim();
+      finish(path === '' ? null : path);
+    });
+    dialog.cancel.addEventListener('click', () => finish(null));
+    dialog.backdrop.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      finish(null);
+    });
+  });
+}
+
+interface PathDialogElements {
+  backdrop: HTMLDivElement;
+  form: HTMLFormElement;
+  input: HTMLInputElement;
+  cancel: HTMLButtonElement;
+}
+
+function buildDialog(request: PathRequest): PathDialogElements {
+  const id = `shell-path-dialog-${++dialogCount}`;
+  const backdrop = element('div', 'shell-path-backdrop');
+  const box = element('div', 'shell-path-dialog');
+  box.setAttribute('role', 'dialog');
+  box.setAttribute('aria-modal', 'true');
+  box.setAttribute('aria-labelledby', `${id}-title`);
+
+  // Forms that must work on read-only books carry "always-writable"; Enter
+  // in this field is meant to confirm, hence "data-enter-submits".
+  const form = element('form', 'always-writable');
+  form.setAttribute('data-enter-submits', '');
+  form.noValidate = true;
+
+  const heading = element('h2', 'shell-path-title', request.title);
+  heading.id = `${id}-title`;
+  form.append(heading);
+  if (request.hint) form.append(element('p', 'shell-path-hint', request.hint));
+
+  const label = element('label', 'shell-path-label', 'Path');
+  label.htmlFor = `${id}-input`;
+  const input = element('input', 'shell-path-input');
+  input.id = `${id}-input`;
+  input.type = 'text';
+  input.name = 'path';
+  input.autocomplete = 'off';
+  input.spellcheck = false;
+  input.value = request.defaultPath ?? '';
+
+  const cancel = element('button', 'shell-path-cancel', 'Cancel');
+  cancel.type = 'button';
+  const ok = element('button', 'shell-path-ok', 'OK');
+  ok.type = 'submit';
+  const buttons = element('div', 'shell-path-buttons');
+  buttons.append(cancel, ok);
+
+  form.append(label, input, buttons);
+  box.append(form);
+  backdrop.append(box);
+  return { backdrop, form, input, cancel };
+}
+
+// Makes the rest of the page inert while the dialog is open, so that it is
+// truly modal; answers the elements it changed, to undo exactly those.
+function shieldPage(): Element[] {
+  const changed: Element[] = [];
+  for (const child of Array.from(document.body.children)) {
+    if (child.hasAttribute('inert') || child.classList.contains('shell-path-backdrop')) continue;
+    child.setAttribute('inert', '');
+    changed.push(child);
+  }
+  return changed;
+}
+
+function element<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  className: string,
+  text?: string,
+): HTMLElementTagNameMap[K] {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}

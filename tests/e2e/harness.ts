@@ -1,0 +1,113 @@
+// Starts the real application in browser mode for a test, with HOME and the XDG
+// folders in a fresh temporary folder, and drives Debian's Chromium against it.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
+import { chromium, type Browser, type Page } from 'playwright-core';
+
+export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+export const executable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil');
+export const artifactsDir = join(repoRoot, 'test-results');
+
+export interface RunningApp {
+  url: string;
+  origin: string;
+  port: number;
+  token: string;
+  home: string;
+  stderr: () => string;
+  call: (name: string, args?: unknown, init?: { headers?: Record<string, string>; body?: BodyInit }) => Promise<{ status: number; body: unknown }>;
+  stop: () => Promise<void>;
+}
+
+export function freshHome(): string {
+  const home = mkdtempSync(join(tmpdir(), 'wendrosil-e2e-'));
+  for (const sub of ['.config', '.local/share', '.cache']) mkdirSync(join(home, sub), { recursive: true });
+  return home;
+}
+
+export function homeEnv(home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+  };
+}
+
+export async function startApp(extraArgs: string[] = [], home = freshHome()): Promise<RunningApp> {
+  const child: ChildProcess = spawn(executable, ['--serve', ...extraArgs], {
+    env: homeEnv(home),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderrText = '';
+  child.stderr?.on('data', (chunk) => (stderrText += chunk));
+  const firstLine = await new Promise<string>((done, failed) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once('line', (line) => done(line));
+    child.once('exit', (code) => failed(new Error(`wendrosil exited with ${code}: ${stderrText}`)));
+  });
+  const match = /^http:\/\/127\.0\.0\.1:(\d+)\/#token=([0-9a-f]+)$/.exec(firstLine);
+  if (!match) throw new Error(`unexpected first line: ${firstLine}`);
+  const port = Number(match[1]);
+  const token = match[2];
+  const origin = `http://127.0.0.1:${port}`;
+
+  const call: RunningApp['call'] = async (name, args = {}, init = {}) => {
+    const response = await fetch(`${origin}/ipc/${encodeURIComponent(name)}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}`, ...init.headers },
+      body: init.body ?? JSON.stringify(args),
+    });
+    const text = await response.text();
+    let body: unknown = text;
+    try {
+      body = JSON.parse(text);
+    } catch {
+      // not JSON: keep the text
+    }
+    return { status: response.status, body };
+  };
+
+  const stop = async () => {
+    if (child.exitCode === null) {
+      const exited = new Promise((done) => child.once('exit', done));
+      child.kill('SIGTERM');
+      await exited;
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+
+  return { url: firstLine, origin, port, token, home, stderr: () => stderrText, call, stop };
+}
+
+export async function launchBrowser(home: string): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    env: homeEnv(home),
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+export async function openPage(browser: Browser, app: RunningApp): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  await page.goto(app.url);
+  return page;
+}
+
+export async function saveScreenshot(page: Page, name: string): Promise<void> {
+  mkdirSync(artifactsDir, { recursive: true });
+  await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
