@@ -87,6 +87,7 @@ int run_desktop(App& app, const CommandLine& line, const char* program) {
   shell::WindowOptions options;
   options.files = line.files;
   options.snapshot_after_boot = line.snapshot_after_boot;
+  options.eval_after_boot = line.eval_after_boot;
   options.setup = [&app] { return setup_app(app); };
   return shell::run_window(app, program, options);
 }
@@ -99,10 +100,13 @@ CommandLine parse_command_line(int argc, char** argv) {
     std::string argument = argv[i];
     if (argument == "--serve") {
       line.serve = true;
-    } else if (argument == "--port" && i + 1 < argc) {
-      if (!parse_port(argv[++i], line.port)) line.error = "The port must be a number from 1 to 65535.";
+    } else if (argument == "--port") {
+      // A missing number is a bad port, not an unknown option.
+      if (i + 1 >= argc || !parse_port(argv[++i], line.port)) line.error = "The port must be a number from 1 to 65535.";
     } else if (argument == "--snapshot-after-boot" && i + 1 < argc) {
       line.snapshot_after_boot = argv[++i];
+    } else if (argument == "--eval-after-boot" && i + 1 < argc) {
+      line.eval_after_boot = argv[++i];
     } else if (argument == "--") {
       for (++i; i < argc; ++i) line.files.emplace_back(argv[i]);
     } else if (argument.starts_with("-")) {

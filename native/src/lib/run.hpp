@@ -11,6 +11,7 @@ struct CommandLine {
   bool serve = false;
   int port = 0;
   std::optional<std::string> snapshot_after_boot;
+  std::optional<std::string> eval_after_boot;
   std::vector<std::string> files;
   std::optional<std::string> error;  // a usage problem to report
 };

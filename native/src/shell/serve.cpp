@@ -190,6 +190,10 @@ int serve(lib::App& app, const ServeOptions& options) {
   httplib::Server server;
   // Each event stream holds a worker for as long as the tab is open.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // Small answers on kept-alive connections: without this, Nagle's algorithm
+  // and delayed acknowledgements add about 40 ms to every call.
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(1000);
   Bridge bridge(app);
   const std::string token = random_token();
   int port = options.port;

@@ -37,7 +37,7 @@ struct Shell {
   int exit_status = 0;
   int boot_checks = 0;
   int event_sink = 0;
-  bool setup_done = false;
+  bool after_boot_started = false;
 
   std::optional<std::filesystem::path> state_file() const {
     if (!app.folders.config) return std::nullopt;
@@ -244,18 +244,48 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
   g_application_quit(G_APPLICATION(shell.gtk_app));
 }
 
+void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) {
+    char* text = jsc_value_to_string(value);
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    g_free(text);
+    g_object_unref(value);
+  } else {
+    std::fprintf(stderr, "The script failed: %s\n", error ? error->message : "no result");
+    shell.exit_status = 1;
+  }
+  if (error) g_error_free(error);
+  g_application_quit(G_APPLICATION(shell.gtk_app));
+}
+
+void after_boot(Shell& shell) {
+  if (shell.options.eval_after_boot) {
+    webkit_web_view_call_async_javascript_function(shell.view, shell.options.eval_after_boot->c_str(), -1, nullptr,
+                                                   nullptr, nullptr, nullptr, on_script_done, &shell);
+    return;
+  }
+  webkit_web_view_get_snapshot(shell.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               on_snapshot, &shell);
+}
+
 void on_boot_checked(GObject* view, GAsyncResult* result, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   bool booted = value && jsc_value_to_boolean(value);
   if (value) g_object_unref(value);
-  if (booted)
-    webkit_web_view_get_snapshot(shell.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 on_snapshot, &shell);
+  if (booted && !shell.after_boot_started) {
+    shell.after_boot_started = true;
+    after_boot(shell);
+  }
 }
 
 gboolean check_booted(gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
+  if (shell.after_boot_started) return G_SOURCE_REMOVE;
   if (++shell.boot_checks > boot_timeout_checks) {
     std::fprintf(stderr, "The page didn't finish booting.\n");
     shell.exit_status = 1;
@@ -320,7 +350,7 @@ void ensure_started(Shell& shell) {
     }
   }
   webkit_web_view_load_uri(shell.view, start_page);
-  if (shell.options.snapshot_after_boot) g_timeout_add(boot_check_ms, check_booted, &shell);
+  if (shell.options.snapshot_after_boot || shell.options.eval_after_boot) g_timeout_add(boot_check_ms, check_booted, &shell);
 }
 
 void on_activate(GtkApplication*, gpointer data) {

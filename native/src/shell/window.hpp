@@ -22,6 +22,9 @@ struct WindowOptions {
   // Self-check: once the page reports it booted, write a snapshot of the page
   // here and quit (status 0); quit with status 1 if it never boots.
   std::optional<std::string> snapshot_after_boot;
+  // Developer aid (benchmarks): once the page booted, run this script as the
+  // body of an async function in the page, print what it returns and quit.
+  std::optional<std::string> eval_after_boot;
 };
 
 // Runs the GTK main loop until the application ends; answers the exit status.
