@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -49,6 +50,38 @@ TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
   std::filesystem::create_directories(artifacts, ignored);
   std::filesystem::copy_file(snapshot, artifacts / "window.png", std::filesystem::copy_options::overwrite_existing,
                              ignored);
+}
+
+// A second launch with a file hands the file to the running window, which keeps
+// it until the page takes it.
+TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
+  auto folder = testing_support::make_temp_dir("handover");
+  auto script = folder / "wait.js";
+  {
+    std::FILE* out = std::fopen(script.c_str(), "w");
+    std::fputs(
+        "for (let i = 0; i < 150; i++) {"
+        "  const r = await fetch('/ipc/take_opened_file', {method: 'POST', body: '{}'});"
+        "  const v = await r.json();"
+        "  if (v) return v;"
+        "  await new Promise((done) => setTimeout(done, 100));"
+        "}"
+        "return 'nothing arrived';",
+        out);
+    std::fclose(out);
+  }
+  auto result = folder / "result.txt";
+  std::string exe = "'" WENDROSIL_EXE "'";
+  std::string command = "xvfb-run -a dbus-run-session -- sh -c \"" + exe + " --eval-after-boot \\\"$(cat '" +
+                        script.string() + "')\\\" >'" + result.string() + "' 2>/dev/null & sleep 2; timeout 20 " + exe +
+                        " '/tmp/second launch/Books.wendrosil' 2>/dev/null; wait\" >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::FILE* in = std::fopen(result.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char line[512] = {};
+  std::fgets(line, sizeof line, in);
+  std::fclose(in);
+  EXPECT_STREQ(line, "/tmp/second launch/Books.wendrosil\n");
 }
 
 }  // namespace
