@@ -3,7 +3,7 @@
 BUILD ?= build
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native
+.PHONY: run test deps build frontend native bench
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,3 +24,8 @@ run: build
 
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
+
+bench: build
+	@ninja -C $(BUILD) wendrosil_bench_company
+	@$(BUILD)/wendrosil_bench_company
+	@node bench/bridge-roundtrip.mjs

@@ -43,7 +43,7 @@ describe('the bridge', () => {
     ['the account server from the page', 'account_set_server', { url: 'https://example.invalid' }, 'Command account_set_server not allowed by ACL'],
     ['a command whose subsystem is not built yet', 'check_books', {}, "This isn't available yet."],
     ['loading a database from the page', 'plugin:sql|load', { db: 'sqlite:/etc/passwd' }, 'The application opens and closes the company file, not the page.'],
-    ['a query with no company open', 'plugin:sql|select', { db: 'sqlite:x', query: 'SELECT 1', values: [] }, 'No company file is open.'],
+    ['a query on another database than the open company', 'plugin:sql|select', { db: 'sqlite:x', query: 'SELECT 1', values: [] }, "That database isn't the open company file."],
   ])('refuses %s with one plain text', async (_case, name, args, text) => {
     await expect(app.call(name, args)).resolves.toEqual({ status: 400, body: text });
   });
@@ -70,7 +70,7 @@ describe('the bridge', () => {
     await expect(app.call('sync_soon')).resolves.toEqual({ status: 200, body: null });
     await expect(app.call('open_company_file', { path: '/x', force: null })).resolves.toEqual({
       status: 400,
-      body: "This isn't available yet.",
+      body: "That file doesn't exist.",
     });
   });
 

@@ -65,9 +65,9 @@ void handle_opened_urls(lib::App& app, const std::vector<std::string>& urls) {
   }
 }
 
-lib::Result<nlohmann::json> take_opened_file(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> take_opened_file(lib::App& app, const lib::Args&) {
   auto path = app.opened_file.take();
-  return path ? nlohmann::json(*path) : nlohmann::json(nullptr);
+  return path ? nlohmann::ordered_json(*path) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace company

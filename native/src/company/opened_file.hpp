@@ -19,6 +19,6 @@ std::optional<std::string> file_url_to_path(const std::string& url);
 // rest are ignored.
 void handle_opened_urls(lib::App& app, const std::vector<std::string>& urls);
 
-lib::Result<nlohmann::json> take_opened_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> take_opened_file(lib::App& app, const lib::Args& args);
 
 }  // namespace company

@@ -18,7 +18,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
 constexpr std::int64_t kLatest = 72;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/pool.hpp"
 #include "lib/guarded.hpp"
 
 namespace company {
@@ -16,7 +17,8 @@ struct OpenCompany {
   std::string path;
   std::string name;
   std::optional<std::string> backup_path;
-  std::optional<nlohmann::json> in_use_by;
+  std::optional<nlohmann::ordered_json> in_use_by;
+  std::optional<db::Pool> pool;  // a handle: copies of the record share the pool
   bool read_only = false;
   bool view_only = false;
 };

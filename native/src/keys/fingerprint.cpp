@@ -1,3 +1,4 @@
+#include "lib/text.hpp"
 #include "keys/fingerprint.hpp"
 
 #include <openssl/sha.h>
@@ -8,20 +9,8 @@
 
 namespace keys {
 
-namespace {
-
-std::string_view trim(std::string_view text) {
-  const char* blanks = " \t\r\n\f\v";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
 std::optional<std::string> key_fingerprint(std::string_view public_key_base64) {
-  std::string_view text = trim(public_key_base64);
+  std::string_view text = lib::trim_blanks(public_key_base64);
   std::array<unsigned char, 33> key{};  // one spare byte tells a longer key apart
   size_t length = 0;
   if (sodium_init() < 0) return std::nullopt;

@@ -4,6 +4,7 @@
 // can reach: the task runtime, events to the page, the SQL plugin's registry and
 // the sync loop's wake-up.
 #include <memory>
+#include <mutex>
 
 #include "company/state.hpp"
 #include "inuse/state.hpp"
@@ -36,6 +37,10 @@ class App {
   inuse::HeldLock held_lock;
   updates::UpdateState update_state;
   you::FirstLaunch first_launch{false};
+
+  // Serialises everything that opens, switches, closes or reopens the open
+  // company (recursive: a restore holds it across its close and reopen).
+  std::recursive_mutex company_switch;
 
   shell::Events events;
   shell::SqlPlugin sql;

@@ -1,11 +1,12 @@
 #include "lib/args.hpp"
+#include "lib/json_text.hpp"
 
 #include <cmath>
 #include <sstream>
 
 namespace lib {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -22,7 +23,7 @@ std::string unexpected(const json& value) {
       if (text.str().find_first_of(".eE") == std::string::npos && std::isfinite(number)) text << ".0";
       return "floating point `" + text.str() + "`";
     }
-    case json::value_t::string: return "string " + json(value.get<std::string>()).dump();
+    case json::value_t::string: return "string " + lib::json_text(json(value.get<std::string>()));
     case json::value_t::array: return "sequence";
     case json::value_t::object: return "map";
     default: return "a value";

@@ -37,7 +37,7 @@ struct ArgSpec {
 
 // The arguments as the window shell delivers them: a JSON object, or raw bytes.
 struct CallArgs {
-  nlohmann::json object = nlohmann::json::object();
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
   bool bytes_payload = false;
 };
 
@@ -46,12 +46,12 @@ Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, c
 
 // The reader's description of a value that does not fit, as in
 // "invalid type: integer `5`, expected a string".
-std::string describe_mismatch(const nlohmann::json& value, ArgType type, std::string_view record = {});
+std::string describe_mismatch(const nlohmann::ordered_json& value, ArgType type, std::string_view record = {});
 
 // Typed access to arguments that check_args accepted.
 class Args {
  public:
-  explicit Args(const nlohmann::json& object) : object_(object) {}
+  explicit Args(const nlohmann::ordered_json& object) : object_(object) {}
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
@@ -63,11 +63,11 @@ class Args {
   std::vector<std::string> texts(std::string_view key) const;
   std::vector<std::uint8_t> bytes(std::string_view key) const;
   // The raw JSON value of any argument (null when absent).
-  const nlohmann::json& json(std::string_view key) const;
+  const nlohmann::ordered_json& json(std::string_view key) const;
   bool has(std::string_view key) const;
 
  private:
-  const nlohmann::json& object_;
+  const nlohmann::ordered_json& object_;
 };
 
 }  // namespace lib

@@ -1,11 +1,18 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "company/backup_commands.hpp"
+#include "company/backup_view.hpp"
+#include "company/move_copy.hpp"
+#include "company/commands.hpp"
 #include "company/opened_file.hpp"
+#include "company/recent.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "secure/locked.hpp"
+#include "sync/write.hpp"
 #include "updates/commands.hpp"
+#include "writes/writes.hpp"
 #include "you/commands.hpp"
 
 namespace lib {
@@ -37,25 +44,25 @@ const Handler later = not_available_yet;
 std::vector<Command> build_table() {
   return {
       // Company file store
-      {"backup_now", Task, {}, later},
-      {"close_backup_view", Task, {}, later},
-      {"current_company", Task, {}, later},
+      {"backup_now", Task, {}, company::backup_now},
+      {"close_backup_view", Task, {}, company::close_backup_view},
+      {"current_company", Task, {}, company::current_company},
       {"encrypt_company_file", Task, {}, later},
-      {"forget_recent_company", Direct, {text("path")}, later},
-      {"inspect_backup", Task, {text("path")}, later},
-      {"list_backups", Task, {}, later},
-      {"move_company_file", Task, {text("folder")}, later},
-      {"new_company_file", Task, {text("path"), text("name")}, later},
-      {"new_row_id", Task, {text("table")}, later},
-      {"open_company_file", Task, {text("path"), maybe_boolean("force")}, later},
-      {"recent_companies", Direct, {}, later},
-      {"rename_recent_company", Task, {text("name")}, later},
-      {"restore_backup", Task, {text("backupPath")}, later},
-      {"restore_backup_as", Task, {text("backupPath"), text("path")}, later},
-      {"save_company_copy", Task, {text("path")}, later},
-      {"save_together", Task, {records("writes", "Write")}, later},
+      {"forget_recent_company", Direct, {text("path")}, company::forget_recent_company},
+      {"inspect_backup", Task, {text("path")}, company::inspect_backup},
+      {"list_backups", Task, {}, company::list_backups},
+      {"move_company_file", Task, {text("folder")}, company::move_company_file},
+      {"new_company_file", Task, {text("path"), text("name")}, company::new_company_file},
+      {"new_row_id", Task, {text("table")}, syncing::new_row_id},
+      {"open_company_file", Task, {text("path"), maybe_boolean("force")}, company::open_company_file},
+      {"recent_companies", Direct, {}, company::recent_companies},
+      {"rename_recent_company", Task, {text("name")}, company::rename_recent_company},
+      {"restore_backup", Task, {text("backupPath")}, company::restore_backup},
+      {"restore_backup_as", Task, {text("backupPath"), text("path")}, company::restore_backup_as},
+      {"save_company_copy", Task, {text("path")}, company::save_company_copy},
+      {"save_together", Task, {any_json("writes")}, writes::save_together},  // objects or [sql, params]
       {"take_opened_file", Direct, {}, company::take_opened_file},
-      {"view_backup", Task, {text("backupPath")}, later},
+      {"view_backup", Task, {text("backupPath")}, company::view_backup},
 
       // Carried out by the dispatcher itself
       {"file_size", Direct, {text("path")}, file_size},

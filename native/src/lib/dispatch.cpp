@@ -56,6 +56,6 @@ bool dispatch(App& app, CommandCall call) {
   return true;
 }
 
-Result<nlohmann::json> not_available_yet(App&, const Args&) { return fail("This isn't available yet."); }
+Result<nlohmann::ordered_json> not_available_yet(App&, const Args&) { return fail("This isn't available yet."); }
 
 }  // namespace lib

@@ -19,9 +19,9 @@ class App;
 // One answer: a JSON value, or the failure text.
 struct Answer {
   bool ok = true;
-  nlohmann::json value;  // on failure, the text as a JSON string
+  nlohmann::ordered_json value;  // on failure, the text as a JSON string
 
-  static Answer success(nlohmann::json value) { return {true, std::move(value)}; }
+  static Answer success(nlohmann::ordered_json value) { return {true, std::move(value)}; }
   static Answer failure(std::string text) { return {false, std::move(text)}; }
 };
 
@@ -39,7 +39,7 @@ struct CommandCall {
 
 enum class Answered { Directly, AsTask };
 
-using Handler = std::function<Result<nlohmann::json>(App&, const Args&)>;
+using Handler = std::function<Result<nlohmann::ordered_json>(App&, const Args&)>;
 
 struct Command {
   std::string_view name;
@@ -59,6 +59,6 @@ const Command* find_command(std::string_view name);
 bool dispatch(App& app, CommandCall call);
 
 // The answer of a command a subsystem has not been built for yet.
-Result<nlohmann::json> not_available_yet(App&, const Args&);
+Result<nlohmann::ordered_json> not_available_yet(App&, const Args&);
 
 }  // namespace lib

@@ -76,4 +76,28 @@ bool is_inside(const std::filesystem::path& path, const std::filesystem::path& f
   return true;
 }
 
+Status copy_folder(const std::filesystem::path& source, const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(target, error);
+  if (error) return fail(error.message());
+  fs::directory_iterator entries(source, error);
+  if (error) return fail(error.message());
+  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return fail(error.message());
+    const fs::path to = target / it->path().filename();
+    // A folder by the listing's own type; a link to a folder is not followed.
+    const auto type = it->symlink_status(error).type();
+    if (error) return fail(error.message());
+    if (type == fs::file_type::directory) {
+      if (auto copied = copy_folder(it->path(), to); !copied) return copied;
+      continue;
+    }
+    fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, error);
+    if (error) return fail(error.message());
+  }
+  if (error) return fail(error.message());
+  return {};
+}
+
 }  // namespace lib

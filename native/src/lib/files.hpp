@@ -20,4 +20,10 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // are made canonical (symbolic links followed). A missing path is not inside.
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
+// Copies a folder with everything in it: folders are made (missing parents
+// too), files are copied with their permission bits, replacing files of the
+// same name, and a symbolic link is copied as the file it leads to. The first
+// failure ends the copy and is answered; what was copied before it stays.
+Status copy_folder(const std::filesystem::path& source, const std::filesystem::path& target);
+
 }  // namespace lib

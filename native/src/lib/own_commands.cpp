@@ -8,7 +8,7 @@
 
 namespace lib {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

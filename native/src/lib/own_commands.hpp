@@ -6,10 +6,10 @@
 
 namespace lib {
 
-Result<nlohmann::json> file_size(App& app, const Args& args);
-Result<nlohmann::json> sync_soon(App& app, const Args& args);
-Result<nlohmann::json> you_settings(App& app, const Args& args);
-Result<nlohmann::json> account_key_fingerprint(App& app, const Args& args);
-Result<nlohmann::json> account_key_post_quantum(App& app, const Args& args);
+Result<nlohmann::ordered_json> file_size(App& app, const Args& args);
+Result<nlohmann::ordered_json> sync_soon(App& app, const Args& args);
+Result<nlohmann::ordered_json> you_settings(App& app, const Args& args);
+Result<nlohmann::ordered_json> account_key_fingerprint(App& app, const Args& args);
+Result<nlohmann::ordered_json> account_key_post_quantum(App& app, const Args& args);
 
 }  // namespace lib

@@ -102,7 +102,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       line.serve = true;
     } else if (argument == "--port") {
       // A missing number is a bad port, not an unknown option.
-      if (i + 1 >= argc || !parse_port(argv[++i], line.port)) line.error = "The port must be a number from 1 to 65535.";
+      if (i + 1 >= argc || !parse_port(argv[++i], line.port))
+        line.error = "The port must be a number from 1 to 65535.";
     } else if (argument == "--snapshot-after-boot" && i + 1 < argc) {
       line.snapshot_after_boot = argv[++i];
     } else if (argument == "--eval-after-boot" && i + 1 < argc) {

@@ -1,19 +1,50 @@
 #pragma once
 // The setup hook: runs once, after the main window exists and before the page is
 // served, and decides what the page's first commands see.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/files.hpp"
 #include "lib/result.hpp"
 
 namespace lib {
 
 class App;
 
+// Carries the data over from the earlier identifier (release build), decides
+// FirstLaunch, loads the ask-each-time list, opens the launch company (or keeps
+// a locked company's text in LockedAtLaunch) and starts the in-use watcher.
 Status setup_app(App& app);
 
 // Decides FirstLaunch: true when none of "company.json" (configuration folder),
 // "you.json" and "account.json" (data folder) exists in any form.
 bool decide_first_launch(const App& app);
 
-// What the process releases when it ends: the in-use lock it holds.
+// Moves the folders of the earlier identifier into place of the configuration
+// and data folders that hold no "company.json" yet, rebasing the paths in the
+// carried "company.json". Problems go to stderr; start-up goes on.
+void carry_over_data(const App& app);
+
+// The carry-over of one folder: when the folder named `earlier_identifier`
+// beside it exists and `new_folder` holds no "company.json", it takes the
+// new folder's place (a new folder holding more than the window state is
+// renamed aside first, never deleted).
+void carry_over_folder(const std::filesystem::path& new_folder, const std::string& earlier_identifier);
+
+// Opens the launch company; a failure other than a locked company opens the
+// default database instead.
+Status open_launch_company(App& app);
+
+
+// When `value` is a path text inside `old_folder` (compared component by
+// component), puts `new_folder` in place of that part.
+void rebase_recent_path(const std::filesystem::path& old_folder, const std::filesystem::path& new_folder,
+                        nlohmann::ordered_json& value);
+
+// What the process releases when it ends: the watcher stops and the in-use lock
+// it holds is removed.
 void release_at_exit(App& app);
 
 }  // namespace lib

@@ -9,6 +9,6 @@ namespace secure {
 inline constexpr std::string_view locked_prefix = "[locked] ";
 
 // Answers the Locked record held in LockedAtLaunch, or null; leaves it in place.
-lib::Result<nlohmann::json> locked_company(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> locked_company(lib::App& app, const lib::Args& args);
 
 }  // namespace secure

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 std::string not_allowed_by_acl(const std::string& name) { return "Command " + name + " not allowed by ACL"; }

@@ -17,8 +17,8 @@ namespace shell {
 class NativeDialogs {
  public:
   virtual ~NativeDialogs() = default;
-  virtual void open(const nlohmann::json& options, lib::Reply reply) = 0;
-  virtual void save(const nlohmann::json& options, lib::Reply reply) = 0;
+  virtual void open(const nlohmann::ordered_json& options, lib::Reply reply) = 0;
+  virtual void save(const nlohmann::ordered_json& options, lib::Reply reply) = 0;
 };
 
 class Bridge {
@@ -30,8 +30,8 @@ class Bridge {
   void call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply);
 
  private:
-  void call_plugin(const std::string& name, const nlohmann::json& args, lib::Reply reply);
-  lib::Result<nlohmann::json> app_info(const std::string& command) const;
+  void call_plugin(const std::string& name, const nlohmann::ordered_json& args, lib::Reply reply);
+  lib::Result<nlohmann::ordered_json> app_info(const std::string& command) const;
 
   lib::App& app_;
   NativeDialogs* dialogs_;

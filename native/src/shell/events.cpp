@@ -16,7 +16,7 @@ void Events::detach(int id) {
   std::erase_if(sinks_, [id](const auto& entry) { return entry.first == id; });
 }
 
-bool Events::emit(const std::string& name, const nlohmann::json& payload) {
+bool Events::emit(const std::string& name, const nlohmann::ordered_json& payload) {
   std::vector<Sink> targets;
   {
     std::lock_guard lock(mutex_);

@@ -13,13 +13,13 @@ namespace shell {
 
 class Events {
  public:
-  using Sink = std::function<void(const std::string& name, const nlohmann::json& payload)>;
+  using Sink = std::function<void(const std::string& name, const nlohmann::ordered_json& payload)>;
 
   // Returns an id for detach().
   int attach(Sink sink);
   void detach(int id);
   // Sends to every attached sink; false when none was attached.
-  bool emit(const std::string& name, const nlohmann::json& payload);
+  bool emit(const std::string& name, const nlohmann::ordered_json& payload);
 
  private:
   std::mutex mutex_;

@@ -5,7 +5,7 @@
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -15,13 +15,14 @@
 #include <future>
 #include <mutex>
 
+#include "lib/json_text.hpp"
 #include "lib/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -96,14 +97,14 @@ void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Respo
   });
   lib::Answer answer = future.get();
   response.status = answer.ok ? 200 : 400;
-  response.set_content(answer.value.dump(), "application/json");
+  response.set_content(lib::json_text(answer.value), "application/json");
 }
 
 void stream_events(lib::App& app, httplib::Response& response) {
   auto queue = std::make_shared<EventQueue>();
   remember_stream(queue);
   int sink = app.events.attach([queue](const std::string& name, const json& payload) {
-    queue->push("event: " + name + "\ndata: " + payload.dump() + "\n\n");
+    queue->push("event: " + name + "\ndata: " + lib::json_text(payload) + "\n\n");
   });
   response.set_header("Cache-Control", "no-store");
   response.set_chunked_content_provider(

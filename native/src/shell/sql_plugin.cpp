@@ -2,7 +2,7 @@
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 void SqlPlugin::register_target(const std::string& url, std::shared_ptr<SqlTarget> target) {
   std::lock_guard lock(mutex_);

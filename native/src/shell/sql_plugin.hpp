@@ -19,9 +19,9 @@ class SqlTarget {
  public:
   virtual ~SqlTarget() = default;
   // Rows as objects keyed by column name.
-  virtual lib::Result<nlohmann::json> select(const std::string& query, const nlohmann::json& values) = 0;
+  virtual lib::Result<nlohmann::ordered_json> select(const std::string& query, const nlohmann::ordered_json& values) = 0;
   // {rowsAffected, lastInsertId}.
-  virtual lib::Result<nlohmann::json> execute(const std::string& query, const nlohmann::json& values) = 0;
+  virtual lib::Result<nlohmann::ordered_json> execute(const std::string& query, const nlohmann::ordered_json& values) = 0;
 };
 
 class SqlPlugin {
@@ -32,10 +32,10 @@ class SqlPlugin {
   std::optional<std::string> registered_url() const;
 
   // Serves "load", "select", "execute" and "close" with the page's arguments.
-  lib::Result<nlohmann::json> handle(const std::string& command, const nlohmann::json& args);
+  lib::Result<nlohmann::ordered_json> handle(const std::string& command, const nlohmann::ordered_json& args);
 
  private:
-  lib::Result<std::shared_ptr<SqlTarget>> target_for(const nlohmann::json& args) const;
+  lib::Result<std::shared_ptr<SqlTarget>> target_for(const nlohmann::ordered_json& args) const;
 
   mutable std::mutex mutex_;
   std::string url_;

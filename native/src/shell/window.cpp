@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "lib/json_text.hpp"
 #include "company/opened_file.hpp"
-#include "inuse/inuse.hpp"
+#include "lib/setup.hpp"
 #include "lib/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
@@ -16,7 +17,7 @@
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -94,7 +95,7 @@ struct PendingAnswer {
 
 gboolean deliver_answer(gpointer data) {
   std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
-  finish_request(pending->request, pending->answer.ok ? 200 : 400, "application/json", pending->answer.value.dump(),
+  finish_request(pending->request, pending->answer.ok ? 200 : 400, "application/json", lib::json_text(pending->answer.value),
                  "");
   g_object_unref(pending->request);
   return G_SOURCE_REMOVE;
@@ -140,7 +141,7 @@ gboolean deliver_event(gpointer data) {
 void attach_event_sink(Shell& shell) {
   shell.event_sink = shell.app.events.attach([&shell](const std::string& name, const json& payload) {
     std::string script =
-        "window.__wendrosilEvent && window.__wendrosilEvent(" + json(name).dump() + ", " + payload.dump() + ");";
+        "window.__wendrosilEvent && window.__wendrosilEvent(" + lib::json_text(json(name)) + ", " + lib::json_text(payload) + ");";
     g_main_context_invoke(nullptr, deliver_event, new PendingEvent{&shell, std::move(script)});
   });
 }
@@ -375,7 +376,7 @@ void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
 void on_shutdown(GApplication*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   save_geometry(shell);
-  inuse::release_in_use(shell.app);
+  lib::release_at_exit(shell.app);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace shell {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -17,6 +17,13 @@ json read_all(const std::filesystem::path& file) {
   if (!text) return json::object();
   auto parsed = json::parse(*text, nullptr, false);
   return parsed.is_object() ? parsed : json::object();
+}
+
+// A flag of the entry; a damaged value falls back to the default rather than
+// stopping the window from opening.
+bool flag(const json& entry, const char* key, bool fallback) {
+  auto found = entry.find(key);
+  return found != entry.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
 }  // namespace
@@ -34,10 +41,10 @@ std::optional<WindowState> load_window_state(const std::filesystem::path& file, 
   state.height = std::max(min_height, e["height"].get<int>());
   if (e.contains("x") && e["x"].is_number_integer()) state.x = e["x"].get<int>();
   if (e.contains("y") && e["y"].is_number_integer()) state.y = e["y"].get<int>();
-  state.maximized = e.value("maximized", false);
-  state.visible = e.value("visible", true);
-  state.decorated = e.value("decorated", true);
-  state.fullscreen = e.value("fullscreen", false);
+  state.maximized = flag(e, "maximized", false);
+  state.visible = flag(e, "visible", true);
+  state.decorated = flag(e, "decorated", true);
+  state.fullscreen = flag(e, "fullscreen", false);
   return state;
 }
 

@@ -113,7 +113,7 @@ class AnswerCatcher {
 
 // Dispatches one call and waits for its answer; none when the name is unknown.
 inline std::optional<lib::Answer> call_command(lib::App& app, const std::string& name,
-                                               nlohmann::json args = nlohmann::json::object(),
+                                               nlohmann::ordered_json args = nlohmann::ordered_json::object(),
                                                lib::Origin origin = lib::Origin::Page) {
   AnswerCatcher catcher;
   lib::CallArgs call_args;

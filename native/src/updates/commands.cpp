@@ -4,9 +4,9 @@
 
 namespace updates {
 
-lib::Result<nlohmann::json> installed_update(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> installed_update(lib::App& app, const lib::Args&) {
   auto info = app.update_state.get();
-  return info ? to_json(*info) : nlohmann::json(nullptr);
+  return info ? to_json(*info) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace updates

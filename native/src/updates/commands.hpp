@@ -6,6 +6,6 @@
 namespace updates {
 
 // The update that is installed and waits for a restart, or null.
-lib::Result<nlohmann::json> installed_update(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> installed_update(lib::App& app, const lib::Args& args);
 
 }  // namespace updates

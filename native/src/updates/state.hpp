@@ -13,7 +13,7 @@ struct UpdateInfo {
   std::string notes;
 };
 
-inline nlohmann::json to_json(const UpdateInfo& info) {
+inline nlohmann::ordered_json to_json(const UpdateInfo& info) {
   return {{"version", info.version}, {"notes", info.notes}};
 }
 

@@ -4,13 +4,13 @@
 
 namespace you {
 
-lib::Result<nlohmann::json> is_first_launch(lib::App& app, const lib::Args&) {
-  return nlohmann::json(app.first_launch.load());
+lib::Result<nlohmann::ordered_json> is_first_launch(lib::App& app, const lib::Args&) {
+  return nlohmann::ordered_json(app.first_launch.load());
 }
 
-lib::Result<nlohmann::json> finish_welcome(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> finish_welcome(lib::App& app, const lib::Args&) {
   app.first_launch.store(false);
-  return nlohmann::json(nullptr);
+  return nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace you

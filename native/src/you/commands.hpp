@@ -6,7 +6,7 @@
 
 namespace you {
 
-lib::Result<nlohmann::json> is_first_launch(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::json> finish_welcome(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> is_first_launch(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> finish_welcome(lib::App& app, const lib::Args& args);
 
 }  // namespace you

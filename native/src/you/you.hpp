@@ -12,6 +12,6 @@ using FirstLaunch = std::atomic<bool>;
 
 // Reads "you.json" from the data folder afresh. A missing or unreadable file, text
 // that is not JSON, or JSON that is not an object gives an empty object.
-nlohmann::json read_you_settings(const std::optional<std::filesystem::path>& data_folder);
+nlohmann::ordered_json read_you_settings(const std::optional<std::filesystem::path>& data_folder);
 
 }  // namespace you

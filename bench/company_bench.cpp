@@ -1,0 +1,187 @@
+// Figures for the company file store, printed side by side:
+//   - opening a company of 100,000 transactions (inserted directly), beside
+//     reading the whole file once;
+//   - the median save_together round trip through the dispatcher, beside a
+//     bare SQLite insert of the same rows.
+// Usage: wendrosil_bench_company [transactions]
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "company/commands.hpp"
+#include "company/open.hpp"
+#include "db/sql.hpp"
+#include "lib/app.hpp"
+#include "lib/dispatch.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using json = nlohmann::ordered_json;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::filesystem::path fresh_home() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wendrosil-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::exit(1);
+  setenv("HOME", pattern.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
+  return pattern;
+}
+
+void check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench failed: %s\n", what.c_str());
+    std::exit(1);
+  }
+}
+
+lib::Answer call(lib::App& app, const std::string& name, json args) {
+  std::promise<lib::Answer> answered;
+  auto future = answered.get_future();
+  lib::CommandCall command{name, {std::move(args), false}, [&](lib::Answer a) { answered.set_value(std::move(a)); },
+                           lib::Origin::Internal};
+  check(lib::dispatch(app, std::move(command)), "unknown command " + name);
+  return future.get();
+}
+
+// The transactions the open has to cope with: two splits each, with the
+// audit rows their triggers write.
+void fill_company(const std::filesystem::path& path, int transactions) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "open for filling");
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* txn = nullptr;
+  sqlite3_stmt* split = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO transactions (id, date, kind, memo) VALUES (?1, ?2, 'journal', 'bench')", -1,
+                     &txn, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO splits (transaction_id, account_id, amount) VALUES (?1, ?2, ?3)", -1, &split,
+                     nullptr);
+  sqlite3_stmt* accounts = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id FROM accounts ORDER BY id LIMIT 2", -1, &accounts, nullptr);
+  std::vector<sqlite3_int64> account_ids;
+  while (sqlite3_step(accounts) == SQLITE_ROW) account_ids.push_back(sqlite3_column_int64(accounts, 0));
+  sqlite3_finalize(accounts);
+  check(account_ids.size() == 2, "two accounts");
+  for (int i = 1; i <= transactions; ++i) {
+    char date[11];
+    std::snprintf(date, sizeof date, "20%02d-%02d-%02d", 10 + i % 15, 1 + i % 12, 1 + i % 28);
+    sqlite3_bind_int64(txn, 1, 1000000 + i);
+    sqlite3_bind_text(txn, 2, date, -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(txn) == SQLITE_DONE, sqlite3_errmsg(db));
+    sqlite3_reset(txn);
+    for (int side = 0; side < 2; ++side) {
+      sqlite3_bind_int64(split, 1, 1000000 + i);
+      sqlite3_bind_int64(split, 2, account_ids[side]);
+      sqlite3_bind_int64(split, 3, side == 0 ? 1234 : -1234);
+      check(sqlite3_step(split) == SQLITE_DONE, sqlite3_errmsg(db));
+      sqlite3_reset(split);
+    }
+  }
+  sqlite3_finalize(txn);
+  sqlite3_finalize(split);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+double read_file_once(const std::filesystem::path& path) {
+  auto start = Clock::now();
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+  }
+  return ms_since(start);
+}
+
+// The same kind of row inserted with nothing around it: no dispatcher, no
+// change set, no triggers.
+double bare_insert_median(const std::filesystem::path& folder, int rounds) {
+  sqlite3* db = nullptr;
+  auto path = folder / "bare.sqlite";
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode = DELETE; CREATE TABLE payees (id INTEGER PRIMARY KEY, name TEXT)", nullptr,
+               nullptr, nullptr);
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = Clock::now();
+    std::string sql = "INSERT INTO payees (name) VALUES ('Bench payee " + std::to_string(i) + "')";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    times.push_back(ms_since(start));
+  }
+  sqlite3_close(db);
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double save_together_median(lib::App& app, int rounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    json id = call(app, "new_row_id", {{"table", "payees"}}).value;
+    json writes = json::array({{{"sql", "INSERT INTO payees (id, name) VALUES ($1, $2)"},
+                                {"params", {id, "Bench payee " + std::to_string(i)}}}});
+    auto start = Clock::now();
+    auto answer = call(app, "save_together", {{"writes", writes}});
+    times.push_back(ms_since(start));
+    check(answer.ok, answer.value.dump());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int transactions = argc > 1 ? std::atoi(argv[1]) : 100000;
+  auto home = fresh_home();
+  std::filesystem::path path;
+  {
+    lib::App app(lib::build_config());
+    auto made = call(app, "new_company_file", {{"path", (home / "Bench.wendrosil").string()}, {"name", "Bench"}});
+    check(made.ok, made.value.dump());
+    path = made.value["path"].get<std::string>();  // the file gets a folder of its own
+    company::close_current_company(app);
+  }
+  auto fill_start = Clock::now();
+  fill_company(path, transactions);
+  double fill_ms = ms_since(fill_start);
+  auto size = std::filesystem::file_size(path);
+
+  lib::App app(lib::build_config());
+  // No backup yet, so the first open makes its daily backup of the full file.
+  std::filesystem::remove_all(*app.folders.data / "backups");
+  double read_ms = read_file_once(path);
+  auto open_start = Clock::now();
+  auto opened = call(app, "open_company_file", {{"path", path.string()}});
+  double open_ms = ms_since(open_start);
+  check(opened.ok, opened.value.dump());
+  // Re-opening the file that is open swaps in a fresh pool on the same file.
+  auto reopen_start = Clock::now();
+  call(app, "open_company_file", {{"path", path.string()}});
+  double reopen_ms = ms_since(reopen_start);
+
+  const int rounds = 500;
+  double save_ms = save_together_median(app, rounds);
+  double bare_ms = bare_insert_median(home, rounds);
+
+  std::printf("Company of %d transactions (%.1f MB; filled in %.0f ms)\n", transactions, size / 1e6, fill_ms);
+  std::printf("  open_company_file, making its daily backup:      %8.1f ms\n", open_ms);
+  std::printf("  open_company_file again (backup already made):   %8.1f ms\n", reopen_ms);
+  std::printf("  reading the file once:                            %8.1f ms\n", read_ms);
+  std::printf("save_together of one insert, median of %d:          %8.3f ms\n", rounds, save_ms);
+  std::printf("  bare SQLite insert of the same row, median:       %8.3f ms\n", bare_ms);
+  company::close_current_company(app);
+  std::filesystem::remove_all(home);
+  return 0;
+}

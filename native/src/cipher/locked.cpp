@@ -1,0 +1,92 @@
+#include "cipher/locked.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "cipher/keys.hpp"
+#include "company/file_names.hpp"
+#include "company/recent.hpp"
+#include "company/strict_json.hpp"
+
+namespace cipher {
+
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+std::string display_name(const std::filesystem::path& path) {
+  std::string stem = company::lossy_text(company::file_stem(path).value_or(""));
+  if (stem.size() == 9) {
+    std::string lower = stem;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "wendrosil") stem = "Wendrosil";
+  }
+  return stem;
+}
+
+std::string write_locked(const std::string& path, const std::string& name, const ordered& holders, bool shared,
+                         bool ask_each_time) {
+  ordered record;
+  record["path"] = path;
+  record["name"] = name;
+  record["holders"] = holders;
+  record["shared"] = shared;
+  record["ask_each_time"] = ask_each_time;
+  return std::string(kLockedPrefix) + record.dump();
+}
+
+}  // namespace
+
+bool is_locked_text(const std::string& text) { return text.starts_with(kLockedPrefix); }
+
+std::string locked_error(const std::filesystem::path& path, const Unlock& unlock) {
+  ordered holders = ordered::array();
+  for (const auto& holder : unlock.holders) {
+    ordered entry;
+    entry["kind"] = holder.kind;
+    entry["label"] = holder.label ? ordered(*holder.label) : ordered(nullptr);
+    holders.push_back(std::move(entry));
+  }
+  return write_locked(company::lossy_text(path.string()), display_name(path), holders, unlock.sync.has_value(),
+                      is_ask_each_time(unlock.key_id));
+}
+
+std::string parse_locked_error(const lib::App& app, const std::string& text) {
+  if (!is_locked_text(text)) return text;
+  const auto record = company::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
+  if (record.is_discarded() || !record.is_object() || company::any_repeats(record)) return text;
+  auto path = record.find("path");
+  auto name = record.find("name");
+  auto holders = record.find("holders");
+  auto shared = record.find("shared");
+  if (path == record.end() || !path->is_string() || name == record.end() || !name->is_string() ||
+      holders == record.end() || !holders->is_array() || shared == record.end() || !shared->is_boolean())
+    return text;
+  bool ask_each_time = false;
+  if (auto ask = record.find("ask_each_time"); ask != record.end()) {
+    if (!ask->is_boolean()) return text;
+    ask_each_time = ask->get<bool>();
+  }
+  ordered holder_list = ordered::array();
+  for (const auto& holder : *holders) {
+    if (!holder.is_object()) return text;
+    auto kind = holder.find("kind");
+    auto label = holder.find("label");
+    if (kind == holder.end() || !kind->is_string()) return text;
+    if (label != holder.end() && !label->is_null() && !label->is_string()) return text;
+    ordered entry;
+    entry["kind"] = kind->get<std::string>();
+    entry["label"] = label != holder.end() && label->is_string() ? ordered(label->get<std::string>()) : ordered(nullptr);
+    holder_list.push_back(std::move(entry));
+  }
+  std::string shown = name->get<std::string>();
+  const std::string file = path->get<std::string>();
+  for (const auto& entry : company::read_recent_companies(app).recent) {
+    if (entry.path == file) {
+      shown = entry.name;
+      break;
+    }
+  }
+  return write_locked(file, shown, holder_list, shared->get<bool>(), ask_each_time);
+}
+
+}  // namespace cipher

@@ -1,0 +1,100 @@
+#pragma once
+// Backups of a company file: complete, compacted copies written by SQLite's
+// VACUUM INTO into "backups/<stem>" in the application data folder, named
+// "<stem> <YYYY-MM-DD HHMMSS> <kind>.wendbackup", the folder pruned to its 30
+// newest files after each new one.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/pool.hpp"
+#include "lib/result.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace company {
+
+// The extension of a backup file (without its dot).
+inline constexpr const char* kBackupExtension = "wendbackup";
+// How many backups a folder keeps.
+inline constexpr std::size_t kBackupsKept = 30;
+// The newest backup may be this old (in whole seconds) before the daily one is due.
+inline constexpr std::int64_t kDailyBackupSeconds = 86400;
+
+// The kinds of backup, as they appear in the file names.
+namespace backup_kind {
+inline constexpr const char* daily = "daily";
+inline constexpr const char* manual = "manual";
+inline constexpr const char* before_upgrade = "before upgrade";
+inline constexpr const char* before_encryption = "before encryption";
+inline constexpr const char* before_restore = "before restore";
+}  // namespace backup_kind
+
+// The text answered when a folder of the application can't be resolved.
+inline constexpr const char* kNoDataFolderText = "Couldn't find the application's data folder.";
+inline constexpr const char* kNoCacheFolderText = "Couldn't find the application's cache folder.";
+
+// One entry of a backups folder.
+struct BackupFile {
+  std::string path;       // display text of the full path
+  std::string file_name;  // invalid UTF-8 replaced by U+FFFD
+  std::uint64_t size = 0; // the entry's own size (links not followed); 0 when unreadable
+  std::filesystem::path location;  // the path itself, for the program's own use
+};
+
+// A path as text for the page and for messages: bytes that aren't UTF-8
+// become U+FFFD.
+std::string display_text(const std::filesystem::path& path);
+
+// {"path", "file_name", "size"}.
+nlohmann::ordered_json backup_file_json(const BackupFile& file);
+
+// The stem that names a company's backups folder and backup files: the file
+// name without what follows its last dot (a name whose only dot is its first
+// character is its own stem), "company" when there is no file name or the stem
+// isn't valid UTF-8.
+std::string backup_stem(const std::filesystem::path& company_path);
+
+// "backups/<stem>" in the application data folder, or the resolver's failure
+// text. Nothing is created.
+lib::Result<std::filesystem::path> backups_folder(const lib::App& app,
+                                                  const std::filesystem::path& company_path);
+
+// The same, given the data folder itself (none: the resolver's failure text).
+lib::Result<std::filesystem::path> backups_folder_in(
+    const std::optional<std::filesystem::path>& data_folder,
+    const std::filesystem::path& company_path);
+
+// True for names whose extension is exactly "wendbackup" or "wendrosil".
+bool is_backup_name(std::string_view file_name);
+
+// The backups in `folder`, newest (greatest file name) first. Never fails: an
+// unreadable or missing folder gives an empty list.
+std::vector<BackupFile> list_backup_files(const std::filesystem::path& folder);
+
+// Writes a compacted copy of the company database to `target` on a connection
+// of `pool`; a protected company file's copy gets a fresh header with the
+// file's current lock box first. On failure no partial copy is left behind
+// (except after a header write failure, whose text is answered unchanged).
+lib::Status vacuum_into(const db::Pool& pool, const std::filesystem::path& company_path,
+                        const std::filesystem::path& target);
+
+// Makes one backup of `kind` in `folder` and prunes the folder to its 30
+// newest backups; answers the new backup's path.
+lib::Result<std::filesystem::path> make_backup(const db::Pool& pool,
+                                               const std::filesystem::path& company_path,
+                                               const std::filesystem::path& folder,
+                                               const std::string& kind);
+
+// True when the newest file of the folder is missing, unreadable, in the
+// future, or at least 86,401 whole seconds old.
+bool daily_backup_due(const std::filesystem::path& folder);
+
+}  // namespace company

@@ -1,0 +1,141 @@
+#include "company/file_names.hpp"
+
+#include <system_error>
+
+#include "company/connect.hpp"
+
+namespace company {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `i`, or 0 when it is not one.
+std::size_t utf8_sequence(const std::string& s, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length;
+  std::uint32_t code;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+  else return 0;
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+      (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+    return 0;
+  return length;
+}
+
+// The stem of a file name by the last-dot rule.
+std::string stem_of(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return name;
+  return name.substr(0, dot);
+}
+
+std::string file_name_of(const fs::path& path) {
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return {};
+  return name.string();
+}
+
+std::vector<fs::path> components(const fs::path& path) {
+  std::vector<fs::path> out;
+  for (const auto& part : path)
+    if (!part.empty() && part != ".") out.push_back(part);
+  return out;
+}
+
+}  // namespace
+
+std::string lossy_text(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = utf8_sequence(bytes, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = utf8_sequence(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::optional<std::string> file_stem(const fs::path& path) {
+  const std::string name = file_name_of(path);
+  if (name.empty()) return std::nullopt;
+  return stem_of(name);
+}
+
+bool metadata_readable(const fs::path& path) {
+  std::error_code error;
+  (void)fs::status(path, error);
+  return !error;
+}
+
+bool same_path(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
+
+bool starts_with_folder(const fs::path& path, const fs::path& folder) {
+  const auto inner = components(path);
+  const auto outer = components(folder);
+  if (outer.size() > inner.size()) return false;
+  if (path.is_absolute() != folder.is_absolute()) return false;
+  return std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+fs::path with_company_extension(const fs::path& path) {
+  const std::string name = file_name_of(path);
+  if (name.empty()) return path;
+  const auto dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  if (has_extension && name.substr(dot + 1) == kCompanyExtension) return path;
+  const std::string stem = has_extension ? name.substr(0, dot) : name;
+  return path.parent_path() / (stem + "." + kCompanyExtension);
+}
+
+lib::Result<fs::path> company_folder_path(const fs::path& path) {
+  const std::string name = file_name_of(path);
+  const fs::path folder = path.parent_path();
+  if (name.empty() || folder.empty()) return path;
+  const std::string stem = stem_of(name);
+  if (file_name_of(folder) == stem) return path;
+  const fs::path own_folder = folder / stem;
+  std::error_code error;
+  const auto status = fs::symlink_status(own_folder, error);
+  if (!fs::exists(status)) {
+    fs::create_directories(own_folder, error);
+    if (error) return lib::fail("Couldn't make the company's folder: " + error.message());
+    return own_folder / name;
+  }
+  // An existing folder is used only when it holds nothing at all.
+  if (fs::is_directory(fs::status(own_folder, error)) && !error) {
+    fs::directory_iterator entries(own_folder, error);
+    if (!error && entries == fs::directory_iterator()) return own_folder / name;
+  }
+  return lib::fail("There's already a \"" + stem + "\" folder there. Choose a different name or place.");
+}
+
+fs::path attachments_folder(const fs::path& company_path) {
+  auto stem = file_stem(company_path);
+  if (!stem || !is_valid_utf8(*stem)) stem = "company";
+  return company_path.parent_path() / (*stem + " attachments");
+}
+
+}  // namespace company

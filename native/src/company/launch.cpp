@@ -1,0 +1,58 @@
+#include "company/launch.hpp"
+
+#include <future>
+
+#include "company/file_names.hpp"
+#include "company/open.hpp"
+#include "company/recent.hpp"
+#include "lib/app.hpp"
+
+namespace company {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoConfigFolderText = "Couldn't find the application's configuration folder.";
+
+bool file_exists(const std::string& path) { return metadata_readable(path); }
+
+}  // namespace
+
+lib::Result<fs::path> default_database(const lib::App& app) {
+  if (!app.folders.config) return lib::fail(kNoConfigFolderText);
+  return *app.folders.config / kDefaultDatabaseName;
+}
+
+lib::Result<fs::path> company_at_launch(const lib::App& app) {
+  const RecentCompanies companies = read_recent_companies(app);
+  if (companies.last_path) {
+    std::optional<std::string> account;
+    bool shared = false;
+    for (const auto& entry : companies.recent) {
+      if (same_path(entry.path, *companies.last_path)) {
+        account = entry.account;
+        shared = entry.shared;
+        break;
+      }
+    }
+    if (file_exists(*companies.last_path) && account_may_open(app, account, shared))
+      return fs::path(*companies.last_path);
+  }
+  return launch_fallback(app);
+}
+
+lib::Result<fs::path> launch_fallback(const lib::App& app) {
+  for (const auto& entry : read_recent_companies(app).recent)
+    if (account_may_open(app, entry.account, entry.shared) && file_exists(entry.path)) return fs::path(entry.path);
+  return default_database(app);
+}
+
+lib::Result<OpenCompany> open_at_launch(lib::App& app, const fs::path& path) {
+  std::promise<lib::Result<OpenCompany>> done;
+  auto answer = done.get_future();
+  app.runtime.spawn([&app, &done, path] { done.set_value(open_company(app, path, false)); });
+  return answer.get();
+}
+
+}  // namespace company

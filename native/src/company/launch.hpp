@@ -1,0 +1,33 @@
+#pragma once
+// The company opened at start-up: the one open last, else a usable recent
+// company, else the default database "wendrosil.db" in the configuration
+// folder (created by the open when missing).
+#include <filesystem>
+
+#include "company/state.hpp"
+#include "lib/result.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace company {
+
+inline constexpr const char* kDefaultDatabaseName = "wendrosil.db";
+
+// The default database's path, or the resolver's failure text.
+lib::Result<std::filesystem::path> default_database(const lib::App& app);
+
+// The last opened company when its file exists and the signed-in account may
+// open it, else launch_fallback.
+lib::Result<std::filesystem::path> company_at_launch(const lib::App& app);
+
+// The first recent company whose file exists and that the signed-in account
+// may open, else the default database.
+lib::Result<std::filesystem::path> launch_fallback(const lib::App& app);
+
+// Runs open_company on the task runtime and waits for it. Never call it from a
+// task of that runtime.
+lib::Result<OpenCompany> open_at_launch(lib::App& app, const std::filesystem::path& path);
+
+}  // namespace company

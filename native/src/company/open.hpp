@@ -1,0 +1,63 @@
+#pragma once
+// Making a company file the current company, and the accessors through which
+// commands reach the open company.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "company/state.hpp"
+#include "db/pool.hpp"
+#include "lib/result.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace company {
+
+inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
+
+// Who shares a company file: the "sync_state" row 1's capture flag and account.
+struct CaptureAccount {
+  std::optional<std::string> account;
+  bool shared = false;
+};
+
+// Reads {account, shared} from the file with a short-lived read-only pool;
+// {none, false} when the file, its key, the connection, the query or the row is
+// missing.
+CaptureAccount read_capture_account(const std::filesystem::path& path);
+
+// True when the signed-in online account may open a company with these values.
+bool account_may_open(const lib::App& app, const std::optional<std::string>& account, bool shared);
+
+// Makes the file the current company (or, when another computer holds it and
+// !force, a read-only in-use view of it). Answers a copy of the record now
+// current, or the failure text; on failure the previous company stays current
+// and keeps its in-use lock. Takes app.company_switch.
+lib::Result<OpenCompany> open_company(lib::App& app, const std::filesystem::path& path, bool force);
+
+// Makes a prepared record current: swaps it in, takes the previous pool out of
+// the SQL plugin (closing it when its url differs), registers the new pool and
+// loads the company key. Answers a copy of the record. Takes app.company_switch.
+OpenCompany make_current(lib::App& app, OpenCompany record);
+
+// Empties the current company: unregisters and closes its pool. Nothing
+// happens when none is open. Takes app.company_switch.
+void close_current_company(lib::App& app);
+
+// A copy of the open company's record (texts copied, pool shared), or
+// "No company file is open.".
+lib::Result<OpenCompany> company_snapshot(const lib::App& app);
+
+// The open company's pool, whatever its read_only/view_only, or
+// "No company file is open.".
+lib::Result<db::Pool> company_pool(const lib::App& app);
+
+// The record as the page sees it: url, path, name, read_only, backup_path,
+// in_use_by, view_only (in that order; no pool).
+nlohmann::ordered_json company_info(const OpenCompany& record);
+
+}  // namespace company

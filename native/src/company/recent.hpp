@@ -1,0 +1,56 @@
+#pragma once
+// The recent companies: "company.json" in the configuration folder holds the
+// path of the company opened last and up to 8 recently opened companies,
+// newest first.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+
+namespace company {
+
+inline constexpr std::size_t kRecentKept = 8;
+
+struct RecentCompany {
+  std::string path;
+  std::string name;
+  std::optional<std::string> account;
+  bool shared = false;
+};
+
+struct RecentCompanies {
+  std::optional<std::string> last_path;
+  std::vector<RecentCompany> recent;
+};
+
+// {"account"?, "name", "path", "shared"?}: account only when present, shared
+// only when true.
+nlohmann::ordered_json recent_entry_json(const RecentCompany& entry);
+// The whole file's content, compact.
+std::string recent_file_text(const RecentCompanies& companies);
+// The file's content read back; damaged content gives no path and no entries.
+RecentCompanies parse_recent_file(const std::string& text);
+
+// Never fails: a missing or damaged file gives no path and an empty list.
+RecentCompanies read_recent_companies(const lib::App& app);
+// Writes the whole file (through a temporary file and a rename).
+lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& companies);
+
+// Reads, changes and writes the file while holding the process-wide lock that
+// serialises every change of it, so two changes never lose one another.
+lib::Status update_recent_companies(const lib::App& app, const std::function<void(RecentCompanies&)>& change);
+
+// Puts the company first (dropping entries of its path, keeping 8) and makes
+// it the last opened company.
+lib::Status remember_recent(const lib::App& app, const RecentCompany& entry);
+
+lib::Result<nlohmann::ordered_json> recent_companies(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> forget_recent_company(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> rename_recent_company(lib::App& app, const lib::Args& args);
+
+}  // namespace company

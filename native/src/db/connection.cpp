@@ -1,0 +1,154 @@
+#include "db/connection.hpp"
+
+#include <utility>
+
+namespace db {
+
+lib::Failure failure_of(sqlite3* handle) {
+  std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
+  // SQLite words a database file that was moved or replaced underneath an open
+  // connection like any read-only database; the code tells the opener to wait
+  // for the file and try again.
+  if (handle && sqlite3_extended_errcode(handle) == SQLITE_READONLY_DBMOVED)
+    message += " (code: " + std::to_string(SQLITE_READONLY_DBMOVED) + ")";
+  return lib::fail(std::move(message));
+}
+
+lib::Result<Connection> Connection::open(const std::string& filename, int flags,
+                                         const std::string& vfs) {
+  sqlite3* handle = nullptr;
+  const int rc =
+      sqlite3_open_v2(filename.c_str(), &handle, flags, vfs.empty() ? nullptr : vfs.c_str());
+  Connection connection(handle);
+  if (rc != SQLITE_OK) return failure_of(handle);
+  sqlite3_extended_result_codes(handle, 1);
+  if (auto status = connection.set_busy_timeout(kDefaultBusyTimeout); !status)
+    return status.failure();
+  // Without this SQLCipher writes a few lines to stderr whenever a key is
+  // wrong, even with its log level at NONE.
+  if (auto status = connection.exec("PRAGMA cipher_log_source = NONE"); !status)
+    return status.failure();
+  return connection;
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  // sqlite3_close_v2 finishes closing once the last statement is finalised.
+  if (handle_) sqlite3_close_v2(std::exchange(handle_, nullptr));
+}
+
+lib::Status Connection::exec(std::string_view sql) {
+  const std::string text(sql);
+  if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return failure_of(handle_);
+  return {};
+}
+
+lib::Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* handle = nullptr;
+  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr) !=
+      SQLITE_OK)
+    return failure_of(handle_);
+  if (!handle) return lib::fail("The SQL holds no statement.");
+  return Statement(handle);
+}
+
+lib::Result<nlohmann::ordered_json> Connection::query_value(std::string_view sql) {
+  auto statement = prepare(sql);
+  if (!statement) return statement.failure();
+  auto row = statement->step();
+  if (!row) return row.failure();
+  if (!*row) return nlohmann::ordered_json(nullptr);
+  return statement->column_json(0);
+}
+
+lib::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+  if (sqlite3_busy_timeout(handle_, static_cast<int>(timeout.count())) != SQLITE_OK)
+    return failure_of(handle_);
+  return {};
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
+
+std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(handle_); }
+
+ConnectOptions& ConnectOptions::pragma(std::string name, std::string value) {
+  for (auto& [existing, existing_value] : pragmas) {
+    if (existing == name) {
+      existing_value = std::move(value);
+      return *this;
+    }
+  }
+  pragmas.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+std::string ConnectOptions::pragma_value(std::string_view name) const {
+  for (const auto& [existing, value] : pragmas)
+    if (existing == name) return value;
+  return {};
+}
+
+lib::Result<Connection> connect(const ConnectOptions& options) {
+  int flags = SQLITE_OPEN_URI;
+  if (options.read_only) {
+    flags |= SQLITE_OPEN_READONLY;
+  } else {
+    flags |= SQLITE_OPEN_READWRITE;
+    if (options.create_if_missing) flags |= SQLITE_OPEN_CREATE;
+  }
+  auto connection = Connection::open(file_uri(options.path), flags, options.vfs);
+  if (!connection) return connection;
+  if (auto status = connection->set_busy_timeout(options.busy_timeout); !status)
+    return status.failure();
+  for (const auto& [name, value] : options.pragmas) {
+    // Some pragmas answer with a row (journal_mode does), so step them through.
+    auto statement = connection->prepare("PRAGMA " + name + " = " + value);
+    if (!statement) return statement.failure();
+    if (auto status = statement->run(); !status) return status.failure();
+  }
+  return connection;
+}
+
+std::string file_uri(const std::filesystem::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char byte : path.native()) {
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                       byte == '/' || byte == '_' || byte == '~';
+    if (plain) {
+      uri += static_cast<char>(byte);
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0x0F];
+    }
+  }
+  return uri;
+}
+
+bool cipher_version_ok() {
+  auto connection = Connection::open(":memory:");
+  if (!connection) return false;
+  auto version = connection->query_value("PRAGMA cipher_version");
+  return version && version->is_string() && version->get<std::string>().starts_with("4.");
+}
+
+}  // namespace db

@@ -1,0 +1,264 @@
+#include "file_vfs/file_vfs.hpp"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+namespace file_vfs {
+
+namespace {
+
+// SQLite allocates szOsFile bytes per open file; the wrapper's part comes
+// first (SQLite reads pMethods from the start), the default VFS's own file
+// object follows it.
+struct ShiftedFile {
+  sqlite3_file base;    // pMethods: the wrapper's methods, or none
+  sqlite3_int64 shift;  // kHeaderSize for a main database file, else 0
+};
+static_assert(sizeof(ShiftedFile) % 8 == 0, "the default VFS's file object must stay aligned");
+
+std::atomic<sqlite3_vfs*> g_default_vfs{nullptr};
+std::once_flag g_registration;
+sqlite3_vfs g_vfs{};
+
+// Conditions that can only fail when SQLite itself is broken: there is no
+// sensible way to go on.
+[[noreturn]] void stop(const std::string& what) {
+  std::fprintf(stderr, "wendrosil: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+sqlite3_vfs* default_vfs() {
+  sqlite3_vfs* vfs = g_default_vfs.load(std::memory_order_acquire);
+  if (!vfs) stop("registered");
+  return vfs;
+}
+
+ShiftedFile* shifted(sqlite3_file* file) { return reinterpret_cast<ShiftedFile*>(file); }
+
+sqlite3_file* inner(sqlite3_file* file) {
+  return reinterpret_cast<sqlite3_file*>(shifted(file) + 1);
+}
+
+sqlite3_int64 shift_of(sqlite3_file* file) { return shifted(file)->shift; }
+
+const sqlite3_io_methods* inner_methods(sqlite3_file* file) { return inner(file)->pMethods; }
+
+// ---- I/O methods: offsets and sizes of a main database file move by the
+// header size; everything else goes straight to the default VFS's file.
+
+int shifted_close(sqlite3_file* file) { return inner_methods(file)->xClose(inner(file)); }
+
+int shifted_read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  return inner_methods(file)->xRead(inner(file), buffer, amount, offset + shift_of(file));
+}
+
+int shifted_write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+  return inner_methods(file)->xWrite(inner(file), buffer, amount, offset + shift_of(file));
+}
+
+int shifted_truncate(sqlite3_file* file, sqlite3_int64 size) {
+  return inner_methods(file)->xTruncate(inner(file), size + shift_of(file));
+}
+
+int shifted_sync(sqlite3_file* file, int flags) {
+  return inner_methods(file)->xSync(inner(file), flags);
+}
+
+int shifted_file_size(sqlite3_file* file, sqlite3_int64* size) {
+  const int rc = inner_methods(file)->xFileSize(inner(file), size);
+  if (rc == SQLITE_OK) {
+    // A file holding only the header (or less) is an empty database.
+    *size -= shift_of(file);
+    if (*size < 0) *size = 0;
+  }
+  return rc;
+}
+
+int shifted_lock(sqlite3_file* file, int level) {
+  return inner_methods(file)->xLock(inner(file), level);
+}
+
+int shifted_unlock(sqlite3_file* file, int level) {
+  return inner_methods(file)->xUnlock(inner(file), level);
+}
+
+int shifted_check_reserved_lock(sqlite3_file* file, int* reserved) {
+  return inner_methods(file)->xCheckReservedLock(inner(file), reserved);
+}
+
+int shifted_file_control(sqlite3_file* file, int op, void* argument) {
+  // Memory-mapped I/O would bypass the shifted reads, so it is never used.
+  if (op == SQLITE_FCNTL_MMAP_SIZE) return SQLITE_NOTFOUND;
+  if (op == SQLITE_FCNTL_SIZE_HINT) {
+    auto* hint = static_cast<sqlite3_int64*>(argument);
+    *hint += shift_of(file);
+    const int rc = inner_methods(file)->xFileControl(inner(file), op, argument);
+    *hint -= shift_of(file);
+    return rc;
+  }
+  return inner_methods(file)->xFileControl(inner(file), op, argument);
+}
+
+int shifted_sector_size(sqlite3_file* file) {
+  return inner_methods(file)->xSectorSize(inner(file));
+}
+
+int shifted_device_characteristics(sqlite3_file* file) {
+  return inner_methods(file)->xDeviceCharacteristics(inner(file));
+}
+
+// Version 1: no shared-memory methods (so no write-ahead log through this VFS)
+// and no memory-mapped fetches.
+const sqlite3_io_methods kShiftedMethods = {
+    1,
+    shifted_close,
+    shifted_read,
+    shifted_write,
+    shifted_truncate,
+    shifted_sync,
+    shifted_file_size,
+    shifted_lock,
+    shifted_unlock,
+    shifted_check_reserved_lock,
+    shifted_file_control,
+    shifted_sector_size,
+    shifted_device_characteristics,
+    nullptr,  // xShmMap
+    nullptr,  // xShmLock
+    nullptr,  // xShmBarrier
+    nullptr,  // xShmUnmap
+    nullptr,  // xFetch
+    nullptr,  // xUnfetch
+};
+
+// ---- VFS entries.
+
+int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+  sqlite3_vfs* real = default_vfs();
+  ShiftedFile* wrapper = shifted(file);
+  wrapper->base.pMethods = nullptr;
+  wrapper->shift = (flags & SQLITE_OPEN_MAIN_DB) ? kHeaderSize : 0;
+  sqlite3_file* real_file = inner(file);
+  real_file->pMethods = nullptr;
+  const int rc = real->xOpen(real, name, real_file, flags, out_flags);
+  if (rc != SQLITE_OK) {
+    // SQLite won't close a file whose open failed through us (our method
+    // pointer stays empty), so close the inner one if it was left open.
+    if (real_file->pMethods) real_file->pMethods->xClose(real_file);
+    return rc;
+  }
+  if (real_file->pMethods) wrapper->base.pMethods = &kShiftedMethods;
+  return rc;
+}
+
+int vfs_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xDelete(real, name, sync_dir);
+}
+
+int vfs_access(sqlite3_vfs*, const char* name, int flags, int* result) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xAccess(real, name, flags, result);
+}
+
+int vfs_full_pathname(sqlite3_vfs*, const char* name, int size, char* out) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xFullPathname(real, name, size, out);
+}
+
+int vfs_randomness(sqlite3_vfs*, int size, char* out) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xRandomness(real, size, out);
+}
+
+int vfs_sleep(sqlite3_vfs*, int microseconds) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xSleep(real, microseconds);
+}
+
+int vfs_current_time(sqlite3_vfs*, double* now) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xCurrentTime(real, now);
+}
+
+int vfs_get_last_error(sqlite3_vfs*, int size, char* out) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xGetLastError(real, size, out);
+}
+
+int vfs_current_time_int64(sqlite3_vfs*, sqlite3_int64* now) {
+  sqlite3_vfs* real = default_vfs();
+  return real->xCurrentTimeInt64(real, now);
+}
+
+void register_vfs() {
+  sqlite3_initialize();
+  sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+  if (!real) stop("SQLite has a default VFS");
+  g_default_vfs.store(real, std::memory_order_release);
+
+  g_vfs.iVersion = 2;
+  g_vfs.szOsFile = static_cast<int>(sizeof(ShiftedFile)) + real->szOsFile;
+  g_vfs.mxPathname = real->mxPathname;
+  g_vfs.pNext = nullptr;
+  g_vfs.zName = kVfsName;
+  g_vfs.pAppData = nullptr;
+  g_vfs.xOpen = vfs_open;
+  g_vfs.xDelete = vfs_delete;
+  g_vfs.xAccess = vfs_access;
+  g_vfs.xFullPathname = vfs_full_pathname;
+  g_vfs.xDlOpen = nullptr;
+  g_vfs.xDlError = nullptr;
+  g_vfs.xDlSym = nullptr;
+  g_vfs.xDlClose = nullptr;
+  g_vfs.xRandomness = vfs_randomness;
+  g_vfs.xSleep = vfs_sleep;
+  g_vfs.xCurrentTime = vfs_current_time;
+  g_vfs.xGetLastError = vfs_get_last_error;
+  g_vfs.xCurrentTimeInt64 = vfs_current_time_int64;
+
+  const int rc = sqlite3_vfs_register(&g_vfs, 0);
+  if (rc != SQLITE_OK) stop("registering the company file VFS: " + std::to_string(rc));
+}
+
+}  // namespace
+
+void ensure_vfs_registered() { std::call_once(g_registration, register_vfs); }
+
+std::string vfs_name() {
+  ensure_vfs_registered();
+  return default_vfs()->zName;
+}
+
+std::string company_file_uri(const std::filesystem::path& path, const std::string& vfs) {
+  return db::file_uri(path) + "?vfs=" + vfs;
+}
+
+std::string raw_key_pragma_value(const CompanyKey& key) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string value = "\"x'";
+  for (std::uint8_t byte : key) {
+    value += kHex[byte >> 4];
+    value += kHex[byte & 0x0F];
+  }
+  value += "'\"";
+  return value;
+}
+
+db::ConnectOptions keyed_connect_options(const std::filesystem::path& path,
+                                         const CompanyKey& key) {
+  ensure_vfs_registered();
+  db::ConnectOptions options;
+  options.path = path;
+  options.vfs = kVfsName;
+  options.pragma("key", raw_key_pragma_value(key));
+  return options;
+}
+
+}  // namespace file_vfs

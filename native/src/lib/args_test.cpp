@@ -1,0 +1,138 @@
+#include "lib/args.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using lib::ArgSpec;
+using lib::ArgType;
+using json = nlohmann::ordered_json;
+
+lib::CallArgs object_args(json object) {
+  lib::CallArgs args;
+  args.object = std::move(object);
+  return args;
+}
+
+std::string failure_of(std::string_view command, const std::vector<ArgSpec>& specs, const lib::CallArgs& args) {
+  auto checked = lib::check_args(command, specs, args);
+  return checked ? "" : checked.error();
+}
+
+TEST(ArgsTest, MissingRequiredKeyNamesTheCommandThenTheKey) {
+  EXPECT_EQ(failure_of("open_company_file", {{"path", ArgType::Text}, {"force", ArgType::Boolean, true}},
+                       object_args({{"force", true}})),
+            "command open_company_file missing required key path");
+}
+
+TEST(ArgsTest, WrongTypeNamesTheKeyTheCommandAndTheMismatch) {
+  EXPECT_EQ(failure_of("new_row_id", {{"table", ArgType::Text}}, object_args({{"table", 5}})),
+            "invalid args `table` for command `new_row_id`: invalid type: integer `5`, expected a string");
+  // A required key given as null is a value of the wrong type, not a missing key.
+  EXPECT_EQ(failure_of("delete_transaction", {{"id", ArgType::Integer}}, object_args({{"id", nullptr}})),
+            "invalid args `id` for command `delete_transaction`: invalid type: null, expected i64");
+}
+
+TEST(ArgsTest, BytesPayloadIsRefusedForTheFirstDeclaredKey) {
+  lib::CallArgs bytes;
+  bytes.bytes_payload = true;
+  EXPECT_EQ(failure_of("spreadsheet_to_csv", {{"bytes", ArgType::Bytes}}, bytes),
+            "command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload");
+  EXPECT_EQ(failure_of("pdf_text", {{"path", ArgType::Text, true}, {"bytes", ArgType::Bytes, true}}, bytes),
+            "command pdf_text expected a value for key path but the IPC call used a bytes payload");
+  // A command that reads no argument doesn't look at the payload.
+  EXPECT_EQ(failure_of("sync_now", {}, bytes), "");
+}
+
+TEST(ArgsTest, OptionalAbsentOrNullReadsAsNone) {
+  std::vector<ArgSpec> specs = {{"id", ArgType::Integer, true}, {"reason", ArgType::Text, true}};
+  for (const json& object : {json::object(), json{{"id", nullptr}, {"reason", nullptr}}}) {
+    EXPECT_EQ(failure_of("void_transaction", specs, object_args(object)), "") << object;
+    lib::Args args(object);
+    EXPECT_EQ(args.optional_integer("id"), std::nullopt);
+    EXPECT_EQ(args.optional_text("reason"), std::nullopt);
+    EXPECT_EQ(args.optional_boolean("force"), std::nullopt);
+    EXPECT_TRUE(args.texts("more").empty());
+  }
+  // An optional key that is present must still have the right type.
+  EXPECT_EQ(failure_of("void_transaction", specs, object_args({{"reason", 3}})),
+            "invalid args `reason` for command `void_transaction`: invalid type: integer `3`, expected a string");
+}
+
+TEST(ArgsTest, ExtraKeysAreIgnored) {
+  json object = {{"path", "/tmp/x"}, {"extra", {1, 2}}, {"Path", 5}};
+  EXPECT_EQ(failure_of("file_size", {{"path", ArgType::Text}}, object_args(object)), "");
+  EXPECT_EQ(lib::Args(object).text("path"), "/tmp/x");
+}
+
+TEST(ArgsTest, FirstFailureInDeclaredOrderWins) {
+  std::vector<ArgSpec> specs = {{"fromId", ArgType::Integer}, {"intoId", ArgType::Integer}};
+  EXPECT_EQ(failure_of("merge_accounts", specs, object_args({{"intoId", "x"}})),
+            "command merge_accounts missing required key fromId");
+  EXPECT_EQ(failure_of("merge_accounts", specs, object_args({{"fromId", "a"}, {"intoId", "b"}})),
+            "invalid args `fromId` for command `merge_accounts`: invalid type: string \"a\", expected i64");
+  EXPECT_EQ(failure_of("merge_accounts", specs, object_args({{"fromId", 1}})),
+            "command merge_accounts missing required key intoId");
+}
+
+struct Mismatch {
+  json value;
+  ArgType type;
+  std::string_view record;
+  std::string description;  // empty: the value fits
+};
+
+TEST(ArgsTest, DescribesEachKindOfMismatch) {
+  const Mismatch cases[] = {
+      {5, ArgType::Text, {}, "invalid type: integer `5`, expected a string"},
+      {-5, ArgType::Text, {}, "invalid type: integer `-5`, expected a string"},
+      {"5", ArgType::Integer, {}, "invalid type: string \"5\", expected i64"},
+      {"a\"b", ArgType::Text, {}, ""},
+      {1.5, ArgType::Integer, {}, "invalid type: floating point `1.5`, expected i64"},
+      {2.0, ArgType::Integer, {}, "invalid type: floating point `2.0`, expected i64"},
+      {true, ArgType::Text, {}, "invalid type: boolean `true`, expected a string"},
+      {"yes", ArgType::Boolean, {}, "invalid type: string \"yes\", expected a boolean"},
+      {json::array(), ArgType::Text, {}, "invalid type: sequence, expected a string"},
+      {json::object(), ArgType::Text, {}, "invalid type: map, expected a string"},
+      {nullptr, ArgType::Text, {}, "invalid type: null, expected a string"},
+      {"x", ArgType::Record, "TransactionInput", "invalid type: string \"x\", expected struct TransactionInput"},
+      {json::array(), ArgType::Record, {}, "invalid type: sequence, expected a map"},
+      {json{{"a", 1}}, ArgType::Record, "TransactionInput", ""},
+      {json{1, 2}, ArgType::RecordList, "Write", "invalid type: integer `1`, expected struct Write"},
+      {json::object(), ArgType::IntegerList, {}, "invalid type: map, expected a sequence"},
+      {json{1, "2"}, ArgType::IntegerList, {}, "invalid type: string \"2\", expected i64"},
+      {json{-1, 0, 1}, ArgType::IntegerList, {}, ""},
+      {json{"a", nullptr}, ArgType::TextList, {}, "invalid type: null, expected a string"},
+      {json{"a", nullptr}, ArgType::NullableTextList, {}, ""},
+      {json{0, 255}, ArgType::Bytes, {}, ""},
+      {json{0, 256}, ArgType::Bytes, {}, "invalid value: integer `256`, expected u8"},
+      {json{-1}, ArgType::Bytes, {}, "invalid value: integer `-1`, expected u8"},
+      {json{"a"}, ArgType::Bytes, {}, "invalid type: string \"a\", expected u8"},
+      {json{1.0}, ArgType::Bytes, {}, "invalid type: floating point `1.0`, expected u8"},
+      {json(std::uint64_t{9223372036854775808u}), ArgType::Integer, {},
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {json(INT64_MIN), ArgType::Integer, {}, ""},
+      {json{"anything", {{"at", "all"}}}, ArgType::Json, {}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lib::describe_mismatch(c.value, c.type, c.record), c.description) << c.value;
+}
+
+TEST(ArgsTest, TypedReadersAnswerTheCheckedValues) {
+  json object = {{"ids", {3, -4}}, {"names", {"a", "b"}}, {"bytes", {0, 7, 255}}, {"on", false},
+                 {"id", 9007199254740991}};
+  lib::Args args(object);
+  EXPECT_EQ(args.integers("ids"), (std::vector<std::int64_t>{3, -4}));
+  EXPECT_EQ(args.texts("names"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(args.bytes("bytes"), (std::vector<std::uint8_t>{0, 7, 255}));
+  EXPECT_EQ(args.boolean("on"), false);
+  EXPECT_EQ(args.optional_boolean("on"), false);
+  EXPECT_EQ(args.integer("id"), 9007199254740991);
+  EXPECT_TRUE(args.has("on"));
+  EXPECT_FALSE(args.has("off"));
+  EXPECT_TRUE(args.json("off").is_null());
+}
+
+}  // namespace

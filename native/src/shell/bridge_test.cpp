@@ -1,0 +1,90 @@
+#include "shell/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lib/app.hpp"
+#include "testing/test_app.hpp"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using testing_support::AnswerCatcher;
+using testing_support::TestApp;
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  lib::Answer call(const std::string& name, const std::string& body = "{}", bool bytes_payload = false) {
+    AnswerCatcher catcher;
+    bridge.call(name, body, bytes_payload, catcher.reply());
+    auto answer = catcher.wait();
+    EXPECT_TRUE(answer) << name;
+    EXPECT_EQ(catcher.count(), 1) << name;
+    return answer ? *answer : lib::Answer::failure("no answer");
+  }
+
+  TestApp app;
+  shell::Bridge bridge{*app};
+};
+
+TEST_F(BridgeTest, PluginCommandsOutsideThePermissionListAreRefused) {
+  for (const std::string name :
+       {"plugin:window|set_size", "plugin:window|close", "plugin:window|set_title", "plugin:updater|check",
+        "plugin:window-state|restore_state", "plugin:sql|vacuum", "plugin:app|Version", "plugin:", "plugin:sql",
+        "plugin:sql|select|select"}) {
+    auto answer = call(name);
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.value, json("Command " + name + " not allowed by ACL"));
+  }
+}
+
+TEST_F(BridgeTest, EveryGrantedPluginCommandGetsPastTheAcl) {
+  EXPECT_EQ(app->config.granted_plugin_commands.size(), 103u);
+  for (const auto& name : app->config.granted_plugin_commands) {
+    auto answer = call(name);
+    EXPECT_NE(answer.value, json("Command " + name + " not allowed by ACL"));
+  }
+}
+
+TEST_F(BridgeTest, AppPluginAnswersTheApplicationsIdentity) {
+  EXPECT_EQ(call("plugin:app|version").value, json("0.1.45"));
+  EXPECT_EQ(call("plugin:app|name").value, json("Wendrosil"));
+  EXPECT_EQ(call("plugin:app|identifier").value, json(app->config.identifier));
+  EXPECT_TRUE(call("plugin:app|version").ok);
+}
+
+TEST_F(BridgeTest, DialogsNeedTheDesktopWindow) {
+  auto answer = call("plugin:dialog|open", R"({"options":{"multiple":false}})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, json("File panels are only available in the desktop window."));
+}
+
+TEST_F(BridgeTest, ArgumentsMustBeAJsonObject) {
+  EXPECT_EQ(call("file_size", "{not json").value, json("The call's arguments aren't valid JSON."));
+  EXPECT_EQ(call("file_size", "[1,2]").value, json("The call's arguments must be a JSON object."));
+  EXPECT_EQ(call("file_size", "\"a\"").value, json("The call's arguments must be a JSON object."));
+  // No body, or null, is an empty object: the command then reports its missing key.
+  EXPECT_EQ(call("file_size", "").value, json("command file_size missing required key path"));
+  EXPECT_EQ(call("file_size", "null").value, json("command file_size missing required key path"));
+  EXPECT_EQ(call("is_first_launch", "").value, json(false));
+}
+
+TEST_F(BridgeTest, BytesPayloadReachesTheArgumentReader) {
+  auto answer = call("spreadsheet_to_csv", "\x01\x02\xff", true);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value,
+            json("command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload"));
+}
+
+TEST_F(BridgeTest, ApplicationCommandsAreNotSubjectToThePermissionList) {
+  auto answer = call("take_opened_file");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, json(nullptr));
+}
+
+TEST_F(BridgeTest, UnknownCommandIsNotFound) {
+  EXPECT_EQ(call("drop_all_tables").value, json("Command drop_all_tables not found"));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "sync/write.hpp"
+
+#include "lib/app.hpp"
+
+namespace syncing {
+
+lib::Result<db::Pool> write_pool(lib::App& app) {
+  return app.current_company.with([](const std::optional<company::OpenCompany>& open)
+                                      -> lib::Result<db::Pool> {
+    if (!open || !open->pool) return lib::fail(kNoCompanyOpenText);
+    if (open->view_only) return lib::fail(kViewOnlyText);
+    if (open->read_only) return lib::fail(kReadOnlyText);
+    return *open->pool;
+  });
+}
+
+lib::Result<Write> begin_write(const db::Pool& pool) {
+  auto lease = pool.acquire();
+  if (!lease) return lease.failure();
+  auto held = std::make_unique<db::Lease>(std::move(*lease));
+  // Deferred: the write lock is taken by the first statement below, so a
+  // second writer waits there, under the busy timeout, until this one ends.
+  auto transaction = db::Transaction::begin(held->connection(), db::BeginMode::Deferred);
+  if (!transaction) return transaction.failure();
+  Write write(std::move(held), std::move(*transaction));
+  for (const char* sql : {"UPDATE sync_sets SET open = 0 WHERE open = 1",
+                          "INSERT INTO sync_sets DEFAULT VALUES"})
+    if (auto status = write.connection().exec(sql); !status) return status.failure();
+  return write;
+}
+
+lib::Status commit_write(Write write, Wake& wake) {
+  // A write that captured no change of a shared table (every write of a
+  // company that is not shared) leaves no change set behind.
+  for (const char* sql :
+       {"DELETE FROM sync_sets WHERE open = 1 AND NOT EXISTS "
+        "(SELECT 1 FROM sync_outbox WHERE set_id = sync_sets.id)",
+        "UPDATE sync_sets SET open = 0 WHERE open = 1"})
+    if (auto status = write.connection().exec(sql); !status) return status.failure();
+  if (auto status = write.transaction_.commit(); !status) return status.failure();
+  wake.notify();
+  return {};
+}
+
+lib::Result<std::int64_t> new_id(Write& write, std::string_view table) {
+  return new_id(write.connection(), table);
+}
+
+lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args) {
+  auto pool = write_pool(app);
+  if (!pool) return pool.failure();
+  auto lease = pool->acquire();
+  if (!lease) return lease.failure();
+  auto id = new_id(lease->connection(), args.text("table"));
+  if (!id) return id.failure();
+  return nlohmann::ordered_json(*id);
+}
+
+}  // namespace syncing

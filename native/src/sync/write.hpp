@@ -1,0 +1,85 @@
+#pragma once
+// The write path every command that changes the books goes through:
+//
+//   auto pool = write_pool(app);             // may the open company be changed?
+//   auto write = begin_write(*pool);         // one transaction, one change set
+//   ... the command's reads, checks and SQL on write->connection(),
+//       every new row's id from new_id(*write, table) ...
+//   commit_write(std::move(*write), app.sync_wake);
+//
+// A write that is dropped without commit_write rolls back, so a command that
+// fails half-way returns its failure and leaves the books as they were.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "db/pool.hpp"
+#include "db/transaction.hpp"
+#include "lib/args.hpp"
+#include "lib/result.hpp"
+#include "sync/ids.hpp"
+#include "sync/wake.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace syncing {
+
+inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
+inline constexpr const char* kViewOnlyText =
+    "You can view this company's books but not change them: your role is View only. The owner "
+    "or an admin can change it in Settings → People.";
+inline constexpr const char* kReadOnlyText =
+    "These books are open read-only, so nothing can be changed here.";
+
+// The write gate: the open company's pool, or why its books can't be changed
+// (no company, then the View only role, then a read-only file, in that order).
+// The open company is looked at only for this moment; the write that follows
+// works on its own handle of the pool.
+lib::Result<db::Pool> write_pool(lib::App& app);
+
+// One open write: a pooled connection inside a deferred transaction that holds
+// the write's change set open in "sync_sets". Dropping it rolls back.
+class Write {
+ public:
+  Write(Write&&) noexcept = default;
+  Write& operator=(Write&&) = delete;
+  Write(const Write&) = delete;
+  Write& operator=(const Write&) = delete;
+  ~Write() = default;
+
+  db::Connection& connection() { return lease_->connection(); }
+
+ private:
+  friend lib::Result<Write> begin_write(const db::Pool& pool);
+  friend lib::Status commit_write(Write write, Wake& wake);
+  Write(std::unique_ptr<db::Lease> lease, db::Transaction transaction)
+      : lease_(std::move(lease)), transaction_(std::move(transaction)) {}
+
+  // The lease lives on the heap so the transaction's reference to its
+  // connection survives moves of the Write. Declared first: the transaction
+  // rolls back before the connection goes back to the pool.
+  std::unique_ptr<db::Lease> lease_;
+  db::Transaction transaction_;
+};
+
+// Takes a connection, begins a transaction and opens a new change set (closing
+// any set left open). On failure nothing is left behind.
+lib::Result<Write> begin_write(const db::Pool& pool);
+
+// Deletes the change set when it captured no change, closes it, commits, and
+// only then wakes the sync loop. On failure everything is rolled back and
+// nothing is woken.
+lib::Status commit_write(Write write, Wake& wake);
+
+// new_id on an open write: the id is kept only if the write commits.
+lib::Result<std::int64_t> new_id(Write& write, std::string_view table);
+
+// Command new_row_id {table}: reserves an id at once, outside any write, so
+// the page can insert the row with its own SQL.
+lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args);
+
+}  // namespace syncing
