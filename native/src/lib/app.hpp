@@ -5,6 +5,7 @@
 // the sync loop's wake-up.
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "company/state.hpp"
 #include "inuse/state.hpp"
@@ -46,7 +47,8 @@ class App {
   shell::SqlPlugin sql;
   picked::PickedPaths picked_paths;
   syncing::Wake sync_wake;
-  TaskRuntime runtime;  // last: its workers stop before the state they use goes away
+  std::jthread sync_loop;  // stopped and joined before the state it reads goes away
+  TaskRuntime runtime;     // last: its workers stop before the state they use goes away
 
   // Stores a file handed over by the desktop and tells the page about it.
   void file_opened(const std::string& path);

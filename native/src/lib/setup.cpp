@@ -11,6 +11,7 @@
 #include "db/connection.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/app.hpp"
+#include "sync/loop.hpp"
 #include "lib/files.hpp"
 
 namespace lib {
@@ -175,8 +176,8 @@ Status setup_app(App& app) {
   load_ask_each_time(app);
   if (auto opened = open_launch_company(app); !opened) return opened;
   if (auto watching = inuse::start_watcher(app); !watching) return watching;
-  // The sync loop and (release build) the update loop start here once their
-  // modules exist.
+  syncing::spawn_sync_loop(app);
+  // The update loop (release builds only) starts here once updates exist.
   return {};
 }
 

@@ -1,0 +1,24 @@
+#include "sync/loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lib/app.hpp"
+
+namespace {
+
+// The loop waits for 15 seconds at a time; ending the application must not wait
+// for that, whether the loop sleeps on its timer or settles after a wake-up.
+TEST(SyncLoop, EndsWithTheApplicationWithoutWaitingForItsTimer) {
+  for (bool woken : {false, true}) {
+    auto started = std::chrono::steady_clock::now();
+    {
+      lib::App app(lib::build_config());
+      syncing::spawn_sync_loop(app);
+      if (woken) app.sync_wake.notify();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  }
+}
+
+}  // namespace
