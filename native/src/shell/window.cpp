@@ -317,10 +317,23 @@ WebKitWebContext* make_web_context(Shell& shell) {
   return context;
 }
 
+// The window's icon, from the page's own mark in the asset table.
+void set_window_icon(GtkWindow* window) {
+  auto svg = load_asset("/favicon.svg");
+  if (!svg) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  gdk_pixbuf_loader_set_size(loader, 128, 128);
+  bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr);
+  loaded = gdk_pixbuf_loader_close(loader, nullptr) && loaded;
+  if (GdkPixbuf* icon = loaded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) gtk_window_set_icon(window, icon);
+  g_object_unref(loader);
+}
+
 void create_main_window(Shell& shell) {
   const auto& config = shell.app.config;
   shell.window = GTK_WINDOW(gtk_application_window_new(shell.gtk_app));
   gtk_window_set_title(shell.window, config.window.title.c_str());
+  set_window_icon(shell.window);
   apply_geometry(shell);
 
   WebKitWebContext* context = make_web_context(shell);
