@@ -1,6 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import { BootScreen } from './boot/BootScreen';
+import { boot } from './app/boot/boot';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -9,8 +7,4 @@ startShell();
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');
 
-createRoot(root).render(
-  <StrictMode>
-    <BootScreen />
-  </StrictMode>,
-);
+boot(root);

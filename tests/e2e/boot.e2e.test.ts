@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser } from 'playwright-core';
-import { launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
+import { launchBrowser, openPage, startApp, type RunningApp } from './harness';
 
 describe('the page in browser mode', () => {
   let app: RunningApp;
@@ -15,20 +15,23 @@ describe('the page in browser mode', () => {
     await app?.stop();
   });
 
-  test('boots to the product name and the version read through the shell', async () => {
+  test('boots through the gates to the application frame', async () => {
     const page = await openPage(browser, app);
     const problems: string[] = [];
-    page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+    // A command the back end refuses answers 400 by design (for example an
+    // area that isn't available yet); the browser logs those responses.
+    page.on('console', (message) => {
+      if (message.type() === 'error' && !/status of 400/.test(message.text())) problems.push(message.text());
+    });
     await page.waitForSelector('html[data-booted="1"]');
     await expect(page.title()).resolves.toBe('Wendrosil');
-    await expect(page.locator('h1').textContent()).resolves.toBe('Wendrosil');
-    await expect(page.getByText('Version 0.1.45').count()).resolves.toBe(1);
+    await expect(page.getByRole('button', { name: 'Wendrosil — go to Home' }).count()).resolves.toBe(1);
     // The token leaves the address bar but survives a reload.
     expect(page.url()).not.toContain('token=');
     await page.reload();
     await page.waitForSelector('html[data-booted="1"]');
+    await expect(page.getByRole('button', { name: 'Wendrosil — go to Home' }).count()).resolves.toBe(1);
     expect(problems).toEqual([]);
-    await saveScreenshot(page, 'boot');
   });
 
   test('the page is served with the content security policy', async () => {

@@ -1,0 +1,19 @@
+// The colour theme: "light", "dark", or "system" to follow the computer.
+import { readStored, STORAGE_KEYS, writeStored } from '../storage';
+
+export type Theme = 'light' | 'dark' | 'system';
+
+export function asTheme(value: unknown): Theme {
+  return value === 'light' || value === 'dark' ? value : 'system';
+}
+
+export function readStoredTheme(): Theme {
+  return asTheme(readStored(STORAGE_KEYS.theme));
+}
+
+export function applyTheme(theme: Theme): void {
+  const root = document.documentElement;
+  if (theme === 'system') delete root.dataset.theme;
+  else root.dataset.theme = theme;
+  writeStored(STORAGE_KEYS.theme, theme);
+}

@@ -1,0 +1,71 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { invoke, listen } from '../../shell';
+import { applyTheme } from '../boot/theme';
+import { loadSettings, saveSetting } from './companyData';
+import { computePrefs, defaultPrefs, youChanges, type Prefs, type YouSettings } from './prefs';
+
+export interface PrefsContextValue {
+  prefs: Prefs;
+  update: (changes: Partial<Prefs>) => Promise<void>;
+}
+
+const PrefsContext = createContext<PrefsContextValue>({
+  prefs: defaultPrefs(),
+  update: async () => {
+    throw new Error('Preferences are not available here.');
+  },
+});
+
+export function usePrefs(): PrefsContextValue {
+  return useContext(PrefsContext);
+}
+
+export function PrefsProvider({ children }: { children: ReactNode }) {
+  const [prefs, setPrefs] = useState<Prefs>(defaultPrefs);
+  const firstTheme = useRef(true);
+
+  useEffect(() => {
+    let live = true;
+    const you = invoke<YouSettings>('you_settings').catch(() => ({}) as YouSettings);
+    Promise.all([you, loadSettings()]).then(
+      ([youSettings, settings]) => live && setPrefs(computePrefs(youSettings, settings)),
+      () => {
+        // Unreadable settings: the defaults stay.
+      },
+    );
+    const stop = listen<string>('name-filled', (name) => {
+      if (live && typeof name === 'string') setPrefs((p) => ({ ...p, yourName: name }));
+    });
+    return () => {
+      live = false;
+      void stop.then((unlisten) => unlisten());
+    };
+  }, []);
+
+  useEffect(() => {
+    document.body.classList.toggle('hide-account-codes', !prefs.showAccountCodes);
+  }, [prefs.showAccountCodes]);
+
+  useEffect(() => {
+    // The stored theme was applied at boot; apply again only on a change.
+    if (firstTheme.current) {
+      firstTheme.current = false;
+      return;
+    }
+    applyTheme(prefs.theme);
+  }, [prefs.theme]);
+
+  const update = useCallback(async (changes: Partial<Prefs>) => {
+    const you = youChanges(changes);
+    if (Object.keys(you).length > 0) await invoke('set_you_settings', { changes: you });
+    if (changes.reportBasis !== undefined) await saveSetting('report_basis', changes.reportBasis);
+    if (changes.fiscalStartMonth !== undefined) {
+      const month = changes.fiscalStartMonth;
+      await saveSetting('fiscal_year_start', month === 1 ? null : String(month));
+    }
+    setPrefs((p) => ({ ...p, ...changes, ...(changes.yourName !== undefined ? { yourName: changes.yourName.trim() } : {}) }));
+  }, []);
+
+  const value = useMemo(() => ({ prefs, update }), [prefs, update]);
+  return <PrefsContext.Provider value={value}>{children}</PrefsContext.Provider>;
+}

@@ -1,0 +1,57 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { invoke, listen } from '../../shell';
+import { isWithoutAccount } from '../storage';
+import { reloadPage } from './openCompany';
+import { SignedOutScreen } from './SignedOutScreen';
+
+export interface AccountStatus {
+  server_url?: string;
+  signed_in: boolean;
+  email?: string | null;
+  name?: string | null;
+}
+
+// The online account's status. Where accounts are not available yet, the
+// command's refusal reads as "signed out".
+export async function accountStatus(): Promise<AccountStatus> {
+  try {
+    return await invoke<AccountStatus>('account_status');
+  } catch {
+    return { signed_in: false };
+  }
+}
+
+export function isFirstLaunch(): Promise<boolean> {
+  return invoke<boolean>('is_first_launch').then(
+    (answer) => answer === true,
+    () => false,
+  );
+}
+
+type Decision = 'undecided' | 'app' | 'gate';
+
+// The application shows when someone is signed in, on the first launch
+// (the welcome dialog then offers both ways), or when the user chose to
+// work without an account.
+export function AccountGate({ children }: { children: ReactNode }) {
+  const [decision, setDecision] = useState<Decision>('undecided');
+
+  useEffect(() => {
+    let live = true;
+    Promise.all([accountStatus(), isFirstLaunch()]).then(([status, first]) => {
+      if (live) setDecision(status.signed_in || first || isWithoutAccount() ? 'app' : 'gate');
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    const stop = listen('company-switched', () => reloadPage());
+    return () => void stop.then((unlisten) => unlisten());
+  }, []);
+
+  if (decision === 'undecided') return null;
+  if (decision === 'gate') return <SignedOutScreen onPass={() => setDecision('app')} />;
+  return <>{children}</>;
+}

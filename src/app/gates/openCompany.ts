@@ -1,0 +1,59 @@
+// Opening a company file from the page: a locked file first needs its key,
+// a shared one its account. Whatever opens the company then reloads the
+// page, so no screen keeps a handle on the company that was closed.
+import { invoke, errorText } from '../../shell';
+import type { CompanyInfo } from '../../db';
+
+export interface LockedHolder {
+  kind: string;
+  label: string;
+}
+
+export interface Locked {
+  path: string;
+  name: string;
+  holders: LockedHolder[];
+  shared: boolean;
+  ask_each_time: boolean;
+}
+
+const LOCKED_PREFIX = '[locked] ';
+
+// Shows the unlock dialog for a locked file and answers whether it was
+// unlocked. Registered by whatever screen can show that dialog.
+export type UnlockPrompt = (locked: Locked) => Promise<boolean>;
+let unlockPrompt: UnlockPrompt | null = null;
+
+export function setUnlockPrompt(prompt: UnlockPrompt | null): void {
+  unlockPrompt = prompt;
+}
+
+export function parseLocked(text: string): Locked | null {
+  if (!text.startsWith(LOCKED_PREFIX)) return null;
+  try {
+    const record = JSON.parse(text.slice(LOCKED_PREFIX.length)) as Locked;
+    return record && typeof record === 'object' && typeof record.path === 'string' ? record : null;
+  } catch {
+    return null;
+  }
+}
+
+export async function openCompanyFile(path: string, force = false): Promise<CompanyInfo> {
+  try {
+    return await invoke<CompanyInfo>('open_company_file', { path, force });
+  } catch (e) {
+    const locked = parseLocked(errorText(e));
+    if (!locked) throw e;
+    if (locked.shared) {
+      throw `${locked.name} is a shared company: sign in to the Wendrosil account it's shared with to open it.`;
+    }
+    if (unlockPrompt && (await unlockPrompt(locked))) {
+      return invoke<CompanyInfo>('open_company_file', { path, force });
+    }
+    throw `${locked.name} is locked.`;
+  }
+}
+
+export function reloadPage(): void {
+  window.location.reload();
+}

@@ -1,0 +1,14 @@
+// The company database, as every screen reaches it.
+export {
+  currentCompany,
+  DEFAULT_READ_ONLY_MESSAGE,
+  getDatabase,
+  newRowId,
+  SAVED_ID,
+  saveTogether,
+  setReadOnlyMessage,
+} from './database';
+export type { CompanyInfo, ExecuteResult, InUse, Row, SqlHandle, SqlValue, Write, WriteParam } from './database';
+export { syncSoon } from './syncSoon';
+export { useSyncStatus, VIEW_ONLY_WRITE_MESSAGE, watchViewOnlyRole } from './syncStatus';
+export type { SyncStatus } from './syncStatus';

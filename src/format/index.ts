@@ -1,0 +1,27 @@
+// Money and date language of the whole application.
+export {
+  parseMoney,
+  isMoneyExpression,
+  evaluateMoneyExpression,
+  formatMoney,
+  formatDollars,
+} from './money';
+export {
+  MONTH_NAMES,
+  MONTH_ABBREVIATIONS,
+  PERIOD_PRESETS,
+  today,
+  toIsoDate,
+  parseIsoDate,
+  formatDate,
+  formatLongDate,
+  asOfText,
+  addDays,
+  daysBetween,
+  fiscalYearStart,
+  periodRange,
+  makeIsoDate,
+  parseDateInput,
+  describePeriod,
+} from './dates';
+export type { DateRange, PeriodPresetId } from './dates';

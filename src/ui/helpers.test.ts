@@ -1,0 +1,83 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { centsForCsv, safeFileName, toCsv } from './csv';
+import { readShortcuts, SHORTCUTS_CHANGED_EVENT, togglePinned } from './shortcuts';
+import { accountLabel, initials, withArticle } from './text';
+import { reportAsOfDefault, storeCustomPeriod } from './reportPeriod';
+
+afterEach(() => window.localStorage.clear());
+
+describe('CSV', () => {
+  it('quotes only fields that need it and ends every row with CR LF', () => {
+    expect(toCsv([['a"b,c', null, 5, undefined], ['line\nbreak']])).toBe('"a""b,c",,5,\r\n"line\nbreak"\r\n');
+  });
+
+  it.each([
+    [-123456, '-1234.56'],
+    [5, '0.05'],
+    [-5, '-0.05'],
+    [0, '0.00'],
+  ])('centsForCsv(%i) is %s', (cents, text) => {
+    expect(centsForCsv(cents)).toBe(text);
+  });
+
+  it.each([
+    ['Q1: P&L / final', 'Q1- P&L - final'],
+    ['  a<>|b  \t c ', 'a-b c'],
+  ])('safeFileName(%j) is %j', (text, name) => {
+    expect(safeFileName(text)).toBe(name);
+  });
+});
+
+describe('text functions', () => {
+  it.each([
+    ['Ada Lovelace', 'AL'],
+    ['  ada  ', 'A'],
+    ['Mary Ann Smith', 'MS'],
+    ['   ', ''],
+  ])('initials(%j) is %j', (name, text) => {
+    expect(initials(name)).toBe(text);
+  });
+
+  it('picks the article and the account label', () => {
+    expect(withArticle(' Invoice')).toBe('an  Invoice');
+    expect(withArticle('bill')).toBe('a bill');
+    expect(accountLabel({ code: '4000', name: 'Sales' }, true)).toBe('4000 · Sales');
+    expect(accountLabel({ code: '4000', name: 'Sales' }, false)).toBe('Sales');
+    expect(accountLabel({ code: null, name: 'Sales' }, true)).toBe('Sales');
+  });
+});
+
+describe('pinned pages', () => {
+  it('toggles a page and announces the change', () => {
+    const heard = vi.fn();
+    window.addEventListener(SHORTCUTS_CHANGED_EVENT, heard);
+    togglePinned('banking');
+    togglePinned('reports');
+    expect(readShortcuts()).toEqual(['banking', 'reports']);
+    togglePinned('banking');
+    expect(readShortcuts()).toEqual(['reports']);
+    expect(heard).toHaveBeenCalledTimes(3);
+    window.removeEventListener(SHORTCUTS_CHANGED_EVENT, heard);
+  });
+
+  it('reads a stored value that is not a list of texts as far as it can', () => {
+    window.localStorage.setItem('wendrosil.shortcuts', '{"a":1}');
+    expect(readShortcuts()).toEqual([]);
+    window.localStorage.setItem('wendrosil.shortcuts', '["home", 3, null, "help"]');
+    expect(readShortcuts()).toEqual(['home', 'help']);
+    window.localStorage.setItem('wendrosil.shortcuts', 'not json');
+    expect(readShortcuts()).toEqual([]);
+  });
+});
+
+describe('report period', () => {
+  it('is used on the day it was stored only', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 2, 15, 12));
+    storeCustomPeriod('2026-01-01', '2026-02-28');
+    expect(reportAsOfDefault()).toBe('2026-02-28');
+    vi.setSystemTime(new Date(2026, 2, 16, 12));
+    expect(reportAsOfDefault()).toBe('2026-03-16');
+    vi.useRealTimers();
+  });
+});

@@ -1,0 +1,33 @@
+// The shared building blocks of every screen.
+export { useQuery } from './useQuery';
+export type { QueryState } from './useQuery';
+export { KeepAlivePage, useShownCount } from './keepAlive';
+export { PageStatus } from './PageStatus';
+export { Toast, showToast, dismissToast } from './Toast';
+export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
+export { Dialog, ConfirmDialog } from './Dialog';
+export type { DialogProps, ConfirmDialogProps } from './Dialog';
+export {
+  registerDirtyForm,
+  useUnsavedChanges,
+  guardNavigation,
+  askBeforeLeaving,
+  dropTopForm,
+  topForm,
+  setLeavePrompt,
+  SaveBeforeLeavingDialog,
+} from './dirtyForms';
+export type { DirtyForm } from './dirtyForms';
+export { enterSpot, forgetSpot, useSpotState, installSpotMemory } from './spotMemory';
+export { useReportPeriod, storeCustomPeriod, reportAsOfDefault } from './reportPeriod';
+export type { SavedReportPeriod } from './reportPeriod';
+export { toCsv, centsForCsv, safeFileName } from './csv';
+export type { CsvValue } from './csv';
+export { useShortcuts, togglePinned, readShortcuts, PinButton, PinContext, SHORTCUTS_CHANGED_EVENT } from './shortcuts';
+export type { PinTarget } from './shortcuts';
+export { useAccountLabel, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT } from './text';
+export type { LabelledAccount } from './text';
+export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
+export * from './pickers';
+export * from './statements';
+export * from './lines';

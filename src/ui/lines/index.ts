@@ -1,0 +1,23 @@
+export {
+  useTagChoices,
+  hasTagChoices,
+  formProjectOf,
+  tagSummary,
+  useFormProject,
+  TagChoicesSourceContext,
+} from './tags';
+export type { FormLine, LineTags, TagChoices, TagChoicesSource, TagProject, TagCategory, TagOption, FormProject } from './tags';
+export { TagDialog, LineTagButton, FormProjectField } from './TagDialog';
+export { LineSection, useSectionOpen, GrowingTextarea } from './LineSection';
+export {
+  ItemLinesSection,
+  inventoryAccountFor,
+  markItemLines,
+  ensureOtherLine,
+  newItemLine,
+} from './ItemLinesSection';
+export type { StockProduct, InventoryAccount } from './ItemLinesSection';
+export { parseQuantity, parseUnitCost, formatUnitCost, lineAmount } from './itemMath';
+export { BankMatchPanel, unmatchBankLine } from './BankMatchPanel';
+export type { BankMatch, BankMatchReader } from './BankMatchPanel';
+export { useInventoryOn } from './useInventoryOn';

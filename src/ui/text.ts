@@ -1,0 +1,37 @@
+import { usePrefs } from '../app/context';
+
+export interface LabelledAccount {
+  code?: string | null;
+  name: string;
+}
+
+// How an account is named everywhere: "4000 · Sales" while account codes
+// are shown and the account has one, else just its name.
+export function accountLabel(account: LabelledAccount, showCodes: boolean): string {
+  return showCodes && account.code ? `${account.code} · ${account.name}` : account.name;
+}
+
+export function useAccountLabel(): (account: LabelledAccount) => string {
+  const { prefs } = usePrefs();
+  const showCodes = prefs.showAccountCodes;
+  return (account) => accountLabel(account, showCodes);
+}
+
+export function initials(name: string): string {
+  const words = name.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return '';
+  const first = words[0][0];
+  const last = words.length > 1 ? words[words.length - 1][0] : '';
+  return (first + last).toUpperCase();
+}
+
+export function withArticle(text: string): string {
+  return /^[aeiou]/i.test(text.trim()) ? `an ${text}` : `a ${text}`;
+}
+
+export const ACCOUNT_SUBTYPE_SHORT: Readonly<Record<string, string>> = {
+  bank: 'Bank',
+  credit_card: 'Credit card',
+  receivable: 'A/R',
+  payable: 'A/P',
+};
