@@ -28,4 +28,6 @@ test: build
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
 	@$(BUILD)/wendrosil_bench_company
+	@ninja -C $(BUILD) wendrosil_bench_ledger
+	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs

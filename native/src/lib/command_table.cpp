@@ -1,12 +1,16 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "accounts/merge_accounts.hpp"
+#include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
 #include "company/move_copy.hpp"
 #include "company/commands.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
+#include "contacts/merge_payees.hpp"
+#include "ledger/commands.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "secure/locked.hpp"
@@ -72,17 +76,19 @@ std::vector<Command> build_table() {
       {"account_key_post_quantum", Direct, {}, account_key_post_quantum},
 
       // Ledger and transactions
-      {"change_transaction_dates", Task, {integers("ids"), text("date")}, later},
-      {"check_books", Task, {}, later},
-      {"delete_transaction", Task, {integer("id")}, later},
+      {"change_transaction_dates", Task, {integers("ids"), text("date")}, ledger::change_transaction_dates},
+      {"check_books", Task, {}, books_check::check_books},
+      {"delete_transaction", Task, {integer("id")}, ledger::delete_transaction},
       {"expense_to_bill", Task,
-       {integer("id"), record("bill", "TransactionInput"), record("payment", "TransactionInput")}, later},
-      {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, later},
-      {"merge_payees", Task, {integer("fromId"), integer("intoId")}, later},
-      {"replace_transactions", Task, {integers("delete"), records("create", "TransactionInput")}, later},
+       {integer("id"), record("bill", "TransactionInput"), {"payment", ArgType::Record, true, "TransactionInput"}},
+       ledger::expense_to_bill},
+      {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, accounts::merge_accounts},
+      {"merge_payees", Task, {integer("fromId"), integer("intoId")}, contacts::merge_payees},
+      {"replace_transactions", Task, {integers("delete"), records("create", "TransactionInput")},
+       ledger::replace_transactions},
       {"save_transaction", Task,
-       {maybe_integer("id"), record("txn", "TransactionInput"), records("also", "Write")}, later},
-      {"void_transaction", Task, {integer("id"), maybe_text("reason")}, later},
+       {maybe_integer("id"), record("txn", "TransactionInput"), maybe_json("also")}, ledger::save_transaction},
+      {"void_transaction", Task, {integer("id"), maybe_text("reason")}, ledger::void_transaction},
 
       // Reports and budgets
       {"delete_budget", Task, {integer("id")}, later},

@@ -1,0 +1,50 @@
+#pragma once
+// Running SQL on an open write: the few shapes the ledger's commands need.
+// Parameters are a JSON list bound by number ($1 or ?1 is the first value, a
+// bare ? takes the next); a failure is the database's own text.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/result.hpp"
+#include "sync/write.hpp"
+
+namespace ledger {
+
+using json = nlohmann::ordered_json;
+
+// Every row, each an object keyed by column name.
+lib::Result<json> query_rows(syncing::Write& write, std::string_view sql, const json& params = json::array());
+
+// The first row, or none.
+lib::Result<std::optional<json>> query_row(syncing::Write& write, std::string_view sql,
+                                           const json& params = json::array());
+
+// The first column of the first row; null when there is no row.
+lib::Result<json> query_value(syncing::Write& write, std::string_view sql, const json& params = json::array());
+
+// The first column of the first row as an integer (0 for NULL or no row).
+lib::Result<std::int64_t> query_integer(syncing::Write& write, std::string_view sql,
+                                        const json& params = json::array());
+
+// Runs one statement; answers the rows it changed itself.
+lib::Result<std::int64_t> execute(syncing::Write& write, std::string_view sql, const json& params = json::array());
+
+// A parameter list. Always an array: a braced list such as {"bill", 5} would
+// read as a JSON object instead.
+template <class... Values>
+json params(const Values&... values) {
+  json list = json::array();
+  (list.push_back(json(values)), ...);
+  return list;
+}
+
+// An optional value as JSON: null when none.
+template <class T>
+json or_null(const std::optional<T>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+}  // namespace ledger
