@@ -31,3 +31,4 @@ export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } fr
 export * from './pickers';
 export * from './statements';
 export * from './lines';
+export * from './menus';

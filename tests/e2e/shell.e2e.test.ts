@@ -69,7 +69,7 @@ describe('the application frame', () => {
     await page.getByRole('heading', { name: 'Home', level: 1 }).waitFor();
     expect(await currentItem(page)).toBe('Home');
     expect(await page.locator('dialog.welcome-dialog').count()).toBe(0);
-    await expect(page.locator('.top-bar .company-switcher').textContent()).resolves.toBe('My Company');
+    await expect(page.locator('.top-bar .company-switcher').textContent()).resolves.toMatch(/^My Company/);
     await saveScreenshot(page, 'home');
   });
 
@@ -88,7 +88,7 @@ describe('the application frame', () => {
 
   test('Ctrl+K opens the go-to search, which goes to a page by an alias', async () => {
     await page.keyboard.press('Control+k');
-    const search = page.getByRole('searchbox', { name: 'Search' });
+    const search = page.locator('.top-bar').getByRole('searchbox', { name: 'Search' });
     expect(await search.evaluate((input) => input === document.activeElement)).toBe(true);
     await page.getByText('No transactions yet.').waitFor();
     await search.fill('p&l');
@@ -120,7 +120,7 @@ describe('the application frame', () => {
       values: ['Acme Widgets', 'Acorn Supply'],
     });
     expect(insert.status).toBe(200);
-    const search = page.getByRole('searchbox', { name: 'Search' });
+    const search = page.locator('.top-bar').getByRole('searchbox', { name: 'Search' });
     await search.click();
     await search.fill('invoice ac');
     await page.getByRole('option', { name: /Invoice: Acme Widgets/ }).waitFor();

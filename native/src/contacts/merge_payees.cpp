@@ -105,13 +105,11 @@ lib::Result<json> merge_payees(lib::App& app, const lib::Args& args) {
   const std::int64_t into = args.integer("intoId");
   if (from == into) return lib::fail(kSamePayeeText);
 
-  auto write = syncing::begin_write(*pool);
-  if (!write) return write.failure();
-  auto moved = merge(*write, from, into);
-  if (!moved) return moved.failure();  // dropping the write undoes the merge
-  if (auto status = syncing::commit_write(std::move(*write), app.sync_wake); !status)
-    return status.failure();
-  return json(*moved);
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+    auto moved = merge(write, from, into);
+    if (!moved) return moved.failure();
+    return json(*moved);
+  });
 }
 
 }  // namespace contacts

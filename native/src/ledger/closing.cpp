@@ -136,4 +136,19 @@ lib::Status delete_one_transaction(syncing::Write& write, std::int64_t id) {
   return {};
 }
 
+lib::Result<std::vector<ReconciledLine>> reconciled_lines(syncing::Write& write, std::int64_t id) {
+  auto rows = query_rows(write,
+                         "SELECT s.account_id, s.amount, s.reconciliation_id, a.name, r.statement_date "
+                         "FROM splits s JOIN accounts a ON a.id = s.account_id "
+                         "JOIN reconciliations r ON r.id = s.reconciliation_id WHERE s.transaction_id = ?",
+                         params(id));
+  if (!rows) return rows.failure();
+  std::vector<ReconciledLine> lines;
+  for (const auto& row : *rows)
+    lines.push_back({row["account_id"].get<std::int64_t>(), row["amount"].get<std::int64_t>(),
+                     row["reconciliation_id"].get<std::int64_t>(), row["name"].get<std::string>(),
+                     row["statement_date"].get<std::string>()});
+  return lines;
+}
+
 }  // namespace ledger

@@ -31,6 +31,19 @@ lib::Result<std::optional<std::string>> transaction_date(syncing::Write& write, 
 // Whether any line of the transaction carries a reconciliation mark.
 lib::Result<bool> has_reconciled_splits(syncing::Write& write, std::int64_t id);
 
+// A line of a transaction that carries a reconciliation mark, with what a
+// rewrite of the transaction needs to put the mark back.
+struct ReconciledLine {
+  std::int64_t account_id;
+  std::int64_t amount;
+  std::int64_t reconciliation_id;
+  std::string account_name;
+  std::string statement_date;
+};
+
+// The transaction's reconciled lines.
+lib::Result<std::vector<ReconciledLine>> reconciled_lines(syncing::Write& write, std::int64_t id);
+
 // Deletes one transaction after its refusals (closed period, reconciled lines,
 // documents with something applied to them): sends its bank lines back to
 // review, drops their matches, its applications as payer, its stock moves and

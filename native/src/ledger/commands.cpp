@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "ledger/closing.hpp"
+#include "lib/text.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
@@ -15,51 +16,7 @@ namespace ledger {
 
 namespace {
 
-// Begins a write, runs the body on it and commits what it did; a failure of
-// the body drops the write.
-template <class Body>
-lib::Result<json> in_write(lib::App& app, const db::Pool& pool, Body body) {
-  auto write = syncing::begin_write(pool);
-  if (!write) return write.failure();
-  lib::Result<json> answer = body(*write);
-  if (!answer) return answer.failure();
-  if (auto committed = syncing::commit_write(std::move(*write), app.sync_wake); !committed)
-    return committed.failure();
-  return answer;
-}
-
-std::string trimmed(std::string_view text) {
-  const char* blanks = " \t\r\n\f\v";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return "";
-  auto last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // --- expense_to_bill ------------------------------------------------------------
-
-struct ReconciledLine {
-  std::int64_t account_id;
-  std::int64_t amount;
-  std::int64_t reconciliation_id;
-  std::string account_name;
-  std::string statement_date;
-};
-
-lib::Result<std::vector<ReconciledLine>> reconciled_lines(syncing::Write& write, std::int64_t id) {
-  auto rows = query_rows(write,
-                         "SELECT s.account_id, s.amount, s.reconciliation_id, a.name, r.statement_date "
-                         "FROM splits s JOIN accounts a ON a.id = s.account_id "
-                         "JOIN reconciliations r ON r.id = s.reconciliation_id WHERE s.transaction_id = ?",
-                         params(id));
-  if (!rows) return rows.failure();
-  std::vector<ReconciledLine> lines;
-  for (const auto& row : *rows)
-    lines.push_back({row["account_id"].get<std::int64_t>(), row["amount"].get<std::int64_t>(),
-                     row["reconciliation_id"].get<std::int64_t>(), row["name"].get<std::string>(),
-                     row["statement_date"].get<std::string>()});
-  return lines;
-}
 
 // Puts each mark back on one unmarked line of the bill or the payment with the
 // same account and amount.
@@ -203,7 +160,7 @@ lib::Result<json> void_one(syncing::Write& write, std::int64_t id, const std::op
   if (auto lines = execute(write, "DELETE FROM splits WHERE transaction_id = ?", params(id)); !lines)
     return lines.failure();
 
-  const std::string why = reason ? trimmed(*reason) : "";
+  const std::string why = reason ? std::string(lib::trim_blanks(*reason)) : "";
   auto voided = execute(write,
                         "UPDATE transactions SET voided_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), "
                         "void_reason = ?, void_account_id = ?, void_amount = ? WHERE id = ?",
@@ -252,7 +209,7 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   // A bad extra write is refused before anything begins.
   if (auto checked = writes::check_writes(also); !checked) return checked.failure();
   const auto id = args.optional_integer("id");
-  return in_write(app, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
     auto saved = store_transaction(write, id, *txn);
     if (!saved) return saved.failure();
     if (auto ran = writes::run_writes(write, also, *saved); !ran) return ran.failure();
@@ -270,7 +227,7 @@ lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
   const auto doomed = args.integers("delete");
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
-  return in_write(app, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
     for (auto id : doomed)
       if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     json ids = json::array();
@@ -297,7 +254,7 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
   if (bill->kind != "bill" || (payment && payment->kind != "bill_payment"))
     return lib::fail("An expense can only become a bill and its payment.");
   const auto id = args.integer("id");
-  return in_write(app, *pool,
+  return syncing::in_write(app.sync_wake, *pool,
                   [&](syncing::Write& write) { return change_expense_to_bill(write, id, *bill, payment); });
 }
 
@@ -305,7 +262,7 @@ lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return in_write(app, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     return json(nullptr);
   });
@@ -316,7 +273,7 @@ lib::Result<json> void_transaction(lib::App& app, const lib::Args& args) {
   if (!pool) return pool.failure();
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
-  return in_write(app, *pool, [&](syncing::Write& write) { return void_one(write, id, reason); });
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return void_one(write, id, reason); });
 }
 
 lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args) {
@@ -326,7 +283,7 @@ lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args)
   // Only a day that exists: the table checks the shape alone.
   if (!is_calendar_date(date)) return lib::fail(kChooseDateText);
   const auto ids = args.integers("ids");
-  return in_write(app, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
     std::int64_t count = 0;
     for (auto id : ids) {  // each fully handled before the next
       auto moved = move_one(write, id, date);

@@ -119,14 +119,6 @@ lib::Result<std::int64_t> create_header(syncing::Write& write, const Transaction
   return *id;
 }
 
-struct ReconciledLine {
-  std::int64_t account_id;
-  std::int64_t amount;
-  std::int64_t reconciliation_id;
-  std::string account_name;
-  std::string statement_date;
-};
-
 struct ReplacedLines {
   std::vector<ReconciledLine> reconciled;
   std::vector<std::int64_t> saved_ids;
@@ -144,16 +136,9 @@ lib::Result<ReplacedLines> update_header(syncing::Write& write, std::int64_t id,
   if (*updated == 0) return lib::fail("Transaction #" + std::to_string(id) + " no longer exists.");
 
   ReplacedLines replaced;
-  auto reconciled = query_rows(write,
-                               "SELECT s.account_id, s.amount, s.reconciliation_id, a.name, r.statement_date "
-                               "FROM splits s JOIN accounts a ON a.id = s.account_id "
-                               "JOIN reconciliations r ON r.id = s.reconciliation_id WHERE s.transaction_id = ?",
-                               params(id));
+  auto reconciled = reconciled_lines(write, id);
   if (!reconciled) return reconciled.failure();
-  for (const auto& row : *reconciled)
-    replaced.reconciled.push_back({row["account_id"].get<std::int64_t>(), row["amount"].get<std::int64_t>(),
-                                   row["reconciliation_id"].get<std::int64_t>(), row["name"].get<std::string>(),
-                                   row["statement_date"].get<std::string>()});
+  replaced.reconciled = std::move(*reconciled);
   auto ids = query_rows(write, "SELECT id FROM splits WHERE transaction_id = ?", params(id));
   if (!ids) return ids.failure();
   for (const auto& row : *ids) replaced.saved_ids.push_back(row["id"].get<std::int64_t>());

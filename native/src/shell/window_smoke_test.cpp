@@ -59,14 +59,17 @@ TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
   auto script = folder / "wait.js";
   {
     std::FILE* out = std::fopen(script.c_str(), "w");
+    // The script takes the event itself, so the page's own handler doesn't try
+    // to open the (made-up) file, then checks the path waits to be taken.
     std::fputs(
-        "for (let i = 0; i < 150; i++) {"
-        "  const r = await fetch('/ipc/take_opened_file', {method: 'POST', body: '{}'});"
-        "  const v = await r.json();"
-        "  if (v) return v;"
-        "  await new Promise((done) => setTimeout(done, 100));"
-        "}"
-        "return 'nothing arrived';",
+        "const seen = new Promise((done) => {"
+        "  window.__wendrosilEvent = (name, payload) => { if (name === 'file-opened') done(payload); };"
+        "});"
+        "const late = new Promise((done) => setTimeout(() => done(null), 15000));"
+        "const payload = await Promise.race([seen, late]);"
+        "if (!payload) return 'nothing arrived';"
+        "const taken = await (await fetch('/ipc/take_opened_file', {method: 'POST', body: '{}'})).json();"
+        "return taken === payload ? taken : 'the event said ' + payload + ' but the page took ' + taken;",
         out);
     std::fclose(out);
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,18 @@ lib::Status commit_write(Write write, Wake& wake);
 
 // new_id on an open write: the id is kept only if the write commits.
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table);
+
+// Begins a write on the pool, runs body(Write&) on it and commits what it did,
+// waking the sync loop; a failure of the body drops the write, undoing it all.
+template <class Body>
+auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std::declval<Write&>())) {
+  auto write = begin_write(pool);
+  if (!write) return write.failure();
+  auto answer = body(*write);
+  if (!answer) return answer.failure();
+  if (auto committed = commit_write(std::move(*write), wake); !committed) return committed.failure();
+  return answer;
+}
 
 // Command new_row_id {table}: reserves an id at once, outside any write, so
 // the page can insert the row with its own SQL.

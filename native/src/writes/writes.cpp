@@ -201,16 +201,13 @@ lib::Result<json> save_together(lib::App& app, const lib::Args& args) {
   if (auto status = check_writes(*writes); !status) return status.failure();
   if (writes->empty()) return json::array();
 
-  auto write = syncing::begin_write(*pool);
-  if (!write) return write.failure();
-  auto results = run_writes(*write, *writes, std::nullopt);
-  if (!results) return results.failure();  // dropping the write undoes the batch
-  if (auto status = syncing::commit_write(std::move(*write), app.sync_wake); !status)
-    return status.failure();
-
-  json answer = json::array();
-  for (const auto& result : *results) answer.push_back(result.to_json());
-  return answer;
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+    auto results = run_writes(write, *writes, std::nullopt);
+    if (!results) return results.failure();
+    json answer = json::array();
+    for (const auto& result : *results) answer.push_back(result.to_json());
+    return answer;
+  });
 }
 
 }  // namespace writes

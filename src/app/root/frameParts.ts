@@ -7,6 +7,7 @@ import type { ComponentType } from 'react';
 import type { AccountStatus } from '../gates/AccountGate';
 import type { Locked } from '../gates/openCompany';
 import type { HelpHit } from '../nav/goTo';
+import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -36,5 +37,7 @@ export interface FrameParts {
 }
 
 export const frameParts: FrameParts = {
-  globalElements: [],
+  CompanySwitcher,
+  NewCompanyStep,
+  globalElements: [OpenedFileHandler, BackupViewBanner, InUseBanner],
 };

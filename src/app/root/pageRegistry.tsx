@@ -7,6 +7,8 @@ import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
 import type { NavState } from './navState';
 import type { PageId } from './pages';
+import { CompanyFilePage } from '../../company';
+import { AuditLogPage } from '../../audit';
 
 export interface PageContext {
   state: NavState;
@@ -15,7 +17,10 @@ export interface PageContext {
 
 export type PageRenderer = (context: PageContext) => ReactNode;
 
-export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {};
+export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
+  'company-file': () => <CompanyFilePage />,
+  audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
+};
 
 // Until an area provides its page, the frame names the page above one
 // line, so the user still knows where they are.

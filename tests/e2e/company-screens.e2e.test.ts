@@ -1,0 +1,124 @@
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import type { Browser, Page } from 'playwright-core';
+import { launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
+
+// The company file screens in Chromium against the real back end: creating
+// and switching companies, backups, the backup view and the audit log.
+describe('company file screens', () => {
+  let app: RunningApp;
+  let browser: Browser;
+  let page: Page;
+
+  const booted = () => page.waitForSelector('html[data-booted="1"]');
+
+  async function chooseInSwitcher(item: string | RegExp) {
+    await page.locator('button[title="Switch company or open settings"]').click();
+    await page.getByRole('menuitem', { name: item }).click();
+  }
+
+  async function answerPathDialog(path: string) {
+    const input = page.locator('.shell-path-input');
+    await input.waitFor();
+    await input.fill(path);
+    await page.locator('.shell-path-ok').click();
+  }
+
+  async function openCompanyFilePage() {
+    await chooseInSwitcher('Backups and company file…');
+    await page.getByRole('heading', { name: 'Company file & backups' }).waitFor();
+  }
+
+  async function companyNameShown(name: string) {
+    await booted();
+    await page.locator('button[title="Switch company or open settings"]', { hasText: name }).waitFor();
+  }
+
+  beforeAll(async () => {
+    app = await startApp();
+    browser = await launchBrowser(app.home);
+    page = await openPage(browser, app);
+    await booted();
+    // A first start greets the user; the company step offers to look around.
+    await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
+    await page.getByRole('button', { name: 'Continue without an account' }).click();
+    await page.getByRole('heading', { name: 'Start your company' }).waitFor();
+    await page.getByRole('button', { name: 'Just look around' }).click();
+    await page.locator('dialog.welcome-dialog[open]').waitFor({ state: 'detached' }).catch(() => undefined);
+  }, 60_000);
+  afterAll(async () => {
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('the page shows the open file and its backups', async () => {
+    await companyNameShown('My Company');
+    await openCompanyFilePage();
+    await expect(page.getByRole('heading', { name: 'My Company' }).count()).resolves.toBe(1);
+    await expect(page.locator('.file-path').textContent()).resolves.toContain('wendrosil.db');
+    // The launch made the day's backup.
+    await expect(page.locator('.backups-table tbody tr').count()).resolves.toBe(1);
+    await expect(page.locator('.backups-table tbody tr').first().textContent()).resolves.toContain('Daily');
+    await saveScreenshot(page, 'company-file-page');
+  });
+
+  test('a company is created through the dialog, and the switcher goes back', async () => {
+    await page.getByRole('button', { name: 'More for company files' }).click();
+    await page.getByRole('menuitem', { name: 'New company…' }).click();
+    await page.getByLabel('Company name').fill('Harbor Books');
+    await page.getByRole('button', { name: 'Save file…' }).click();
+    await answerPathDialog(join(app.home, 'Harbor Books.wendrosil'));
+    await companyNameShown('Harbor Books');
+    await expect(app.call('current_company')).resolves.toMatchObject({
+      body: { path: join(app.home, 'Harbor Books', 'Harbor Books.wendrosil'), read_only: false },
+    });
+
+    await chooseInSwitcher(/^My Company$/);
+    await companyNameShown('My Company');
+    await expect(app.call('current_company')).resolves.toMatchObject({ body: { path: expect.stringMatching(/wendrosil\.db$/) } });
+  });
+
+  test('a backup made now is listed, opened read-only and closed again', async () => {
+    await openCompanyFilePage();
+    const rows = page.locator('.backups-table tbody tr');
+    const before = await rows.count();
+    await page.getByRole('button', { name: 'Back up now' }).click();
+    await page.getByText('Backed up.').waitFor();
+    await expect.poll(() => rows.count()).toBe(before + 1);
+    await expect(rows.first().textContent()).resolves.toContain('Manual');
+
+    await rows.first().getByRole('button', { name: 'Restore…' }).click();
+    const dialog = page.locator('dialog.backup-dialog');
+    await dialog.getByText(/^Nothing has changed in My Company since this backup/).waitFor();
+    await expect(dialog.getByRole('button', { name: 'Restore', exact: true }).count()).resolves.toBe(0);
+    await saveScreenshot(page, 'backup-dialog');
+
+    await dialog.getByRole('button', { name: 'Open read-only' }).click();
+    await booted();
+    const banner = page.locator('.banner', { hasText: 'Viewing a backup' });
+    await banner.waitFor();
+    await expect(app.call('current_company')).resolves.toMatchObject({ body: { read_only: true } });
+    await banner.getByRole('button', { name: 'Close backup' }).click();
+    await companyNameShown('My Company');
+    await expect(page.locator('.banner', { hasText: 'Viewing a backup' }).count()).resolves.toBe(0);
+    await expect(app.call('current_company')).resolves.toMatchObject({ body: { read_only: false, backup_path: null } });
+  });
+
+  test('an audited change shows in the audit log, its text as text', async () => {
+    const { body } = await app.call('current_company');
+    const url = (body as { url: string }).url;
+    const name = 'Audit <b>Person</b>';
+    await expect(app.call('plugin:sql|execute', { db: url, query: 'INSERT INTO payees (name) VALUES ($1)', values: [name] })).resolves.toMatchObject({ status: 200 });
+
+    const search = page.locator('.top-bar input[aria-label="Search"]');
+    await search.click();
+    await search.fill('audit log');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Audit log' }).waitFor();
+    const set = page.locator('.change-set', { hasText: 'Payee “Audit <b>Person</b>”' });
+    await set.waitFor();
+    await expect(set.locator('.change-badge').textContent()).resolves.toBe('Created');
+    await expect(set.locator('b').count()).resolves.toBe(0);
+    await saveScreenshot(page, 'audit-log');
+  });
+});
