@@ -39,6 +39,7 @@ struct Shell {
   int boot_checks = 0;
   int event_sink = 0;
   bool after_boot_started = false;
+  GtkWidget* open_script_dialog = nullptr;  // an alert or confirm being shown
 
   std::optional<std::filesystem::path> state_file() const {
     if (!app.folders.config) return std::nullopt;
@@ -157,7 +158,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
                                           confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                           webkit_script_dialog_get_message(dialog));
   gtk_window_set_title(GTK_WINDOW(box), shell.app.config.product_name.c_str());
+  shell.open_script_dialog = box;
   int response = gtk_dialog_run(GTK_DIALOG(box));
+  shell.open_script_dialog = nullptr;
   gtk_widget_destroy(box);
   if (confirm) webkit_script_dialog_confirm_set_confirmed(dialog, response == GTK_RESPONSE_OK);
   return TRUE;
@@ -232,6 +235,13 @@ void apply_geometry(Shell& shell) {
 
 // ---- self-check snapshot --------------------------------------------------
 
+// Quits the application; an alert or confirm still open runs a loop of its
+// own, which is answered first so the quit isn't left waiting behind it.
+void quit(Shell& shell) {
+  if (shell.open_script_dialog) gtk_dialog_response(GTK_DIALOG(shell.open_script_dialog), GTK_RESPONSE_CANCEL);
+  g_application_quit(G_APPLICATION(shell.gtk_app));
+}
+
 void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   GError* error = nullptr;
@@ -242,7 +252,7 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
   }
   if (surface) cairo_surface_destroy(surface);
   if (error) g_error_free(error);
-  g_application_quit(G_APPLICATION(shell.gtk_app));
+  quit(shell);
 }
 
 void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
@@ -260,7 +270,7 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
     shell.exit_status = 1;
   }
   if (error) g_error_free(error);
-  g_application_quit(G_APPLICATION(shell.gtk_app));
+  quit(shell);
 }
 
 void after_boot(Shell& shell) {
@@ -290,7 +300,7 @@ gboolean check_booted(gpointer data) {
   if (++shell.boot_checks > boot_timeout_checks) {
     std::fprintf(stderr, "The page didn't finish booting.\n");
     shell.exit_status = 1;
-    g_application_quit(G_APPLICATION(shell.gtk_app));
+    quit(shell);
     return G_SOURCE_REMOVE;
   }
   webkit_web_view_evaluate_javascript(shell.view, "document.documentElement.dataset.booted === '1'", -1, nullptr,

@@ -52,39 +52,43 @@ TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
                              ignored);
 }
 
-// A second launch with a file hands the file to the running window, which keeps
-// it until the page takes it.
+// A second launch with a file hands the file to the running window, whose page
+// takes it: here a backup of the open company, which the page describes in its
+// backup dialog.
 TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
   auto folder = testing_support::make_temp_dir("handover");
   auto script = folder / "wait.js";
   {
     std::FILE* out = std::fopen(script.c_str(), "w");
-    // The script takes the event itself, so the page's own handler doesn't try
-    // to open the (made-up) file, then checks the path waits to be taken.
     std::fputs(
-        "const seen = new Promise((done) => {"
-        "  window.__wendrosilEvent = (name, payload) => { if (name === 'file-opened') done(payload); };"
-        "});"
-        "const late = new Promise((done) => setTimeout(() => done(null), 15000));"
-        "const payload = await Promise.race([seen, late]);"
-        "if (!payload) return 'nothing arrived';"
-        "const taken = await (await fetch('/ipc/take_opened_file', {method: 'POST', body: '{}'})).json();"
-        "return taken === payload ? taken : 'the event said ' + payload + ' but the page took ' + taken;",
+        "for (let i = 0; i < 200; i++) {"
+        "  const heading = [...document.querySelectorAll('h2, h3')]"
+        "    .find((h) => h.textContent.startsWith('Backup of') && !h.textContent.endsWith('\u2026'));"
+        "  if (heading) return heading.textContent;"
+        "  await new Promise((done) => setTimeout(done, 100));"
+        "}"
+        "return 'nothing arrived';",
         out);
     std::fclose(out);
   }
   auto result = folder / "result.txt";
   std::string exe = "'" WENDROSIL_EXE "'";
+  // The running window makes its daily backup as it starts; the second launch
+  // hands that file over.
+  std::string backups = std::string(std::getenv("XDG_DATA_HOME")) + "/app.wendrosil.desktop/backups/wendrosil";
+  // Waits (up to 30 s) for that backup, then launches again with it.
+  std::string wait_for_backup = "for i in \\$(seq 150); do ls '" + backups + "'/*.wendbackup >/dev/null 2>&1 && break; sleep 0.2; done; ";
   std::string command = "xvfb-run -a dbus-run-session -- sh -c \"" + exe + " --eval-after-boot \\\"$(cat '" +
-                        script.string() + "')\\\" >'" + result.string() + "' 2>/dev/null & sleep 2; timeout 20 " + exe +
-                        " '/tmp/second launch/Books.wendrosil' 2>/dev/null; wait\" >/dev/null 2>&1";
+                        script.string() + "')\\\" >'" + result.string() + "' 2>/dev/null & " + wait_for_backup +
+                        "timeout 20 " + exe + " \\\"\\$(ls '" + backups +
+                        "'/*.wendbackup | head -n 1)\\\" 2>/dev/null; wait\" >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::FILE* in = std::fopen(result.c_str(), "r");
   ASSERT_NE(in, nullptr);
   char line[512] = {};
   std::fgets(line, sizeof line, in);
   std::fclose(in);
-  EXPECT_STREQ(line, "/tmp/second launch/Books.wendrosil\n");
+  EXPECT_STREQ(line, "Backup of My Company\n");
 }
 
 }  // namespace
