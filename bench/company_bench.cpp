@@ -22,40 +22,16 @@
 #include "lib/app.hpp"
 #include "lib/dispatch.hpp"
 
+#include "bench_support.hpp"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::call;
+using bench::check;
+using bench::ms_since;
 using json = nlohmann::ordered_json;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::filesystem::path fresh_home() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wendrosil-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::exit(1);
-  setenv("HOME", pattern.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
-  return pattern;
-}
-
-void check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench failed: %s\n", what.c_str());
-    std::exit(1);
-  }
-}
-
-lib::Answer call(lib::App& app, const std::string& name, json args) {
-  std::promise<lib::Answer> answered;
-  auto future = answered.get_future();
-  lib::CommandCall command{name, {std::move(args), false}, [&](lib::Answer a) { answered.set_value(std::move(a)); },
-                           lib::Origin::Internal};
-  check(lib::dispatch(app, std::move(command)), "unknown command " + name);
-  return future.get();
-}
+using bench::fresh_home;
 
 // The transactions the open has to cope with: two splits each, with the
 // audit rows their triggers write.

@@ -1,0 +1,51 @@
+#pragma once
+// What the benchmarks share: a fresh home folder, a timer, a failure check and
+// calling a command through the dispatcher as the page would.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "lib/app.hpp"
+#include "lib/dispatch.hpp"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+using json = nlohmann::ordered_json;
+
+inline double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Points HOME and the XDG folders at a new temporary folder.
+inline std::filesystem::path fresh_home() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wendrosil-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::exit(1);
+  setenv("HOME", pattern.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
+  return pattern;
+}
+
+inline void check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench failed: %s\n", what.c_str());
+    std::exit(1);
+  }
+}
+
+// Calls a command and waits for its answer.
+inline lib::Answer call(lib::App& app, const std::string& name, json args) {
+  std::promise<lib::Answer> answered;
+  auto future = answered.get_future();
+  lib::CommandCall command{name, {std::move(args), false}, [&](lib::Answer a) { answered.set_value(std::move(a)); },
+                           lib::Origin::Internal};
+  check(lib::dispatch(app, std::move(command)), "unknown command " + name);
+  return future.get();
+}
+
+}  // namespace bench
