@@ -86,16 +86,11 @@ lib::Status delete_one_transaction(syncing::Write& write, std::int64_t id) {
   if (*date)
     if (auto closed = check_closing_date(write, {**date}); !closed) return closed;
 
-  auto reconciled = query_row(write,
-                              "SELECT a.name, r.statement_date FROM splits s "
-                              "JOIN accounts a ON a.id = s.account_id "
-                              "JOIN reconciliations r ON r.id = s.reconciliation_id "
-                              "WHERE s.transaction_id = ? LIMIT 1",
-                              params(id));
+  auto reconciled = reconciled_lines(write, id);
   if (!reconciled) return reconciled.failure();
-  if (*reconciled)
-    return lib::fail("This transaction was reconciled in " + (**reconciled)["name"].get<std::string>() +
-                     " on the " + (**reconciled)["statement_date"].get<std::string>() +
+  if (!reconciled->empty())
+    return lib::fail("This transaction was reconciled in " + reconciled->front().account_name + " on the " +
+                     reconciled->front().statement_date +
                      " statement. Undo that reconciliation before deleting it.");
 
   auto applied = query_integer(write, "SELECT COUNT(*) FROM payment_applications WHERE invoice_id = ?", params(id));

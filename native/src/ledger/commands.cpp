@@ -102,15 +102,11 @@ lib::Status check_voidable(syncing::Write& write, std::int64_t id, std::string& 
   date = values["date"].get<std::string>();
   if (auto closed = check_closing_date(write, {date}); !closed) return closed;
 
-  auto reconciled = query_row(write,
-                              "SELECT a.name, r.statement_date FROM splits s JOIN accounts a ON a.id = s.account_id "
-                              "JOIN reconciliations r ON r.id = s.reconciliation_id "
-                              "WHERE s.transaction_id = ? AND s.reconciliation_id IS NOT NULL LIMIT 1",
-                              params(id));
+  auto reconciled = reconciled_lines(write, id);
   if (!reconciled) return reconciled.failure();
-  if (*reconciled)
-    return lib::fail("This was reconciled in " + (**reconciled)["name"].get<std::string>() + " on the " +
-                     (**reconciled)["statement_date"].get<std::string>() +
+  if (!reconciled->empty())
+    return lib::fail("This was reconciled in " + reconciled->front().account_name + " on the " +
+                     reconciled->front().statement_date +
                      " statement, so the money left the bank. If it's coming back, " + kRefundDueHelp);
 
   auto in_bank = query_integer(write,
