@@ -22,12 +22,17 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Both poppler bindings ship a poppler-document.h and poppler-page.h: the C++
+# one comes first on the include path, and the GLib one is included by its full
+# path (<poppler/glib/poppler.h>).
+pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
 
 add_library(wendrosil_deps INTERFACE)
 # sqlcipher_private comes first so no -lsqlite3 can precede it on the link line.
 target_link_libraries(wendrosil_deps INTERFACE
   sqlcipher_private
   PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
-  PkgConfig::WEBKIT
+  PkgConfig::WEBKIT PkgConfig::POPPLER_CPP PkgConfig::POPPLER_GLIB
   OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(wendrosil_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)

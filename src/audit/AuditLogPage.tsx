@@ -1,9 +1,11 @@
 import { useMemo, useState } from 'react';
+import { ReportActions } from '../output';
 import { PageStatus, PinButton, useQuery } from '../ui';
 import { ChangeList } from './ChangeList';
 import { groupChanges, type ChangeSet } from './groupChanges';
 import { AUDIT_ROW_LIMIT, loadAuditNames, loadAuditRows } from './load';
 import { AUDIT_CATEGORIES, AUDIT_PERIODS, periodStart, type AuditCategory, type AuditPeriod } from './periods';
+import { auditReportRows } from './reportRows';
 import './audit.css';
 
 const LIST_STEP = 100;
@@ -33,6 +35,8 @@ export function AuditLogPage({ onOpenTransaction }: { onOpenTransaction?: (id: n
     [state.data, category, search],
   );
   const names = state.data?.names;
+  const periodLabel = AUDIT_PERIODS.find((p) => p.id === period)?.label ?? '';
+  const reportRows = useMemo(() => auditReportRows(shown), [shown]);
 
   return (
     <div className="audit-page">
@@ -45,6 +49,7 @@ export function AuditLogPage({ onOpenTransaction }: { onOpenTransaction?: (id: n
             {state.data.more ? '+' : ''} changes
           </span>
         )}
+        {state.data && <ReportActions name="Audit log" period={periodLabel} when={periodLabel} rows={reportRows} />}
       </div>
       <p className="muted">Every change to your books is recorded automatically with before and after values. The log can't be edited or deleted.</p>
       <div className="audit-controls">

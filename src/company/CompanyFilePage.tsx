@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
 import { currentCompany } from '../db';
 import { openDialog, saveDialog } from '../shell';
+import { SharingPanel } from '../sync';
 import { guardNavigation, PageStatus, PinButton, SplitButton, Toast, useQuery } from '../ui';
 import { BackupDialog } from './BackupDialog';
 import { backupNow, listBackups, moveCompanyFile, saveCompanyCopy, type BackupFile } from './commands';
@@ -128,6 +129,7 @@ export function CompanyFilePage() {
           </p>
         </section>
       )}
+      {file && !file.backup_path && <SharingPanel name={file.name} readOnly={file.read_only} />}
       {state.data && <BackupsPanel backups={state.data.backups} busy={busy} onOpenFile={openBackupFile} onBackUp={backUp} onRestore={setBackupShown} />}
       {creating && <NewCompanyDialog onClose={() => setCreating(false)} onCreate={create} />}
       {backupShown && <BackupDialog path={backupShown} onClose={() => setBackupShown(null)} />}

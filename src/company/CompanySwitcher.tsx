@@ -4,6 +4,7 @@ import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
 import { frameParts } from '../app/root/frameParts';
 import { currentCompany } from '../db';
 import { errorText, openDialog } from '../shell';
+import { SyncIndicator } from '../sync';
 import { guardNavigation, Toast } from '../ui';
 import { forgetRecentCompany, recentCompanies, type RecentCompany } from './commands';
 import { createCompanyFile } from './createCompany';
@@ -85,6 +86,7 @@ export function CompanySwitcher({ onSettings, onManage }: CompanySwitcherProps) 
   const others = recent.filter((item) => item.path !== openPath);
   return (
     <div className="company-switcher-wrap" ref={rootRef}>
+      <SyncIndicator />
       <button
         type="button"
         className="company-switcher"

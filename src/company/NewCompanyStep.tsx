@@ -1,25 +1,84 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
+import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
 import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
 import { frameParts } from '../app/root/frameParts';
-import { openDialog } from '../shell';
+import { encryptCompanyFile, markProtectAsked, protectionAvailable, RecoveryKeyStep, secureEnable } from '../secure';
+import { errorText, openDialog } from '../shell';
 import { COMPANY_FILE_FILTERS } from './fileNames';
-import { createCompanyFile } from './createCompany';
+import { makeCompanyFile } from './createCompany';
 import { useBusyAction } from './useBusyAction';
 
-// The welcome dialog's last step: the first company, an existing file, or
-// just a look around the sample books.
+interface ProtectionChoice {
+  // Null until the back end has answered whether it can protect files.
+  available: boolean | null;
+  signedIn: boolean;
+}
+
+// Whether the encryption offer can be made, and whether it unlocks with the
+// account's login or with a password of the file's own.
+function useProtectionChoice(): ProtectionChoice {
+  const [choice, setChoice] = useState<ProtectionChoice>({ available: null, signedIn: false });
+  useEffect(() => {
+    let live = true;
+    void Promise.all([protectionAvailable(), isSignedIn()]).then(([available, signedIn]) => {
+      if (live) setChoice({ available, signedIn });
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+  return choice;
+}
+
+interface RecoveryState {
+  recoveryKey: string;
+  companyName: string;
+}
+
+// The welcome dialog's last step: the first company (encrypted unless the
+// user says otherwise), an existing file, or just a look around.
 export function NewCompanyStep({ onDone }: { onDone: () => void }) {
   const [name, setName] = useState('');
+  const [encrypt, setEncrypt] = useState(true);
+  const [password, setPassword] = useState('');
+  const [again, setAgain] = useState('');
   const [joining, setJoining] = useState(false);
+  // The file this step made. Should protecting it fail, trying again
+  // protects that file instead of making a second one.
+  const [createdPath, setCreatedPath] = useState<string | null>(null);
+  const [recovery, setRecovery] = useState<RecoveryState | null>(null);
+  const { available, signedIn } = useProtectionChoice();
   const { busy, error, run } = useBusyAction();
   const trimmed = name.trim();
+  const protecting = available === true && encrypt;
   const JoinCompanyDialog = frameParts.JoinCompanyDialog;
+
+  // The open company has changed, so the page starts again.
+  const finish = () => {
+    onDone();
+    reloadPage();
+  };
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (trimmed === '') return;
+    if (trimmed === '' || available === null) return;
     void run(async () => {
-      if (await createCompanyFile(trimmed)) onDone();
+      if (protecting && !signedIn) {
+        const problem = passwordProblem(password, again, PASSWORD_MIN);
+        if (problem) throw problem;
+      }
+      const path = createdPath ?? (await makeCompanyFile(trimmed))?.path;
+      if (!path) return;
+      setCreatedPath(path);
+      if (!protecting) {
+        markProtectAsked(path);
+        finish();
+        return;
+      }
+      const answer = await secureEnable(signedIn ? 'account' : 'password', password);
+      setPassword('');
+      setAgain('');
+      setRecovery({ recoveryKey: answer.recovery_key, companyName: trimmed });
     });
   };
 
@@ -29,17 +88,34 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
       const path = Array.isArray(answer) ? answer[0] : answer;
       if (!path) return;
       await openCompanyFile(path);
-      onDone();
-      reloadPage();
+      finish();
     });
+
+  if (recovery) return <EncryptAfterRecoveryKey recovery={recovery} onFinished={finish} />;
 
   return (
     <form className="welcome-step always-writable" onSubmit={submit}>
       <h2 className="dialog-title">Start your company</h2>
       <label className="field">
         <span>Company name</span>
-        <input value={name} placeholder="e.g. Acme Widgets, Inc." onChange={(e) => setName(e.target.value)} data-autofocus />
+        <input
+          value={name}
+          placeholder="e.g. Acme Widgets, Inc."
+          readOnly={createdPath !== null}
+          onChange={(e) => setName(e.target.value)}
+          data-autofocus
+        />
       </label>
+      {available && (
+        <label className="check">
+          <input type="checkbox" checked={encrypt} onChange={(e) => setEncrypt(e.target.checked)} />
+          <span>
+            Encrypt this company file
+            {signedIn && <span className="muted"> (unlocks with your Wendrosil login)</span>}
+          </span>
+        </label>
+      )}
+      {protecting && <PasswordFields signedIn={signedIn} password={password} again={again} onPassword={setPassword} onAgain={setAgain} />}
       {error && (
         <p className="form-error" role="alert">
           {error}
@@ -54,16 +130,79 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
             Join with an invitation code…
           </button>
         )}
-        <button type="button" className="link-button" onClick={onDone}>
+        <button type="button" className="link-button" onClick={createdPath ? finish : onDone}>
           Just look around
         </button>
       </div>
       <div className="dialog-buttons">
-        <button type="submit" className="primary" disabled={busy || trimmed === ''}>
+        <button
+          type="submit"
+          className="primary"
+          disabled={busy || trimmed === '' || available === null || (protecting && password === '')}
+        >
           {busy ? 'One moment…' : 'Save file…'}
         </button>
       </div>
       {JoinCompanyDialog && joining && <JoinCompanyDialog joining onClose={() => setJoining(false)} />}
     </form>
+  );
+}
+
+interface PasswordFieldsProps {
+  signedIn: boolean;
+  password: string;
+  again: string;
+  onPassword: (value: string) => void;
+  onAgain: (value: string) => void;
+}
+
+// Signed in, the file unlocks with the account's login, so its password is
+// typed once; otherwise the file gets a new password of its own, typed twice.
+function PasswordFields({ signedIn, password, again, onPassword, onAgain }: PasswordFieldsProps) {
+  return (
+    <>
+      <label className="field">
+        <span>{signedIn ? 'Your Wendrosil password' : `Password for this file (at least ${PASSWORD_MIN} characters)`}</span>
+        <PasswordInput value={password} onChange={(e) => onPassword(e.target.value)} required autoComplete="off" />
+      </label>
+      {!signedIn && <PasswordAgain value={again} onChange={onAgain} password={password} label="Type it again" />}
+    </>
+  );
+}
+
+// Protection is on: the user keeps the recovery key, then the whole file is
+// encrypted. Closing instead leaves the company protected but not yet
+// encrypted, which Settings can finish later.
+function EncryptAfterRecoveryKey({ recovery, onFinished }: { recovery: RecoveryState; onFinished: () => void }) {
+  const [saved, setSaved] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const encryptNow = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await encryptCompanyFile();
+      onFinished();
+    } catch (e) {
+      setError(`Protected, but the file couldn't be encrypted yet: ${errorText(e)} Try again from Settings → Books → Protection.`);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="welcome-step always-writable">
+      <RecoveryKeyStep
+        recoveryKey={recovery.recoveryKey}
+        companyName={recovery.companyName}
+        saved={saved}
+        onSaved={setSaved}
+        error={error}
+        busy={busy}
+        onDone={() => void encryptNow()}
+        onClose={onFinished}
+      />
+    </div>
   );
 }

@@ -11,5 +11,6 @@ export type { ExecuteResult, Row, SqlHandle, SqlValue } from './sql';
 export { openDialog, saveDialog } from './dialogs';
 export type { DialogFilter, DialogOptions, OpenAnswer } from './dialogs';
 export { getName, getVersion } from './app';
-export { shellMode, startShell } from './mode';
+export { shellMode } from './mode';
+export { startShell } from './start';
 export type { ShellMode } from './mode';

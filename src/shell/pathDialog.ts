@@ -1,7 +1,9 @@
 // The stand-in for the native open and save panels in browser mode, where
 // the page has no access to the computer's file panels: a small modal that
 // asks for the path as text. Built with plain DOM so that it works before
-// (and independently of) the React tree.
+// (and independently of) the React tree. It is a modal <dialog> of its own,
+// so it opens above any modal dialog the page already shows (a save asked for
+// from inside a dialog would otherwise sit beneath it, out of reach).
 
 import './pathDialog.css';
 
@@ -21,12 +23,18 @@ export function askForPath(request: PathRequest): Promise<string | null> {
     const dialog = buildDialog(request);
     const shieldedSiblings = shieldPage();
     const previousFocus = document.activeElement as HTMLElement | null;
-    document.body.append(dialog.backdrop);
+    document.body.append(dialog.layer);
+    if (typeof dialog.layer.showModal === 'function') dialog.layer.showModal();
+    else dialog.layer.setAttribute('open', '');
     dialog.input.focus();
     dialog.input.select();
 
+    let finished = false;
     const finish = (answer: string | null) => {
-      dialog.backdrop.remove();
+      if (finished) return;
+      finished = true;
+      if (dialog.layer.open && typeof dialog.layer.close === 'function') dialog.layer.close();
+      dialog.layer.remove();
       for (const element of shieldedSiblings) element.removeAttribute('inert');
       previousFocus?.focus?.();
       resolve(answer);
@@ -37,7 +45,12 @@ export function askForPath(request: PathRequest): Promise<string | null> {
       finish(path === '' ? null : path);
     });
     dialog.cancel.addEventListener('click', () => finish(null));
-    dialog.backdrop.addEventListener('keydown', (event) => {
+    // A modal <dialog> closes itself on Escape: that is a cancel too.
+    dialog.layer.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      finish(null);
+    });
+    dialog.layer.addEventListener('keydown', (event) => {
       if (event.key !== 'Escape') return;
       event.preventDefault();
       event.stopPropagation();
@@ -47,7 +60,7 @@ export function askForPath(request: PathRequest): Promise<string | null> {
 }
 
 interface PathDialogElements {
-  backdrop: HTMLDivElement;
+  layer: HTMLDialogElement;
   form: HTMLFormElement;
   input: HTMLInputElement;
   cancel: HTMLButtonElement;
@@ -55,11 +68,11 @@ interface PathDialogElements {
 
 function buildDialog(request: PathRequest): PathDialogElements {
   const id = `shell-path-dialog-${++dialogCount}`;
-  const backdrop = element('div', 'shell-path-backdrop');
+  // The layer is also the dimmed backdrop that centres the box.
+  const layer = element('dialog', 'shell-path-backdrop');
+  layer.setAttribute('aria-modal', 'true');
+  layer.setAttribute('aria-labelledby', `${id}-title`);
   const box = element('div', 'shell-path-dialog');
-  box.setAttribute('role', 'dialog');
-  box.setAttribute('aria-modal', 'true');
-  box.setAttribute('aria-labelledby', `${id}-title`);
 
   // Forms that must work on read-only books carry "always-writable"; Enter
   // in this field is meant to confirm, hence "data-enter-submits".
@@ -91,8 +104,8 @@ function buildDialog(request: PathRequest): PathDialogElements {
 
   form.append(label, input, buttons);
   box.append(form);
-  backdrop.append(box);
-  return { backdrop, form, input, cancel };
+  layer.append(box);
+  return { layer, form, input, cancel };
 }
 
 // Makes the rest of the page inert while the dialog is open, so that it is

@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
@@ -120,5 +121,20 @@ describe('company file screens', () => {
     await expect(set.locator('.change-badge').textContent()).resolves.toBe('Created');
     await expect(set.locator('b').count()).resolves.toBe(0);
     await saveScreenshot(page, 'audit-log');
+  });
+
+  test('the audit log exports as CSV through the save panel', async () => {
+    await page.getByRole('button', { name: 'More report actions' }).click();
+    await page.getByRole('menuitem', { name: 'Export CSV' }).click();
+    const panel = page.getByRole('dialog', { name: 'Save' });
+    const suggested = await panel.getByLabel('Path').inputValue();
+    expect(suggested).toMatch(/^My Company - Audit log - .+\.csv$/);
+    await panel.getByLabel('Path').fill(join(app.home, suggested));
+    await panel.getByRole('button', { name: 'OK' }).click();
+
+    await page.getByText(`Saved ${suggested}`).waitFor();
+    const lines = readFileSync(join(app.home, suggested), 'utf8').split('\r\n');
+    expect(lines.slice(0, 5)).toEqual(['My Company', 'Audit log', lines[2], '', 'When,User,Action,Item,Details']);
+    expect(lines.some((line) => line.includes('Audit <b>Person</b>'))).toBe(true);
   });
 });

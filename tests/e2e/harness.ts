@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll } from 'vitest';
 
 export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const executable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil');
@@ -110,4 +111,27 @@ export async function openPage(browser: Browser, app: RunningApp): Promise<Page>
 export async function saveScreenshot(page: Page, name: string): Promise<void> {
   mkdirSync(artifactsDir, { recursive: true });
   await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
+
+export interface BrowserSession {
+  app: RunningApp;
+  browser: Browser;
+  page: Page;
+}
+
+// The application in browser mode with one booted Chromium tab on it, for the
+// tests of the calling describe block; both are stopped after its last test.
+export function browserSession(): BrowserSession {
+  const session = {} as BrowserSession;
+  beforeAll(async () => {
+    session.app = await startApp();
+    session.browser = await launchBrowser(session.app.home);
+    session.page = await openPage(session.browser, session.app);
+    await session.page.waitForSelector('html[data-booted="1"]');
+  }, 60_000);
+  afterAll(async () => {
+    await session.browser?.close();
+    await session.app?.stop();
+  });
+  return session;
 }

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { LOAD_PRODUCTS_SQL } from '../../src/inventory/productQueries';
 import { startApp, type RunningApp } from './harness';
 
 // The ledger through the bridge, on the default company of a fresh home: master
@@ -161,5 +162,27 @@ describe('ledger scenario', () => {
       { account_id: ids.inventory, amount: -7000, product_id: ids.widget },
     ]);
     expect(await ok('check_books')).toEqual([]);
+  });
+
+  test('the product list: categories first ignoring case, uncategorised last, with line counts', async () => {
+    const extra = [['bolt', 'Bolt', 'hardware'], ['axle', 'axle', 'Hardware'], ['design', 'Design', null]] as const;
+    const writes = [];
+    for (const [key, name, category] of extra) {
+      ids[key] = (await ok('new_row_id', { table: 'products' })) as number;
+      writes.push({
+        sql: "INSERT INTO products (id, name, kind, category) VALUES ($1, $2, 'service', $3)",
+        params: [ids[key], name, category],
+      });
+    }
+    await ok('save_together', { writes });
+    const rows = await select(LOAD_PRODUCTS_SQL);
+    expect(rows.map((row) => [row.name, row.category])).toEqual([
+      ['axle', 'Hardware'], ['Bolt', 'hardware'], ['Design', null], ['Widget', null],
+    ]);
+    expect(rows.slice(0, 3).map((row) => row.line_count)).toEqual([0, 0, 0]);
+    // Three bills and the invoice name the widget, and so does the sale's stock-cost line.
+    const widget = rows[3];
+    expect(widget.account_name).toBe('Sales');
+    expect(widget.line_count).toBe(5);
   });
 });

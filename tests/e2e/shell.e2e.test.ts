@@ -1,8 +1,8 @@
 // The application frame in Chromium against the real back end: the first
 // start, the sidebar, the go-to search, the keyboard and the narrow rail.
-import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
+import { beforeAll, describe, expect, test } from 'vitest';
+import type { Page } from 'playwright-core';
+import { browserSession, saveScreenshot, type RunningApp } from './harness';
 
 const PLACEHOLDER = "This page isn't available yet.";
 
@@ -33,20 +33,10 @@ async function currentItem(page: Page): Promise<string | null> {
 }
 
 describe('the application frame', () => {
+  const session = browserSession();
   let app: RunningApp;
-  let browser: Browser;
   let page: Page;
-
-  beforeAll(async () => {
-    app = await startApp();
-    browser = await launchBrowser(app.home);
-    page = await openPage(browser, app);
-    await page.waitForSelector('html[data-booted="1"]');
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await app?.stop();
-  });
+  beforeAll(() => ({ app, page } = session));
 
   test('the first start welcomes the user, who can go on without an account', async () => {
     const welcome = page.locator('dialog.welcome-dialog');

@@ -3,6 +3,7 @@
 // objects (created in this order, each empty), and the services every command
 // can reach: the task runtime, events to the page, the SQL plugin's registry and
 // the sync loop's wake-up.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "inuse/state.hpp"
 #include "lib/config.hpp"
 #include "lib/runtime.hpp"
+#include "lib/window_services.hpp"
 #include "picked/picked.hpp"
 #include "platform/paths.hpp"
 #include "secure/state.hpp"
@@ -52,6 +54,11 @@ class App {
 
   // Stores a file handed over by the desktop and tells the page about it.
   void file_opened(const std::string& path);
+
+  // Set once by the shell before the page can call anything, then read by
+  // commands: null means this mode has no such service.
+  std::atomic<Printer*> printer{nullptr};
+  std::atomic<FilePanels*> file_panels{nullptr};
 };
 
 }  // namespace lib

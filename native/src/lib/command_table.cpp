@@ -1,6 +1,7 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
@@ -13,6 +14,9 @@
 #include "ledger/commands.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
+#include "lib/print_window.hpp"
+#include "picked/panels.hpp"
+#include "picked/user_files.hpp"
 #include "secure/locked.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -113,7 +117,7 @@ std::vector<Command> build_table() {
         maybe_texts("more")},
        later},
       {"print_window", Direct,
-       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, later},
+       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
       {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
 
       // Purchases, bill payments and checks
@@ -140,15 +144,15 @@ std::vector<Command> build_table() {
       {"open_payee_attachment", Task, {integer("id")}, later},
       {"open_statement", Task, {integer("reconciliationId")}, later},
       {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
-      {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, later},
-      {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, later},
+      {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, picked::pick_open_paths},
+      {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, picked::pick_save_path},
       {"read_attachment", Task, {integer("id")}, later},
       {"read_document", Task, {text("path")}, later},
       {"remove_attachment", Task, {integer("id")}, later},
       {"remove_payee_attachment", Task, {integer("id")}, later},
       {"show_attachments_folder", Task, {}, later},
-      {"write_csv_file", Direct, {text("path"), text("contents")}, later},
-      {"write_payment_file", Direct, {text("path"), text("contents")}, later},
+      {"write_csv_file", Direct, {text("path"), text("contents")}, picked::write_csv_file},
+      {"write_payment_file", Direct, {text("path"), text("contents")}, picked::write_payment_file},
 
       // Company file protection and keys
       {"locked_company", Direct, {}, secure::locked_company},
@@ -176,7 +180,7 @@ std::vector<Command> build_table() {
       {"account_sign_out", Task, {}, later},
       {"account_signup_info", Task, {}, later},
       {"account_status", Direct, {}, later},
-      {"open_url", Direct, {text("url")}, later},
+      {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
       {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, later},
 

@@ -88,6 +88,7 @@ int run_desktop(App& app, const CommandLine& line, const char* program) {
   options.files = line.files;
   options.snapshot_after_boot = line.snapshot_after_boot;
   options.eval_after_boot = line.eval_after_boot;
+  options.print_to = line.print_to;
   options.setup = [&app] { return setup_app(app); };
   return shell::run_window(app, program, options);
 }
@@ -108,6 +109,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       line.snapshot_after_boot = argv[++i];
     } else if (argument == "--eval-after-boot" && i + 1 < argc) {
       line.eval_after_boot = argv[++i];
+    } else if (argument == "--print-to" && i + 1 < argc) {
+      line.print_to = argv[++i];
     } else if (argument == "--") {
       for (++i; i < argc; ++i) line.files.emplace_back(argv[i]);
     } else if (argument.starts_with("-")) {

@@ -12,6 +12,7 @@ struct CommandLine {
   int port = 0;
   std::optional<std::string> snapshot_after_boot;
   std::optional<std::string> eval_after_boot;
+  std::optional<std::string> print_to;
   std::vector<std::string> files;
   std::optional<std::string> error;  // a usage problem to report
 };

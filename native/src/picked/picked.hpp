@@ -1,22 +1,48 @@
 #pragma once
 // The paths the user chose in the back end's open and save panels or dropped on
-// the window. Commands that read or write a user's own file accept only these.
-#include <filesystem>
+// the window during this run. Commands that read or write a user's own file
+// accept only these; nothing here is ever removed or saved.
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace picked {
 
+// Answered by every user-file command whose path was never picked or dropped.
+inline constexpr const char* not_picked_text =
+    "Choose the file again (Wendrosil only opens and saves files you pick or drop on it).";
+
 class PickedPaths {
  public:
-  void add(const std::filesystem::path& path);
-  bool contains(const std::filesystem::path& path) const;
+  // Registers a path in its canonical form, or as given when it has none (a
+  // save target not written yet, a path that can't be reached).
+  void add(const std::string& path);
+  // Registers several paths under one hold of the lock (one drop, one panel).
+  void add_all(const std::vector<std::string>& paths);
+  // Registers a save target: as add() does, and also as its canonical folder
+  // joined with its file name, so the written file is found under its
+  // canonical form too (say, when the chosen folder is reached through a link).
+  void add_save_target(const std::string& path);
+
+  // Whether the path was picked or dropped in this run: its canonical form,
+  // or else the path exactly as given, is registered.
+  bool contains(const std::string& path) const;
 
  private:
-  static std::string key(const std::filesystem::path& path);
+  void remember(const std::string& path);  // caller holds mutex_
+  bool remembered(const std::string& path) const;  // caller holds mutex_
+
   mutable std::mutex mutex_;
-  std::set<std::string> paths_;
+  std::unordered_set<std::string> paths_;  // in comparable form
 };
+
+// The path resolved by the system (absolute, every link, "." and ".."
+// resolved), or the path as given when that fails.
+std::string canonical_or_given(const std::string& path);
+
+// The form in which paths are compared: repeated separators, a trailing
+// separator and "." components are dropped; nothing else changes.
+std::string comparable_form(const std::string& path);
 
 }  // namespace picked

@@ -1,10 +1,39 @@
 #pragma once
-// The desktop's open and save panels, for the page's company files and backups.
+// The desktop's open and save panels: the page's own dialogs for company files
+// and backups (GtkDialogs), and the chooser they and the back end's file panels
+// share.
 #include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/bridge.hpp"
 
 namespace shell {
+
+struct ChooserFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without dots
+  bool any_case = false;                // also show "REPORT.CSV" for "csv"
+};
+
+struct ChooserRequest {
+  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+  std::string title;        // empty: the toolkit's own
+  std::string folder;       // where the panel starts; empty: the toolkit's choice
+  std::string name;         // the suggested file name of a save panel
+  std::vector<ChooserFilter> filters;  // a filter without extensions is left out
+  bool multiple = false;    // open panels only
+};
+
+// The chosen paths (local files only), or none when the user cancelled.
+using ChooserDone = std::function<void(std::optional<std::vector<std::string>>)>;
+
+// Shows a modal panel over `parent` and returns at once; `done` runs when the
+// user closes it. Call on the GTK main thread.
+void show_file_chooser(GtkWindow* parent, ChooserRequest request, ChooserDone done);
 
 class GtkDialogs : public NativeDialogs {
  public:

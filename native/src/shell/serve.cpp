@@ -19,6 +19,7 @@
 #include "lib/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
+#include "shell/page_panels.hpp"
 
 namespace shell {
 
@@ -130,6 +131,15 @@ void stream_events(lib::App& app, httplib::Response& response) {
       [&app, sink](bool) { app.events.detach(sink); });
 }
 
+// The page's answer to a file panel it was asked to show: not a command, so it
+// never reaches the dispatcher.
+void answer_panel(PagePanels& panels, const httplib::Request& request, httplib::Response& response) {
+  auto body = json::parse(request.body, nullptr, false);
+  auto taken = panels.answer(body);
+  response.status = taken ? 200 : 400;
+  response.set_content(lib::json_text(taken ? json(nullptr) : json(taken.error())), "application/json");
+}
+
 void serve_asset(const httplib::Request& request, httplib::Response& response, const std::string& policy) {
   auto asset = load_asset(request.path);
   if (!asset) {
@@ -196,6 +206,7 @@ int serve(lib::App& app, const ServeOptions& options) {
   server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(1000);
   Bridge bridge(app);
+  PagePanels panels(app.events);
   const std::string token = random_token();
   int port = options.port;
 
@@ -213,6 +224,9 @@ int serve(lib::App& app, const ServeOptions& options) {
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server.Get("/ipc/events", [&](const httplib::Request&, httplib::Response& response) { stream_events(app, response); });
+  server.Post("/ipc/panel-answer", [&](const httplib::Request& request, httplib::Response& response) {
+    answer_panel(panels, request, response);
+  });
   server.Post("/ipc/(.+)", [&](const httplib::Request& request, httplib::Response& response) {
     answer_call(bridge, request, response);
   });
@@ -230,10 +244,12 @@ int serve(lib::App& app, const ServeOptions& options) {
     return 1;
   }
   running_server = &server;
+  app.file_panels = &panels;
   std::thread watcher = watch_signals();
   if (options.on_listening) options.on_listening(serve_address(port, token));
   bool ok = server.listen_after_bind();
   running_server = nullptr;
+  app.file_panels = nullptr;  // the panels go with the server
   stop_watching(watcher);
   return ok ? 0 : 1;
 }

@@ -12,7 +12,9 @@
 #include "lib/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
+#include "shell/file_panels_gtk.hpp"
 #include "shell/native_dialogs.hpp"
+#include "shell/print_job.hpp"
 #include "shell/window_state.hpp"
 
 namespace shell {
@@ -33,6 +35,8 @@ struct Shell {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkDialogs> dialogs;
+  std::unique_ptr<WindowPrinter> printer;
+  std::unique_ptr<GtkFilePanels> file_panels;
   std::unique_ptr<Bridge> bridge;
   WindowState geometry;
   int exit_status = 0;
@@ -358,6 +362,10 @@ void create_main_window(Shell& shell) {
   g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete), &shell);
 
   shell.dialogs = std::make_unique<GtkDialogs>(shell.window);
+  shell.printer = std::make_unique<WindowPrinter>(shell.window, shell.view, shell.app.folders.cache, shell.options.print_to);
+  shell.app.printer = shell.printer.get();
+  shell.file_panels = std::make_unique<GtkFilePanels>(shell.window);
+  shell.app.file_panels = shell.file_panels.get();
   shell.bridge = std::make_unique<Bridge>(shell.app, shell.dialogs.get());
   attach_event_sink(shell);
   gtk_widget_show_all(GTK_WIDGET(shell.window));
@@ -418,6 +426,8 @@ int run_window(lib::App& app, const std::string& program, const WindowOptions& o
   argv.push_back(nullptr);
   int status = g_application_run(G_APPLICATION(shell.gtk_app), static_cast<int>(arguments.size()), argv.data());
   if (shell.event_sink) app.events.detach(shell.event_sink);
+  app.file_panels = nullptr;  // the panels and the printer go with the window
+  app.printer = nullptr;
   g_object_unref(shell.gtk_app);
   return status != 0 ? status : shell.exit_status;
 }

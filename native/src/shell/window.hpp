@@ -25,6 +25,9 @@ struct WindowOptions {
   // Developer aid (benchmarks): once the page booted, run this script as the
   // body of an async function in the page, print what it returns and quit.
   std::optional<std::string> eval_after_boot;
+  // Developer aid (tests): printing writes a PDF here instead of showing the
+  // print dialog, which needs a person.
+  std::optional<std::string> print_to;
 };
 
 // Runs the GTK main loop until the application ends; answers the exit status.

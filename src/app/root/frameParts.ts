@@ -7,6 +7,7 @@ import type { ComponentType } from 'react';
 import type { AccountStatus } from '../gates/AccountGate';
 import type { Locked } from '../gates/openCompany';
 import type { HelpHit } from '../nav/goTo';
+import { recordTermsAccepted, TermsCheckbox } from '../../account';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 
 // What the frame hands the global elements so they can send the user on.
@@ -28,6 +29,8 @@ export interface FrameParts {
   TermsCheckbox?: ComponentType<{ checked: boolean; onChange: (checked: boolean) => void }>;
   recordTermsAccepted?: () => void;
   JoinCompanyDialog?: ComponentType<{ joining: boolean; onClose: () => void }>;
+  // Starts sharing the open company; the sharing card's button waits for it.
+  ShareDialog?: ComponentType<{ name: string; onClose: () => void; onShared: () => void }>;
   NewCompanyStep?: ComponentType<{ onDone: () => void }>;
   CompanySwitcher?: ComponentType<{ onSettings: () => void; onManage: () => void }>;
   // The help guides' search, for the go-to search's help hits.
@@ -37,6 +40,8 @@ export interface FrameParts {
 }
 
 export const frameParts: FrameParts = {
+  TermsCheckbox,
+  recordTermsAccepted,
   CompanySwitcher,
   NewCompanyStep,
   globalElements: [OpenedFileHandler, BackupViewBanner, InUseBanner],

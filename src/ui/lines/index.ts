@@ -21,3 +21,4 @@ export { parseQuantity, parseUnitCost, formatUnitCost, lineAmount } from './item
 export { BankMatchPanel, unmatchBankLine } from './BankMatchPanel';
 export type { BankMatch, BankMatchReader } from './BankMatchPanel';
 export { useInventoryOn } from './useInventoryOn';
+export { useStockProducts } from './useStockProducts';

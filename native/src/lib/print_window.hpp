@@ -1,0 +1,52 @@
+#pragma once
+// print_window: prints what the window's web view shows through the system's
+// print dialog. The command only reads its arguments and hands the job to the
+// window's printer; the job itself runs on the window's main loop.
+//
+// The footer line drawn at the bottom of each printed page is process-wide
+// state: every job stores its footer here as it starts, and each page's drawing
+// reads it back.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+#include "lib/window_services.hpp"
+
+namespace lib {
+
+// The failure when the page has no native window to print from (browser mode).
+inline constexpr const char* no_print_window_text = "current webview is not a WebviewWindow";
+
+Result<nlohmann::ordered_json> print_window(App& app, const Args& args);
+
+// The job the arguments describe; absent or null flags are false (portrait, no cover page).
+PrintJob read_print_job(const Args& args);
+
+// The job's title, trimmed, or none when it is absent or blank.
+std::optional<std::string> print_job_title(const PrintJob& job);
+
+// What each page of the latest job carries at its foot.
+struct PrintFooter {
+  std::string footer;  // trimmed; empty: no footer and no page numbers
+  bool cover_page = false;
+};
+
+// Stores the job's footer (trimmed; none stores an empty text) and cover-page flag.
+void remember_print_footer(const PrintJob& job);
+
+// The footer stored by the latest job.
+PrintFooter current_print_footer();
+
+// The two texts at the foot of one page: the footer, centred, and the page
+// text "Page {page} of {page_count}" (pages count from 1), right-aligned. Both
+// are empty (nothing is drawn) when the footer is empty, and on the first page
+// of a job that has a cover page.
+struct PageFoot {
+  std::string footer;
+  std::string page_text;
+};
+PageFoot page_foot(const PrintFooter& footer, int page, int page_count);
+
+}  // namespace lib

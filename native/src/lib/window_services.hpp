@@ -1,0 +1,51 @@
+#pragma once
+// What commands need from the window the page runs in: printing what it shows,
+// and the back end's own file panels. The desktop window provides both; in
+// browser mode the page itself shows the panels and nothing can be printed
+// natively. A command reaches them through App::window_services().
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/result.hpp"
+
+namespace lib {
+
+struct PrintJob {
+  bool landscape = false;
+  std::optional<std::string> title;
+  std::optional<std::string> footer;
+  bool cover_page = false;
+};
+
+struct SavePanelRequest {
+  std::string file_name;
+  std::string filter_name;
+  std::vector<std::string> extensions;
+};
+
+struct OpenPanelRequest {
+  bool multiple = false;
+  std::optional<std::string> filter_name;
+  std::vector<std::string> extensions;
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Hands the job to the window's main loop and returns at once; a failure
+  // text when the job can't be delivered.
+  virtual Status print(PrintJob job) = 0;
+};
+
+class FilePanels {
+ public:
+  virtual ~FilePanels() = default;
+  // Both block the calling task thread until the user answers.
+  // The chosen path, or none when the panel was cancelled.
+  virtual Result<std::optional<std::string>> save(const SavePanelRequest& request) = 0;
+  // The chosen paths; empty when the panel was cancelled.
+  virtual Result<std::vector<std::string>> open(const OpenPanelRequest& request) = 0;
+};
+
+}  // namespace lib

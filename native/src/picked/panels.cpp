@@ -1,0 +1,117 @@
+#include "picked/panels.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+
+#include "company/file_names.hpp"
+#include "lib/app.hpp"
+
+namespace picked {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* no_panels_text = "File panels can't be shown here.";
+constexpr const char* default_filter_name = "Files";
+
+// Runs a panel on the runtime's blocking pool and waits for it, so the wait for
+// the user ties up a blocking worker rather than a command worker.
+template <class T>
+lib::Result<T> on_blocking_pool(lib::App& app, std::function<lib::Result<T>()> work) {
+  auto answer = std::make_shared<std::promise<lib::Result<T>>>();
+  auto future = answer->get_future();
+  app.runtime.spawn_blocking([answer, work = std::move(work)] {
+    try {
+      answer->set_value(work());
+    } catch (const std::exception& e) {
+      answer->set_value(lib::fail(e.what()));
+    } catch (...) {
+      answer->set_value(lib::fail("The file panel stopped unexpectedly."));
+    }
+  });
+  try {
+    return future.get();
+  } catch (const std::exception& e) {  // the pool dropped the work unrun
+    return lib::fail(e.what());
+  }
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The text after the name's last dot, unless that dot starts the name.
+std::optional<std::string> extension_of(const std::string& name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+bool has_allowed_extension(const std::string& name, const std::vector<std::string>& extensions) {
+  auto extension = extension_of(name);
+  if (!extension || !company::is_valid_utf8(*extension)) return false;
+  for (const auto& allowed : extensions)
+    if (equal_ignoring_ascii_case(*extension, allowed)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string with_allowed_extension(const std::string& chosen, const std::vector<std::string>& extensions) {
+  namespace fs = std::filesystem;
+  if (extensions.empty()) return chosen;
+  fs::path path(chosen);
+  std::string name = path.filename().string();
+  if (name == "." || name == "..") name.clear();
+  if (has_allowed_extension(name, extensions)) return chosen;
+  if (name.empty() || !company::is_valid_utf8(name)) name = "file";
+  return (path.parent_path() / (name + "." + extensions.front())).string();
+}
+
+lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
+  lib::FilePanels* panels = app.file_panels;
+  if (!panels) return lib::fail(no_panels_text);
+  lib::OpenPanelRequest request;
+  request.multiple = args.boolean("multiple");
+  request.extensions = args.texts("extensions");  // absent or null: none
+  // One filter at most, and only when it names extensions.
+  if (!request.extensions.empty())
+    request.filter_name = args.optional_text("filterName").value_or(default_filter_name);
+
+  auto chosen = on_blocking_pool<std::vector<std::string>>(app, [panels, request] { return panels->open(request); });
+  if (!chosen) return chosen.failure();
+  std::vector<std::string> paths;
+  for (auto& path : *chosen)
+    if (!path.empty()) paths.push_back(std::move(path));
+  if (!request.multiple && paths.size() > 1) paths.resize(1);
+
+  app.picked_paths.add_all(paths);
+  json answer = json::array();
+  for (const auto& path : paths) answer.push_back(company::lossy_text(path));
+  return answer;
+}
+
+lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
+  lib::FilePanels* panels = app.file_panels;
+  if (!panels) return lib::fail(no_panels_text);
+  lib::SavePanelRequest request{args.text("fileName"), args.text("filterName"), args.texts("extensions")};
+
+  auto chosen = on_blocking_pool<std::optional<std::string>>(app, [panels, request] { return panels->save(request); });
+  if (!chosen) return chosen.failure();
+  if (!*chosen || (*chosen)->empty()) return json(nullptr);
+
+  std::string path = with_allowed_extension(**chosen, request.extensions);
+  app.picked_paths.add_save_target(path);
+  return json(company::lossy_text(path));
+}
+
+}  // namespace picked

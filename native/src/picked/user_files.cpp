@@ -1,0 +1,67 @@
+#include "picked/user_files.hpp"
+
+#include <filesystem>
+#include <initializer_list>
+#include <string_view>
+
+#include "lib/app.hpp"
+#include "lib/files.hpp"
+#include "picked/picked.hpp"
+
+namespace picked {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// Whether the path's text ends with one of the suffixes, ignoring letter case.
+// Only ASCII letters fold: no other character lower-cases to one of the
+// letters in these suffixes, so this equals lower-casing the whole text.
+bool ends_with_any(std::string_view path, std::initializer_list<std::string_view> suffixes) {
+  for (auto suffix : suffixes) {
+    if (path.size() < suffix.size()) continue;
+    auto tail = path.substr(path.size() - suffix.size());
+    bool same = true;
+    for (size_t i = 0; i < suffix.size() && same; ++i) {
+      char c = tail[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == suffix[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// A link to an existing file is written through, so the link stays a link;
+// anything else is written at the path itself.
+std::filesystem::path write_target(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) return canonical_or_given(path);
+  return path;
+}
+
+// The checks run in a fixed order: the extension, then the picked-path
+// registry, then the write itself; a refusal leaves the disk untouched.
+lib::Result<json> write_user_file(lib::App& app, const lib::Args& args, std::initializer_list<std::string_view> suffixes,
+                                  const char* extension_text) {
+  std::string path = args.text("path");
+  if (!ends_with_any(path, suffixes)) return lib::fail(extension_text);
+  if (!app.picked_paths.contains(path)) return lib::fail(not_picked_text);
+  // Through a temporary file renamed over the target: a failed write leaves
+  // the old file (or no file) rather than a part.
+  if (auto written = lib::write_file_atomically(write_target(path), args.text("contents")); !written)
+    return written.failure();
+  return json(nullptr);
+}
+
+}  // namespace
+
+lib::Result<json> write_csv_file(lib::App& app, const lib::Args& args) {
+  return write_user_file(app, args, {".csv"}, "Exports must be saved as .csv files.");
+}
+
+lib::Result<json> write_payment_file(lib::App& app, const lib::Args& args) {
+  return write_user_file(app, args, {".ach", ".txt"}, "ACH files must be saved as .ach or .txt files.");
+}
+
+}  // namespace picked

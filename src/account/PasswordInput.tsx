@@ -1,0 +1,47 @@
+import { useState, type InputHTMLAttributes } from 'react';
+import './account.css';
+
+export type PasswordInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'type'>;
+
+// A password field whose text can be shown. The show/hide button stays out
+// of the tab order and never takes the focus, so typing goes on undisturbed.
+export function PasswordInput(props: PasswordInputProps) {
+  const [shown, setShown] = useState(false);
+  return (
+    <span className="password-input">
+      <input {...props} type={shown ? 'text' : 'password'} />
+      <button
+        type="button"
+        className="password-toggle"
+        tabIndex={-1}
+        onMouseDown={(event) => event.preventDefault()}
+        onClick={() => setShown((was) => !was)}
+      >
+        {shown ? 'Hide password' : 'Show password'}
+      </button>
+    </span>
+  );
+}
+
+export interface PasswordAgainProps {
+  value: string;
+  onChange: (value: string) => void;
+  password: string;
+  label?: string;
+}
+
+// The second entry of a new password, with a quiet note while it doesn't
+// match the first one yet.
+export function PasswordAgain({ value, onChange, password, label = 'New password again' }: PasswordAgainProps) {
+  const differs = value !== '' && value !== password;
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <PasswordInput value={value} onChange={(event) => onChange(event.target.value)} required autoComplete="new-password" />
+      {differs && <small className="password-mismatch">Doesn't match the password above yet.</small>}
+    </label>
+  );
+}
+
+// The account screens' name for the same field.
+export const ConfirmPasswordField = PasswordAgain;

@@ -1,0 +1,34 @@
+// The terms the user agrees to, where they are published, and the record of
+// the last agreement on this computer.
+export const TERMS_VERSION = '2026-12-08';
+export const TERMS_STORAGE_KEY = 'wendrosil.termsAccepted';
+
+const MAKER_SITE = 'https://wendrosil.com';
+export const TERMS_URL = `${MAKER_SITE}/terms`;
+export const PRIVACY_URL = `${MAKER_SITE}/privacy`;
+
+export interface TermsAcceptance {
+  version: string;
+  at: string;
+}
+
+// A storage failure (private window, full quota) only means the question may
+// be asked again later, so it is not reported.
+export function recordTermsAccepted(version: string = TERMS_VERSION): void {
+  const record: TermsAcceptance = { version, at: new Date().toISOString() };
+  try {
+    window.localStorage.setItem(TERMS_STORAGE_KEY, JSON.stringify(record));
+  } catch {
+    // See above.
+  }
+}
+
+// The version last agreed to on this computer, or null when none is known.
+export function acceptedTermsVersion(): string | null {
+  try {
+    const record = JSON.parse(window.localStorage.getItem(TERMS_STORAGE_KEY) ?? 'null') as Partial<TermsAcceptance> | null;
+    return typeof record?.version === 'string' ? record.version : null;
+  } catch {
+    return null;
+  }
+}

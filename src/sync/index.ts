@@ -1,0 +1,7 @@
+// Sharing a company with other computers: the company-file page's card and
+// the indicator beside the company name.
+export { SharingPanel } from './SharingPanel';
+export type { SharingPanelProps } from './SharingPanel';
+export { SyncIndicator } from './SyncIndicator';
+export { syncStatusText } from './statusText';
+export { syncNow } from './commands';
