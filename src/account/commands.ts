@@ -11,13 +11,17 @@ export interface AccountStatus {
 
 export const accountStatus = () => invoke<AccountStatus>('account_status');
 
-// Whether someone is signed in, for screens where an unreadable status (for
-// example a back end without accounts) simply means nobody is.
-export function isSignedIn(): Promise<boolean> {
+// The status for screens where an unreadable one (for example from a back
+// end without accounts) simply means nobody is signed in.
+export function accountStatusOrSignedOut(): Promise<AccountStatus> {
   return accountStatus().then(
-    (status) => status.signed_in === true,
-    () => false,
+    (status) => status,
+    () => ({ signed_in: false }),
   );
+}
+
+export function isSignedIn(): Promise<boolean> {
+  return accountStatusOrSignedOut().then((status) => status.signed_in === true);
 }
 
 export const openUrl = (url: string) => invoke<void>('open_url', { url });

@@ -1,6 +1,6 @@
 // What other screens use of the online account: its status, the
 // password fields and rule, and the terms.
-export { accountStatus, isSignedIn, openUrl } from './commands';
+export { accountStatus, accountStatusOrSignedOut, isSignedIn, openUrl } from './commands';
 export type { AccountStatus } from './commands';
 export { PASSWORD_MIN, passwordProblem } from './password';
 export { PasswordInput, PasswordAgain, ConfirmPasswordField } from './PasswordInput';

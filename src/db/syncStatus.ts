@@ -9,7 +9,7 @@ export interface SyncStatus {
   shared?: boolean;
   state?: string;
   waiting?: number;
-  synced_at?: string | null;
+  synced_at?: number | null; // Unix seconds of the last completed pass
   message?: string | null;
   role?: string | null;
   waiting_since?: string | null;

@@ -15,7 +15,7 @@ export function syncStatusText(status: SyncStatus): string {
       return waiting === 1 ? '1 change waiting' : `${waiting} changes waiting`;
     }
     case 'offline':
-      return status.synced_at != null ? `Offline since ${clockTime(Number(status.synced_at))}` : 'Offline';
+      return status.synced_at != null ? `Offline since ${clockTime(status.synced_at)}` : 'Offline';
     case 'error':
       return 'Not syncing';
     default:

@@ -1,26 +1,11 @@
 import { useEffect, useState, type ReactNode } from 'react';
+import { accountStatusOrSignedOut } from '../../account';
 import { invoke, listen } from '../../shell';
 import { isWithoutAccount } from '../storage';
 import { reloadPage } from './openCompany';
 import { SignedOutScreen } from './SignedOutScreen';
 
-export interface AccountStatus {
-  server_url?: string;
-  signed_in: boolean;
-  email?: string | null;
-  name?: string | null;
-}
-
-// The online account's status. Where accounts are not available yet, the
-// command's refusal reads as "signed out".
-export async function accountStatus(): Promise<AccountStatus> {
-  try {
-    return await invoke<AccountStatus>('account_status');
-  } catch {
-    return { signed_in: false };
-  }
-}
-
+export type { AccountStatus } from '../../account';
 export function isFirstLaunch(): Promise<boolean> {
   return invoke<boolean>('is_first_launch').then(
     (answer) => answer === true,
@@ -38,7 +23,7 @@ export function AccountGate({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let live = true;
-    Promise.all([accountStatus(), isFirstLaunch()]).then(([status, first]) => {
+    Promise.all([accountStatusOrSignedOut(), isFirstLaunch()]).then(([status, first]) => {
       if (live) setDecision(status.signed_in || first || isWithoutAccount() ? 'app' : 'gate');
     });
     return () => {

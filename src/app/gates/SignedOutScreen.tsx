@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { setWithoutAccount } from '../storage';
 import { frameParts } from '../root/frameParts';
-import { accountStatus, type AccountStatus } from './AccountGate';
+import { accountStatusOrSignedOut, type AccountStatus } from '../../account';
 import { GateCard } from './GateCard';
 
 // Shown at start when nobody is signed in and the user hasn't chosen to
@@ -18,7 +18,7 @@ export function SignedOutScreen({ onPass }: { onPass: () => void }) {
 
   const joinClosed = async () => {
     setJoining(false);
-    signedIn(await accountStatus());
+    signedIn(await accountStatusOrSignedOut());
   };
 
   return (

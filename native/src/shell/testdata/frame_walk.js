@@ -1,0 +1,66 @@
+// Run inside the desktop window once the page has booted: goes through the
+// first start, every sidebar entry, the go-to search and the company file
+// page, and answers what it saw as JSON.
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+async function until(find, tries = 100) {
+  for (let i = 0; i < tries; i++) {
+    const found = find();
+    if (found) return found;
+    await pause(50);
+  }
+  return null;
+}
+const buttonNamed = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
+const heading = () => document.querySelector('h1')?.textContent.trim() ?? null;
+const seen = { welcome: false, home: null, entries: [], goTo: null, companyPage: null, backupsBefore: 0, backupsAfter: 0 };
+
+const welcome = await until(() => document.querySelector('dialog.welcome-dialog[open]'));
+if (welcome) {
+  seen.welcome = true;
+  welcome.querySelector('input[type=checkbox]').click();
+  (await until(() => buttonNamed(welcome, 'Continue without an account') && !buttonNamed(welcome, 'Continue without an account').disabled && buttonNamed(welcome, 'Continue without an account'))).click();
+  (await until(() => buttonNamed(welcome, 'Just look around'))).click();
+  await until(() => !document.querySelector('dialog.welcome-dialog[open]'));
+}
+seen.home = heading();
+
+const nav = () => document.querySelector('nav[aria-label="Main"]');
+const current = () => nav().querySelector('[aria-current="page"]')?.textContent.trim() ?? null;
+const sectionName = (toggle) => toggle.querySelector('.nav-section-name')?.textContent.trim();
+const toggleOf = (section) => [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => sectionName(b) === section);
+const sections = [...nav().querySelectorAll('button.nav-section-toggle')].map(sectionName);
+const walk = [[null, [...nav().querySelectorAll(':scope > * button.nav-item, button.nav-item')].slice(0, 1).map((b) => b.textContent.trim())]];
+for (const section of sections) {
+  const toggle = () => toggleOf(section);
+  if (toggle().getAttribute('aria-expanded') !== 'true') toggle().click();
+  await pause(50);
+  const items = [...toggle().parentElement.querySelectorAll('button.nav-item')].map((b) => b.textContent.trim());
+  walk.push([section, items]);
+}
+for (const [section, items] of walk) {
+  for (const label of items) {
+    const toggle = section && toggleOf(section);
+    if (toggle && toggle.getAttribute('aria-expanded') !== 'true') toggle.click();
+    await pause(20);
+    const scope = toggle ? toggle.parentElement : nav();
+    [...scope.querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
+    await until(() => current() === label, 40);
+    const placeholder = document.querySelector('.page-placeholder .placeholder-line');
+    seen.entries.push({ label, current: current(), shows: placeholder ? placeholder.textContent : heading() });
+  }
+}
+
+window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', code: 'KeyK', ctrlKey: true, bubbles: true }));
+await pause(200);
+seen.goTo = document.activeElement?.getAttribute('aria-label') ?? null;
+document.activeElement?.blur();
+
+document.querySelector('button[title="Switch company or open settings"]').click();
+(await until(() => [...document.querySelectorAll('[role=menuitem]')].find((m) => m.textContent.trim() === 'Backups and company file…'))).click();
+await until(() => heading() === 'Company file & backups');
+seen.companyPage = heading();
+const rows = () => document.querySelectorAll('.backups-table tbody tr').length;
+seen.backupsBefore = await until(() => rows()) ?? 0;
+buttonNamed(document, 'Back up now').click();
+seen.backupsAfter = await until(() => (rows() > seen.backupsBefore ? rows() : 0)) ?? rows();
+return JSON.stringify(seen);
