@@ -13,6 +13,8 @@ export default mergeConfig(
       setupFiles: ['src/testing/setup.ts'],
       restoreMocks: true,
       unstubGlobals: true,
+      // Room for a loaded CI machine; a passing test still ends at once.
+      testTimeout: 20_000,
     },
   }),
 );

@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import { currentCompany, useSyncStatus, type CompanyInfo } from '../../db';
 
 export interface ReadOnlyContextValue {
@@ -46,7 +46,9 @@ export function ReadOnlyProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const why = readOnlyReason(company, status?.role);
-  useEffect(() => {
+  // Marked in the same commit that shows the reason, so write buttons never
+  // flash as usable on read-only books.
+  useLayoutEffect(() => {
     document.body.classList.toggle('read-only', why !== null);
   }, [why]);
 
