@@ -100,6 +100,8 @@ describe('company file screens', () => {
     await banner.waitFor();
     await expect(app.call('current_company')).resolves.toMatchObject({ body: { read_only: true } });
     await banner.getByRole('button', { name: 'Close backup' }).click();
+    // The page reloads; the banner goes with the old page and doesn't come back.
+    await banner.waitFor({ state: 'detached' });
     await companyNameShown('My Company');
     await expect(page.locator('.banner', { hasText: 'Viewing a backup' }).count()).resolves.toBe(0);
     await expect(app.call('current_company')).resolves.toMatchObject({ body: { read_only: false, backup_path: null } });
