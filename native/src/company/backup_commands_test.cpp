@@ -14,6 +14,7 @@
 #include "company/recent.hpp"
 #include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
+#include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
 namespace company {
@@ -24,51 +25,19 @@ using json = nlohmann::ordered_json;
 using testing_support::call_command;
 
 // An application with the company "Acme" open for changes, in a folder of its own.
-class BackupsWithCompany : public ::testing::Test {
+class BackupsWithCompany : public testing_support::OpenCompanyTest {
  protected:
   void SetUp() override {
-    company_path = app.root() / "Books" / "Acme" / "Acme.wendrosil";
-    fs::create_directories(company_path.parent_path());
-    auto opened = open_company(*app, company_path, false);
-    ASSERT_TRUE(opened) << opened.error();
+    open_company_at(app.root() / "Books" / "Acme" / "Acme.wendrosil");
     folder = *backups_folder(*app, company_path);
   }
 
-  json ok(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer ? answer->value : json();
-  }
-  std::string refused(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
-  }
-
-  // Runs SQL on the open company's pool (no write gate: the test's own setup).
-  void exec(const std::string& sql) {
-    auto pool = company_pool(*app);
-    ASSERT_TRUE(pool);
-    auto lease = pool->acquire();
-    ASSERT_TRUE(lease);
-    auto done = (*lease)->exec(sql);
-    ASSERT_TRUE(done) << done.error();
-  }
-  std::int64_t count(const std::string& sql) {
-    auto pool = company_pool(*app);
-    if (!pool) return -1;
-    auto lease = pool->acquire();
-    auto value = (*lease)->query_value(sql);
-    return value ? value->get<std::int64_t>() : -1;
-  }
   void add_payee(const std::string& name) { exec("INSERT INTO payees (name) VALUES ('" + name + "')"); }
   std::int64_t payees_named(const std::string& name) {
     return count("SELECT COUNT(*) FROM payees WHERE name = '" + name + "'");
   }
   fs::path backup_now() { return fs::path(ok("backup_now").get<std::string>()); }
 
-  testing_support::TestApp app;
-  fs::path company_path;
   fs::path folder;
 };
 

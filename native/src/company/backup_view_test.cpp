@@ -10,6 +10,7 @@
 #include "company/open.hpp"
 #include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
+#include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
 namespace company {
@@ -19,39 +20,20 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using testing_support::call_command;
 
-class BackupViewTest : public ::testing::Test {
+class BackupViewTest : public testing_support::OpenCompanyTest {
  protected:
   void SetUp() override {
-    company_path = app.root() / "Books" / "Acme" / "Acme.wendrosil";
-    fs::create_directories(company_path.parent_path());
-    auto opened = open_company(*app, company_path, false);
-    ASSERT_TRUE(opened) << opened.error();
+    open_company_at(app.root() / "Books" / "Acme" / "Acme.wendrosil");
     add_payee("In the backup");
     backup = fs::path(ok("backup_now").get<std::string>());
     add_payee("After the backup");
   }
 
-  json ok(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer ? answer->value : json();
-  }
-  std::string refused(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
-  }
-  void add_payee(const std::string& name) {
-    auto lease = company_pool(*app)->acquire();
-    ASSERT_TRUE((*lease)->exec("INSERT INTO payees (name) VALUES ('" + name + "')"));
-  }
+  void add_payee(const std::string& name) { exec("INSERT INTO payees (name) VALUES ('" + name + "')"); }
   std::int64_t payees_named(const std::string& name) {
-    auto lease = company_pool(*app)->acquire();
-    return (*lease)->query_value("SELECT COUNT(*) FROM payees WHERE name = '" + name + "'")->get<std::int64_t>();
+    return count("SELECT COUNT(*) FROM payees WHERE name = '" + name + "'");
   }
 
-  testing_support::TestApp app;
-  fs::path company_path;
   fs::path backup;
 };
 

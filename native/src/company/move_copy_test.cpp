@@ -12,6 +12,7 @@
 #include "company/recent.hpp"
 #include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
+#include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
 namespace company {
@@ -26,37 +27,15 @@ std::string read_all(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class MoveCopyTest : public ::testing::Test {
+class MoveCopyTest : public testing_support::OpenCompanyTest {
  protected:
   // Opens the company at books/<relative> for changes.
-  void open_at(const fs::path& relative) {
-    company_path = books / relative;
-    fs::create_directories(company_path.parent_path());
-    auto opened = open_company(*app, company_path, false);
-    ASSERT_TRUE(opened) << opened.error();
-  }
+  void open_at(const fs::path& relative) { open_company_at(books / relative); }
 
-  json ok(const std::string& name, json args) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer ? answer->value : json();
-  }
-  std::string refused(const std::string& name, json args) {
-    auto answer = call_command(*app, name, std::move(args));
-    EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
-    return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
-  }
-  void exec(const std::string& sql) {
-    auto lease = company_pool(*app)->acquire();
-    auto done = (*lease)->exec(sql);
-    ASSERT_TRUE(done) << done.error();
-  }
   std::string current_path() { return company_snapshot(*app)->path; }
 
-  testing_support::TestApp app;
   fs::path books = app.root() / "Books";
   fs::path cloud = app.root() / "Cloud";
-  fs::path company_path;
 };
 
 TEST_F(MoveCopyTest, MoveTakesTheAttachmentsAndTheRecentEntriesAlong) {

@@ -1,0 +1,66 @@
+#pragma once
+// A test fixture for commands that work on the open company: an application
+// in a fresh folder, a company opened for changes in it, and the calls and
+// SQL the tests make against it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "company/open.hpp"
+#include "company/state.hpp"
+#include "testing/test_app.hpp"
+
+namespace testing_support {
+
+class OpenCompanyTest : public ::testing::Test {
+ protected:
+  using json = nlohmann::ordered_json;
+
+  // Opens (creating it when missing) the company file at path for changes.
+  void open_company_at(const std::filesystem::path& path) {
+    company_path = path;
+    std::filesystem::create_directories(path.parent_path());
+    auto opened = company::open_company(*app, path, false);
+    ASSERT_TRUE(opened) << opened.error();
+  }
+
+  // A command that must succeed: its answer.
+  json ok(const std::string& name, json args = json::object()) {
+    auto answer = call_command(*app, name, std::move(args));
+    EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
+    return answer ? answer->value : json();
+  }
+  // A command that must be refused: its failure text.
+  std::string refused(const std::string& name, json args = json::object()) {
+    auto answer = call_command(*app, name, std::move(args));
+    EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
+    return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
+  }
+
+  // Runs SQL on the open company's pool (no write gate: the test's own setup).
+  void exec(const std::string& sql) {
+    auto pool = company::company_pool(*app);
+    ASSERT_TRUE(pool);
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease);
+    auto done = (*lease)->exec(sql);
+    ASSERT_TRUE(done) << done.error();
+  }
+  // The first column of the first row as a number; -1 when it can't be read.
+  std::int64_t count(const std::string& sql) {
+    auto pool = company::company_pool(*app);
+    if (!pool) return -1;
+    auto lease = pool->acquire();
+    auto value = (*lease)->query_value(sql);
+    return value ? value->get<std::int64_t>() : -1;
+  }
+
+  TestApp app;
+  std::filesystem::path company_path;
+};
+
+}  // namespace testing_support
