@@ -102,7 +102,7 @@ export function CompanySwitcher({ onSettings, onManage }: CompanySwitcherProps) 
       </button>
       {open && (
         <div className="switcher-menu" role="menu" aria-label="Companies">
-          <div className="switcher-section">Companies</div>
+          <div className="switcher-section popup-label">Companies</div>
           <button type="button" role="menuitem" className="menu-item switcher-current" disabled>
             <span>
               <span className="switcher-check" aria-hidden="true">

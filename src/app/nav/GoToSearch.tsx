@@ -145,7 +145,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
         <div className="goto-panel" role="listbox" aria-label={title}>
           {hits.length > 0 && (
             <section>
-              <h2 className="goto-title">{title}</h2>
+              <h2 className="goto-title popup-label">{title}</h2>
               {hits.map((hit, index) => (
                 <div
                   key={hit.key}
@@ -165,7 +165,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
             </section>
           )}
           <section>
-            <h2 className="goto-title">{query.trim() === '' ? 'Recent transactions' : 'Results'}</h2>
+            <h2 className="goto-title popup-label">{query.trim() === '' ? 'Recent transactions' : 'Results'}</h2>
             {results.status === 'error' && <p className="goto-note form-error">{results.text}</p>}
             {results.status === 'ok' && rows.length === 0 && (
               <p className="goto-note">{query.trim() === '' ? 'No transactions yet.' : 'No matching transactions.'}</p>
