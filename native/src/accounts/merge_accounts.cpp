@@ -1,12 +1,11 @@
 #include "accounts/merge_accounts.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "db/sql.hpp"
 #include "ledger/closing.hpp"
 #include "lib/app.hpp"
+#include "lib/text.hpp"
 #include "sync/write.hpp"
 
 namespace accounts {
@@ -16,10 +15,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 bool names_an_account(const std::string& key) {
-  std::string lower = key;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("account") != std::string::npos;
+  return lib::ascii_lower(key).find("account") != std::string::npos;
 }
 
 bool is_id(const json& value, std::int64_t id) {

@@ -6,6 +6,7 @@
 #include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/strict_json.hpp"
+#include "lib/text.hpp"
 
 namespace cipher {
 
@@ -15,11 +16,7 @@ using ordered = nlohmann::ordered_json;
 
 std::string display_name(const std::filesystem::path& path) {
   std::string stem = company::lossy_text(company::file_stem(path).value_or(""));
-  if (stem.size() == 9) {
-    std::string lower = stem;
-    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "wendrosil") stem = "Wendrosil";
-  }
+  if (lib::equals_ignoring_ascii_case(stem, "wendrosil")) stem = "Wendrosil";
   return stem;
 }
 

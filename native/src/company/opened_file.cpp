@@ -1,8 +1,8 @@
 #include "company/opened_file.hpp"
 
-#include <cctype>
 
 #include "lib/app.hpp"
+#include "lib/text.hpp"
 
 namespace company {
 
@@ -32,22 +32,15 @@ std::optional<std::string> percent_decode(const std::string& text) {
   return out;
 }
 
-bool starts_with_ignoring_case(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> file_url_to_path(const std::string& url) {
-  if (!starts_with_ignoring_case(url, "file://")) return std::nullopt;
+  if (!lib::starts_with_ignoring_ascii_case(url, "file://")) return std::nullopt;
   std::string rest = url.substr(7);
   size_t slash = rest.find('/');
   if (slash == std::string::npos) return std::nullopt;  // no path
   std::string host = rest.substr(0, slash);
-  if (!host.empty() && !(host.size() == 9 && starts_with_ignoring_case(host, "localhost"))) return std::nullopt;
+  if (!host.empty() && !lib::equals_ignoring_ascii_case(host, "localhost")) return std::nullopt;
   std::string path = rest.substr(slash);
   // A query or fragment is not part of the file's path.
   if (size_t cut = path.find_first_of("?#"); cut != std::string::npos) path.resize(cut);

@@ -8,6 +8,7 @@
 
 #include "company/file_names.hpp"
 #include "lib/app.hpp"
+#include "lib/text.hpp"
 
 namespace picked {
 
@@ -40,15 +41,6 @@ lib::Result<T> on_blocking_pool(lib::App& app, std::function<lib::Result<T>()> w
   }
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The text after the name's last dot, unless that dot starts the name.
 std::optional<std::string> extension_of(const std::string& name) {
   size_t dot = name.rfind('.');
@@ -60,7 +52,7 @@ bool has_allowed_extension(const std::string& name, const std::vector<std::strin
   auto extension = extension_of(name);
   if (!extension || !company::is_valid_utf8(*extension)) return false;
   for (const auto& allowed : extensions)
-    if (equal_ignoring_ascii_case(*extension, allowed)) return true;
+    if (lib::equals_ignoring_ascii_case(*extension, allowed)) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "lib/app.hpp"
 #include "lib/files.hpp"
+#include "lib/text.hpp"
 #include "picked/picked.hpp"
 
 namespace picked {
@@ -18,17 +19,8 @@ namespace {
 // Only ASCII letters fold: no other character lower-cases to one of the
 // letters in these suffixes, so this equals lower-casing the whole text.
 bool ends_with_any(std::string_view path, std::initializer_list<std::string_view> suffixes) {
-  for (auto suffix : suffixes) {
-    if (path.size() < suffix.size()) continue;
-    auto tail = path.substr(path.size() - suffix.size());
-    bool same = true;
-    for (size_t i = 0; i < suffix.size() && same; ++i) {
-      char c = tail[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == suffix[i];
-    }
-    if (same) return true;
-  }
+  for (auto suffix : suffixes)
+    if (lib::ends_with_ignoring_ascii_case(path, suffix)) return true;
   return false;
 }
 
