@@ -55,10 +55,10 @@ describe('company file screens', () => {
   test('the page shows the open file and its backups', async () => {
     await companyNameShown('My Company');
     await openCompanyFilePage();
-    await expect(page.getByRole('heading', { name: 'My Company' }).count()).resolves.toBe(1);
+    await expect.poll(() => page.getByRole('heading', { name: 'My Company' }).count()).toBe(1);
     await expect(page.locator('.file-path').textContent()).resolves.toContain('wendrosil.db');
-    // The launch made the day's backup.
-    await expect(page.locator('.backups-table tbody tr').count()).resolves.toBe(1);
+    // The launch made the day's backup (the list loads after the page shows).
+    await expect.poll(() => page.locator('.backups-table tbody tr').count()).toBe(1);
     await expect(page.locator('.backups-table tbody tr').first().textContent()).resolves.toContain('Daily');
     await saveScreenshot(page, 'company-file-page');
   });
@@ -82,6 +82,9 @@ describe('company file screens', () => {
   test('a backup made now is listed, opened read-only and closed again', async () => {
     await openCompanyFilePage();
     const rows = page.locator('.backups-table tbody tr');
+    // The list loads after the heading shows; count it once it's there (the
+    // launch's daily backup is always in it).
+    await rows.first().waitFor();
     const before = await rows.count();
     await page.getByRole('button', { name: 'Back up now' }).click();
     await page.getByText('Backed up.').waitFor();
