@@ -6,6 +6,8 @@ export { PageStatus } from './PageStatus';
 export { Toast, showToast, dismissToast } from './Toast';
 export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';
+export { Switch } from './Switch';
+export type { SwitchProps } from './Switch';
 export type { DialogProps, ConfirmDialogProps } from './Dialog';
 export {
   registerDirtyForm,

@@ -14,6 +14,7 @@
 
 #include "db/pool.hpp"
 #include "lib/result.hpp"
+#include "platform/paths.hpp"
 
 namespace lib {
 class App;
@@ -37,9 +38,8 @@ inline constexpr const char* before_encryption = "before encryption";
 inline constexpr const char* before_restore = "before restore";
 }  // namespace backup_kind
 
-// The text answered when a folder of the application can't be resolved.
-inline constexpr const char* kNoDataFolderText = "Couldn't find the application's data folder.";
-inline constexpr const char* kNoCacheFolderText = "Couldn't find the application's cache folder.";
+using platform::kNoCacheFolderText;
+using platform::kNoDataFolderText;
 
 // One entry of a backups folder.
 struct BackupFile {

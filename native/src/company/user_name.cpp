@@ -1,32 +1,49 @@
 #include "company/user_name.hpp"
 
-#include <filesystem>
+#include <string>
 
-#include "lib/text.hpp"
 #include "lib/app.hpp"
-#include "lib/files.hpp"
+#include "lib/text.hpp"
 #include "you/you.hpp"
 
 namespace company {
 
+namespace {
+
+// Writes the name only when it differs, so an equal name leaves no audit row
+// and nothing for the other computers.
+void write_name_into_company(db::Connection& connection, const std::string& name) {
+  auto update = connection.prepare("UPDATE company SET user_name = ?1 WHERE id = 1 AND user_name IS NOT ?1");
+  if (update && update->bind_text(1, name)) (void)update->run();
+}
+
+// A person without a name takes the one this company records, when it has one.
+void fill_name_from_company(const lib::App& app, db::Connection& connection) {
+  auto stored = connection.query_value("SELECT user_name FROM company WHERE id = 1");
+  if (!stored || !stored->is_string()) return;
+  const std::string name(lib::trim_white_space(stored->get<std::string>()));
+  if (name.empty()) return;
+  (void)you::change_you_settings(app.folders.data, [&](nlohmann::ordered_json& settings) {
+    // Another writer may have given a name since it was read: that one wins.
+    if (auto current = settings.find("name"); current == settings.end() || !current->is_string())
+      settings["name"] = name;
+  });
+}
+
+}  // namespace
+
 void sync_user_name(const lib::App& app, const db::Pool& pool) {
   auto lease = pool.acquire();
   if (!lease) return;
-  const auto settings = you::read_you_settings(app.folders.data);
-  if (auto name = settings.find("name"); name != settings.end() && name->is_string()) {
-    auto update = (*lease)->prepare("UPDATE company SET user_name = ?1 WHERE id = 1 AND user_name IS NOT ?1");
-    if (update && update->bind_text(1, name->get<std::string>())) (void)update->run();
-    return;
-  }
-  auto stored = (*lease)->query_value("SELECT user_name FROM company WHERE id = 1");
-  if (!stored || !stored->is_string()) return;
-  const std::string name = std::string(lib::trim_blanks(stored->get<std::string>()));
-  if (name.empty() || !app.folders.data) return;
-  auto fresh = you::read_you_settings(app.folders.data);
-  fresh["name"] = name;
-  std::error_code ignored;
-  std::filesystem::create_directories(*app.folders.data, ignored);
-  (void)lib::write_file_atomically(*app.folders.data / "you.json", fresh.dump());
+  if (auto name = you::you_name(app.folders.data)) write_name_into_company(**lease, *name);
+  else fill_name_from_company(app, **lease);
+}
+
+void update_company_user_name(const lib::App& app) {
+  const auto open = app.current_company.get();
+  if (!open || !open->pool) return;
+  if (open->read_only || open->view_only || open->backup_path || open->in_use_by) return;
+  sync_user_name(app, *open->pool);
 }
 
 }  // namespace company

@@ -14,4 +14,9 @@ namespace company {
 // "you.json". Never fails: database and file errors are dropped.
 void sync_user_name(const lib::App& app, const db::Pool& pool);
 
+// Runs sync_user_name on the open company when it is open for changes; a
+// read-only or view-only company, a backup being viewed and the copy shown
+// while another computer holds the books are left as they are.
+void update_company_user_name(const lib::App& app);
+
 }  // namespace company

@@ -204,7 +204,7 @@ std::vector<Command> build_table() {
       {"installed_update", Direct, {}, updates::installed_update},
       {"is_first_launch", Direct, {}, you::is_first_launch},
       {"restart_for_update", Direct, {}, later},
-      {"set_you_settings", Task, {record("changes")}, later},
+      {"set_you_settings", Task, {record("changes")}, you::set_you_settings},
   };
 }
 

@@ -14,6 +14,13 @@ inline std::string_view trim_blanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// The text without Unicode white space (the White_Space property: ASCII
+// blanks, U+0085, no-break and ideographic spaces, U+2000 to U+200A, line and
+// paragraph separators...) at either end, as a page's String.trim() sees it,
+// so names typed in the page and names trimmed here agree. Bytes that are not
+// valid UTF-8 are never taken for white space.
+std::string_view trim_white_space(std::string_view text);
+
 // Letter case folded for ASCII letters only: file names, extensions, URL
 // schemes and keys compare this way whatever the locale, and no other
 // character folds onto an ASCII letter.

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// The text answered when a folder of the application can't be resolved.
+inline constexpr const char* kNoDataFolderText = "Couldn't find the application's data folder.";
+inline constexpr const char* kNoCacheFolderText = "Couldn't find the application's cache folder.";
+
 struct AppFolders {
   std::optional<std::filesystem::path> config;  // company.json, wendrosil.db, .window-state.json
   std::optional<std::filesystem::path> data;    // you.json, account.json, device-id, backups

@@ -1,8 +1,9 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { invoke, listen } from '../../shell';
+import { listen } from '../../shell';
 import { applyTheme } from '../boot/theme';
 import { loadSettings, saveSetting } from './companyData';
-import { computePrefs, defaultPrefs, youChanges, type Prefs, type YouSettings } from './prefs';
+import { computePrefs, defaultPrefs, youChanges, type Prefs } from './prefs';
+import { readYouSettings, writeYouSettings } from './youSettings';
 
 export interface PrefsContextValue {
   prefs: Prefs;
@@ -26,8 +27,7 @@ export function PrefsProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let live = true;
-    const you = invoke<YouSettings>('you_settings').catch(() => ({}) as YouSettings);
-    Promise.all([you, loadSettings()]).then(
+    Promise.all([readYouSettings(), loadSettings()]).then(
       ([youSettings, settings]) => live && setPrefs(computePrefs(youSettings, settings)),
       () => {
         // Unreadable settings: the defaults stay.
@@ -57,7 +57,7 @@ export function PrefsProvider({ children }: { children: ReactNode }) {
 
   const update = useCallback(async (changes: Partial<Prefs>) => {
     const you = youChanges(changes);
-    if (Object.keys(you).length > 0) await invoke('set_you_settings', { changes: you });
+    if (Object.keys(you).length > 0) await writeYouSettings(you);
     if (changes.reportBasis !== undefined) await saveSetting('report_basis', changes.reportBasis);
     if (changes.fiscalStartMonth !== undefined) {
       const month = changes.fiscalStartMonth;

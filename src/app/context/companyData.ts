@@ -1,6 +1,6 @@
 // The company's own record (row 1 of "company") and its settings table, as
 // the providers and the settings screens read and write them.
-import { getDatabase, saveTogether } from '../../db';
+import { getDatabase, saveTogether, type Write } from '../../db';
 
 export interface CompanyRecord {
   name: string;
@@ -66,16 +66,25 @@ export async function loadSettings(): Promise<CompanySettings> {
   return settings;
 }
 
-export async function saveSetting(key: string, value: string | null): Promise<void> {
-  if (value === null) {
-    await saveTogether([{ sql: 'DELETE FROM settings WHERE key = $1', params: [key] }]);
-  } else {
-    await saveTogether([
-      {
-        sql: 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value',
-        params: [key, value],
-      },
-    ]);
-  }
+// The write of one setting, for callers that change it in one batch with
+// other rows: null deletes the key (an absent key always means the default).
+export function settingWrite(key: string, value: string | null): Write {
+  if (value === null) return { sql: 'DELETE FROM settings WHERE key = $1', params: [key] };
+  return {
+    sql: 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value',
+    params: [key, value],
+  };
+}
+
+// Tells every screen that keeps settings in memory to read them again.
+export function announceSettingsChanged(): void {
   window.dispatchEvent(new Event(SETTINGS_CHANGED_EVENT));
+}
+
+// Saves one setting (text, or null to delete it) and announces the change once
+// it is saved; a failure is thrown with the database's text, or the reason the
+// books are read-only, and announces nothing.
+export async function saveSetting(key: string, value: string | null): Promise<void> {
+  await saveTogether([settingWrite(key, value)]);
+  announceSettingsChanged();
 }

@@ -6,12 +6,14 @@ export type { PrefsContextValue } from './PrefsProvider';
 export { ReadOnlyProvider, readOnlyReason, useReadOnly } from './ReadOnlyProvider';
 export type { ReadOnlyContextValue } from './ReadOnlyProvider';
 export {
+  announceSettingsChanged,
   cleanCompany,
   DEFAULT_COMPANY,
   loadCompany,
   loadSettings,
   saveCompany,
   saveSetting,
+  settingWrite,
   SETTINGS_CHANGED_EVENT,
 } from './companyData';
 export type { CompanyRecord, CompanySettings } from './companyData';
