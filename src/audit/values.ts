@@ -1,5 +1,5 @@
 // Recorded values as the history shows them.
-import { TRANSACTION_KIND_LABELS } from '../app/ledgerReads';
+import { TRANSACTION_KIND_LABELS } from '../ledger';
 import { formatDate, formatMoney, MONTH_NAMES } from '../format';
 import { fieldLabel, humanize } from './labels';
 
@@ -12,12 +12,7 @@ export interface AuditNames {
   transactions: Map<number, string>;
 }
 
-export function transactionTitle(kind: string, reference: unknown, date: unknown): string {
-  const label = TRANSACTION_KIND_LABELS[kind] ?? kind;
-  if (reference !== null && reference !== undefined && String(reference) !== '') return `${label} ${String(reference)}`;
-  if (date) return `${label} of ${formatDate(String(date))}`;
-  return label;
-}
+export { transactionTitle } from '../ledger';
 
 export function formatRatePpm(ppm: number): string {
   return `${(ppm / 10000).toFixed(4).replace(/\.?0+$/, '')}%`;

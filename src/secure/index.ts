@@ -6,3 +6,13 @@ export { markProtectAsked, wasProtectAsked } from './protectAsked';
 export { RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
+export {
+  checkBankDetails,
+  decryptFields,
+  decryptValues,
+  encryptSensitive,
+  isEncryptedValue,
+  maskedValue,
+  validRoutingNumber,
+} from './sensitive';
+export { LockedValue } from './LockedValue';

@@ -3,6 +3,7 @@
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
 #include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "bank_lines/unmatch.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
@@ -109,7 +110,7 @@ std::vector<Command> build_table() {
       {"read_bank_file", Direct, {text("path")}, later},
       {"undo_bank_import", Task, {integer("importId")}, later},
       {"undo_reconciliation", Task, {integer("accountId")}, later},
-      {"unmatch_bank_line", Task, {integer("lineId")}, later},
+      {"unmatch_bank_line", Task, {integer("lineId")}, bank_lines::unmatch_bank_line},
 
       // Sales and document output
       {"compose_email", Direct,
