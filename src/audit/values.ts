@@ -1,6 +1,7 @@
 // Recorded values as the history shows them.
 import { TRANSACTION_KIND_LABELS } from '../ledger';
 import { formatDate, formatMoney, MONTH_NAMES } from '../format';
+import { formatRatePpm, termsLabel } from '../sales';
 import { fieldLabel, humanize } from './labels';
 
 export type Values = Record<string, unknown>;
@@ -14,13 +15,8 @@ export interface AuditNames {
 
 export { transactionTitle } from '../ledger';
 
-export function formatRatePpm(ppm: number): string {
-  return `${(ppm / 10000).toFixed(4).replace(/\.?0+$/, '')}%`;
-}
+export { formatRatePpm, termsLabel };
 
-export function termsLabel(days: number): string {
-  return days === 0 ? 'Due on receipt' : `Net ${days}`;
-}
 
 const DATE_FIELDS = new Set(['start_date', 'next_date', 'end_date', 'date', 'due_date']);
 const MONEY_FIELDS = new Set(['amount', 'price', 'unit_price', 'amount_min', 'amount_max', 'credit_limit', 'cost', 'statement_balance']);

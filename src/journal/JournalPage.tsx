@@ -74,7 +74,6 @@ export function JournalPage({ focusId, onOpenTransaction }: JournalPageProps) {
 
   const movePage = (next: PagePlace<JournalKey>) => guardNavigation(() => setPlace(next));
 
-  if (accounts.status !== 'ok') return <PageStatus state={accounts} />;
   const gone = editingId !== null && edited.status === 'ok' && edited.data === null;
   const editing = editingId !== null && edited.status === 'ok' && edited.data ? { id: editingId, txn: edited.data } : null;
   const waitingForEntry = editingId !== null && edited.status === 'loading';
@@ -91,7 +90,8 @@ export function JournalPage({ focusId, onOpenTransaction }: JournalPageProps) {
       {toast && <Toast message={toast} onDismiss={() => setToast(null)} />}
       {gone && <p className="notice notice-error">{`Transaction #${editingId} no longer exists.`}</p>}
       {edited.status === 'error' && <PageStatus state={edited} />}
-      {!waitingForEntry && (
+      {accounts.status !== 'ok' && <PageStatus state={accounts} />}
+      {accounts.status === 'ok' && !waitingForEntry && (
         <JournalEntryForm
           key={editing ? `edit-${editing.id}` : 'new'}
           accounts={accounts.data}

@@ -4,7 +4,7 @@
 // the lists with open balances, and the writing side of contact imports.
 import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '../db';
 import { payItemDefaultNames } from '../payroll';
-import { decryptFields, encryptSensitive } from '../secure';
+import { decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
 import { errorText, invoke } from '../shell';
 import { EMPLOYEE_COLUMNS_SQL, TRANSACTION_TOTAL_SQL } from './transactions';
 
@@ -183,9 +183,11 @@ const ROLE_NAMES: [keyof PayeeRow, string][] = [
   ['is_employee', 'Employee'],
 ];
 
+// "Customer", "Customer & vendor", or "Other" for a payee with no role.
 export function roleLabel(payee: Pick<PayeeRow, 'is_customer' | 'is_vendor' | 'is_employee'>): string {
   const roles = ROLE_NAMES.filter(([column]) => Boolean(payee[column as 'is_customer'])).map(([, label]) => label);
-  return roles.length > 0 ? roles.join(' & ') : 'Other';
+  if (roles.length === 0) return 'Other';
+  return [roles[0], ...roles.slice(1).map((r) => r.toLowerCase())].join(' & ');
 }
 
 // "Acme", " acme " and "Acme 2" read as one name when telling payees apart.
@@ -352,7 +354,11 @@ export async function saveCustomerOrVendor(id: number | null, form: PartyForm, r
     });
   } else {
     const bankAccount = form.bankAccount.replace(/\s+/g, '');
-    const [taxId, account] = await encryptSensitive([form.taxId.trim(), bankAccount]);
+    // A value still protected (locked on this computer) is kept as stored.
+    const plain = [form.taxId.trim(), bankAccount].map((v) => (isEncryptedValue(v) ? '' : v));
+    const [taxPlain, accountPlain] = await encryptSensitive(plain);
+    const taxId = isEncryptedValue(form.taxId) ? form.taxId : taxPlain;
+    const account = isEncryptedValue(bankAccount) ? bankAccount : accountPlain;
     const routing = form.bankRouting.replace(/\D/g, '');
     writes.push({
       sql: `UPDATE payees SET track_1099 = $1, tax_id = $2, account_number = $3, bank_routing = $4, bank_account = $5,

@@ -4,10 +4,11 @@
 // the template conversions, the table's reads and writes and the run over
 // due occurrences live here.
 import { getDatabase, newRowId, saveTogether, type Write } from '../db';
-import { MONTH_ABBREVIATIONS } from '../format';
+import { formatMoney, MONTH_ABBREVIATIONS } from '../format';
 import { invoiceNumbers, nextInvoiceNumber } from '../sales';
 import { saveTransaction } from './transactions';
 import type { SplitInput, TransactionInput } from './types';
+import { TRANSACTION_KIND_LABELS } from './vocabulary';
 
 export type Frequency = 'weekly' | 'monthly' | 'quarterly' | 'yearly';
 
@@ -162,6 +163,13 @@ export const parseTemplate = (text: string): Template => JSON.parse(text) as Tem
 
 export function templateAmount(template: Pick<Template, 'splits'>): number {
   return template.splits.reduce((sum, s) => (s.amount > 0 ? sum + s.amount : sum), 0);
+}
+
+export const templateAmountText = (template: Pick<Template, 'splits'>) => `$${formatMoney(templateAmount(template))}`;
+
+// A few words on what a template makes: "Expense for $1,200.00".
+export function describeTemplate(template: Pick<Template, 'kind' | 'splits'>): string {
+  return `${TRANSACTION_KIND_LABELS[template.kind] ?? template.kind} for ${templateAmountText(template)}`;
 }
 
 // Data ---------------------------------------------------------------------------

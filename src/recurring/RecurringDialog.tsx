@@ -6,12 +6,11 @@ import {
   nextOccurrence,
   parseTemplate,
   saveRecurring,
-  templateAmount,
+  describeTemplate,
   TRANSACTION_KIND_LABELS,
   type RecurringRow,
   type Template,
 } from '../ledger';
-import { formatMoney } from '../format';
 import { errorText } from '../shell';
 import { DateField, Dialog } from '../ui';
 
@@ -25,8 +24,6 @@ const UNIT_WORDS: Readonly<Record<string, [string, string]>> = {
   quarterly: ['quarter', 'quarters'],
   yearly: ['year', 'years'],
 };
-
-export const templateAmountText = (template: Pick<Template, 'splits'>) => `$${formatMoney(templateAmount(template))}`;
 
 function startingValues(source: RecurringSource) {
   if ('row' in source) {
@@ -145,7 +142,7 @@ export function RecurringDialog({ source, onClose }: { source: RecurringSource; 
       >
         <h2 className="dialog-title">{existing ? 'Recurring transaction' : 'Make it recurring'}</h2>
         <p className="muted">
-          {`${TRANSACTION_KIND_LABELS[template.kind] ?? template.kind} for ${templateAmountText(template)}${payeeName ? ` · ${payeeName}` : ''}`}
+          {`${describeTemplate(template)}${payeeName ? ` · ${payeeName}` : ''}`}
         </p>
         <label className="field">
           <span>Name</span>

@@ -8,12 +8,13 @@ import {
   parseTemplate,
   RECURRING_ADD_KINDS,
   skipRecurring,
+  templateAmountText,
   TRANSACTION_KIND_LABELS,
   type RecurringRow,
 } from '../ledger';
 import { errorText } from '../shell';
 import { HelpDot, MoreMenu, PageStatus, PinButton, SaveMenu, Toast, useQuery } from '../ui';
-import { RecurringDialog, templateAmountText } from './RecurringDialog';
+import { RecurringDialog } from './RecurringDialog';
 import '../ui/screens.css';
 
 export interface RecurringPageProps {

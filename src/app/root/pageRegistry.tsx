@@ -12,10 +12,13 @@ import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
 import { AccountCreatorProvider, ChartOfAccountsPage } from '../../accounts';
 import { RecurringFirstContext, SaveAndNewContext, TransactionFormPage } from '../../forms';
+import { HomePage } from '../../home';
 import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
+import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
+import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
 export interface PageContext {
@@ -32,9 +35,35 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
 };
 
 // The ledger's pages: the chart of accounts and registers, the journal,
-// recurring transactions and the transaction form page.
+// recurring transactions, the transaction form page and the payee pages;
+// and, until their own areas provide them, Home's recurring reminders and
+// the Settings sections for the books check and tracking.
 function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const parties = (role: 'customer' | 'vendor'): PageRenderer =>
+    function Parties({ state, frame }) {
+      return (
+        <CustomersVendorsPage
+          key={role}
+          role={role}
+          startNew={state.startHint === `new-${role}`}
+          onOpen={(id) => frame.openContact(role, id)}
+          onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
+          onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+        />
+      );
+    };
   return {
+    home: ({ frame }) => <HomePage onOpenTransaction={frame.openTransaction} onOpenRecurring={() => frame.navigateTo('recurring')} />,
+    settings: ({ state, frame }) => (
+      <SettingsPage
+        section={state.settingsSection}
+        onSection={(section) => frame.update((s) => ({ ...s, settingsSection: section }))}
+        onOpenTransaction={frame.openTransaction}
+      />
+    ),
+    payees: () => <PayeesPage />,
+    customers: parties('customer'),
+    vendors: parties('vendor'),
     accounts: ({ frame }) => <ChartOfAccountsPage onOpenRegister={(id) => frame.openRegister(id, {}, 'accounts')} />,
     register: ({ state, frame }) =>
       state.register.accountId === null ? null : (
