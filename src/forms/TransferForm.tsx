@@ -38,6 +38,8 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
   const [message, setMessage] = useState<FormMessage | null>(null);
   const [saving, setSaving] = useState(false);
   const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
+  // Counts the fresh starts after Save and new, each a new clean point.
+  const [fresh, setFresh] = useState(0);
   const attachments = useFormAttachments(savedId);
 
   const sides = { fromAccountId: fromId, toAccountId: toId, amount };
@@ -75,6 +77,7 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
         if (wasNew) {
           setAmount('');
           setMemo('');
+          setFresh((n) => n + 1);
           setMessage({ kind: 'ok', text });
         } else {
           dropTopForm();
@@ -111,6 +114,7 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
         }}
         attachments={attachments.panel}
         snapshot={snapshot}
+        resetKey={fresh}
       >
         <div className="field-row">
           <label className="field">

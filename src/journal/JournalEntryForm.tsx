@@ -346,12 +346,14 @@ export function JournalEntryForm({ accounts, editing, onPosted, onFinish }: Jour
         <div className="journal-reverse">
           <Switch label="Reverse it on" checked={reverse} onChange={setReverse} />
           <span>Reverse it on</span>
-          <DateField
-            aria-label="Reverse on"
-            value={reverseDate ?? (date ? nextDay(date) : '')}
-            disabled={!reverse}
-            onChange={(e) => setReverseDate(e.target.value)}
-          />
+          <span className="reverse-date">
+            <DateField
+              aria-label="Reverse on"
+              value={reverseDate ?? (date ? nextDay(date) : '')}
+              disabled={!reverse}
+              onChange={(e) => setReverseDate(e.target.value)}
+            />
+          </span>
           <HelpDot guide="journal" section="reversing">
             About reversing entries
           </HelpDot>
