@@ -37,11 +37,15 @@ export function JournalPage({ focusId, onOpenTransaction }: JournalPageProps) {
   useEffect(() => setEditingId(focusId), [focusId]);
 
   const accounts = useQuery(loadAccounts, []);
+  const cursorKey = `${JSON.stringify(place.cursor)} ${allKinds}`;
   const listing = useQuery(
-    () => loadJournalPage(place.cursor, allKinds),
-    [JSON.stringify(place.cursor), allKinds, reload],
+    async () => ({ ...(await loadJournalPage(place.cursor, allKinds)), cursorKey }),
+    [cursorKey, reload],
     true,
   );
+  // Paging waits for the page asked for, so each move starts from the keys
+  // of the page on screen.
+  const settled = listing.data?.cursorKey === cursorKey;
   const edited = useQuery(() => (editingId === null ? Promise.resolve(null) : loadTransaction(editingId)), [editingId]);
 
   // A remembered page beyond the pages there are now shows the last one.
@@ -129,14 +133,14 @@ export function JournalPage({ focusId, onOpenTransaction }: JournalPageProps) {
       )}
       {pages > 1 && (
         <div className="pager">
-          <button type="button" className="secondary" disabled={place.page === 0} onClick={() => movePage(previousPlace(place, listing.data?.first ?? null))}>
+          <button type="button" className="secondary" disabled={place.page === 0 || !settled} onClick={() => movePage(previousPlace(place, listing.data?.first ?? null))}>
             ← Newer
           </button>
           <span>{`Page ${place.page + 1} of ${pages} · ${total} ${noun}`}</span>
           <button
             type="button"
             className="secondary"
-            disabled={place.page >= pages - 1}
+            disabled={place.page >= pages - 1 || !settled}
             onClick={() => movePage(nextPlace(place, listing.data?.last ?? null, total, JOURNAL_PAGE_SIZE))}
           >
             Older →

@@ -105,14 +105,18 @@ export function AccountRegisterPage({
     return { account, accounts, before, entry };
   }, [accountId, from, to, basis, reload], true);
 
+  const cursorKey = JSON.stringify(place.cursor);
   const listing = useQuery(async () => {
     if ('at' in place.cursor && place.cursor.at === 'last') {
       const summary = await loadRegisterSummary(scope, filter);
-      return { summary, page: await loadRegisterPage(scope, filter, place.cursor, summary.matched) };
+      return { summary, page: await loadRegisterPage(scope, filter, place.cursor, summary.matched), cursorKey };
     }
     const [summary, page] = await Promise.all([loadRegisterSummary(scope, filter), loadRegisterPage(scope, filter, place.cursor, 0)]);
-    return { summary, page };
-  }, [accountId, from, to, basis, JSON.stringify(filter), JSON.stringify(place.cursor), reload], true);
+    return { summary, page, cursorKey };
+  }, [accountId, from, to, basis, JSON.stringify(filter), cursorKey, reload], true);
+  // The page on screen is the one asked for: until then, paging waits, so
+  // every move starts from the keys of the page the user sees.
+  const settled = listing.data?.cursorKey === cursorKey;
 
   useEffect(() => {
     if (listing.status !== 'ok') return;
@@ -371,14 +375,14 @@ export function AccountRegisterPage({
       </div>
       {pages > 1 && (
         <div className="pager">
-          <button type="button" className="secondary" disabled={onFirstPage} onClick={() => movePage(previousPlace(place, page?.first ?? null))}>
+          <button type="button" className="secondary" disabled={onFirstPage || !settled} onClick={() => movePage(previousPlace(place, page?.first ?? null))}>
             {scope.ascending ? '← Earlier' : '← Newer'}
           </button>
           <span>{`Page ${place.page + 1} of ${pages} · ${summary?.matched ?? 0} lines`}</span>
           <button
             type="button"
             className="secondary"
-            disabled={onLastPage}
+            disabled={onLastPage || !settled}
             onClick={() => movePage(nextPlace(place, page?.last ?? null, summary?.matched ?? 0, REGISTER_PAGE_SIZE))}
           >
             {scope.ascending ? 'Later →' : 'Older →'}
