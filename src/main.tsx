@@ -1,11 +1,14 @@
 import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
+import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
 import { startShell } from './shell';
 import './styles.css';
 
 startShell();
 
+// The attachments folder's first-use notice and the drop overlay, on every page.
+frameParts.globalElements.push(AttachmentsFolderDialog, DropOverlay);
 // Once per start the books are checked; a banner says what it found.
 frameParts.globalElements.push(BooksCheckBanner);
 
