@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { AttachmentsPanel, useTransactionAttachments } from '../attachments';
 
 // What a transaction form needs of its attachments: the panel drawn under its
 // fields, and attaching the files picked while it was new once it is saved
@@ -8,8 +9,8 @@ export interface FormAttachments {
   saveFor: (transactionId: number) => Promise<void>;
 }
 
-// The attachments area of a form. Attachments are not part of the books
-// yet, so forms have nothing to draw or attach.
-export function useFormAttachments(_transactionId: number | null): FormAttachments {
-  return { panel: null, saveFor: async () => undefined };
+// The attachments area of a form; `transactionId` is null until it is saved.
+export function useFormAttachments(transactionId: number | null): FormAttachments {
+  const controller = useTransactionAttachments(transactionId);
+  return { panel: <AttachmentsPanel controller={controller} />, saveFor: controller.saveFor };
 }

@@ -72,6 +72,7 @@ describe('journal', () => {
     await page.getByText('Page 1 of 2 · 33 transactions').waitFor();
     await page.getByRole('button', { name: 'Older →' }).click();
     await page.getByText('Page 2 of 2 · 33 transactions').waitFor();
+    await page.locator('.journal-listing[aria-busy="false"]').waitFor();
     expect(await page.locator('tbody.journal-entry').count()).toBe(8);
     await page.getByRole('button', { name: '← Newer' }).click();
     await page.getByText('Page 1 of 2 · 33 transactions').waitFor();
@@ -89,6 +90,7 @@ describe('journal', () => {
     const listed = page.locator('tbody.journal-entry', { hasText: 'OLD' });
     await page.getByRole('button', { name: 'Older →' }).click();
     await page.getByText(/^Page 2 of 2/).waitFor();
+    await page.locator('.journal-listing[aria-busy="false"]').waitFor();
     await listed.click();
     await page.getByText(`Editing transaction #${id}`).waitFor();
     await page.getByRole('button', { name: 'Delete…' }).click();
@@ -99,5 +101,32 @@ describe('journal', () => {
     await s.write({ sql: "DELETE FROM settings WHERE key = 'closing_date'" });
     await page.getByRole('button', { name: 'Reverse on 12/16/2024' }).click();
     await page.getByText(new RegExp(`reversing #${id} on 12/16/2024\\.`)).waitFor();
+  });
+
+  test('an entry whose reversal is refused is posted once, and the form starts afresh', async () => {
+    const { page } = s;
+    await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-06-30') ON CONFLICT (key) DO UPDATE SET value = excluded.value" });
+    const form = page.locator('form.journal-form');
+    await form.getByLabel('Date').fill('07/01/2025');
+    await form.getByLabel('Date').blur();
+    await form.getByLabel('Account, line 1').fill('Office Supplies');
+    await page.getByRole('option', { name: 'Office Supplies' }).click();
+    await form.getByLabel('Debit, line 1').fill('40');
+    await form.getByLabel('Account, line 2').fill("Owner's Equity");
+    await page.getByRole('option', { name: "Owner's Equity" }).click();
+    await form.getByRole('switch', { name: 'Reverse it on' }).click();
+    await form.getByLabel('Reverse on').fill('06/15/2025');
+    await form.getByLabel('Reverse on').blur();
+    await form.getByRole('button', { name: 'Post transaction' }).click();
+    const message = form.locator('.form-message.error');
+    await message.waitFor();
+    const posted = await s.select("SELECT id FROM transactions WHERE date = '2025-07-01'");
+    expect(posted).toHaveLength(1);
+    expect(await message.textContent()).toBe(
+      `Posted transaction #${posted[0].id}. The books are closed through 06/30/2025. To change anything dated on or before then, move the closing date in Company settings first.`,
+    );
+    // Nothing is left to post again.
+    await expect.poll(() => form.getByLabel('Debit, line 1').inputValue()).toBe('');
+    await s.write({ sql: "DELETE FROM settings WHERE key = 'closing_date'" });
   });
 });

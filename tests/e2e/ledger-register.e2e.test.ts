@@ -129,6 +129,7 @@ describe('account register', () => {
     await page.getByText('Page 1 of 40 · 1000 transactions').waitFor();
     await page.getByRole('button', { name: 'Older →' }).click();
     await page.getByText('Page 2 of 40 · 1000 transactions').waitFor();
+    await page.locator('.journal-listing[aria-busy="false"]').waitFor();
     expect(await page.locator('tbody.journal-entry').count()).toBe(25);
     expect(largestAnswer).toBeLessThanOrEqual(500);
   });
