@@ -31,3 +31,5 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs
+	@ninja -C $(BUILD) wendrosil_bench_sql
+	@npx vitest run --config bench/vitest.config.ts

@@ -9,12 +9,12 @@ import {
   type SavedTransaction,
 } from '../ledger';
 import { allocatePayment, openInvoicesOf, refreshPayLinks } from '../sales';
-import { errorText } from '../shell';
 import { AccountPicker, ComboBox, DateField, dropTopForm, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
 import { EntryEffects } from './EntryEffects';
 import { useFormAttachments } from './formAttachments';
-import { TransactionFormShell, type FormMessage } from './TransactionFormShell';
+import { attachPickedFiles, useFormSave } from './formSave';
+import { TransactionFormShell } from './TransactionFormShell';
 
 export interface ReceivePaymentFormProps {
   accounts: AccountRow[];
@@ -55,8 +55,7 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
   const [memo, setMemo] = useState(editing?.txn.memo ?? '');
   const [amountText, setAmountText] = useState(() => startingAmount(editing));
   const [showRowErrors, setShowRowErrors] = useState(false);
-  const [message, setMessage] = useState<FormMessage | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { saving, message, setMessage, attempt } = useFormSave();
   const attachments = useFormAttachments(savedId);
   const receivableId = firstActive(accounts, 'receivable');
   const customer = customers.find((c) => c.id === customerId) ?? null;
@@ -105,9 +104,7 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
       setMessage({ kind: 'error', text: errors[0] ?? 'Enter an amount to receive.' });
       return false;
     }
-    setSaving(true);
-    setMessage(null);
-    try {
+    return attempt(async () => {
       const ref = reference.trim();
       const note = memo.trim();
       const id = await saveTransaction(
@@ -122,15 +119,12 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
         },
         savedId,
       );
-      if (savedId === null) {
-        try {
-          await attachments.saveFor(id);
-        } catch (e) {
-          // The payment is saved; from now on this form edits it.
-          setSavedId(id);
-          setMessage({ kind: 'error', text: errorText(e) });
-          return true;
-        }
+      const failure = savedId === null ? await attachPickedFiles(attachments, id) : null;
+      if (failure) {
+        // The payment is saved; from now on this form edits it.
+        setSavedId(id);
+        setMessage({ kind: 'error', text: failure });
+        return true;
       }
       const before = (editing?.txn.applications ?? []).map((a) => a.invoiceId);
       await refreshPayLinks([...new Set([...allocation.applications.map((a) => a.invoiceId), ...before])]);
@@ -146,12 +140,7 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
         onClose(text);
       }
       return true;
-    } catch (e) {
-      setMessage({ kind: 'error', text: errorText(e) });
-      return false;
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   const rowErrors = showRowErrors ? allocation.rowErrors : [];

@@ -2,11 +2,11 @@ import { useMemo, useState } from 'react';
 import { formatDate, formatMoney, today } from '../format';
 import { deleteTransaction, isBankOrCard, saveTransaction, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import { allocatePayment, openCredits } from '../sales';
-import { errorText } from '../shell';
 import { AccountPicker, ComboBox, DateField, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
 import { EntryEffects } from './EntryEffects';
-import { TransactionFormShell, type FormMessage } from './TransactionFormShell';
+import { useFormSave } from './formSave';
+import { TransactionFormShell } from './TransactionFormShell';
 
 export interface RefundRole {
   kind: 'refund' | 'vendor_refund';
@@ -87,8 +87,7 @@ export function RefundForm(props: RefundFormProps) {
   const [reference, setReference] = useState(editing?.txn.reference ?? '');
   const [memo, setMemo] = useState(editing?.txn.memo ?? '');
   const [showRowErrors, setShowRowErrors] = useState(false);
-  const [message, setMessage] = useState<FormMessage | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { saving, message, setMessage, attempt } = useFormSave();
   const controlId = accounts.find((a) => a.subtype === r.controlSubtype && a.is_active === 1)?.id ?? null;
   const party = parties.find((p) => p.id === partyId) ?? null;
 
@@ -131,9 +130,7 @@ export function RefundForm(props: RefundFormProps) {
       setMessage({ kind: 'error', text: allocation.errors[0] ?? `Choose a ${r.creditNoun} to apply this to.` });
       return false;
     }
-    setSaving(true);
-    setMessage(null);
-    try {
+    return attempt(async () => {
       const ref = reference.trim();
       const note = memo.trim();
       await saveTransaction(
@@ -155,12 +152,7 @@ export function RefundForm(props: RefundFormProps) {
           : `Saved a ${formatMoney(allocation.total)} ${r.noun} from ${name}.`,
       );
       return true;
-    } catch (e) {
-      setMessage({ kind: 'error', text: errorText(e) });
-      return false;
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   const rowErrors = showRowErrors ? allocation.rowErrors : [];

@@ -9,13 +9,13 @@ import {
   type SavedTransaction,
 } from '../ledger';
 import { MakeRecurringDialog } from '../recurring';
-import { errorText } from '../shell';
 import { AccountPicker, DateField, dropTopForm } from '../ui';
 import { today } from '../format';
 import { EntryEffects } from './EntryEffects';
 import { RECURRING_SAVE_LABEL } from './formContexts';
 import { useFormAttachments } from './formAttachments';
-import { TransactionFormShell, type FormMessage } from './TransactionFormShell';
+import { attachPickedFiles, useFormSave } from './formSave';
+import { TransactionFormShell } from './TransactionFormShell';
 
 export interface TransferFormProps {
   accounts: AccountRow[];
@@ -35,8 +35,7 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
   const [toId, setToId] = useState<number | null>(start.toAccountId);
   const [amount, setAmount] = useState(start.amount);
   const [memo, setMemo] = useState(editing?.txn.memo ?? '');
-  const [message, setMessage] = useState<FormMessage | null>(null);
-  const [saving, setSaving] = useState(false);
+  const { saving, message, setMessage, attempt } = useFormSave();
   const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
   // Counts the fresh starts after Save and new, each a new clean point.
   const [fresh, setFresh] = useState(0);
@@ -52,22 +51,17 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
       setMessage({ kind: 'error', text: built.errors[0] });
       return false;
     }
-    setSaving(true);
-    setMessage(null);
-    try {
+    return attempt(async () => {
       const trimmed = memo.trim();
       const id = await saveTransaction({ kind: 'transfer', date, ...(trimmed ? { memo: trimmed } : {}), splits: built.splits }, savedId);
       const wasNew = savedId === null;
-      if (wasNew) {
-        try {
-          await attachments.saveFor(id);
-        } catch (e) {
-          // The transfer is saved: the form now edits it, so saving again
-          // changes it rather than adding another.
-          setSavedId(id);
-          setMessage({ kind: 'error', text: errorText(e) });
-          return true;
-        }
+      const failure = wasNew ? await attachPickedFiles(attachments, id) : null;
+      if (failure) {
+        // The transfer is saved: the form now edits it, so saving again
+        // changes it rather than adding another.
+        setSavedId(id);
+        setMessage({ kind: 'error', text: failure });
+        return true;
       }
       const text = wasNew ? `Saved transfer #${id}.` : `Saved changes to transfer #${id}.`;
       if (after === 'recurring') {
@@ -87,12 +81,7 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
         onClose(text);
       }
       return true;
-    } catch (e) {
-      setMessage({ kind: 'error', text: errorText(e) });
-      return false;
-    } finally {
-      setSaving(false);
-    }
+    });
   };
 
   const pickerAccounts = accounts.filter(isBalanceSheetType);

@@ -1,17 +1,8 @@
 import { useState } from 'react';
 import { formatDate, today } from '../format';
-import {
-  createOccurrence,
-  describeTemplate,
-  parseTemplate,
-  restoreRecurring,
-  runDueRecurring,
-  skipRecurring,
-  type RecurringRow,
-  type RecurringRun,
-} from '../ledger';
-import { errorText } from '../shell';
-import { PageStatus, PinButton, Toast, useQuery, type ToastAction } from '../ui';
+import { describeTemplate, parseTemplate, runDueRecurring, type RecurringRow, type RecurringRun } from '../ledger';
+import { occurrenceActions, type OccurrenceToast } from '../recurring';
+import { PageStatus, PinButton, Toast, useQuery } from '../ui';
 import '../ui/screens.css';
 import './home.css';
 
@@ -34,32 +25,11 @@ interface Group {
 // it is shown the due ones are created or offered.
 export function HomePage({ onOpenTransaction, onOpenRecurring }: HomePageProps) {
   const [reload, setReload] = useState(0);
-  const [toast, setToast] = useState<{ text: string; action?: ToastAction; error?: boolean } | null>(null);
+  const [toast, setToast] = useState<OccurrenceToast | null>(null);
   const day = today();
   const state = useQuery(() => runDueRecurring(day), [reload], true);
 
-  const create = async (row: RecurringRow) => {
-    try {
-      const id = await createOccurrence(row, row.next_date);
-      setReload((n) => n + 1);
-      onOpenTransaction(id);
-    } catch (e) {
-      setToast({ text: errorText(e), error: true });
-    }
-  };
-  const skip = async (row: RecurringRow) => {
-    const before = { id: row.id, next_date: row.next_date, remaining: row.remaining, is_active: row.is_active };
-    try {
-      await skipRecurring(row);
-      setToast({
-        text: `Skipped ${row.name} for ${formatDate(before.next_date)}.`,
-        action: { label: 'Undo', onClick: () => void restoreRecurring(before).then(() => setReload((n) => n + 1)) },
-      });
-      setReload((n) => n + 1);
-    } catch (e) {
-      setToast({ text: errorText(e), error: true });
-    }
-  };
+  const { create, skip } = occurrenceActions(onOpenTransaction, () => setReload((n) => n + 1), setToast);
 
   const groups = state.data ? attentionGroups(state.data, day, { create, skip, open: onOpenTransaction, recurring: onOpenRecurring }) : [];
 

@@ -2,7 +2,7 @@
 // the kinds the user picks from, the rules that keep the chart consistent,
 // new account numbers, the opening-balance entry of bank and card accounts,
 // and the lists that hide and order accounts in Banking.
-import { getDatabase, newRowId, saveTogether, type SqlValue } from '../db';
+import { getDatabase, newRowId, saveTogether, selectRows as select } from '../db';
 import { loadSettings, saveSetting } from '../app/context';
 import { errorText, invoke } from '../shell';
 import { deleteTransaction, loadTransaction, saveTransaction } from './transactions';
@@ -147,11 +147,6 @@ export const OPENING_BALANCE_EQUITY = 'Opening Balance Equity';
 
 const ACCOUNT_COLUMNS = `id, code, name, type, subtype, parent_id, description, is_active, institution, account_last4,
   credit_limit, cost_of_sales, detail, opened_on, cash_flow`;
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
-}
 
 export function loadAccounts(): Promise<AccountRow[]> {
   return select<AccountRow>(`SELECT ${ACCOUNT_COLUMNS} FROM accounts ORDER BY code, name`);

@@ -1,6 +1,6 @@
 // What hangs off a payee: notes (a log with pins and one level of replies)
 // and contacts (the people there, and who gets invoices).
-import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '../db';
+import { newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
 
 export interface PayeeNote {
   id: number;
@@ -16,16 +16,6 @@ export interface PayeeNote {
 export interface NoteThread {
   note: PayeeNote;
   replies: PayeeNote[];
-}
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
-}
-
-async function run(sql: string, params: SqlValue[]): Promise<void> {
-  const db = await getDatabase();
-  await db.execute(sql, params);
 }
 
 export const loadPayeeNotes = (payeeId: number) =>

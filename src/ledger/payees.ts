@@ -2,7 +2,7 @@
 // told apart by role flags. Loading them with their use, adding one by name,
 // saving customer and vendor details, removing a payee or one of its roles,
 // the lists with open balances, and the writing side of contact imports.
-import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '../db';
+import { getDatabase, newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
 import { payItemDefaultNames } from '../payroll';
 import { decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
 import { errorText, invoke } from '../shell';
@@ -58,11 +58,6 @@ export interface PartyRow extends PayeeRow {
   open_balance: number;
   overdue: number;
   invoice_count: number;
-}
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
 }
 
 export function loadPayees(): Promise<PayeeRow[]> {
@@ -380,11 +375,6 @@ export async function saveCustomerOrVendor(id: number | null, form: PartyForm, r
     throw uniqueNameError(e, name);
   }
   return payeeId;
-}
-
-async function run(sql: string, params: SqlValue[]): Promise<void> {
-  const db = await getDatabase();
-  await db.execute(sql, params);
 }
 
 export const setPayeeActive = (id: number, active: boolean) => run('UPDATE payees SET is_active = $1 WHERE id = $2', [active ? 1 : 0, id]);

@@ -3,7 +3,7 @@
 // track2_id; with the rules that protect what is in use and the resolution
 // of names when transactions are imported.
 import { budgetNamesUsing } from '../budgets';
-import { getDatabase, newRowId, saveTogether, type SqlValue } from '../db';
+import { newRowId, saveTogether, selectRows as select, executeSql as run } from '../db';
 import { errorText } from '../shell';
 import { trackingTags, type TrackingTags } from './vocabulary';
 
@@ -31,16 +31,6 @@ export interface ProjectRow {
   income: number;
   costs: number;
   unbilled: number;
-}
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
-}
-
-async function run(sql: string, params: SqlValue[]): Promise<void> {
-  const db = await getDatabase();
-  await db.execute(sql, params);
 }
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? `${n} ${one}` : `${n} ${many}`);

@@ -3,7 +3,7 @@
 // amounts, recent and searched transactions, the journal's pages and the
 // days the bank saw a line. Reads go straight to the company database;
 // every change goes through a back-end command.
-import { getDatabase, type SqlValue, type Write, type WriteParam } from '../db';
+import { type SqlValue, type Write, type WriteParam, selectRows as select, selectRow as selectOne } from '../db';
 import { lastPageSize, type PageCursor } from '../ui';
 import { parseMoney } from '../format';
 import { invoke } from '../shell';
@@ -64,13 +64,10 @@ export interface TransactionSummary {
   accounts: string | null;
 }
 
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
-}
-
-async function selectOne<T>(sql: string, params: SqlValue[] = []): Promise<T | null> {
-  return (await select<T>(sql, params))[0] ?? null;
+// A query as text with its bound values, for callers that run it elsewhere.
+export interface QuerySql {
+  sql: string;
+  params: SqlValue[];
 }
 
 // Writes --------------------------------------------------------------------
@@ -260,17 +257,14 @@ export interface JournalPage {
 }
 
 export async function countJournal(allKinds: boolean): Promise<number> {
-  const row = await selectOne<{ n: number }>(
-    `SELECT COUNT(*) AS n FROM transactions${allKinds ? '' : " WHERE kind = 'journal'"}`,
-  );
-  return row?.n ?? 0;
+  const built = journalCountSql(allKinds);
+  return (await selectOne<{ n: number }>(built.sql, built.params))?.n ?? 0;
 }
 
 // The ids of one page, newest first, and their lines with a non-zero amount
 // (debits before credits). A page runs newest first, so "after" a key means
-// older than it.
-export async function loadJournalPage(cursor: JournalCursor, allKinds: boolean, total?: number): Promise<JournalPage> {
-  const count = total ?? (await countJournal(allKinds));
+// older than it. `count` (the listing's total) sizes the last page.
+export function journalPageSql(cursor: JournalCursor, allKinds: boolean, count: number): { rows: QuerySql; keys: QuerySql } {
   const kindFilter = allKinds ? '' : "kind = 'journal'";
   const where = (extra: string) => {
     const parts = [kindFilter, extra].filter(Boolean);
@@ -289,9 +283,9 @@ export async function loadJournalPage(cursor: JournalCursor, allKinds: boolean, 
   } else {
     pageSql = `SELECT id, date FROM transactions ${where('')} ORDER BY date DESC, id DESC LIMIT ${JOURNAL_PAGE_SIZE}`;
   }
-  const [rows, keys] = await Promise.all([
-    select<JournalListRow>(
-      `WITH page AS (${pageSql})
+  return {
+    rows: {
+      sql: `WITH page AS (${pageSql})
        SELECT t.id AS transaction_id, t.kind, p.name AS payee, t.date, t.reference, t.memo,
               s.id AS split_id, a.code AS account_code, a.name AS account_name, s.amount, s.memo AS split_memo
          FROM page JOIN transactions t ON t.id = page.id
@@ -300,9 +294,20 @@ export async function loadJournalPage(cursor: JournalCursor, allKinds: boolean, 
          LEFT JOIN payees p ON p.id = t.payee_id
         ORDER BY t.date DESC, t.id DESC, s.amount < 0, s.id`,
       params,
-    ),
-    select<JournalKey>(`SELECT date, id FROM (${pageSql}) ORDER BY date DESC, id DESC`, params),
-  ]);
+    },
+    keys: { sql: `SELECT date, id FROM (${pageSql}) ORDER BY date DESC, id DESC`, params },
+  };
+}
+
+export const journalCountSql = (allKinds: boolean): QuerySql => ({
+  sql: `SELECT COUNT(*) AS n FROM transactions${allKinds ? '' : " WHERE kind = 'journal'"}`,
+  params: [],
+});
+
+export async function loadJournalPage(cursor: JournalCursor, allKinds: boolean, total?: number): Promise<JournalPage> {
+  const count = total ?? (await countJournal(allKinds));
+  const built = journalPageSql(cursor, allKinds, count);
+  const [rows, keys] = await Promise.all([select<JournalListRow>(built.rows.sql, built.rows.params), select<JournalKey>(built.keys.sql, built.keys.params)]);
   return { rows, total: count, first: keys[0] ?? null, last: keys[keys.length - 1] ?? null };
 }
 

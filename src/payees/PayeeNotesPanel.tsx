@@ -180,7 +180,7 @@ function NoteBody({ note, topLevel, onChanged }: { note: PayeeNote; topLevel: bo
   const [editing, setEditing] = useState<string | null>(null);
   const [deleting, setDeleting] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const act = async (action: () => Promise<void>) => {
+  const act = async (action: () => Promise<unknown>) => {
     try {
       await action();
       setError(null);

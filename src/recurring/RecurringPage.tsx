@@ -2,18 +2,16 @@ import { useState } from 'react';
 import { useReadOnly } from '../app/context';
 import { formatDate, today } from '../format';
 import {
-  createOccurrence,
   describeSchedule,
   loadRecurring,
   parseTemplate,
   RECURRING_ADD_KINDS,
-  skipRecurring,
   templateAmountText,
   TRANSACTION_KIND_LABELS,
   type RecurringRow,
 } from '../ledger';
-import { errorText } from '../shell';
 import { HelpDot, MoreMenu, PageStatus, PinButton, SaveMenu, Toast, useQuery } from '../ui';
+import { occurrenceActions, type OccurrenceToast } from './occurrenceActions';
 import { RecurringDialog } from './RecurringDialog';
 import '../ui/screens.css';
 
@@ -31,30 +29,12 @@ function nextCell(row: RecurringRow): string {
 export function RecurringPage({ onOpenTransaction, onAdd }: RecurringPageProps) {
   const { readOnly } = useReadOnly();
   const [reload, setReload] = useState(0);
-  const [toast, setToast] = useState<{ text: string; error?: boolean } | null>(null);
+  const [toast, setToast] = useState<OccurrenceToast | null>(null);
   const [editing, setEditing] = useState<RecurringRow | null>(null);
   const state = useQuery(loadRecurring, [reload], true);
   const day = today();
 
-  const create = async (row: RecurringRow) => {
-    try {
-      const id = await createOccurrence(row, row.next_date);
-      setReload((n) => n + 1);
-      onOpenTransaction(id);
-    } catch (e) {
-      setToast({ text: errorText(e), error: true });
-    }
-  };
-  const skip = async (row: RecurringRow) => {
-    const date = row.next_date;
-    try {
-      await skipRecurring(row);
-      setToast({ text: `Skipped ${row.name} for ${formatDate(date)}.` });
-      setReload((n) => n + 1);
-    } catch (e) {
-      setToast({ text: errorText(e), error: true });
-    }
-  };
+  const { create, skip } = occurrenceActions(onOpenTransaction, () => setReload((n) => n + 1), setToast);
 
   return (
     <div className="recurring-page">
@@ -75,7 +55,7 @@ export function RecurringPage({ onOpenTransaction, onAdd }: RecurringPageProps) 
         You can also make any saved transaction recurring from its Save ▾ menu.{' '}
         <HelpDot guide="recurring">How this works</HelpDot>
       </p>
-      {toast && <Toast message={toast.text} error={toast.error} onDismiss={() => setToast(null)} />}
+      {toast && <Toast message={toast.text} action={toast.action} error={toast.error} onDismiss={() => setToast(null)} />}
       <PageStatus state={state} />
       {state.data &&
         (state.data.length === 0 ? (

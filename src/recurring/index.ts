@@ -4,3 +4,5 @@ export type { RecurringPageProps } from './RecurringPage';
 export { RecurringDialog } from './RecurringDialog';
 export type { RecurringSource } from './RecurringDialog';
 export { MakeRecurringDialog } from './MakeRecurringDialog';
+export { occurrenceActions } from './occurrenceActions';
+export type { OccurrenceToast } from './occurrenceActions';

@@ -4,7 +4,7 @@
 // balance is the sum of the lines before the page plus a running sum over the
 // page's span; cleared marks are worked out for the page's own lines.
 import { getDatabase, type SqlValue } from '../db';
-import { clearedLinesSql } from '../ledger';
+import { clearedLinesSql, type QuerySql } from '../ledger';
 import { REGISTER_ROW_COLUMNS, registerRowsSql, type Basis } from '../reports';
 import { documentSearchSql, matchDocumentSearch } from '../sales';
 import { lastPageSize, type PageCursor } from '../ui';
@@ -46,23 +46,23 @@ const ORDER_DOWN = 'r.date DESC, r.transaction_id DESC, r.sid DESC, r.row_key DE
 
 const money = (cents: string) => `printf('%,d.%02d', ${cents} / 100, ${cents} % 100)`;
 const isVoidRow = "r.row_key LIKE 'v%'";
-const otherCount = '(SELECT COUNT(*) FROM splits o WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id))';
-const otherNames = `(SELECT GROUP_CONCAT(a.name, ', ') FROM splits o JOIN accounts a ON a.id = o.account_id
-   WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id))`;
 
-// The texts a line is searched by: its reference, payee, the other accounts,
-// its memo and its date as MM/DD/YYYY.
+// The texts a line is searched by: its reference, payee, the other accounts
+// (from the row's entry in "others"), its memo and its date as MM/DD/YYYY.
 const HAYSTACK = `(COALESCE(t.reference, '') || ' ' || COALESCE(p.name, '') || ' ' ||
-  CASE WHEN ${isVoidRow} THEN 'VOID' WHEN ${otherCount} > 1 THEN 'Split (' || ${otherCount} || ' accounts)'
-       ELSE COALESCE(${otherNames}, '—') END || ' ' ||
+  CASE WHEN ${isVoidRow} THEN 'VOID' WHEN x.n > 1 THEN 'Split (' || x.n || ' accounts)' ELSE COALESCE(x.names, '—') END || ' ' ||
   CASE WHEN ${isVoidRow} THEN 'Void (was ' || ${money('COALESCE(t.void_amount, 0)')} || ')' || COALESCE(': ' || t.void_reason, '')
-       ELSE COALESCE(NULLIF(r.split_memo, ''), t.memo, '') END || ' ' ||
+       ELSE COALESCE(NULLIF((SELECT s.memo FROM splits s WHERE s.id = r.split_id), ''), t.memo, '') END || ' ' ||
   substr(r.date, 6, 2) || '/' || substr(r.date, 9, 2) || '/' || substr(r.date, 1, 4))`;
 
-export interface Built {
-  sql: string;
-  params: SqlValue[];
-}
+// Each line's other accounts, in one pass, for the search.
+const OTHERS = `others AS (
+    SELECT r.row_key, COUNT(o.id) AS n, GROUP_CONCAT(a.name, ', ') AS names
+      FROM reg r LEFT JOIN splits o ON o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id)
+      LEFT JOIN accounts a ON a.id = o.account_id
+     GROUP BY r.row_key)`;
+
+export type Built = QuerySql;
 
 // The register's rows of the scope joined to their transactions, and the
 // test a row must pass to be shown under the filter.
@@ -89,9 +89,16 @@ function filtered(scope: RegisterScope, filter: RegisterFilter): { cte: string; 
     params.push(...built.params);
     conditions.push(built.sql);
   }
+  // Rows are joined to their transaction, payee and other accounts only when
+  // a condition reads them.
+  const joins = [
+    filter.kind !== 'all' || filter.payee !== '' || search.kind !== 'all' ? 'JOIN transactions t ON t.id = r.transaction_id' : '',
+    filter.payee !== '' || search.kind !== 'all' ? 'LEFT JOIN payees p ON p.id = t.payee_id' : '',
+    search.kind !== 'all' ? 'JOIN others x ON x.row_key = r.row_key' : '',
+  ].filter(Boolean);
   const cte = `reg AS MATERIALIZED (${registerRowsSql(scope.basis, { account: '$1', from: '$2', to: '$3' })}),
-    shown AS (SELECT r.* FROM reg r JOIN transactions t ON t.id = r.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-              WHERE ${conditions.length > 0 ? conditions.join(' AND ') : '1'})`;
+    ${search.kind !== 'all' ? `${OTHERS},` : ''}
+    shown AS (SELECT r.* FROM reg r ${joins.join(' ')} WHERE ${conditions.length > 0 ? conditions.join(' AND ') : '1'})`;
   return { cte, where: conditions.join(' AND '), params };
 }
 
@@ -181,7 +188,7 @@ export function registerPageSql(scope: RegisterScope, filter: RegisterFilter, cu
   }
   return {
     sql: `WITH ${cte},
-      page AS (SELECT r.row_key, r.date, r.transaction_id, r.sid FROM shown r WHERE ${condition}
+      page AS MATERIALIZED (SELECT r.* FROM shown r WHERE ${condition}
                ORDER BY ${fromLow ? ORDER_UP : ORDER_DOWN} LIMIT ${limit}),
       lo AS (SELECT r.date, r.transaction_id, r.sid, r.row_key FROM page r ORDER BY ${ORDER_UP} LIMIT 1),
       hi AS (SELECT r.date, r.transaction_id, r.sid, r.row_key FROM page r ORDER BY ${ORDER_DOWN} LIMIT 1),
@@ -189,7 +196,7 @@ export function registerPageSql(scope: RegisterScope, filter: RegisterFilter, cu
                WHERE ${KEY} >= (SELECT * FROM lo) AND ${KEY} <= (SELECT * FROM hi)),
       before AS (SELECT COALESCE(SUM(r.amount), 0) AS sum FROM reg r WHERE ${KEY} < (SELECT * FROM lo))
       SELECT ${REGISTER_ROW_COLUMNS}, r.sid, before.sum + span.run AS running
-        FROM page JOIN reg r ON r.row_key = page.row_key JOIN span ON span.row_key = page.row_key
+        FROM page r JOIN span ON span.row_key = r.row_key
         JOIN transactions t ON t.id = r.transaction_id LEFT JOIN payees p ON p.id = t.payee_id, before
        ORDER BY ${scope.ascending ? ORDER_UP : ORDER_DOWN}`,
     params,

@@ -2,7 +2,7 @@
 // range, an account's register lines and its balance before a day. All
 // amounts are cents, debit positive; optional bounds are bound once and
 // tested for null where they are used.
-import { getDatabase, type SqlValue } from '../db';
+import { type SqlValue, selectRows as select } from '../db';
 import { ledgerLinesSql, type Basis } from './ledgerLines';
 
 export interface AccountTotal {
@@ -19,11 +19,6 @@ export interface AccountTotal {
 }
 
 export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
-}
 
 export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
   const params: SqlValue[] = [to, from];
@@ -58,21 +53,22 @@ export interface RegisterPlaceholders {
 // complete the order (date, transaction, split) into a unique key.
 export function registerRowsSql(basis: Basis, p: RegisterPlaceholders): string {
   return `SELECT l.row_key, l.split_id, l.transaction_id, l.date, l.amount, COALESCE(l.split_id, 0) AS sid,
-                 l.reconciliation_id, l.memo AS split_memo
+                 l.reconciliation_id
             FROM ${ledgerLinesSql(basis)} l
            WHERE l.account_id = ${p.account} AND l.amount <> 0
              AND (${p.from} IS NULL OR l.date >= ${p.from}) AND (${p.to} IS NULL OR l.date <= ${p.to})
           UNION ALL
-          SELECT 'v' || t.id, NULL, t.id, t.date, 0, 0, NULL, NULL
+          SELECT 'v' || t.id, NULL, t.id, t.date, 0, 0, NULL
             FROM transactions t
            WHERE t.void_account_id = ${p.account}
              AND (${p.from} IS NULL OR t.date >= ${p.from}) AND (${p.to} IS NULL OR t.date <= ${p.to})`;
 }
 
 // The columns a register shows of a row `r` of registerRowsSql, joined to its
-// transaction `t` and payee `p`.
+// transaction `t` and payee `p`. (A line's memo is its split's, also on the
+// cash basis, where a recognised line stands for a document's split.)
 export const REGISTER_ROW_COLUMNS = `r.transaction_id, t.kind, r.row_key, r.split_id, r.date, t.reference, t.memo,
-  r.split_memo, p.name AS payee_name, r.amount, r.reconciliation_id IS NOT NULL AS reconciled,
+  (SELECT s.memo FROM splits s WHERE s.id = r.split_id) AS split_memo, p.name AS payee_name, r.amount, r.reconciliation_id IS NOT NULL AS reconciled,
   (SELECT GROUP_CONCAT(a.name, ', ') FROM splits o JOIN accounts a ON a.id = o.account_id
     WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id)) AS other_accounts,
   (SELECT COUNT(*) FROM splits o WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id)) AS other_count,

@@ -1,6 +1,6 @@
 // Open documents and credits of a customer or vendor, and what was paid on a
 // document.
-import { getDatabase, type SqlValue } from '../db';
+import { selectRows as select } from '../db';
 import { CUSTOMER_CREDITS_SQL, INVOICES_SQL, VENDOR_CREDITS_SQL } from '../ledger';
 
 export interface OpenDocument {
@@ -16,11 +16,6 @@ export interface OpenDocument {
   paid: number;
   open: number;
   applied_here: number;
-}
-
-async function select<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  const db = await getDatabase();
-  return db.select<T>(sql, params);
 }
 
 // Documents of a query with something open or applied by the given payment;

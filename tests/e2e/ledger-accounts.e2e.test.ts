@@ -81,4 +81,46 @@ describe('chart of accounts', () => {
     await page.getByText('Merged into Receivables 2.').waitFor();
     expect(await s.select("SELECT COUNT(*) AS n FROM accounts WHERE subtype = 'receivable'")).toEqual([{ n: 1 }]);
   });
+
+  test('an account whose opening balance is refused is saved once and the editor goes on editing it', async () => {
+    const { page } = s;
+    await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-06-30')" });
+    await page.getByRole('button', { name: 'New account' }).click();
+    const dialog = page.locator('dialog.account-editor');
+    await dialog.getByLabel('What kind of account?').selectOption('savings');
+    await dialog.getByLabel('Name').fill('Reserve');
+    await dialog.getByLabel('Opening balance').fill('100');
+    await dialog.getByLabel('As of').fill('06/01/2025');
+    await dialog.getByLabel('As of').blur();
+    await dialog.getByRole('button', { name: 'Add account' }).click();
+    await dialog.getByText(/The books are closed through 06\/30\/2025/).waitFor();
+    await dialog.getByRole('heading', { name: 'Edit Reserve' }).waitFor();
+    await dialog.getByLabel('As of').fill('07/01/2025');
+    await dialog.getByLabel('As of').blur();
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Saved Reserve.').waitFor();
+    expect(await s.select("SELECT COUNT(*) AS n FROM accounts WHERE name = 'Reserve'")).toEqual([{ n: 1 }]);
+    expect(
+      await s.select(
+        "SELECT t.date FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id WHERE a.name = 'Reserve'",
+      ),
+    ).toEqual([{ date: '2025-07-01' }]);
+    await s.write({ sql: "DELETE FROM settings WHERE key = 'closing_date'" });
+  });
+
+  test('a refused merge of duplicate payables says why', async () => {
+    const { page } = s;
+    const [second] = [(await s.ok('new_row_id', { table: 'accounts' })) as number];
+    await s.write(
+      { sql: "INSERT INTO accounts (id, code, name, type, subtype) VALUES ($1, '2010', 'Payables 2', 'liability', 'payable')", params: [second] },
+      { sql: 'INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES (1, 5, $1, 0), (2, $2, $1, 0)', params: ['2025-01-31', second] },
+    );
+    await page.reload();
+    await page.waitForSelector('html[data-booted="1"]');
+    await s.go('Chart of Accounts', 'Books');
+    await page.getByRole('button', { name: /^Merge them into/ }).click();
+    await page.getByRole('button', { name: "Merge — can't be undone" }).click();
+    await page.getByRole('alert').filter({ hasText: "Both accounts have been reconciled, so they can't be merged." }).waitFor();
+    await page.getByText(/You have 2 Accounts Payable accounts/).waitFor();
+  });
 });

@@ -1,17 +1,7 @@
-// Run inside the desktop window once the page has booted: posts a journal
-// entry through the journal page, then opens the account's register from the
-// chart, edits the line in place, and answers what it saw as JSON.
-const pause = (ms) => new Promise((done) => setTimeout(done, ms));
-async function until(find, tries = 200) {
-  for (let i = 0; i < tries; i++) {
-    const found = find();
-    if (found) return found;
-    await pause(50);
-  }
-  return null;
-}
-const buttonNamed = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-const heading = () => document.querySelector('h1')?.textContent.trim() ?? null;
+// Run inside the desktop window once the page has booted (after
+// page_helpers.js): posts a journal entry through the journal page, then
+// opens the account's register from the chart, edits the line in place, and
+// answers what it saw as JSON.
 // React keeps its own copy of an input's value: set it the way typing does.
 function type(input, text) {
   const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
@@ -28,13 +18,7 @@ async function chooseAccount(input, name) {
 }
 const seen = { journal: null, posted: null, suggested: null, register: null, rows: 0, balance: null, saved: null, memo: null };
 
-const welcome = await until(() => document.querySelector('dialog.welcome-dialog[open]'), 40);
-if (welcome) {
-  welcome.querySelector('input[type=checkbox]').click();
-  (await until(() => { const b = buttonNamed(welcome, 'Continue without an account'); return b && !b.disabled && b; })).click();
-  (await until(() => buttonNamed(welcome, 'Just look around'))).click();
-  await until(() => !document.querySelector('dialog.welcome-dialog[open]'));
-}
+await passWelcome();
 
 const nav = () => document.querySelector('nav[aria-label="Main"]');
 async function go(section, label) {
