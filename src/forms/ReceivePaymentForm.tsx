@@ -1,5 +1,5 @@
 import { useMemo, useRef, useState } from 'react';
-import { formatDate, formatMoney, today } from '../format';
+import { formatMoney, today } from '../format';
 import {
   deleteTransaction,
   lastDepositAccount,
@@ -11,6 +11,7 @@ import {
 import { allocatePayment, openInvoicesOf, refreshPayLinks } from '../sales';
 import { AccountPicker, ComboBox, DateField, dropTopForm, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
+import { ApplyTable } from './ApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { useFormAttachments } from './formAttachments';
 import { attachPickedFiles, useFormSave } from './formSave';
@@ -225,67 +226,29 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
         </>
       ) : (
         <>
-          <table className="apply-table">
-            <thead>
-              <tr>
-                <th>
-                  <input
-                    type="checkbox"
-                    aria-label="Pay all invoices in full"
-                    title="Pay all invoices in full"
-                    checked={apply.rows.every((r) => r.selected)}
-                    onChange={(e) => apply.tickAll(e.target.checked)}
-                  />
-                </th>
-                <th>Invoice</th>
-                <th>Date</th>
-                <th>Due</th>
-                <th className="num">Total</th>
-                <th className="num">Open balance</th>
-                <th className="num">Payment</th>
-              </tr>
-            </thead>
-            <tbody>
-              {apply.rows.map((row, index) => (
-                <tr key={row.invoiceId} className={rowErrors[index] ? 'has-error' : undefined} title={rowErrors[index] ?? undefined}>
-                  <td>
-                    <input
-                      type="checkbox"
-                      aria-label={`Pay invoice ${row.number}`}
-                      checked={row.selected}
-                      onChange={(e) => apply.tick(index, e.target.checked)}
-                    />
-                  </td>
-                  <td>{row.number}</td>
-                  <td>{formatDate(row.date)}</td>
-                  <td>{row.dueDate ? formatDate(row.dueDate) : ''}</td>
-                  <td className="num">{formatMoney(row.total)}</td>
-                  <td className="num">{formatMoney(row.open)}</td>
-                  <td className="num">
-                    <input
-                      inputMode="decimal"
-                      placeholder="0.00"
-                      aria-label={`Payment on invoice ${row.number}`}
-                      value={row.amount}
-                      onChange={(e) => apply.type(index, e.target.value)}
-                    />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-            <tfoot>
-              <tr>
-                <td colSpan={6}>Applied</td>
-                <td className="num">{formatMoney(applied)}</td>
-              </tr>
-              {allocation.credit > 0 && (
+          <ApplyTable
+            apply={apply}
+            rowErrors={rowErrors}
+            headers={{ document: 'Invoice', total: 'Total', open: 'Open balance', amount: 'Payment' }}
+            showDue
+            allLabel="Pay all invoices in full"
+            tickLabel={(number) => `Pay invoice ${number}`}
+            amountLabel={(number) => `Payment on invoice ${number}`}
+            footer={
+              <>
                 <tr>
-                  <td colSpan={6}>Kept as credit</td>
-                  <td className="num">{formatMoney(allocation.credit)}</td>
+                  <td colSpan={6}>Applied</td>
+                  <td className="num">{formatMoney(applied)}</td>
                 </tr>
-              )}
-            </tfoot>
-          </table>
+                {allocation.credit > 0 && (
+                  <tr>
+                    <td colSpan={6}>Kept as credit</td>
+                    <td className="num">{formatMoney(allocation.credit)}</td>
+                  </tr>
+                )}
+              </>
+            }
+          />
           {firstRowError && <p className="form-error">{firstRowError}</p>}
         </>
       )}

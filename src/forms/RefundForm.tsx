@@ -1,9 +1,10 @@
 import { useMemo, useState } from 'react';
-import { formatDate, formatMoney, today } from '../format';
+import { formatMoney, today } from '../format';
 import { deleteTransaction, isBankOrCard, saveTransaction, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import { allocatePayment, openCredits } from '../sales';
 import { AccountPicker, ComboBox, DateField, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
+import { ApplyTable } from './ApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { useFormSave } from './formSave';
 import { TransactionFormShell } from './TransactionFormShell';
@@ -217,51 +218,20 @@ export function RefundForm(props: RefundFormProps) {
             .
           </p>
         ) : (
-          <table className="apply-table">
-            <thead>
-              <tr>
-                <th />
-                <th>{creditTitle}</th>
-                <th>Date</th>
-                <th className="num">Credit</th>
-                <th className="num">Available</th>
-                <th className="num">Refund</th>
-              </tr>
-            </thead>
-            <tbody>
-              {apply.rows.map((row, index) => (
-                <tr key={row.invoiceId} className={rowErrors[index] ? 'has-error' : undefined} title={rowErrors[index] ?? undefined}>
-                  <td>
-                    <input
-                      type="checkbox"
-                      aria-label={`Refund ${row.number}`}
-                      checked={row.selected}
-                      onChange={(e) => apply.tick(index, e.target.checked)}
-                    />
-                  </td>
-                  <td>{row.number}</td>
-                  <td>{formatDate(row.date)}</td>
-                  <td className="num">{formatMoney(row.total)}</td>
-                  <td className="num">{formatMoney(row.open)}</td>
-                  <td className="num">
-                    <input
-                      inputMode="decimal"
-                      placeholder="0.00"
-                      aria-label={`Refund amount ${row.number}`}
-                      value={row.amount}
-                      onChange={(e) => apply.type(index, e.target.value)}
-                    />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-            <tfoot>
+          <ApplyTable
+            apply={apply}
+            rowErrors={rowErrors}
+            headers={{ document: creditTitle, total: 'Credit', open: 'Available', amount: 'Refund' }}
+            showDue={false}
+            tickLabel={(number) => `Refund ${number}`}
+            amountLabel={(number) => `Refund amount ${number}`}
+            footer={
               <tr>
                 <td colSpan={5}>{`Total ${r.noun}`}</td>
                 <td className="num">{formatMoney(allocation.total)}</td>
               </tr>
-            </tfoot>
-          </table>
+            }
+          />
         ))}
       <label className="field">
         <span>Memo</span>
