@@ -1,0 +1,300 @@
+// Reading what is owed for payroll and recording tax payments. The owed side
+// is summed by SQLite: payroll credits come back as one row per pay date and
+// group, not one per stub line, so five years of weekly payroll for a hundred
+// people stays a small answer.
+import { getDatabase, SAVED_ID } from '../db';
+import { loadSettings } from '../app/context';
+import { addPayeeByName, loadAccounts, saveTransaction, type Account } from './ledgerLink';
+import {
+  allocatePayments,
+  groupFromAccountName,
+  isFederalTaxDeposit,
+  isLiabilityGroup,
+  isTaxHoldingAccount,
+  liabilityGroupLabel,
+  paidForText,
+  type Allocation,
+  type LiabilityGroup,
+  type LiabilityPayment,
+  type OwedItem,
+} from './liabilities';
+
+// The group of a stub line, as lineGroup gives it, in SQL.
+const LINE_GROUP_SQL = `CASE WHEN l.type = 'deduction' THEN 'deductions'
+  WHEN l.code IN ('futa', 'suta') THEN 'unemployment'
+  WHEN l.code IN ('state_income', 'other_state') THEN 'state'
+  WHEN l.code = 'local' THEN 'local'
+  ELSE 'federal' END`;
+
+const placeholders = (count: number, from = 1) => Array.from({ length: count }, (_, i) => `$${i + from}`).join(', ');
+
+// Credits of paychecks to the liability accounts $1…: per pay date and group
+// where the stub explains the credit, else one "other" row per pay date.
+export function payrollAccrualsSql(accountCount: number): string {
+  return `WITH credit AS (
+  SELECT s.transaction_id, t.date, s.amount
+  FROM splits s JOIN transactions t ON t.id = s.transaction_id
+  WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount < 0
+    AND EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)
+), stub AS (
+  SELECT l.transaction_id, ${LINE_GROUP_SQL} AS tax_group, SUM(l.amount) AS amount
+  FROM paycheck_lines l
+  WHERE l.type IN ('employee_tax', 'employer_tax', 'deduction')
+    AND l.transaction_id IN (SELECT transaction_id FROM credit)
+  GROUP BY l.transaction_id, tax_group
+), stub_total AS (
+  SELECT transaction_id, SUM(amount) AS total FROM stub GROUP BY transaction_id
+)
+SELECT c.date, st.tax_group, SUM(st.amount) AS amount, MIN(c.transaction_id) AS transaction_id
+FROM credit c
+JOIN stub_total tt ON tt.transaction_id = c.transaction_id AND tt.total = -c.amount
+JOIN stub st ON st.transaction_id = c.transaction_id
+GROUP BY c.date, st.tax_group
+UNION ALL
+SELECT c.date, 'other' AS tax_group, SUM(-c.amount) AS amount, MIN(c.transaction_id) AS transaction_id
+FROM credit c
+LEFT JOIN stub_total tt ON tt.transaction_id = c.transaction_id
+WHERE tt.total IS NULL OR tt.total <> -c.amount
+GROUP BY c.date`;
+}
+
+// Credits to the liability accounts that no paycheck stub explains.
+export function otherCreditsSql(accountCount: number): string {
+  return `SELECT s.transaction_id, t.date, t.memo, s.account_id, s.amount
+FROM splits s JOIN transactions t ON t.id = s.transaction_id
+WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount < 0
+  AND NOT EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)`;
+}
+
+// Debits to the liability accounts: the payments, newest first.
+export function liabilityPaymentsSql(accountCount: number): string {
+  return `SELECT t.id, t.date, t.kind, t.memo, s.account_id, s.amount, p.name AS payee, g.tax_group,
+  (SELECT b.description FROM bank_lines b WHERE b.transaction_id = t.id LIMIT 1) AS bank_text
+FROM splits s
+JOIN transactions t ON t.id = s.transaction_id
+LEFT JOIN payees p ON p.id = t.payee_id
+LEFT JOIN payroll_tax_payments g ON g.transaction_id = t.id
+WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount > 0
+ORDER BY t.date DESC, t.id DESC`;
+}
+
+export function accountBalancesSql(accountCount: number): string {
+  return `SELECT account_id, SUM(amount) AS amount FROM splits WHERE account_id IN (${placeholders(accountCount)}) GROUP BY account_id`;
+}
+
+export interface PaymentRow {
+  id: number;
+  date: string;
+  kind: string;
+  memo: string | null;
+  account_id: number;
+  amount: number;
+  payee: string | null;
+  tax_group: string | null;
+  bank_text: string | null;
+}
+
+export interface LiabilityActivity {
+  accountIds: number[];
+  main: Account | null;
+  // The followed liability accounts, the main one first.
+  list: Account[];
+  // Each followed account's balance as the ledger has it (credits negative).
+  balances: Map<number, number>;
+  paymentRows: PaymentRow[];
+  accruals: OwedItem[];
+  payments: LiabilityPayment[];
+  held: number;
+  holdingIds: number[];
+}
+
+// The payroll liabilities account: the one the setting names, else the first
+// liability account called "Payroll Liabilities".
+function mainLiabilityAccount(accounts: Account[], setting: string | undefined): Account | null {
+  const named = setting === undefined ? undefined : accounts.find((a) => String(a.id) === setting);
+  return named ?? accounts.find((a) => a.type === 'liability' && a.name.toLowerCase() === 'payroll liabilities') ?? null;
+}
+
+function followedAccounts(accounts: Account[], main: Account | null): Account[] {
+  const below = new Set<number>();
+  if (main) {
+    let added = true;
+    below.add(main.id);
+    while (added) {
+      added = false;
+      for (const a of accounts) {
+        if (a.parent_id !== null && below.has(a.parent_id) && !below.has(a.id)) {
+          below.add(a.id);
+          added = true;
+        }
+      }
+    }
+  }
+  const others = accounts.filter(
+    (a) =>
+      a.id !== main?.id &&
+      (below.has(a.id) ||
+        (a.type === 'liability' && groupFromAccountName(a.name) !== null && a.subtype !== 'payable' && a.subtype !== 'credit_card')),
+  );
+  return main ? [main, ...others] : others;
+}
+
+function creditText(memo: string | null, account: Account | undefined): string {
+  return memo?.trim() || account?.name || 'Journal entry';
+}
+
+export async function readLiabilityActivity(): Promise<LiabilityActivity> {
+  const [settings, accounts, db] = await Promise.all([loadSettings(), loadAccounts(), getDatabase()]);
+  const main = mainLiabilityAccount(accounts, settings.payroll_liabilities_account);
+  const list = followedAccounts(accounts, main);
+  const accountIds = list.map((a) => a.id);
+  const holdingIds = accounts.filter(isTaxHoldingAccount).map((a) => a.id);
+  const byId = new Map(accounts.map((a) => [a.id, a]));
+
+  let held = 0;
+  if (holdingIds.length > 0) {
+    const rows = await db.select<{ held: number | null }>(
+      `SELECT SUM(amount) AS held FROM splits WHERE account_id IN (${placeholders(holdingIds.length)})`,
+      holdingIds,
+    );
+    held = rows[0]?.held ?? 0;
+  }
+  const activity: LiabilityActivity = {
+    accountIds,
+    main,
+    list,
+    balances: new Map(),
+    paymentRows: [],
+    accruals: [],
+    payments: [],
+    held,
+    holdingIds,
+  };
+  if (accountIds.length === 0) return activity;
+
+  const n = accountIds.length;
+  const [payroll, others, paymentRows, balances] = await Promise.all([
+    db.select<{ date: string; tax_group: LiabilityGroup; amount: number; transaction_id: number }>(payrollAccrualsSql(n), accountIds),
+    db.select<{ transaction_id: number; date: string; memo: string | null; account_id: number; amount: number }>(otherCreditsSql(n), accountIds),
+    db.select<PaymentRow>(liabilityPaymentsSql(n), accountIds),
+    db.select<{ account_id: number; amount: number }>(accountBalancesSql(n), accountIds),
+  ]);
+  activity.balances = new Map(balances.map((b) => [b.account_id, b.amount]));
+  activity.accruals = payroll.map((r) => ({
+    date: r.date,
+    group: r.tax_group,
+    amount: r.amount,
+    transactionId: r.transaction_id,
+    text: 'Payroll',
+    notPayroll: false,
+  }));
+  for (const row of others) {
+    const account = byId.get(row.account_id);
+    activity.accruals.push({
+      date: row.date,
+      group: groupFromAccountName(account?.name ?? '') ?? 'other',
+      amount: -row.amount,
+      transactionId: row.transaction_id,
+      text: creditText(row.memo, account),
+      notPayroll: true,
+    });
+  }
+  activity.paymentRows = paymentRows;
+  activity.payments = paymentRows.map((row) => ({ date: row.date, amount: row.amount, group: paymentGroup(row, byId.get(row.account_id)) }));
+  return activity;
+}
+
+// What a payment was for: the group recorded with it, else its account's
+// name, else federal for a federal tax deposit seen in the bank's text.
+function paymentGroup(row: PaymentRow, account: Account | undefined): LiabilityGroup | null {
+  if (isLiabilityGroup(row.tax_group)) return row.tax_group;
+  const named = groupFromAccountName(account?.name ?? '');
+  if (named) return named;
+  if (isFederalTaxDeposit(`${row.bank_text ?? ''} ${row.payee ?? ''}`)) return 'federal';
+  return null;
+}
+
+export interface LiabilityAccount {
+  id: number;
+  name: string;
+  group: LiabilityGroup | null;
+  balance: number;
+}
+
+export interface PayrollLiabilities {
+  accountIds: number[];
+  mainId: number | null;
+  liabilities: LiabilityAccount[];
+  owed: Allocation;
+  payments: { id: number; date: string; payee: string | null; amount: number; paidFor: string }[];
+  held: number;
+  holdingIds: number[];
+}
+
+export async function loadPayrollLiabilities(): Promise<PayrollLiabilities> {
+  const activity = await readLiabilityActivity();
+  const owed = allocatePayments(activity.accruals, activity.payments);
+  return {
+    accountIds: activity.accountIds,
+    mainId: activity.main?.id ?? null,
+    liabilities: activity.list.map((a) => ({
+      id: a.id,
+      name: a.name,
+      group: a.id === activity.main?.id ? null : groupFromAccountName(a.name),
+      balance: -(activity.balances.get(a.id) ?? 0),
+    })),
+    owed,
+    payments: activity.paymentRows.map((row, i) => ({
+      id: row.id,
+      date: row.date,
+      payee: row.payee,
+      amount: row.amount,
+      paidFor: paidForText(owed.applied[i]),
+    })),
+    held: activity.held,
+    holdingIds: activity.holdingIds,
+  };
+}
+
+// The liability account a payment for the group is taken from: the group's
+// account owing the most, else the main one, else the first followed one.
+export function groupLiabilityAccount(group: LiabilityGroup, liabilities: PayrollLiabilities): number | null {
+  const owing = liabilities.liabilities
+    .filter((a) => a.group === group && a.balance > 0)
+    .sort((a, b) => b.balance - a.balance);
+  return owing[0]?.id ?? liabilities.mainId ?? liabilities.liabilities[0]?.id ?? null;
+}
+
+export interface TaxPaymentInput {
+  date: string;
+  bankId: number;
+  fromHolding: boolean;
+  liabilityId: number;
+  amount: number;
+  group: LiabilityGroup;
+  paidTo: string;
+  reference: string;
+}
+
+// Records a payment from a bank, card or tax holding account to a payroll
+// liability account, remembering the group it was for.
+export async function recordTaxPayment(payment: TaxPaymentInput): Promise<number> {
+  const paidTo = payment.paidTo.trim();
+  const payeeId = paidTo === '' ? null : await addPayeeByName(paidTo);
+  const reference = payment.reference.trim();
+  return saveTransaction(
+    {
+      kind: payment.fromHolding ? 'journal' : 'expense',
+      date: payment.date,
+      ...(reference ? { reference } : {}),
+      memo: `Payroll taxes: ${liabilityGroupLabel(payment.group)}`,
+      payeeId,
+      splits: [
+        { accountId: payment.bankId, amount: -payment.amount },
+        { accountId: payment.liabilityId, amount: payment.amount },
+      ],
+    },
+    null,
+    [{ sql: 'INSERT INTO payroll_tax_payments (transaction_id, tax_group) VALUES ($1, $2)', params: [SAVED_ID, payment.group] }],
+  );
+}
