@@ -318,10 +318,10 @@ export function liabilityReport(items: OwedItem[], payments: LiabilityPayment[],
     rows.push({
       group: 'paid_ahead',
       label: 'Paid ahead',
-      start: -before.paidAhead,
+      start: 0 - before.paidAhead,
       added: 0,
       paid: after.paidAhead - before.paidAhead,
-      end: -after.paidAhead,
+      end: 0 - after.paidAhead,
     });
   }
   const shown = rows.filter((r) => r.start !== 0 || r.added !== 0 || r.paid !== 0 || r.end !== 0);
