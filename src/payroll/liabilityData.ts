@@ -18,69 +18,7 @@ import {
   type LiabilityPayment,
   type OwedItem,
 } from './liabilities';
-
-// The group of a stub line, as lineGroup gives it, in SQL.
-const LINE_GROUP_SQL = `CASE WHEN l.type = 'deduction' THEN 'deductions'
-  WHEN l.code IN ('futa', 'suta') THEN 'unemployment'
-  WHEN l.code IN ('state_income', 'other_state') THEN 'state'
-  WHEN l.code = 'local' THEN 'local'
-  ELSE 'federal' END`;
-
-const placeholders = (count: number, from = 1) => Array.from({ length: count }, (_, i) => `$${i + from}`).join(', ');
-
-// Credits of paychecks to the liability accounts $1…: per pay date and group
-// where the stub explains the credit, else one "other" row per pay date.
-export function payrollAccrualsSql(accountCount: number): string {
-  return `WITH credit AS (
-  SELECT s.transaction_id, t.date, s.amount
-  FROM splits s JOIN transactions t ON t.id = s.transaction_id
-  WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount < 0
-    AND EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)
-), stub AS (
-  SELECT l.transaction_id, ${LINE_GROUP_SQL} AS tax_group, SUM(l.amount) AS amount
-  FROM paycheck_lines l
-  WHERE l.type IN ('employee_tax', 'employer_tax', 'deduction')
-    AND l.transaction_id IN (SELECT transaction_id FROM credit)
-  GROUP BY l.transaction_id, tax_group
-), stub_total AS (
-  SELECT transaction_id, SUM(amount) AS total FROM stub GROUP BY transaction_id
-)
-SELECT c.date, st.tax_group, SUM(st.amount) AS amount, MIN(c.transaction_id) AS transaction_id
-FROM credit c
-JOIN stub_total tt ON tt.transaction_id = c.transaction_id AND tt.total = -c.amount
-JOIN stub st ON st.transaction_id = c.transaction_id
-GROUP BY c.date, st.tax_group
-UNION ALL
-SELECT c.date, 'other' AS tax_group, SUM(-c.amount) AS amount, MIN(c.transaction_id) AS transaction_id
-FROM credit c
-LEFT JOIN stub_total tt ON tt.transaction_id = c.transaction_id
-WHERE tt.total IS NULL OR tt.total <> -c.amount
-GROUP BY c.date`;
-}
-
-// Credits to the liability accounts that no paycheck stub explains.
-export function otherCreditsSql(accountCount: number): string {
-  return `SELECT s.transaction_id, t.date, t.memo, s.account_id, s.amount
-FROM splits s JOIN transactions t ON t.id = s.transaction_id
-WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount < 0
-  AND NOT EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)`;
-}
-
-// Debits to the liability accounts: the payments, newest first.
-export function liabilityPaymentsSql(accountCount: number): string {
-  return `SELECT t.id, t.date, t.kind, t.memo, s.account_id, s.amount, p.name AS payee, g.tax_group,
-  (SELECT b.description FROM bank_lines b WHERE b.transaction_id = t.id LIMIT 1) AS bank_text
-FROM splits s
-JOIN transactions t ON t.id = s.transaction_id
-LEFT JOIN payees p ON p.id = t.payee_id
-LEFT JOIN payroll_tax_payments g ON g.transaction_id = t.id
-WHERE s.account_id IN (${placeholders(accountCount)}) AND s.amount > 0
-ORDER BY t.date DESC, t.id DESC`;
-}
-
-export function accountBalancesSql(accountCount: number): string {
-  return `SELECT account_id, SUM(amount) AS amount FROM splits WHERE account_id IN (${placeholders(accountCount)}) GROUP BY account_id`;
-}
+import { accountBalancesSql, idList, liabilityPaymentsSql, otherCreditsSql, payrollAccrualsSql } from './queries';
 
 export interface PaymentRow {
   id: number;
@@ -154,7 +92,7 @@ export async function readLiabilityActivity(): Promise<LiabilityActivity> {
   let held = 0;
   if (holdingIds.length > 0) {
     const rows = await db.select<{ held: number | null }>(
-      `SELECT SUM(amount) AS held FROM splits WHERE account_id IN (${placeholders(holdingIds.length)})`,
+      `SELECT SUM(amount) AS held FROM splits WHERE account_id IN (${idList(holdingIds.length)})`,
       holdingIds,
     );
     held = rows[0]?.held ?? 0;

@@ -100,6 +100,27 @@ WHERE t.date >= $1 AND t.date <= $2 AND t.voided_at IS NULL
 GROUP BY t.id
 ORDER BY t.date, t.id`;
 
+// Stub lines summed per employee, type and code over $1 to $2; each sum
+// keeps the label of its first line.
+export const SUMMARY_SUMS_SQL = `SELECT t.payee_id AS employee_id, py.name AS employee, l.type, l.code, l.label,
+  MIN(t.date || ' ' || printf('%012d', l.position)) AS first_line,
+  SUM(COALESCE(l.hours, 0)) AS hours, SUM(l.amount) AS amount
+FROM paycheck_lines l
+JOIN paychecks p ON p.transaction_id = l.transaction_id
+JOIN transactions t ON t.id = l.transaction_id
+JOIN payees py ON py.id = t.payee_id
+WHERE t.date >= $1 AND t.date <= $2 AND t.voided_at IS NULL
+GROUP BY t.payee_id, l.type, l.code
+ORDER BY first_line, py.name COLLATE NOCASE`;
+
+// Paychecks per employee over $1 to $2.
+export const SUMMARY_PAYCHECKS_SQL = `SELECT t.payee_id AS employee_id, COUNT(*) AS paychecks
+FROM paychecks p
+JOIN transactions t ON t.id = p.transaction_id
+WHERE t.date >= $1 AND t.date <= $2 AND t.voided_at IS NULL
+  AND EXISTS (SELECT 1 FROM paycheck_lines l WHERE l.transaction_id = p.transaction_id)
+GROUP BY t.payee_id`;
+
 export const PAYCHECK_POSTINGS_SQL = `SELECT SUM(CASE WHEN a.type = 'expense' THEN s.amount END) AS expense,
   -SUM(CASE WHEN a.type = 'liability' THEN s.amount END) AS liabilities
 FROM splits s
@@ -137,3 +158,67 @@ export const ALL_PAY_ITEMS_SQL = `SELECT i.* FROM employee_pay_items i
 JOIN payees p ON p.id = i.payee_id
 WHERE p.is_employee = 1
 ORDER BY i.payee_id, i.position, i.id`;
+
+// The group of a stub line, as lineGroup gives it, in SQL.
+const LINE_GROUP_SQL = `CASE WHEN l.type = 'deduction' THEN 'deductions'
+  WHEN l.code IN ('futa', 'suta') THEN 'unemployment'
+  WHEN l.code IN ('state_income', 'other_state') THEN 'state'
+  WHEN l.code = 'local' THEN 'local'
+  ELSE 'federal' END`;
+
+// Placeholders $1, $2, … for a list of ids bound one by one.
+export const idList = (count: number) => Array.from({ length: count }, (_, i) => `$${i + 1}`).join(', ');
+
+// Credits of paychecks to the liability accounts $1…: per pay date and group
+// where the stub explains the credit, else one "other" row per pay date.
+export function payrollAccrualsSql(accountCount: number): string {
+  return `WITH credit AS (
+  SELECT s.transaction_id, t.date, s.amount
+  FROM splits s JOIN transactions t ON t.id = s.transaction_id
+  WHERE s.account_id IN (${idList(accountCount)}) AND s.amount < 0
+    AND EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)
+), stub AS (
+  SELECT l.transaction_id, ${LINE_GROUP_SQL} AS tax_group, SUM(l.amount) AS amount
+  FROM paycheck_lines l
+  WHERE l.type IN ('employee_tax', 'employer_tax', 'deduction')
+    AND l.transaction_id IN (SELECT transaction_id FROM credit)
+  GROUP BY l.transaction_id, tax_group
+), stub_total AS (
+  SELECT transaction_id, SUM(amount) AS total FROM stub GROUP BY transaction_id
+)
+SELECT c.date, st.tax_group, SUM(st.amount) AS amount, MIN(c.transaction_id) AS transaction_id
+FROM credit c
+JOIN stub_total tt ON tt.transaction_id = c.transaction_id AND tt.total = -c.amount
+JOIN stub st ON st.transaction_id = c.transaction_id
+GROUP BY c.date, st.tax_group
+UNION ALL
+SELECT c.date, 'other' AS tax_group, SUM(-c.amount) AS amount, MIN(c.transaction_id) AS transaction_id
+FROM credit c
+LEFT JOIN stub_total tt ON tt.transaction_id = c.transaction_id
+WHERE tt.total IS NULL OR tt.total <> -c.amount
+GROUP BY c.date`;
+}
+
+// Credits to the liability accounts that no paycheck stub explains.
+export function otherCreditsSql(accountCount: number): string {
+  return `SELECT s.transaction_id, t.date, t.memo, s.account_id, s.amount
+FROM splits s JOIN transactions t ON t.id = s.transaction_id
+WHERE s.account_id IN (${idList(accountCount)}) AND s.amount < 0
+  AND NOT EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)`;
+}
+
+// Debits to the liability accounts: the payments, newest first.
+export function liabilityPaymentsSql(accountCount: number): string {
+  return `SELECT t.id, t.date, t.kind, t.memo, s.account_id, s.amount, p.name AS payee, g.tax_group,
+  (SELECT b.description FROM bank_lines b WHERE b.transaction_id = t.id LIMIT 1) AS bank_text
+FROM splits s
+JOIN transactions t ON t.id = s.transaction_id
+LEFT JOIN payees p ON p.id = t.payee_id
+LEFT JOIN payroll_tax_payments g ON g.transaction_id = t.id
+WHERE s.account_id IN (${idList(accountCount)}) AND s.amount > 0
+ORDER BY t.date DESC, t.id DESC`;
+}
+
+export function accountBalancesSql(accountCount: number): string {
+  return `SELECT account_id, SUM(amount) AS amount FROM splits WHERE account_id IN (${idList(accountCount)}) GROUP BY account_id`;
+}

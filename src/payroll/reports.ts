@@ -2,7 +2,7 @@
 // per employee for the summary, per paycheck for the details.
 import { getDatabase } from '../db';
 import { EMPLOYEE_TAXES, EMPLOYER_TAXES, type TaxItem } from './model';
-import { PAYCHECK_LINES_SQL, PAYCHECK_POSTINGS_SQL } from './queries';
+import { PAYCHECK_LINES_SQL, PAYCHECK_POSTINGS_SQL, SUMMARY_PAYCHECKS_SQL, SUMMARY_SUMS_SQL } from './queries';
 
 export const PAYROLL_REPORTS: readonly { id: string; label: string }[] = [
   { id: 'payroll-summary', label: 'Payroll summary' },
@@ -190,24 +190,6 @@ export function summarizeByEmployee(lines: PaycheckLine[]): PayrollSummary {
   const counts = new Map([...paychecks].map(([id, set]) => [id, set.size]));
   return summarizeSums([...sums.values()], counts);
 }
-
-const SUMMARY_SUMS_SQL = `SELECT t.payee_id AS employee_id, py.name AS employee, l.type, l.code, l.label,
-  MIN(t.date || ' ' || printf('%012d', l.position)) AS first_line,
-  SUM(COALESCE(l.hours, 0)) AS hours, SUM(l.amount) AS amount
-FROM paycheck_lines l
-JOIN paychecks p ON p.transaction_id = l.transaction_id
-JOIN transactions t ON t.id = l.transaction_id
-JOIN payees py ON py.id = t.payee_id
-WHERE t.date >= $1 AND t.date <= $2 AND t.voided_at IS NULL
-GROUP BY t.payee_id, l.type, l.code
-ORDER BY first_line, py.name COLLATE NOCASE`;
-
-const SUMMARY_PAYCHECKS_SQL = `SELECT t.payee_id AS employee_id, COUNT(*) AS paychecks
-FROM paychecks p
-JOIN transactions t ON t.id = p.transaction_id
-WHERE t.date >= $1 AND t.date <= $2 AND t.voided_at IS NULL
-  AND EXISTS (SELECT 1 FROM paycheck_lines l WHERE l.transaction_id = p.transaction_id)
-GROUP BY t.payee_id`;
 
 // The Payroll summary of a period, summed by SQLite per employee, type and
 // code (a label is the one of the first line of its code).
