@@ -31,3 +31,4 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs
+	@npx vitest run --config bench/vitest.config.ts

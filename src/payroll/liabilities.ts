@@ -120,29 +120,54 @@ type ItemTest = (item: OwedItem) => boolean;
 
 const inGroups = (groups: readonly LiabilityGroup[]): ItemTest => (item) => groups.includes(item.group);
 
+// Items by date, in item order; made once per allocation so that matching a
+// payment looks at each date's few items instead of every item per date.
+export function itemsByDate(items: OwedItem[]): Map<string, OwedItem[]> {
+  const byDate = new Map<string, OwedItem[]>();
+  for (const item of items) {
+    const list = byDate.get(item.date);
+    if (list) list.push(item);
+    else byDate.set(item.date, [item]);
+  }
+  return byDate;
+}
+
+const openSum = (items: OwedItem[], test: ItemTest) => {
+  let any = false;
+  let sum = 0;
+  for (const item of items) {
+    if (item.amount > 0 && test(item)) {
+      any = true;
+      sum += item.amount;
+    }
+  }
+  return any ? sum : null;
+};
+
 // Which open items a payment of exactly this amount paid, when some natural
 // set of them adds up to it: one payroll's taxes, its taxes and deductions,
 // its deductions, one group of it; else everything of one group owed by the
 // payment date. Answers a test for the items, or null.
-export function findPaidSelection(items: OwedItem[], amount: number, date: string): ItemTest | null {
-  const open = items.filter((i) => i.amount > 0);
-  const dates = [...new Set(open.map((i) => i.date))];
+export function findPaidSelection(
+  items: OwedItem[],
+  amount: number,
+  date: string,
+  byDate: Map<string, OwedItem[]> = itemsByDate(items),
+): ItemTest | null {
   const tests: ItemTest[] = [
     inGroups(TAX_GROUPS),
     inGroups([...TAX_GROUPS, 'deductions']),
     inGroups(['deductions']),
     ...GROUP_ORDER.map((g) => inGroups([g])),
   ];
-  const sumOf = (test: ItemTest) => open.filter(test).reduce((total, i) => total + i.amount, 0);
   for (const test of tests) {
-    for (const day of dates) {
-      const selection: ItemTest = (i) => i.date === day && test(i);
-      if (open.some(selection) && sumOf(selection) === amount) return selection;
+    for (const [day, dayItems] of byDate) {
+      if (openSum(dayItems, test) === amount) return (i) => i.date === day && test(i);
     }
   }
   for (const group of GROUP_ORDER) {
     const selection: ItemTest = (i) => i.group === group && i.date <= date;
-    if (open.some(selection) && sumOf(selection) === amount) return selection;
+    if (openSum(items, selection) === amount) return selection;
   }
   return null;
 }
@@ -162,6 +187,7 @@ export function allocatePayments(owed: OwedItem[], payments: LiabilityPayment[])
   const applied: AppliedPart[][] = payments.map(() => []);
   const order = payments.map((_, i) => i).sort((a, b) => (payments[a].date < payments[b].date ? -1 : payments[a].date > payments[b].date ? 1 : a - b));
 
+  const byDate = itemsByDate(open);
   const pay = (index: number, test: ItemTest) => {
     for (const item of open) {
       if (left[index] <= 0) return;
@@ -179,7 +205,7 @@ export function allocatePayments(owed: OwedItem[], payments: LiabilityPayment[])
   }
   for (const i of order) {
     if (payments[i].group || left[i] <= 0) continue;
-    const selection = findPaidSelection(open, left[i], payments[i].date);
+    const selection = findPaidSelection(open, left[i], payments[i].date, byDate);
     if (selection) pay(i, selection);
   }
   const lastSteps: ItemTest[] = [

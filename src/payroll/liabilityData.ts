@@ -18,7 +18,20 @@ import {
   type LiabilityPayment,
   type OwedItem,
 } from './liabilities';
-import { accountBalancesSql, idList, liabilityPaymentsSql, otherCreditsSql, payrollAccrualsSql } from './queries';
+import { accountBalancesSql, idList, LIABILITY_GROUP_COLUMNS, liabilityPaymentsSql, otherCreditsSql, payrollAccrualsSql } from './queries';
+
+// One pay date's payroll credits by group.
+export type PayrollAccrualRow = { date: string; transaction_id: number; other: number } & Record<
+  (typeof LIABILITY_GROUP_COLUMNS)[number],
+  number
+>;
+
+// The owed items of one pay date's row, one per group with an amount.
+export function payrollItems(row: PayrollAccrualRow): OwedItem[] {
+  return [...LIABILITY_GROUP_COLUMNS, 'other' as const]
+    .filter((group) => row[group] > 0)
+    .map((group) => ({ date: row.date, group, amount: row[group], transactionId: row.transaction_id, text: 'Payroll', notPayroll: false }));
+}
 
 export interface PaymentRow {
   id: number;
@@ -112,20 +125,13 @@ export async function readLiabilityActivity(): Promise<LiabilityActivity> {
 
   const n = accountIds.length;
   const [payroll, others, paymentRows, balances] = await Promise.all([
-    db.select<{ date: string; tax_group: LiabilityGroup; amount: number; transaction_id: number }>(payrollAccrualsSql(n), accountIds),
+    db.select<PayrollAccrualRow>(payrollAccrualsSql(n), accountIds),
     db.select<{ transaction_id: number; date: string; memo: string | null; account_id: number; amount: number }>(otherCreditsSql(n), accountIds),
     db.select<PaymentRow>(liabilityPaymentsSql(n), accountIds),
     db.select<{ account_id: number; amount: number }>(accountBalancesSql(n), accountIds),
   ]);
   activity.balances = new Map(balances.map((b) => [b.account_id, b.amount]));
-  activity.accruals = payroll.map((r) => ({
-    date: r.date,
-    group: r.tax_group,
-    amount: r.amount,
-    transactionId: r.transaction_id,
-    text: 'Payroll',
-    notPayroll: false,
-  }));
+  activity.accruals = payroll.flatMap(payrollItems);
   for (const row of others) {
     const account = byId.get(row.account_id);
     activity.accruals.push({

@@ -159,44 +159,45 @@ JOIN payees p ON p.id = i.payee_id
 WHERE p.is_employee = 1
 ORDER BY i.payee_id, i.position, i.id`;
 
-// The group of a stub line, as lineGroup gives it, in SQL.
-const LINE_GROUP_SQL = `CASE WHEN l.type = 'deduction' THEN 'deductions'
-  WHEN l.code IN ('futa', 'suta') THEN 'unemployment'
-  WHEN l.code IN ('state_income', 'other_state') THEN 'state'
-  WHEN l.code = 'local' THEN 'local'
-  ELSE 'federal' END`;
+// A stub line's amount when it belongs to the liability group, as lineGroup
+// sorts lines, in SQL.
+const TAX_LINE = "l.type IN ('employee_tax', 'employer_tax')";
+const GROUP_AMOUNTS = `SUM(CASE WHEN ${TAX_LINE} AND l.code NOT IN ('futa', 'suta', 'state_income', 'other_state', 'local') THEN l.amount ELSE 0 END) AS federal,
+    SUM(CASE WHEN ${TAX_LINE} AND l.code IN ('state_income', 'other_state') THEN l.amount ELSE 0 END) AS state,
+    SUM(CASE WHEN ${TAX_LINE} AND l.code = 'local' THEN l.amount ELSE 0 END) AS local,
+    SUM(CASE WHEN ${TAX_LINE} AND l.code IN ('futa', 'suta') THEN l.amount ELSE 0 END) AS unemployment,
+    SUM(CASE WHEN l.type = 'deduction' THEN l.amount ELSE 0 END) AS deductions`;
+
+export const LIABILITY_GROUP_COLUMNS = ['federal', 'state', 'local', 'unemployment', 'deductions'] as const;
 
 // Placeholders $1, $2, … for a list of ids bound one by one.
 export const idList = (count: number) => Array.from({ length: count }, (_, i) => `$${i + 1}`).join(', ');
 
-// Credits of paychecks to the liability accounts $1…: per pay date and group
-// where the stub explains the credit, else one "other" row per pay date.
+// What paychecks owe on the liability accounts $1…, one row per pay date:
+// each group's amount from the stubs that explain their paycheck's credit,
+// and under "other" the credits of paychecks whose entry was edited away
+// from their stub. Summed in one pass over the stub lines, in transaction
+// order, so five years of weekly payroll comes back as one row a week.
 export function payrollAccrualsSql(accountCount: number): string {
-  return `WITH credit AS (
-  SELECT s.transaction_id, t.date, s.amount
-  FROM splits s JOIN transactions t ON t.id = s.transaction_id
-  WHERE s.account_id IN (${idList(accountCount)}) AND s.amount < 0
-    AND EXISTS (SELECT 1 FROM paycheck_lines x WHERE x.transaction_id = s.transaction_id)
-), stub AS (
-  SELECT l.transaction_id, ${LINE_GROUP_SQL} AS tax_group, SUM(l.amount) AS amount
+  return `WITH stub AS (
+  SELECT l.transaction_id,
+    ${GROUP_AMOUNTS}
   FROM paycheck_lines l
-  WHERE l.type IN ('employee_tax', 'employer_tax', 'deduction')
-    AND l.transaction_id IN (SELECT transaction_id FROM credit)
-  GROUP BY l.transaction_id, tax_group
-), stub_total AS (
-  SELECT transaction_id, SUM(amount) AS total FROM stub GROUP BY transaction_id
+  GROUP BY l.transaction_id
+), credited AS (
+  SELECT st.*, s.amount AS credit,
+    st.federal + st.state + st.local + st.unemployment + st.deductions = -s.amount AS matches
+  FROM stub st
+  JOIN splits s ON s.transaction_id = st.transaction_id
+  WHERE s.account_id IN (${idList(accountCount)}) AND s.amount < 0
 )
-SELECT c.date, st.tax_group, SUM(st.amount) AS amount, MIN(c.transaction_id) AS transaction_id
-FROM credit c
-JOIN stub_total tt ON tt.transaction_id = c.transaction_id AND tt.total = -c.amount
-JOIN stub st ON st.transaction_id = c.transaction_id
-GROUP BY c.date, st.tax_group
-UNION ALL
-SELECT c.date, 'other' AS tax_group, SUM(-c.amount) AS amount, MIN(c.transaction_id) AS transaction_id
-FROM credit c
-LEFT JOIN stub_total tt ON tt.transaction_id = c.transaction_id
-WHERE tt.total IS NULL OR tt.total <> -c.amount
-GROUP BY c.date`;
+SELECT t.date, MIN(t.id) AS transaction_id,
+  ${LIABILITY_GROUP_COLUMNS.map((g) => `SUM(CASE WHEN c.matches THEN c.${g} ELSE 0 END) AS ${g}`).join(',\n  ')},
+  SUM(CASE WHEN c.matches THEN 0 ELSE -c.credit END) AS other
+FROM credited c
+JOIN transactions t ON t.id = c.transaction_id
+GROUP BY t.date
+ORDER BY t.date`;
 }
 
 // Credits to the liability accounts that no paycheck stub explains.

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { allocatePayments, paycheckAccruals, type OwedItem } from '../../src/payroll/liabilities';
+import { payrollItems, type PayrollAccrualRow } from '../../src/payroll/liabilityData';
 import { ficaTaxes, type PaycheckSheet } from '../../src/payroll/model';
 import {
   accountBalancesSql,
@@ -241,8 +242,30 @@ describe('payroll reads', () => {
   });
 
   test('what is owed: SQL groups per pay date and group as the stub-by-stub reading does', async () => {
+    // A paycheck whose entry was edited away from its stub owes its whole
+    // credit as "other".
+    const editedRun = await newId('pay_runs');
+    await ok('save_together', { writes: [{ sql: "INSERT INTO pay_runs (id, pay_date) VALUES ($1, '2025-12-31')", params: [editedRun] }] });
+    const edited = (await ok('save_transaction', {
+      id: null,
+      txn: {
+        kind: 'paycheck',
+        date: '2025-12-31',
+        payeeId: ids.bo,
+        splits: [{ accountId: ids.wages, amount: 10000 }, { accountId: ids.checking, amount: -8900 }, { accountId: ids.liabilities, amount: -1100 }],
+      },
+      also: [
+        { sql: 'INSERT INTO paychecks (transaction_id, pay_run_id) VALUES ($1, $2)', params: [{ savedId: true }, editedRun] },
+        { sql: "INSERT INTO paycheck_lines (transaction_id, type, code, label, amount) VALUES ($1, 'earning', 'hourly', 'Regular', 10000)", params: [{ savedId: true }] },
+        { sql: "INSERT INTO paycheck_lines (transaction_id, type, code, label, amount, position) VALUES ($1, 'employee_tax', 'federal_income', 'Federal income tax', 1000, 1)", params: [{ savedId: true }] },
+      ],
+    })) as number;
     const accountIds = [ids.liabilities, ids.suta];
-    const rows = await select<{ date: string; tax_group: string; amount: number; transaction_id: number }>(payrollAccrualsSql(2), accountIds);
+    const editedItems = (await select<PayrollAccrualRow>(payrollAccrualsSql(2), accountIds)).flatMap(payrollItems).filter((i) => i.date === '2025-12-31');
+    expect(editedItems.map((i) => [i.group, i.amount, i.transactionId])).toEqual([['other', 1100, edited]]);
+    await ok('delete_transaction', { id: edited });
+
+    const rows = (await select<PayrollAccrualRow>(payrollAccrualsSql(2), accountIds)).flatMap(payrollItems);
     const expected = new Map<string, number>();
     for (const b of built) {
       const credit = -b.paycheck.splits.find((s) => s.accountId === ids.liabilities)!.amount;
@@ -251,7 +274,7 @@ describe('payroll reads', () => {
         expected.set(key, (expected.get(key) ?? 0) + item.amount);
       }
     }
-    expect(new Map(rows.map((r) => [`${r.date}|${r.tax_group}`, r.amount]))).toEqual(expected);
+    expect(new Map(rows.map((r) => [`${r.date}|${r.group}`, r.amount]))).toEqual(expected);
 
     const others = await select<{ memo: string; amount: number }>(otherCreditsSql(2), accountIds);
     expect(others.map((o) => [o.memo, o.amount])).toEqual([['Q1 SUTA true-up', -1500]]);
@@ -264,7 +287,7 @@ describe('payroll reads', () => {
     const owedTotal = [...expected.values()].reduce((t, a) => t + a, 0) + 1500 - 105000;
     expect(-balances.reduce((t, b) => t + b.amount, 0)).toBe(owedTotal);
 
-    const items: OwedItem[] = rows.map((r) => ({ date: r.date, group: r.tax_group as OwedItem['group'], amount: r.amount, transactionId: r.transaction_id, text: 'Payroll', notPayroll: false }));
+    const items: OwedItem[] = [...rows];
     items.push({ date: '2025-03-31', group: 'unemployment', amount: 1500, transactionId: null, text: 'Q1 SUTA true-up', notPayroll: true });
     const allocation = allocatePayments(items, [
       { date: '2025-01-20', amount: 5000, group: null },
