@@ -185,7 +185,7 @@ export async function loadPayrollLiabilities(): Promise<PayrollLiabilities> {
       id: a.id,
       name: a.name,
       group: a.id === activity.main?.id ? null : groupFromAccountName(a.name),
-      balance: -(activity.balances.get(a.id) ?? 0),
+      balance: 0 - (activity.balances.get(a.id) ?? 0),
     })),
     owed,
     payments: activity.paymentRows.map((row, i) => ({
