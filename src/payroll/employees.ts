@@ -67,16 +67,20 @@ const MONEY_COLUMNS = ['dependents_amount', 'extra_withholding', 'deposit_amount
 
 type DetailTexts = { [C in Exclude<EmployeeColumn, (typeof MONEY_COLUMNS)[number]>]: string | null };
 
-// One employee as the lists and pages read it: the payee's columns, the
-// payroll details and the main pay (from the first pay item).
-export interface Employee extends DetailTexts {
-  id: number;
+// The payee's own contact columns an employee's form edits.
+export interface PayeeContact {
   name: string;
   email: string | null;
   phone: string | null;
   mobile: string | null;
   address: string | null;
   notes: string | null;
+}
+
+// One employee as the lists and pages read it: the payee's columns, the
+// payroll details and the main pay (from the first pay item).
+export interface Employee extends DetailTexts, PayeeContact {
+  id: number;
   is_active: number;
   is_employee: number;
   tax_id: string | null;
@@ -159,13 +163,7 @@ export interface PayItemValues {
 
 // What saveEmployee writes: payee fields as texts, payroll columns cleaned,
 // pay items in order.
-export interface EmployeeValues {
-  name: string;
-  email: string | null;
-  phone: string | null;
-  mobile: string | null;
-  address: string | null;
-  notes: string | null;
+export interface EmployeeValues extends PayeeContact {
   isActive: boolean;
   columns: Record<EmployeeColumn, string | number | null>;
   payItems: PayItemValues[];

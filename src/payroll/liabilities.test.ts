@@ -6,24 +6,16 @@ import {
   liabilityReport,
   looksLikePayrollTax,
   openItemsOfGroup,
+  owedItem,
   paidForText,
   paycheckAccruals,
   paymentCoverText,
   staleTaxes,
   suggestsPayrollTax,
   type LiabilityGroup,
-  type OwedItem,
 } from './liabilities';
 
-const owed = (date: string, group: LiabilityGroup, amount: number, extra: Partial<OwedItem> = {}): OwedItem => ({
-  date,
-  group,
-  amount,
-  transactionId: null,
-  text: 'Payroll',
-  notPayroll: false,
-  ...extra,
-});
+const owed = owedItem;
 
 describe('paycheckAccruals', () => {
   const stub = [

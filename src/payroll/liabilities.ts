@@ -41,6 +41,11 @@ export interface OwedItem {
   notPayroll: boolean;
 }
 
+// An item owed from a paycheck's stub, unless the extra fields say otherwise.
+export function owedItem(date: string, group: LiabilityGroup, amount: number, extra: Partial<OwedItem> = {}): OwedItem {
+  return { date, group, amount, transactionId: null, text: 'Payroll', notPayroll: false, ...extra };
+}
+
 export interface LiabilityPayment {
   date: string;
   amount: number;
@@ -90,17 +95,9 @@ export function paycheckAccruals(
     const group = lineGroup(line.type, line.code);
     if (group) sums.set(group, (sums.get(group) ?? 0) + line.amount);
   }
-  const item = (group: LiabilityGroup, amount: number): OwedItem => ({
-    date,
-    group,
-    amount,
-    transactionId: null,
-    text: 'Payroll',
-    notPayroll: false,
-  });
   const total = [...sums.values()].reduce((a, b) => a + b, 0);
-  if (sums.size > 0 && total === credit) return [...sums].map(([group, amount]) => item(group, amount));
-  return [item('other', credit)];
+  if (sums.size > 0 && total === credit) return [...sums].map(([group, amount]) => owedItem(date, group, amount));
+  return [owedItem(date, 'other', credit)];
 }
 
 // One group's open items, merged by date and text for the "What's owed" list.

@@ -12,6 +12,7 @@ import {
   isLiabilityGroup,
   isTaxHoldingAccount,
   liabilityGroupLabel,
+  owedItem,
   paidForText,
   type Allocation,
   type LiabilityGroup,
@@ -30,7 +31,7 @@ export type PayrollAccrualRow = { date: string; transaction_id: number; other: n
 export function payrollItems(row: PayrollAccrualRow): OwedItem[] {
   return [...LIABILITY_GROUP_COLUMNS, 'other' as const]
     .filter((group) => row[group] > 0)
-    .map((group) => ({ date: row.date, group, amount: row[group], transactionId: row.transaction_id, text: 'Payroll', notPayroll: false }));
+    .map((group) => owedItem(row.date, group, row[group], { transactionId: row.transaction_id }));
 }
 
 export interface PaymentRow {
@@ -134,14 +135,10 @@ export async function readLiabilityActivity(): Promise<LiabilityActivity> {
   activity.accruals = payroll.flatMap(payrollItems);
   for (const row of others) {
     const account = byId.get(row.account_id);
-    activity.accruals.push({
-      date: row.date,
-      group: groupFromAccountName(account?.name ?? '') ?? 'other',
-      amount: -row.amount,
-      transactionId: row.transaction_id,
-      text: creditText(row.memo, account),
-      notPayroll: true,
-    });
+    const group = groupFromAccountName(account?.name ?? '') ?? 'other';
+    activity.accruals.push(
+      owedItem(row.date, group, -row.amount, { transactionId: row.transaction_id, text: creditText(row.memo, account), notPayroll: true }),
+    );
   }
   activity.paymentRows = paymentRows;
   activity.payments = paymentRows.map((row) => ({ date: row.date, amount: row.amount, group: paymentGroup(row, byId.get(row.account_id)) }));

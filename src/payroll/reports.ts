@@ -269,24 +269,23 @@ export interface SummaryColumn {
   value: (t: PayTotals) => number;
 }
 
+function taxColumnsOf(items: TaxItem[], group: 'Withheld' | 'Employer taxes', taxes: (t: PayTotals) => Record<string, number>): SummaryColumn[] {
+  return items.map((c) => ({
+    key: `${group}:${c.code}`,
+    label: c.label,
+    group,
+    value: (t: PayTotals) => taxes(t)[c.code] ?? 0,
+  }));
+}
+
 export function summaryColumns(withheld: TaxItem[], employer: TaxItem[]): SummaryColumn[] {
   return [
     { key: 'gross', label: 'Gross pay', value: (t) => t.gross },
-    ...withheld.map((c) => ({
-      key: `withheld:${c.code}`,
-      label: c.label,
-      group: 'Withheld' as const,
-      value: (t: PayTotals) => t.employeeTaxes[c.code] ?? 0,
-    })),
+    ...taxColumnsOf(withheld, 'Withheld', (t) => t.employeeTaxes),
     { key: 'deductions', label: 'Deductions', value: (t) => t.deductions },
     { key: 'reimbursements', label: 'Reimbursements', value: (t) => t.reimbursements },
     { key: 'net', label: 'Net pay', value: (t) => t.net },
-    ...employer.map((c) => ({
-      key: `employer:${c.code}`,
-      label: c.label,
-      group: 'Employer taxes' as const,
-      value: (t: PayTotals) => t.employerTaxes[c.code] ?? 0,
-    })),
+    ...taxColumnsOf(employer, 'Employer taxes', (t) => t.employerTaxes),
     { key: 'cost', label: 'Total cost', value: (t) => t.cost },
   ];
 }

@@ -1,25 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { PaycheckLine } from './reports';
-import { defaultWageYear, employerFica, form941Lines, paycheckSums, w2Wages, wagePeriodRange, type PaycheckSums } from './wages';
+import { defaultWageYear, emptyPaycheckSums, employerFica, form941Lines, paycheckSums, w2Wages, wagePeriodRange, type PaycheckSums } from './wages';
 
 let nextId = 1;
 function paycheck(date: string, employee: [number, string], earnings: number, extra: Partial<PaycheckSums> = {}): PaycheckSums {
-  return {
-    transaction_id: nextId++,
-    date,
-    employee_id: employee[0],
-    employee: employee[1],
-    earnings,
-    before_fica: 0,
-    federal_income: 0,
-    social_security: 0,
-    medicare: 0,
-    state_income: 0,
-    local: 0,
-    employer_social_security: 0,
-    employer_medicare: 0,
-    ...extra,
-  };
+  return { ...emptyPaycheckSums(nextId++, date, employee[0], employee[1]), earnings, ...extra };
 }
 
 const ann: [number, string] = [1, 'Ann Lee'];

@@ -25,27 +25,32 @@ export interface PaycheckSums {
 
 const WITHHELD_CODES = ['federal_income', 'social_security', 'medicare', 'state_income', 'local'] as const;
 
+// A paycheck's sums before any line is added.
+export function emptyPaycheckSums(transactionId: number, date: string, employeeId: number, employee: string): PaycheckSums {
+  return {
+    transaction_id: transactionId,
+    date,
+    employee_id: employeeId,
+    employee,
+    earnings: 0,
+    before_fica: 0,
+    federal_income: 0,
+    social_security: 0,
+    medicare: 0,
+    state_income: 0,
+    local: 0,
+    employer_social_security: 0,
+    employer_medicare: 0,
+  };
+}
+
 // The sums of each paycheck of a set of stub lines, in date and id order.
 export function paycheckSums(lines: PaycheckLine[]): PaycheckSums[] {
   const byId = new Map<number, PaycheckSums>();
   for (const line of lines) {
     let sums = byId.get(line.transaction_id);
     if (!sums) {
-      sums = {
-        transaction_id: line.transaction_id,
-        date: line.date,
-        employee_id: line.employee_id,
-        employee: line.employee,
-        earnings: 0,
-        before_fica: 0,
-        federal_income: 0,
-        social_security: 0,
-        medicare: 0,
-        state_income: 0,
-        local: 0,
-        employer_social_security: 0,
-        employer_medicare: 0,
-      };
+      sums = emptyPaycheckSums(line.transaction_id, line.date, line.employee_id, line.employee);
       byId.set(line.transaction_id, sums);
     }
     if (line.type === 'earning') sums.earnings += line.amount;
