@@ -51,9 +51,7 @@ lib::Result<json> number_checks(lib::App& app, const lib::Args& args) {
     if (!check) return check.failure();
     checks.push_back(std::move(*check));
   }
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     for (const auto& check : checks)  // each fully handled before the next
       if (auto numbered = number_one(write, check); !numbered) return numbered.failure();
     return json(nullptr);

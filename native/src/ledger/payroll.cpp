@@ -183,10 +183,8 @@ lib::Result<json> save_pay_run(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> delete_pay_run(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return delete_run(write, id); });
+  return syncing::gated_write(app, [&](syncing::Write& write) { return delete_run(write, id); });
 }
 
 }  // namespace ledger

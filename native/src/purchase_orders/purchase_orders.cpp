@@ -106,16 +106,8 @@ lib::Status write_lines(syncing::Write& write, std::int64_t id, const PoInput& p
   for (const auto& line : po.lines) {
     // A saved line's id is kept once; a repeat, or a line of another order,
     // becomes a new line of this one, so no line overwrites another.
-    std::int64_t line_id = 0;
-    auto kept = line.id ? std::find(reusable_ids.begin(), reusable_ids.end(), *line.id) : reusable_ids.end();
-    if (kept != reusable_ids.end()) {
-      line_id = *kept;
-      reusable_ids.erase(kept);
-    } else {
-      auto fresh = syncing::new_id(write, "purchase_order_lines");
-      if (!fresh) return fresh.failure();
-      line_id = *fresh;
-    }
+    auto line_id = syncing::kept_or_new_id(write, "purchase_order_lines", reusable_ids, line.id);
+    if (!line_id) return line_id.failure();
     const std::string description = line.description ? trimmed(*line.description) : "";
     auto written = execute(
         write,
@@ -126,7 +118,7 @@ lib::Status write_lines(syncing::Write& write, std::int64_t id, const PoInput& p
         "account_id = excluded.account_id, description = excluded.description, quantity = excluded.quantity, "
         "unit_cost = excluded.unit_cost, project_id = excluded.project_id, track1_id = excluded.track1_id, "
         "track2_id = excluded.track2_id, billable_customer_id = excluded.billable_customer_id",
-        params(line_id, id, position++, or_null(line.product_id), line.account_id,
+        params(*line_id, id, position++, or_null(line.product_id), line.account_id,
                description.empty() ? json(nullptr) : json(description), line.quantity, line.unit_cost,
                or_null(line.project_id), or_null(line.track1_id), or_null(line.track2_id),
                or_null(line.billable_customer_id)));
@@ -211,10 +203,8 @@ lib::Result<json> save_purchase_order(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> delete_purchase_order(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return delete_order(write, id); });
+  return syncing::gated_write(app, [&](syncing::Write& write) { return delete_order(write, id); });
 }
 
 }  // namespace purchase_orders
