@@ -11,12 +11,16 @@
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
+#include "ledger/ach.hpp"
+#include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
+#include "ledger/payroll.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
+#include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -121,10 +125,11 @@ std::vector<Command> build_table() {
       {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
 
       // Purchases, bill payments and checks
-      {"delete_purchase_order", Task, {integer("id")}, later},
-      {"number_checks", Task, {records("checks")}, later},
-      {"record_ach_batch", Task, {record("batch")}, later},
-      {"save_purchase_order", Task, {maybe_integer("id"), record("po")}, later},
+      {"delete_purchase_order", Task, {integer("id")}, purchase_orders::delete_purchase_order},
+      {"number_checks", Task, {records("checks", "CheckNumber")}, ledger::number_checks},
+      {"record_ach_batch", Task, {record("batch", "AchBatchInput")}, ledger::record_ach_batch},
+      {"save_purchase_order", Task, {maybe_integer("id"), record("po", "PoInput")},
+       purchase_orders::save_purchase_order},
 
       // Inventory and stock valuation
       {"delete_inventory_count", Task, {integer("id")}, later},
@@ -132,8 +137,8 @@ std::vector<Command> build_table() {
       {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
 
       // Payroll
-      {"delete_pay_run", Task, {integer("id")}, later},
-      {"save_pay_run", Task, {maybe_integer("id"), record("run")}, later},
+      {"delete_pay_run", Task, {integer("id")}, ledger::delete_pay_run},
+      {"save_pay_run", Task, {maybe_integer("id"), record("run", "PayRunInput")}, ledger::save_pay_run},
 
       // Attachments, OCR and file picking
       {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
