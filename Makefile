@@ -31,3 +31,4 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs
+	@npx vitest bench --run src/sales/returns.bench.ts
