@@ -23,6 +23,18 @@ export function estimateNaming(settings: Readonly<Record<string, string | undefi
   return { name, plural: `${name}s`, prefix: name[0], expiryDays };
 }
 
+// The number after the largest "{prefix}-{digits}" in use (the prefix in any
+// case), counting from 1001: with "Q-1004" and "q-1010" the next quote is Q-1011.
+export function nextEstimateNumber(numbers: ReadonlyArray<string | null>, prefix: string): string {
+  const pattern = new RegExp(`^${prefix}-(\\d+)$`, 'i');
+  let largest = 1000;
+  for (const number of numbers) {
+    const match = pattern.exec(number ?? '');
+    if (match) largest = Math.max(largest, Number(match[1]));
+  }
+  return `${prefix}-${largest + 1}`;
+}
+
 export interface EstimateAsInvoice {
   id: number;
   status: string;

@@ -70,7 +70,7 @@ export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomati
 // Invoices, estimates and time
 export { loadInvoices } from './invoices';
 export type { InvoiceRow } from './invoices';
-export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming } from './estimates';
+export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, nextEstimateNumber } from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
 export { minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';

@@ -97,12 +97,13 @@ GtkPageSetup* page_setup_for(const Shared& shared, bool landscape) {
 }
 
 // A fresh, empty file for the web view's printout, named by the pattern,
-// whose six X before the four-letter extension become a unique part.
+// whose last six X become a unique part.
 std::optional<std::filesystem::path> make_scratch_pdf(const std::filesystem::path& folder, const std::string& pattern) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   std::string name = (folder / pattern).string();
-  int fd = mkstemps(name.data(), 4);
+  const auto suffix = static_cast<int>(pattern.size() - (pattern.rfind("XXXXXX") + 6));
+  int fd = mkstemps(name.data(), suffix);
   if (fd < 0) return std::nullopt;
   close(fd);
   return std::filesystem::path(name);
