@@ -19,11 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Run in the page once it booted: the document replaces the page, then the
+// Run in the page once it booted: the document takes the page's place, then the
 // commands run as the page's e-mail flow calls them. Answers the two command
 // answers on two lines.
 const char* kEmailScript = R"JS(
-document.body.innerHTML = '<article><h1>Invoice 1001</h1><p>Bill to Acme Inc.</p><p>Total $21.44</p></article>';
+// Whatever the page shows meanwhile (the welcome dialog, say) stays hidden.
+document.body.innerHTML = '<style>body > :not(article) { display: none !important; }</style>' +
+  '<article><h1>Invoice 1001</h1><p>Bill to Acme Inc.</p><p>Total $21.44</p></article>';
 const call = async (name, args) => {
   const response = await fetch('/ipc/' + encodeURIComponent(name), {method: 'POST',
     headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)});
