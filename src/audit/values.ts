@@ -15,9 +15,6 @@ export interface AuditNames {
 
 export { transactionTitle } from '../ledger';
 
-export { formatRatePpm, termsLabel };
-
-
 const DATE_FIELDS = new Set(['start_date', 'next_date', 'end_date', 'date', 'due_date']);
 const MONEY_FIELDS = new Set(['amount', 'price', 'unit_price', 'amount_min', 'amount_max', 'credit_limit', 'cost', 'statement_balance']);
 const ACCOUNT_FIELDS = new Set(['account_id', 'default_account_id', 'parent_id', 'category_id', 'income_account_id', 'cost_account_id']);

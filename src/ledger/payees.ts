@@ -3,8 +3,8 @@
 // saving customer and vendor details, removing a payee or one of its roles,
 // the lists with open balances, and the writing side of contact imports.
 import { getDatabase, newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
-import { payItemDefaultNames } from '../payroll';
-import { decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
+import { isPayKind, payItemDefaultNames } from '../payroll';
+import { decryptFields, encryptOrRefuse, isEncryptedValue } from '../secure';
 import { errorText, invoke } from '../shell';
 import { EMPLOYEE_COLUMNS_SQL, TRANSACTION_TOTAL_SQL } from './transactions';
 
@@ -351,7 +351,7 @@ export async function saveCustomerOrVendor(id: number | null, form: PartyForm, r
     const bankAccount = form.bankAccount.replace(/\s+/g, '');
     // A value still protected (locked on this computer) is kept as stored.
     const plain = [form.taxId.trim(), bankAccount].map((v) => (isEncryptedValue(v) ? '' : v));
-    const [taxPlain, accountPlain] = await encryptSensitive(plain);
+    const [taxPlain, accountPlain] = await encryptOrRefuse(plain);
     const taxId = isEncryptedValue(form.taxId) ? form.taxId : taxPlain;
     const account = isEncryptedValue(bankAccount) ? bankAccount : accountPlain;
     const routing = form.bankRouting.replace(/\D/g, '');
@@ -533,7 +533,7 @@ const assignment = (column: string, param: string, overwrite: boolean) =>
   overwrite ? `${column} = COALESCE(${param}, ${column})` : `${column} = COALESCE(NULLIF(${column}, ''), ${param})`;
 
 async function importEmployee(db: Awaited<ReturnType<typeof getDatabase>>, payeeId: number, employee: EmployeeContact, overwrite: boolean): Promise<void> {
-  const [ssn] = await encryptSensitive([textOrNull(employee.ssn)]);
+  const [ssn] = await encryptOrRefuse([textOrNull(employee.ssn)]);
   const values = EMPLOYEE_FIELDS.map(([field]) => (field === 'ssn' ? ssn : valueOf(employee[field])));
   await db.execute('INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', [payeeId]);
   await db.execute(
@@ -553,7 +553,7 @@ async function importEmployee(db: Awaited<ReturnType<typeof getDatabase>>, payee
     await db.execute('INSERT INTO employee_pay_items (payee_id, kind, name, rate, id) VALUES ($1, $2, $3, $4, $5)', [
       payeeId,
       employee.payType,
-      payItemDefaultNames[employee.payType] ?? employee.payType,
+      isPayKind(employee.payType) ? payItemDefaultNames[employee.payType] : employee.payType,
       employee.payRate,
       itemId,
     ]);
@@ -569,7 +569,7 @@ export async function importContacts(role: PayeeRole | null, items: readonly Con
   for (const item of items) {
     const contact = item.contact;
     const overwrite = item.overwrite ?? false;
-    const [taxId] = await encryptSensitive([textOrNull(contact.taxId)]);
+    const [taxId] = await encryptOrRefuse([textOrNull(contact.taxId)]);
     const values = CONTACT_FIELDS.map((f) => (f.field === 'taxId' ? taxId : valueOf(contact[f.field])));
     const name = normalizePayeeName(contact.name);
     let payeeId = item.targetId;

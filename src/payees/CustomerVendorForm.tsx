@@ -2,8 +2,8 @@ import { useEffect, useState } from 'react';
 import { loadSettings, saveSetting } from '../app/context';
 import { formatMoney, parseMoney } from '../format';
 import { loadAccounts, readCustomFields, saveCustomerOrVendor, type AccountRow, type PartyForm, type PayeeRow } from '../ledger';
-import { formatRatePpm, loadTaxRates, type TaxRateRow } from '../sales';
-import { checkBankDetails, isEncryptedValue, LockedValue } from '../secure';
+import { formatRatePpm, loadTaxRates, type TaxRate } from '../sales';
+import { bankAccountProblem, isEncryptedValue, LockedValue } from '../secure';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog, HelpDot } from '../ui';
 import { PayeeRemovalDialog } from './PayeeRemovalDialog';
@@ -67,7 +67,7 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
   const [shipSame, setShipSame] = useState(!customer?.ship_address);
   const [showNumbers, setShowNumbers] = useState(false);
   const [accounts, setAccounts] = useState<AccountRow[]>([]);
-  const [rates, setRates] = useState<TaxRateRow[]>([]);
+  const [rates, setRates] = useState<TaxRate[]>([]);
   const [offered, setOffered] = useState<string[]>([]);
   const [addingField, setAddingField] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -109,7 +109,7 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
     const limit = creditLimit.trim() === '' ? null : parseMoney(creditLimit);
     if (creditLimit.trim() !== '' && limit === null) return setError('Enter a credit limit like 5000, or leave it blank.');
     if (role === 'vendor' && !isEncryptedValue(form.bankAccount)) {
-      const problem = checkBankDetails(form.bankRouting, form.bankAccount);
+      const problem = bankAccountProblem(form.bankRouting, form.bankAccount);
       if (problem) {
         setShowNumbers(true);
         return setError(problem);

@@ -88,14 +88,3 @@ export function nextInvoiceNumber(references: readonly (string | null)[]): strin
   }
   return largest === null ? '1001' : String(largest + 1n);
 }
-
-export const TERMS_PRESETS: readonly { days: number; label: string }[] = [
-  { days: 0, label: 'Due on receipt' },
-  { days: 15, label: 'Net 15' },
-  { days: 30, label: 'Net 30' },
-  { days: 60, label: 'Net 60' },
-];
-
-export function termsLabel(days: number): string {
-  return days === 0 ? 'Due on receipt' : `Net ${days}`;
-}

@@ -1,5 +1,5 @@
 import { COMPUTER_WORD } from '../ui';
-import { maskedValue } from './sensitive';
+import { maskedNumber } from './sensitiveInputs';
 
 // A protected value that can't be opened on this computer: masked, and not
 // editable until sensitive information is unlocked.
@@ -9,7 +9,7 @@ export function LockedValue({ value, label }: { value: string | null; label: str
       className="locked-value"
       aria-label={label}
       disabled
-      value={`${maskedValue(value)}  ·  Locked on this ${COMPUTER_WORD}`}
+      value={`${maskedNumber(value) || '••••'}  ·  Locked on this ${COMPUTER_WORD}`}
       title="Protected. Unlock sensitive information (the banner at the top) to see or change it."
     />
   );

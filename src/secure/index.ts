@@ -7,12 +7,20 @@ export { RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
 export {
-  checkBankDetails,
   decryptFields,
   decryptValues,
+  encryptOrRefuse,
   encryptSensitive,
   isEncryptedValue,
-  maskedValue,
-  validRoutingNumber,
-} from './sensitive';
+  PROTECT_PREFIX,
+  setProtectPrompt,
+} from './protectedValues';
+export type { MaybeText } from './protectedValues';
+export {
+  bankAccountProblem,
+  bankAccountProblem as checkBankDetails,
+  isValidAccountNumber,
+  isValidRoutingNumber,
+  maskedNumber,
+} from './sensitiveInputs';
 export { LockedValue } from './LockedValue';
