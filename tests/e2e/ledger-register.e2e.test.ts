@@ -1,6 +1,7 @@
 import type { Response } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
+import { ledgerLinesSql } from '../../src/reports';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 
 // An account register in Chromium on a bank account of 1,000 lines: running
@@ -132,5 +133,40 @@ describe('account register', () => {
     await page.locator('.journal-listing[aria-busy="false"]').waitFor();
     expect(await page.locator('tbody.journal-entry').count()).toBe(25);
     expect(largestAnswer).toBeLessThanOrEqual(500);
+  });
+
+  test('on the cash basis an invoice counts as it is paid, its lines rounded to add up to the payment', async () => {
+    // An invoice of 100.00 over three income lines, half paid by a payment
+    // dated before the invoice: its lines are recognised on the invoice's
+    // date; the payment's own receivable line keeps its date.
+    const [INVOICE, PAYMENT, OTHER, BANK] = [2_000_000, 2_000_001, 2_000_002, 2_000_004];
+    await s.write(
+      {
+        sql: "INSERT INTO accounts (id, code, name, type, subtype) VALUES ($1, '4100', 'Fees', 'income', NULL), ($2, '4200', 'Parts', 'income', NULL), ($3, '1090', 'Till', 'asset', 'bank')",
+        params: [OTHER, OTHER + 1, BANK],
+      },
+      { sql: "INSERT INTO transactions (id, kind, date, reference) VALUES ($1, 'invoice', '2024-03-10', 'INV-9'), ($2, 'payment', '2024-03-01', NULL)", params: [INVOICE, PAYMENT] },
+      {
+        sql: `INSERT INTO splits (id, transaction_id, account_id, amount) VALUES
+                ($1, $2, $3, 10000), ($1 + 1, $2, $4, -3333), ($1 + 2, $2, $5, -3333), ($1 + 3, $2, $6, -3334),
+                ($1 + 4, $7, $8, 5000), ($1 + 5, $7, $3, -5000)`,
+        params: [3_000_000, INVOICE, STARTER.receivable, STARTER.sales, OTHER, OTHER + 1, PAYMENT, BANK],
+      },
+      { sql: 'INSERT INTO payment_applications (payment_id, invoice_id, amount) VALUES ($1, $2, 5000)', params: [PAYMENT, INVOICE] },
+    );
+    const lines = (basis: string) =>
+      s.select(
+        `SELECT l.account_id, l.date, l.amount FROM ${ledgerLinesSql(basis)} l
+          WHERE l.transaction_id IN ($1, $2) AND l.account_id <> $3 ORDER BY l.account_id, l.date`,
+        [INVOICE, PAYMENT, BANK],
+      );
+    expect(await lines('cash')).toEqual([
+      { account_id: STARTER.receivable, date: '2024-03-01', amount: -5000 },
+      { account_id: STARTER.receivable, date: '2024-03-10', amount: 5000 },
+      { account_id: STARTER.sales, date: '2024-03-10', amount: -1667 },
+      { account_id: OTHER, date: '2024-03-10', amount: -1666 },
+      { account_id: OTHER + 1, date: '2024-03-10', amount: -1667 },
+    ]);
+    expect((await lines('accrual')).map((l) => l.amount)).toEqual([-5000, 10000, -3333, -3333, -3334]);
   });
 });
