@@ -377,7 +377,7 @@ export async function rewriteOpeningEntry(entry: OpeningEntry, accountId: number
   const own = txn.splits.find((s) => s.accountId === accountId);
   const other = txn.splits.find((s) => s.accountId !== accountId);
   if (!other) throw new Error("That opening balance entry has an unexpected shape; edit it in the Journal.");
-  const line = (accountIdOf: number, cents: number, memo: string | undefined): SplitInput => ({
+  const line = (accountIdOf: number, cents: number, memo: string | null | undefined): SplitInput => ({
     accountId: accountIdOf,
     amount: cents,
     ...(memo !== undefined ? { memo } : {}),

@@ -10,7 +10,9 @@
 // worked out in the database. Given a JSON array of split ids (`seeds`), only
 // the groups that reach those lines are looked at, by following the ties out
 // from them through the indexes, so a register page costs what its own lines
-// cost whatever the account's size.
+// cost whatever the account's size. (The CROSS JOINs keep that order: left
+// to itself the planner walks every tied bank line of the account for each
+// transaction reached.)
 
 const TIED = "b.status IN ('added', 'matched')";
 
@@ -32,7 +34,7 @@ function seededTies(account: string, seeds: string): string {
       SELECT 'b', b.id FROM near n JOIN bank_lines b ON b.transaction_id = n.id
        WHERE n.kind = 't' AND b.account_id = ${account} AND ${TIED}
       UNION
-      SELECT 'b', b.id FROM near n JOIN bank_line_matches m ON m.transaction_id = n.id JOIN bank_lines b ON b.id = m.bank_line_id
+      SELECT 'b', b.id FROM near n CROSS JOIN bank_line_matches m ON m.transaction_id = n.id CROSS JOIN bank_lines b ON b.id = m.bank_line_id
        WHERE n.kind = 't' AND b.account_id = ${account} AND ${TIED}
       UNION
       SELECT 't', b.transaction_id FROM near n JOIN bank_lines b ON b.id = n.id

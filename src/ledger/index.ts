@@ -2,7 +2,7 @@
 // transactions, journal lines, the transaction data layer, accounts, payees,
 // tracking, recurring transactions and the books check.
 export * from './vocabulary';
-export type { ApplicationInput, SavedTransaction, SplitInput, TransactionInput } from './types';
+export type { ApplicationInput, SavedTransaction, SplitInput, TransactionHeading, TransactionInput } from './types';
 export { isCalendarDate, validateTransaction, validationMessage } from './validate';
 export * from './journalLines';
 export * from './transfers';

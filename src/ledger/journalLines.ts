@@ -2,7 +2,7 @@
 // the balancing suggestion, the reversal, journal numbers, the plain-words
 // effects of an entry, and the sums of a reconciliation.
 import { formatMoney, parseMoney } from '../format';
-import type { SplitInput, TransactionInput } from './types';
+import type { SplitInput, TransactionHeading, TransactionInput } from './types';
 import {
   CLASS_MEANINGS,
   classSign,
@@ -212,13 +212,7 @@ export interface JournalListLine {
   memo: string | null;
 }
 
-export interface JournalListEntry {
-  id: number;
-  kind: string;
-  payee: string | null;
-  date: string;
-  reference: string | null;
-  memo: string | null;
+export interface JournalListEntry extends TransactionHeading {
   lines: JournalListLine[];
 }
 

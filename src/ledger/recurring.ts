@@ -140,8 +140,8 @@ export function templateFromTransaction(txn: TransactionInput): Template {
     splits: txn.splits.map(templateSplit),
     dueDays: txn.dueDate ? daysFromTo(txn.date, txn.dueDate) : null,
   };
-  if (txn.memo !== undefined) template.memo = txn.memo;
-  if (template.kind === 'bill' && txn.reference !== undefined) template.reference = txn.reference;
+  if (txn.memo != null) template.memo = txn.memo;
+  if (template.kind === 'bill' && txn.reference != null) template.reference = txn.reference;
   return template;
 }
 

@@ -9,7 +9,7 @@ import { parseMoney } from '../format';
 import { invoke } from '../shell';
 import { clearedLinesSql } from './clearedLines';
 import type { JournalListRow } from './journalLines';
-import type { ApplicationInput, SplitInput, TransactionInput } from './types';
+import type { ApplicationInput, SplitInput, TransactionHeading, TransactionInput } from './types';
 import { validationMessage } from './validate';
 import { APPLYING_KINDS } from './vocabulary';
 
@@ -53,13 +53,7 @@ export const TRANSACTION_LIST_SQL = `SELECT t.id, t.kind, p.name AS payee, t.dat
   FROM transactions t LEFT JOIN payees p ON p.id = t.payee_id
   WHERE EXISTS (SELECT 1 FROM splits s WHERE s.transaction_id = t.id)`;
 
-export interface TransactionSummary {
-  id: number;
-  kind: string;
-  payee: string | null;
-  date: string;
-  reference: string | null;
-  memo: string | null;
+export interface TransactionSummary extends TransactionHeading {
   total: number;
   accounts: string | null;
 }

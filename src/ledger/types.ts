@@ -6,7 +6,7 @@ export interface SplitInput {
   id?: number;
   accountId: number;
   amount: number;
-  memo?: string;
+  memo?: string | null;
   quantity?: number | null;
   unitPrice?: number | null;
   taxable?: boolean | null;
@@ -31,8 +31,8 @@ export interface ApplicationInput {
 export interface TransactionInput {
   kind?: string;
   date: string;
-  reference?: string;
-  memo?: string;
+  reference?: string | null;
+  memo?: string | null;
   payeeId?: number | null;
   dueDate?: string | null;
   shipTo?: string | null;
@@ -43,6 +43,16 @@ export interface TransactionInput {
   applications?: ApplicationInput[];
   bankLineId?: number | null;
   billedLines?: number[];
+}
+
+// A transaction as lists show it: its header with the payee's name.
+export interface TransactionHeading {
+  id: number;
+  kind: string;
+  payee: string | null;
+  date: string;
+  reference: string | null;
+  memo: string | null;
 }
 
 // A saved transaction as a form edits it.

@@ -1,27 +1,11 @@
-// The few ledger functions payroll calls: checking and saving a transaction,
-// the account list, adding an account, and finding or adding payees. They
-// stand here in their least form until the ledger's own front-end module
-// offers them; each keeps the ledger's contract, so the switch is a change of
-// imports.
+// The few ledger functions payroll calls: checking and saving a transaction
+// (the ledger's own), the account list, adding an account, and finding or
+// adding payees.
 import { getDatabase, newRowId, saveTogether, type Write } from '../db';
-import { invoke } from '../shell';
 
-export interface SplitInput {
-  accountId: number;
-  amount: number;
-  memo?: string;
-  [key: string]: unknown;
-}
-
-export interface TransactionInput {
-  kind: string;
-  date: string;
-  payeeId?: number | null;
-  reference?: string;
-  memo?: string;
-  splits: SplitInput[];
-  [key: string]: unknown;
-}
+export type { SplitInput, TransactionInput } from '../ledger/types';
+export { validateTransaction } from '../ledger/validate';
+export { saveTransaction } from '../ledger/transactions';
 
 export interface Account {
   id: number;
@@ -33,50 +17,6 @@ export interface Account {
   parent_id: number | null;
   is_active: number;
   [column: string]: unknown;
-}
-
-const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
-
-function isRealDate(date: string): boolean {
-  const [y, m, d] = date.split('-').map(Number);
-  const value = new Date(Date.UTC(y, m - 1, d));
-  return value.getUTCFullYear() === y && value.getUTCMonth() === m - 1 && value.getUTCDate() === d;
-}
-
-// Every problem that would make the back end refuse the transaction, in the
-// order the ledger lists them.
-export function validateTransaction(txn: TransactionInput): string[] {
-  const problems: string[] = [];
-  if (typeof txn.date !== 'string' || !DATE_FORM.test(txn.date) || !isRealDate(txn.date)) {
-    problems.push('Date must be a valid YYYY-MM-DD date.');
-  }
-  const splits = txn.splits ?? [];
-  if (splits.length < 2) problems.push('A transaction needs at least two lines.');
-  let sum = 0;
-  splits.forEach((split, i) => {
-    const amount = split.amount;
-    const zeroAllowed =
-      amount === 0 &&
-      (txn.kind === 'invoice' || txn.kind === 'credit_memo') &&
-      split.unitPrice === 0 &&
-      (Number(split.quantity ?? 0) > 0 || (txn.kind === 'invoice' && i === 0));
-    if (!Number.isSafeInteger(amount) || (amount === 0 && !zeroAllowed)) {
-      problems.push(`Line ${i + 1} needs a non-zero amount in whole cents.`);
-    }
-    if (Number.isFinite(amount)) sum += amount;
-  });
-  if (sum !== 0) problems.push(`Debits and credits are out of balance by ${sum} cents.`);
-  return problems;
-}
-
-export async function saveTransaction(txn: TransactionInput, id: number | null = null, also: Write[] = []): Promise<number> {
-  const problems = validateTransaction(txn);
-  if (problems.length > 0) throw problems.join(' ');
-  return invoke<number>('save_transaction', {
-    id,
-    txn,
-    also: also.map((write) => ({ sql: write.sql, params: write.params ?? [] })),
-  });
 }
 
 export async function loadAccounts(): Promise<Account[]> {
