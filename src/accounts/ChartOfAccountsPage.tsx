@@ -128,7 +128,7 @@ export function ChartOfAccountsPage({ onOpenRegister }: ChartOfAccountsPageProps
         (shown.length === 0 && search.trim() !== '' ? (
           <p className="notice">{`No accounts match “${search}”.`}</p>
         ) : (
-          <div className="card table-wrap">
+          <div className="screen-card table-wrap">
             <table className="clickable-rows">
               <thead>
                 <tr>

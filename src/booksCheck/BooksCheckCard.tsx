@@ -23,7 +23,7 @@ export function BooksCheckCard({ onOpenTransaction }: { onOpenTransaction: (id: 
   };
 
   return (
-    <section className="card books-check-card" aria-label="Check my books">
+    <section className="screen-card books-check-card" aria-label="Check my books">
       <h2>Check my books</h2>
       <p className="muted">Confirms every entry balances, opens as entered, and is applied correctly. Nothing is changed.</p>
       <button type="button" className="secondary" disabled={running} onClick={() => void run()}>

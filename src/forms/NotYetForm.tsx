@@ -24,7 +24,7 @@ export function NotYetForm({ kind, editing, onClose }: NotYetFormProps) {
           </button>
         )}
       </div>
-      <div className="card">
+      <div className="screen-card">
         <p className="placeholder-line">This form isn't available yet.</p>
         <div className="form-actions">
           <span className="spacer" />

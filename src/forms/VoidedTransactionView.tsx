@@ -49,7 +49,7 @@ export function VoidedTransactionView({ id, info, onClose }: VoidedTransactionVi
           History
         </button>
       </div>
-      <div className="card">
+      <div className="screen-card">
         <span className="void-stamp">VOID</span>
         <dl>
           <dt>Date</dt>

@@ -43,7 +43,7 @@ export function HomePage({ onOpenTransaction, onOpenRecurring }: HomePageProps) 
       {toast && <Toast message={toast.text} action={toast.action} error={toast.error} onDismiss={() => setToast(null)} />}
       <PageStatus state={state} />
       {groups.length > 0 && (
-        <section className="card attention" aria-label="Needs attention">
+        <section className="screen-card attention" aria-label="Needs attention">
           <h2>Needs attention</h2>
           {groups.map((group) => (
             <AttentionGroup key={group.key} group={group} />

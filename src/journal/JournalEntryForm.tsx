@@ -220,7 +220,7 @@ export function JournalEntryForm({ accounts, editing, onPosted, onFinish }: Jour
 
   return (
     <form
-      className="card journal-form"
+      className="screen-card journal-form"
       onSubmit={(event) => {
         event.preventDefault();
         void save();

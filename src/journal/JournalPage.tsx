@@ -127,7 +127,7 @@ export function JournalPage({ focusId, onOpenTransaction }: JournalPageProps) {
       {listing.status !== 'ok' ? (
         <PageStatus state={listing} />
       ) : (
-        <div className="card table-wrap journal-listing" aria-busy={!settled}>
+        <div className="screen-card table-wrap journal-listing" aria-busy={!settled}>
           <JournalList entries={groupJournalRows(listing.data.rows)} editingId={editingId} onOpen={open} />
         </div>
       )}

@@ -152,7 +152,7 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
         (shown.length === 0 ? (
           <p className="notice">{search.trim() !== '' ? `No ${lower} match “${search}”.` : words.emptyList}</p>
         ) : (
-          <div className="card table-wrap">
+          <div className="screen-card table-wrap">
             <table className="clickable-rows">
               <thead>
                 <tr>

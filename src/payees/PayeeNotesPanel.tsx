@@ -46,7 +46,7 @@ export function PayeeNotesPanel({ payeeId }: { payeeId: number }) {
   const shown = threads.slice(0, limit);
   const left = threads.length - limit;
   return (
-    <section className="card notes-panel" aria-label="Notes">
+    <section className="screen-card notes-panel" aria-label="Notes">
       <div className="page-header">
         <h2>{`Notes (${threads.length})`}</h2>
         <span className="spacer" />

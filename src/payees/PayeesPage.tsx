@@ -129,7 +129,7 @@ export function PayeesPage() {
         (payees.length === 0 && text === '' ? (
           <p className="notice">No payees yet. Type a name above to add one, or enter a new name on an expense or deposit.</p>
         ) : (
-          <div className="card table-wrap">
+          <div className="screen-card table-wrap">
             <table className="clickable-rows">
               <thead>
                 <tr>

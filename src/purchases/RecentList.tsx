@@ -41,7 +41,7 @@ export function RecentList({ kind, currentId, refresh = 0, onOpen, onCopy }: Rec
   const rows = state.data.filter((row) => row.id !== currentId).slice(0, 10);
   if (rows.length === 0) return null;
   return (
-    <section className="card recent-list">
+    <section className="screen-card recent-list">
       <h2>{columns.title}</h2>
       <div className="table-wrap">
         <table className="clickable-rows">

@@ -64,7 +64,7 @@ export function RecurringPage({ onOpenTransaction, onAdd }: RecurringPageProps) 
             one up.
           </p>
         ) : (
-          <div className="card table-wrap">
+          <div className="screen-card table-wrap">
             <table className="clickable-rows">
               <thead>
                 <tr>

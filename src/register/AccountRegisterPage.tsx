@@ -301,7 +301,7 @@ export function AccountRegisterPage({
         credits={summary?.credits ?? 0}
         labels={labels}
       />
-      <div className="card table-wrap register-card" ref={cardRef} aria-busy={!settled}>
+      <div className="screen-card table-wrap register-card" ref={cardRef} aria-busy={!settled}>
         {listing.status === 'error' && <PageStatus state={listing} />}
         {emptyText && <p className="notice">{emptyText}</p>}
         {(entries.length > 0 || openingRows.some(Boolean)) && (

@@ -48,7 +48,7 @@ export function TrackingSection({ onSaved }: { onSaved: (phrase: string) => void
         else you track. Projects live under Sales → Projects.{' '}
         <HelpDot guide="tracking">How this works</HelpDot>
       </p>
-      <section className="card">
+      <section className="screen-card">
         <label className="check">
           <Switch label="Billable costs" checked={billable ?? false} disabled={billable === null} onChange={(on) => void changeBillable(on)} />
           Billable costs
@@ -85,7 +85,7 @@ function CategoryGroup({ position, category, onChanged }: { position: 1 | 2; cat
   };
   const trimmed = name.trim();
   return (
-    <section className="card tracking-group" aria-label={position === 1 ? 'First category' : 'Second category'}>
+    <section className="screen-card tracking-group" aria-label={position === 1 ? 'First category' : 'Second category'}>
       <h3>{position === 1 ? 'First category' : 'Second category'}</h3>
       <div className="field-row">
         <label className="field">
