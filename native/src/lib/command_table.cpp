@@ -4,6 +4,7 @@
 #include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "books_check/books_check.hpp"
+#include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
 #include "company/move_copy.hpp"
@@ -11,6 +12,8 @@
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
+#include "inventory/counts.hpp"
+#include "inventory/stock_changes.hpp"
 #include "ledger/commands.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
@@ -95,8 +98,8 @@ std::vector<Command> build_table() {
       {"void_transaction", Task, {integer("id"), maybe_text("reason")}, ledger::void_transaction},
 
       // Reports and budgets
-      {"delete_budget", Task, {integer("id")}, later},
-      {"save_budget", Task, {maybe_integer("id"), record("budget")}, later},
+      {"delete_budget", Task, {integer("id")}, budgets::delete_budget},
+      {"save_budget", Task, {maybe_integer("id"), record("budget", "BudgetInput")}, budgets::save_budget},
 
       // Banking and reconciliation
       {"delete_bank_lines", Task, {integers("ids")}, later},
@@ -127,9 +130,10 @@ std::vector<Command> build_table() {
       {"save_purchase_order", Task, {maybe_integer("id"), record("po")}, later},
 
       // Inventory and stock valuation
-      {"delete_inventory_count", Task, {integer("id")}, later},
-      {"save_inventory_count", Task, {record("count")}, later},
-      {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
+      {"delete_inventory_count", Task, {integer("id")}, inventory::delete_inventory_count},
+      {"save_inventory_count", Task, {record("count", "CountInput")}, inventory::save_inventory_count},
+      {"save_stock_change", Task, {maybe_integer("id"), record("change", "StockChangeInput")},
+       inventory::save_stock_change},
 
       // Payroll
       {"delete_pay_run", Task, {integer("id")}, later},
