@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { commandCalls } from './commands';
 import { startApp, type RunningApp } from './harness';
 
 // Budgets through the bridge, on the default company of a fresh home: a
@@ -6,24 +7,12 @@ import { startApp, type RunningApp } from './harness';
 // behind it, and deleting.
 describe('budget commands', () => {
   let app: RunningApp;
-  let db: string;
   // Starter chart accounts.
   const receivable = 3;
   const sales = 11;
   const officeSupplies = 17;
 
-  const ok = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
-  const refused = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(400);
-    return answer.body;
-  };
-  const select = async (query: string, values: unknown[] = []) =>
-    (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
+  const { ok, refused, select } = commandCalls(() => app);
   // Every budget and line as stored, to compare before and after a refusal.
   const stored = async () => ({
     budgets: await select('SELECT id, name, start_month, project_id, option_id FROM budgets ORDER BY id'),
@@ -37,7 +26,6 @@ describe('budget commands', () => {
 
   beforeAll(async () => {
     app = await startApp();
-    db = ((await app.call('current_company')).body as { url: string }).url;
   }, 60_000);
   afterAll(async () => {
     await app?.stop();

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
+import { commandCalls } from './commands';
 import { startApp, type RunningApp } from './harness';
 
 // Stock changes and counts through the bridge, on the default company of a
@@ -8,21 +9,9 @@ import { startApp, type RunningApp } from './harness';
 // written behind it.
 describe('stock change and count commands', () => {
   let app: RunningApp;
-  let db: string;
   const ids: Record<string, number> = {};
 
-  const ok = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
-  const refused = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(400);
-    return answer.body;
-  };
-  const select = async (query: string, values: unknown[] = []) =>
-    (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
+  const { ok, refused, select } = commandCalls(() => app);
   const write = (sql: string, params: unknown[] = []) => ok('save_together', { writes: [{ sql, params }] });
 
   const saveChange = async (change: Record<string, unknown>, id: number | null = null) => {
@@ -61,7 +50,6 @@ describe('stock change and count commands', () => {
 
   beforeAll(async () => {
     app = await startApp();
-    db = ((await app.call('current_company')).body as { url: string }).url;
     const rows: [string, string][] = [
       ['inventory', 'accounts'], ['shrinkage', 'accounts'], ['equity', 'accounts'],
       ['kit', 'products'], ['bolt', 'products'], ['glue', 'products'], ['install', 'products'], ['lamp', 'products'],

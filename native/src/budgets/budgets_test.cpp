@@ -30,20 +30,9 @@ class Budgets : public LedgerCompany {
         "INSERT INTO tracking_options (id, category_id, name) VALUES (1, 1, 'North');");
   }
 
-  lib::Answer save_budget(const json& budget, json id = nullptr) {
-    return call("save_budget", {{"id", std::move(id)}, {"budget", budget}});
-  }
-
-  std::int64_t saved(const json& budget, json id = nullptr) {
-    auto answer = save_budget(budget, std::move(id));
-    EXPECT_TRUE(answer.ok && answer.value.is_number_integer()) << answer.value;
-    return answer.ok ? answer.value.get<std::int64_t>() : 0;
-  }
-
-  std::string refusal(const json& budget, json id = nullptr) {
-    auto answer = save_budget(budget, std::move(id));
-    return answer.ok ? "saved" : answer.value.get<std::string>();
-  }
+  static json args(const json& budget, json id) { return {{"id", std::move(id)}, {"budget", budget}}; }
+  std::int64_t saved(const json& budget, json id = nullptr) { return id_from("save_budget", args(budget, id)); }
+  std::string refusal(const json& budget, json id = nullptr) { return failure_of("save_budget", args(budget, id)); }
 
   // The budget's lines as "account month amount", in account and month order.
   std::string lines_of(std::int64_t budget) {

@@ -27,21 +27,9 @@ class Counts : public InventoryBooks {
     saved_change(stock_change("opening", "2025-01-01", {opening(kBolt, 10, 150)}));
   }
 
-  lib::Answer save_count(const json& count) { return call("save_inventory_count", {{"count", count}}); }
-  std::int64_t saved_count(const json& count) {
-    auto answer = save_count(count);
-    EXPECT_TRUE(answer.ok && answer.value.is_number_integer()) << answer.value;
-    return answer.ok ? answer.value.get<std::int64_t>() : 0;
-  }
-  std::string count_refusal(const json& count) {
-    auto answer = save_count(count);
-    return answer.ok ? "saved" : answer.value.get<std::string>();
-  }
-  std::string delete_refusal(std::int64_t id) {
-    auto answer = call("delete_inventory_count", {{"id", id}});
-    if (answer.ok) EXPECT_TRUE(answer.value.is_null());
-    return answer.ok ? "deleted" : answer.value.get<std::string>();
-  }
+  std::int64_t saved_count(const json& count) { return id_from("save_inventory_count", {{"count", count}}); }
+  std::string count_refusal(const json& count) { return failure_of("save_inventory_count", {{"count", count}}); }
+  std::string delete_refusal(std::int64_t id) { return failure_of("delete_inventory_count", {{"id", id}}); }
 
   // "product expected counted" of each line of the count.
   std::string lines_of(std::int64_t count_id) {
@@ -151,7 +139,7 @@ TEST_F(Counts, DeletingACountTakesItsAdjustmentAndRestoresTheStock) {
   EXPECT_EQ(books(), before);
 
   company.exec("DELETE FROM settings WHERE key = 'closing_date'");
-  EXPECT_EQ(delete_refusal(id), "deleted");
+  EXPECT_EQ(delete_refusal(id), "done");
   EXPECT_EQ(on_hand(kBolt), 10);
   EXPECT_EQ(stock_value(kBolt), 1500);
   EXPECT_EQ(count("transactions WHERE id = " + std::to_string(adjustment)), 0);
@@ -160,7 +148,7 @@ TEST_F(Counts, DeletingACountTakesItsAdjustmentAndRestoresTheStock) {
 
   // A count with no adjustment goes on its own.
   const auto matched = saved_count(stock_count("2025-02-01", {counted(kBolt, 10)}));
-  EXPECT_EQ(delete_refusal(matched), "deleted");
+  EXPECT_EQ(delete_refusal(matched), "done");
   EXPECT_EQ(count("inventory_counts"), 0);
 }
 

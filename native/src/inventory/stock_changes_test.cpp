@@ -75,7 +75,7 @@ TEST_F(StockChanges, ChecksComeInOrderAndARefusalWritesNothing) {
       {stock_change("adjustment", "2025-03-01", {adjust(kBolt, 1)}), 4242, "Transaction #4242 no longer exists."},
       {stock_change("adjustment", "2025-03-01", {adjust(kBolt, 1)}), build, "That transaction isn't one of these."},
       {stock_change("adjustment", "2025-03-01", {adjust(kBolt, 1)}), journal, "That transaction isn't one of these."},
-      {stock_change("build", "2025-01-31", {built(kKit, 1)}), build, "saved"},  // a control: the build moves
+      {stock_change("build", "2025-01-31", {built(kKit, 1)}), build, "done"},  // a control: the build moves
       // The argument reader.
       {stock_change("adjustment", "2025-03-01", {text_quantity}), nullptr,
        invalid + "invalid type: string \"2\", expected f64"},
@@ -85,7 +85,7 @@ TEST_F(StockChanges, ChecksComeInOrderAndARefusalWritesNothing) {
   for (const auto& c : cases) {
     const auto before = books();
     EXPECT_EQ(change_refusal(c.change, c.id), c.refusal) << c.change.dump();
-    if (c.refusal != "saved") EXPECT_EQ(books(), before) << c.change.dump();
+    if (c.refusal != "done") EXPECT_EQ(books(), before) << c.change.dump();
   }
 
   close_books_through("2025-01-31");

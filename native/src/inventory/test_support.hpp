@@ -41,17 +41,12 @@ class InventoryBooks : public ledger_testing::LedgerCompany {
         "INSERT INTO settings (key, value) VALUES ('inventory', '1');");
   }
 
-  lib::Answer save_change(const json& change, json id = nullptr) {
-    return call("save_stock_change", {{"id", std::move(id)}, {"change", change}});
-  }
+  static json change_args(const json& change, json id) { return {{"id", std::move(id)}, {"change", change}}; }
   std::int64_t saved_change(const json& change, json id = nullptr) {
-    auto answer = save_change(change, std::move(id));
-    EXPECT_TRUE(answer.ok && answer.value.is_number_integer()) << answer.value;
-    return answer.ok ? answer.value.get<std::int64_t>() : 0;
+    return id_from("save_stock_change", change_args(change, id));
   }
   std::string change_refusal(const json& change, json id = nullptr) {
-    auto answer = save_change(change, std::move(id));
-    return answer.ok ? "saved" : answer.value.get<std::string>();
+    return failure_of("save_stock_change", change_args(change, id));
   }
 
   // "product kind quantity value" of each move of the transaction, by position.
