@@ -121,7 +121,7 @@ TEST_F(Budgets, AYearRunsTwelveMonthsFromItsStartAndStoresNoZeroLine) {
                          "FROM budgets WHERE id = " + std::to_string(id)),
             "2027 Plan|2026-07|1|-");
 
-  // The same name for another year, and a whole-company budget for one option.
+  // The same name for another year, this one for a tracking option.
   json next_year = plan("2027 Plan", "2027-07", json::array());
   next_year["optionId"] = kOption;
   EXPECT_NE(saved(next_year), id);
