@@ -6,22 +6,25 @@
 #include "account/server_request.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "books_check/books_check.hpp"
+#include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
-#include "company/move_copy.hpp"
 #include "company/commands.hpp"
+#include "company/move_copy.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
+#include "inventory/counts.hpp"
+#include "inventory/stock_changes.hpp"
 #include "ledger/ach.hpp"
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
-#include "mail/compose_email.hpp"
-#include "mail/save_page_pdf.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
+#include "mail/compose_email.hpp"
+#include "mail/save_page_pdf.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
@@ -103,8 +106,8 @@ std::vector<Command> build_table() {
       {"void_transaction", Task, {integer("id"), maybe_text("reason")}, ledger::void_transaction},
 
       // Reports and budgets
-      {"delete_budget", Task, {integer("id")}, later},
-      {"save_budget", Task, {maybe_integer("id"), record("budget")}, later},
+      {"delete_budget", Task, {integer("id")}, budgets::delete_budget},
+      {"save_budget", Task, {maybe_integer("id"), record("budget", "BudgetInput")}, budgets::save_budget},
 
       // Banking and reconciliation
       {"delete_bank_lines", Task, {integers("ids")}, later},
@@ -136,9 +139,10 @@ std::vector<Command> build_table() {
        purchase_orders::save_purchase_order},
 
       // Inventory and stock valuation
-      {"delete_inventory_count", Task, {integer("id")}, later},
-      {"save_inventory_count", Task, {record("count")}, later},
-      {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
+      {"delete_inventory_count", Task, {integer("id")}, inventory::delete_inventory_count},
+      {"save_inventory_count", Task, {record("count", "CountInput")}, inventory::save_inventory_count},
+      {"save_stock_change", Task, {maybe_integer("id"), record("change", "StockChangeInput")},
+       inventory::save_stock_change},
 
       // Payroll
       {"delete_pay_run", Task, {integer("id")}, ledger::delete_pay_run},
