@@ -2,7 +2,7 @@
 // reaches the books until its bill payment is recorded, and the transaction
 // store then links the plans of the bills it pays. Bills of one vendor
 // planned together are one group and go out as one payment.
-import { getDatabase, newRowId, saveTogether, type SqlValue } from '../db';
+import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '../db';
 import { formatDate, formatMoney, today as todayIso } from '../format';
 import { allocatePayment } from './allocation';
 import { BILLS_SQL } from './ledgerLink';
@@ -101,7 +101,7 @@ export async function schedulePayments(replaceGroupId: number | null, plan: Paym
   const ids: number[] = [];
   for (let i = 0; i < plan.bills.length; i++) ids.push(await newRowId('scheduled_payments'));
   const group = ids[0];
-  const writes = replaceGroupId === null ? [] : [cancelGroupWrite(replaceGroupId)];
+  const writes: Write[] = replaceGroupId === null ? [] : [cancelGroupWrite(replaceGroupId)];
   plan.bills.forEach((bill, i) => {
     const params: SqlValue[] = [bill.billId, plan.payFromId, plan.payDate, bill.amount, plan.memo ?? null, plan.method, group, ids[i]];
     writes.push({
@@ -114,7 +114,7 @@ export async function schedulePayments(replaceGroupId: number | null, plan: Paym
   return group;
 }
 
-function cancelGroupWrite(groupId: number) {
+function cancelGroupWrite(groupId: number): Write {
   return { sql: 'DELETE FROM scheduled_payments WHERE COALESCE(group_id, id) = $1 AND payment_id IS NULL', params: [groupId] };
 }
 
