@@ -4,10 +4,11 @@
 // runs them, through the bridge, and are timed beside a bare SQLite
 // aggregate over the same stub lines. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts
-import { test, vi } from 'vitest';
+import { test } from 'vitest';
 import { resetDatabaseForTests } from '../src/db/database';
 import { loadPayrollLiabilities, loadPayRuns, loadPayrollSummary, loadPaycheckSums, employerFica, form941Lines, w2Wages } from '../src/payroll';
-import { startApp, type RunningApp } from '../tests/e2e/harness';
+import { startApp } from '../tests/e2e/harness';
+import { pointPageAt } from '../tests/e2e/page';
 
 const EMPLOYEES = 100;
 const WEEKS = 260;
@@ -89,23 +90,6 @@ async function timed(label: string, run: () => Promise<unknown>, floor?: number)
   const beside = floor === undefined ? '' : `   (bare aggregate ${floor.toFixed(1)} ms)`;
   console.log(`${label.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms${beside}`);
   return ms;
-}
-
-// The page's bridge calls go to the running back end with its token: the
-// little of a browser window the shell reads, and its same-origin fetch. A
-// request on a kept-alive connection the server has just closed is sent once
-// more, as a browser does.
-function pointPageAt(app: RunningApp): void {
-  const realFetch = globalThis.fetch;
-  vi.stubGlobal('window', {
-    location: { protocol: 'http:', hash: '', pathname: '/', search: '' },
-    sessionStorage: { getItem: () => app.token, setItem: () => undefined },
-    history: { state: null, replaceState: () => undefined },
-  });
-  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = String(input).startsWith('/') ? `${app.origin}${String(input)}` : input;
-    return realFetch(url, init).catch(() => realFetch(url, init));
-  });
 }
 
 test('payroll reads on 26,000 paychecks', async () => {

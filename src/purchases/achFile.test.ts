@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { localDayUtcBounds } from './ach';
 import { checkNachaFile } from '../testing/nachaChecker';
 import { achText, buildAchFile, fileIdModifier, nextWeekday, validateAchFile, type AchEntry, type AchFileInput } from './achFile';
 
@@ -156,5 +157,23 @@ describe('file dates and letters', () => {
 
   it.each([[0, 'A'], [2, 'C'], [10, 'K'], [25, 'Z'], [26, 'A']])('%i files already made gives %s', (made, letter) => {
     expect(fileIdModifier(made)).toBe(letter);
+  });
+});
+
+describe('the local day of a file', () => {
+  const zone = process.env.TZ;
+  afterEach(() => {
+    process.env.TZ = zone;
+  });
+
+  it.each([
+    ['UTC', '2025-04-11', ['2025-04-11 00:00:00', '2025-04-12 00:00:00']],
+    ['America/New_York', '2025-04-11', ['2025-04-11 04:00:00', '2025-04-12 04:00:00']],
+    ['Asia/Tokyo', '2025-04-11', ['2025-04-10 15:00:00', '2025-04-11 15:00:00']],
+    // The spring-forward day is 23 hours long.
+    ['America/New_York', '2025-03-09', ['2025-03-09 05:00:00', '2025-03-10 04:00:00']],
+  ])('in %s, %s spans the UTC times of its midnights', (tz, day, bounds) => {
+    process.env.TZ = tz;
+    expect(localDayUtcBounds(day)).toEqual(bounds);
   });
 });
