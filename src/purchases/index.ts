@@ -19,3 +19,4 @@ export * from './expensesPage';
 export * from './recent';
 export { loadBills } from './bills';
 export type { BillListRow } from './bills';
+export { usePrintLater } from './usePrintLater';
