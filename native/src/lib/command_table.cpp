@@ -1,7 +1,9 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "account/account_config.hpp"
 #include "account/open_url.hpp"
+#include "account/server_request.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
@@ -15,6 +17,8 @@
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
+#include "mail/compose_email.hpp"
+#include "mail/save_page_pdf.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
@@ -119,10 +123,10 @@ std::vector<Command> build_table() {
       {"compose_email", Direct,
        {maybe_text("to"), text("subject"), text("body"), maybe_text("html"), text("attachment"),
         maybe_texts("more")},
-       later},
+       mail::compose_email},
       {"print_window", Direct,
        {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
-      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
+      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks
       {"delete_purchase_order", Task, {integer("id")}, purchase_orders::delete_purchase_order},
@@ -176,7 +180,7 @@ std::vector<Command> build_table() {
       {"account_forgot_password", Task, {text("email")}, later},
       {"account_reset_password", Task,
        {text("email"), text("resetCode"), text("password"), maybe_text("code")}, later},
-      {"account_set_server", Direct, {text("url")}, later},
+      {"account_set_server", Direct, {text("url")}, account::account_set_server},
       {"account_set_up_key", Task, {text("password"), maybe_text("code")}, later},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
@@ -184,10 +188,10 @@ std::vector<Command> build_table() {
        later},
       {"account_sign_out", Task, {}, later},
       {"account_signup_info", Task, {}, later},
-      {"account_status", Direct, {}, later},
+      {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
-      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, later},
+      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, account::server_request},
 
       // Sync engine and sharing
       {"people_accept", Task, {text("code")}, later},
