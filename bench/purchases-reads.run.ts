@@ -5,7 +5,6 @@
 // same rows; then a 10,000-payment ACH file is built. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/purchases-reads.run.ts
 import { test } from 'vitest';
-import { resetDatabaseForTests } from '../src/db/database';
 import {
   achEntryFor,
   achWaiting,
@@ -21,6 +20,7 @@ import {
 } from '../src/purchases';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
+import { caller, series, timed } from './timing';
 
 const EXPENSES = 60_000;
 const BILLS = 20_000;
@@ -31,7 +31,6 @@ const VENDORS = 200;
 const ACH_PAYMENTS = 10_000;
 const RUNS = 5;
 
-const series = (n: number) => `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})`;
 const day = (i: string, spread: number) => `date('2021-01-01', '+' || (${i} * 1826 / ${spread}) || ' days')`;
 
 interface Ids {
@@ -80,33 +79,13 @@ function booksWrites(ids: Ids) {
   ];
 }
 
-function median(times: number[]): number {
-  const sorted = [...times].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-async function timed(label: string, run: () => unknown, floor?: number): Promise<number> {
-  const times: number[] = [];
-  for (let i = 0; i < RUNS; i++) {
-    resetDatabaseForTests();
-    const start = performance.now();
-    await run();
-    times.push(performance.now() - start);
-  }
-  const ms = median(times);
-  const beside = floor === undefined ? '' : `   (bare SELECT ${floor.toFixed(1)} ms)`;
-  console.log(`${label.padEnd(46)} ${ms.toFixed(1).padStart(8)} ms${beside}`);
-  return ms;
-}
+const time = (label: string, run: () => unknown, floor?: number) =>
+  timed(label, run, RUNS, floor === undefined ? undefined : { label: 'bare SELECT', ms: floor });
 
 test('purchases reads on 100,000 transactions', async () => {
   const app = await startApp();
   try {
-    const call = async (name: string, args: unknown = {}) => {
-      const answer = await app.call(name, args);
-      if (answer.status !== 200) throw new Error(`${name}: ${JSON.stringify(answer.body)}`);
-      return answer.body;
-    };
+    const call = caller(app);
     const db = ((await call('current_company')) as { url: string }).url;
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const ids: Ids = { base, checking: base + 900, supplies: base + 901, payable: base + 902, income: base + 903 };
@@ -128,23 +107,23 @@ test('purchases reads on 100,000 transactions', async () => {
 
     pointPageAt(app);
     const bare = (query: string, values: unknown[] = []) => () => call('plugin:sql|select', { db, query, values });
-    const accountSplits = await timed("bare: the account's money-out splits", bare('SELECT transaction_id FROM splits WHERE account_id = $1 AND amount < 0', [ids.checking]));
-    await timed('next check number', () => nextCheckNumberFor(ids.checking), accountSplits);
+    const accountSplits = await time("bare: the account's money-out splits", bare('SELECT transaction_id FROM splits WHERE account_id = $1 AND amount < 0', [ids.checking]));
+    await time('next check number', () => nextCheckNumberFor(ids.checking), accountSplits);
 
-    const queueRows = await timed('bare: queued transactions', bare('SELECT t.id, t.date, t.reference FROM checks_to_print q JOIN transactions t ON t.id = q.transaction_id'));
-    await timed('Print checks: the queue (500 checks)', () => checksWaiting(), queueRows);
+    const queueRows = await time('bare: queued transactions', bare('SELECT t.id, t.date, t.reference FROM checks_to_print q JOIN transactions t ON t.id = q.transaction_id'));
+    await time('Print checks: the queue (500 checks)', () => checksWaiting(), queueRows);
     const queue = await checksWaiting();
-    await timed('Print checks: 100 checks with stubs', () => checksForPrinting(queue.slice(0, 100).map((c) => c.id)), queueRows);
+    await time('Print checks: 100 checks with stubs', () => checksForPrinting(queue.slice(0, 100).map((c) => c.id)), queueRows);
 
-    const billRows = await timed('bare: every bill', bare("SELECT id, payee_id, reference, date FROM transactions WHERE kind = 'bill'"));
-    await timed('already-entered candidates (20,000 bills)', () => alreadyEnteredCandidates('bill'), billRows);
-    await timed('Pay bills: open bills and plans', () => Promise.all([openBillsToPay(null, null), scheduledPayments()]), billRows);
+    const billRows = await time('bare: every bill', bare("SELECT id, payee_id, reference, date FROM transactions WHERE kind = 'bill'"));
+    await time('already-entered candidates (20,000 bills)', () => alreadyEnteredCandidates('bill'), billRows);
+    await time('Pay bills: open bills and plans', () => Promise.all([openBillsToPay(null, null), scheduledPayments()]), billRows);
 
-    const yearRows = await timed("bare: a year's expenses", bare("SELECT id, date, reference FROM transactions WHERE kind = 'expense' AND date >= $1 AND date <= $2", ['2024-01-01', '2024-12-31']));
-    await timed('Expenses page: a year', () => expensesBetween('2024-01-01', '2024-12-31'), yearRows);
+    const yearRows = await time("bare: a year's expenses", bare("SELECT id, date, reference FROM transactions WHERE kind = 'expense' AND date >= $1 AND date <= $2", ['2024-01-01', '2024-12-31']));
+    await time('Expenses page: a year', () => expensesBetween('2024-01-01', '2024-12-31'), yearRows);
 
-    const markRows = await timed('bare: ACH marks waiting', bare('SELECT payment_id FROM ach_payments WHERE batch_id IS NULL'));
-    await timed('ACH payments waiting (10,000)', () => achWaiting(), markRows);
+    const markRows = await time('bare: ACH marks waiting', bare('SELECT payment_id FROM ach_payments WHERE batch_id IS NULL'));
+    await time('ACH payments waiting (10,000)', () => achWaiting(), markRows);
     const waiting = await achWaiting();
     const input: AchFileInput = {
       origin: { bankName: 'First Bank', bankRouting: '011000015', companyId: '1234567890', immediateOrigin: '1234567890', companyName: 'BENCH LLC', balanced: true, offsetAccount: '99887766', offsetType: 'checking' },
@@ -154,9 +133,9 @@ test('purchases reads on 100,000 transactions', async () => {
       fileIdModifier: 'A',
       entries: waiting.map(achEntryFor),
     };
-    await timed(`build the ACH file (${input.entries.length} payments)`, () => buildAchFile(input));
+    await time(`build the ACH file (${input.entries.length} payments)`, () => buildAchFile(input));
     const twice = { ...input, entries: [...input.entries, ...input.entries] };
-    await timed(`build the ACH file (${twice.entries.length} payments)`, () => buildAchFile(twice));
+    await time(`build the ACH file (${twice.entries.length} payments)`, () => buildAchFile(twice));
   } finally {
     await app.stop();
   }

@@ -6,17 +6,10 @@ import { getDatabase } from '../db';
 import { decryptFields, decryptValues, encryptSensitive, isEncryptedValue } from '../secure';
 import { invoke } from '../shell';
 import { COMPUTER_WORD } from '../ui';
+import type { AchOrigin } from './achFile';
 
-export interface AchSettings {
-  bankName: string;
-  bankRouting: string;
-  companyId: string;
-  immediateOrigin: string;
-  companyName: string;
-  balanced: boolean;
-  offsetAccount: string;
-  offsetType: 'checking' | 'savings';
-}
+// An account's ACH origination settings are the file's origin.
+export type AchSettings = AchOrigin;
 
 export interface AchWaitingRow {
   payment_id: number;
