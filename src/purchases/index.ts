@@ -20,3 +20,4 @@ export * from './recent';
 export { loadBills } from './bills';
 export type { BillListRow } from './bills';
 export { usePrintLater } from './usePrintLater';
+export * from './purchaseForms';
