@@ -3,6 +3,8 @@
 // The page that prints it only places these boxes.
 import { readStored, writeStored } from '../app/storage';
 import { formatDate, formatMoney } from '../format';
+import { invoke } from '../shell';
+import { COMPUTER_WORD } from '../ui';
 import type { CheckStub, CheckToPrint, StubBill } from './checks';
 
 export const CHECK_ALIGNMENT_KEY = 'wendrosil.checkAlignment';
@@ -175,3 +177,38 @@ export function alignmentTestCheck(today: string): CheckToPrint {
 // The CSS page rule the print job takes its paper from: US letter, no
 // margins, whatever paper the print dialog used last.
 export const CHECK_PAGE_STYLE = '@page { size: letter portrait; margin: 0; }';
+
+export const ALIGNMENT_TITLE = `Alignment on this ${COMPUTER_WORD}`;
+const PRINTING_CLASS = 'printing-checks';
+const PAGE_STYLE_ID = 'check-page-style';
+
+// Check sheets print alone, on letter paper without margins: everything else
+// on the page is hidden while the body carries the class.
+export function enterCheckPrintMode(): void {
+  document.body.classList.add(PRINTING_CLASS);
+  if (document.getElementById(PAGE_STYLE_ID)) return;
+  const style = document.createElement('style');
+  style.id = PAGE_STYLE_ID;
+  style.textContent = CHECK_PAGE_STYLE;
+  document.head.append(style);
+}
+
+export function leaveCheckPrintMode(): void {
+  document.body.classList.remove(PRINTING_CLASS);
+  document.getElementById(PAGE_STYLE_ID)?.remove();
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+// Prints the sheets already rendered: after a frame and a moment for layout,
+// through the window's print panel, or the web view's own print without one.
+export async function printCheckSheets(title: string): Promise<void> {
+  await nextFrame();
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  enterCheckPrintMode();
+  try {
+    await invoke('print_window', { landscape: false, title, footer: null, coverPage: false });
+  } catch {
+    window.print();
+  }
+}

@@ -1,5 +1,16 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { alignmentFromInches, alignmentTestCheck, amountInWords, readAlignment, sheetLayout, storeAlignment, CHECK_ALIGNMENT_KEY } from './checkLayout';
+import {
+  alignmentFromInches,
+  alignmentTestCheck,
+  amountInWords,
+  enterCheckPrintMode,
+  leaveCheckPrintMode,
+  readAlignment,
+  sheetLayout,
+  storeAlignment,
+  CHECK_ALIGNMENT_KEY,
+  CHECK_PAGE_STYLE,
+} from './checkLayout';
 import { nextCheckNumber, payStub, type CheckToPrint, type PaycheckLine } from './checks';
 import { numbersForPrinting, printedMessage, printJobTitle, printedQuestion, waitingBanner, FIRST_NUMBER_TEXT } from './printChecks';
 
@@ -138,5 +149,16 @@ describe('print checks flow', () => {
     expect(waitingBanner([])).toBeNull();
     expect(waitingBanner([row])).toBe('1 check is waiting to print ($12.50).');
     expect(waitingBanner([row, row])).toBe('2 checks are waiting to print ($25.00).');
+  });
+});
+
+describe('check print mode', () => {
+  it('hides the app behind the sheets on letter paper, once, and undoes it', () => {
+    enterCheckPrintMode();
+    enterCheckPrintMode();
+    expect(document.body.classList.contains('printing-checks')).toBe(true);
+    expect([...document.querySelectorAll('#check-page-style')].map((s) => s.textContent)).toEqual([CHECK_PAGE_STYLE]);
+    leaveCheckPrintMode();
+    expect([document.body.className, document.getElementById('check-page-style')]).toEqual(['', null]);
   });
 });
