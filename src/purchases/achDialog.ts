@@ -2,11 +2,11 @@
 // accounts and payments it offers, the file's input, the order of its steps
 // (check, keep the settings, build, choose where, record, write) and its
 // sentences.
-import { formatDate, formatMoney } from '../format';
+import { formatDate, formatMoney, toIsoDate } from '../format';
 import { maskedNumber } from '../secure';
 import { invoke } from '../shell';
 import { COMPUTER_WORD, safeFileName } from '../ui';
-import { deleteAchBatch, achBatchContents, recordAchBatch, saveAchSettings, type AchBatchRow, type AchSettings, type AchWaitingRow } from './ach';
+import { achBatchContents, achFilesMadeOn, deleteAchBatch, recordAchBatch, saveAchSettings, type AchBatchRow, type AchSettings, type AchWaitingRow } from './ach';
 import { buildAchFile, fileIdModifier, validateAchFile, type AchEntry, type AchFileInput } from './achFile';
 
 export interface AchAccount {
@@ -142,7 +142,7 @@ async function pickAchPath(fileName: string): Promise<string | null> {
 
 const lastPathPart = (path: string) => path.split(/[\\/]/).pop() ?? path;
 
-export interface MakeAchFile extends AchFileRequest {
+export interface MakeAchFile extends Omit<AchFileRequest, 'filesMadeThatDay'> {
   accountId: number;
   companyName: string;
 }
@@ -151,7 +151,9 @@ export interface MakeAchFile extends AchFileRequest {
 // are kept all the same), else the success sentence. A refusal rejects with
 // its sentence; `openSettings` says the problem lies in the settings.
 export async function makeAchFile(request: MakeAchFile): Promise<string | null> {
-  const input = achFileInput(request);
+  // The letter counts the files of the local day the header names.
+  const filesMadeThatDay = await achFilesMadeOn(toIsoDate(request.createdAt));
+  const input = achFileInput({ ...request, filesMadeThatDay });
   const problems = achFileProblems(input);
   if (problems.text) throw Object.assign(new Error(problems.text), { openSettings: problems.openSettings });
   await saveAchSettings(request.accountId, request.settings);
