@@ -1,6 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { resetDatabaseForTests } from '../db/database';
+import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../db/fakeBackEnd';
+import { localDayUtcBounds } from './ach';
 import type { AchWaitingRow } from './ach';
-import { ACH_LOCKED_TEXT, achAccountsOffered, achBatchWarning, achFileInput, achFileName, achFileProblems, achSavedMessage, defaultAchSettings, includableIds } from './achDialog';
+import { ACH_LOCKED_TEXT, makeAchFile, achAccountsOffered, achBatchWarning, achFileInput, achFileName, achFileProblems, achSavedMessage, defaultAchSettings, includableIds } from './achDialog';
 import { buildAchFile } from './achFile';
 import { checkNachaFile } from '../testing/nachaChecker';
 
@@ -57,5 +60,76 @@ describe('the Create ACH file dialog', () => {
     const batch = { id: 1, account_id: 3, account_name: 'Checking', effective_date: '2025-04-14', entry_count: 3, total: 1, file_name: 'a', created_at: '', marked: 1 };
     expect(achBatchWarning(batch)).toBe('2 of these payments are also in another file, made on another computer. Upload only one of the two, or a vendor is paid twice.');
     expect(achBatchWarning({ ...batch, marked: 3 })).toBeNull();
+  });
+});
+
+describe('making an ACH file, with a stand-in bridge (the save panel needs the window)', () => {
+  let back: FakeBackEnd;
+  let picked: string | null;
+  let writeFails: boolean;
+  const request = () => ({
+    accountId: 3,
+    companyName: 'ACME LLC',
+    settings,
+    description: 'VENDOR PAY',
+    effectiveDate: '2025-04-14',
+    createdAt: new Date(2025, 3, 11, 23, 30),
+    rows: [waitingRow(1, {})],
+  });
+  const executed = () => back.callsOf('plugin:sql|execute').map((a) => String(a.query).split(/\s+/).slice(0, 3).join(' '));
+
+  beforeEach(() => {
+    resetDatabaseForTests();
+    picked = '/home/me/ACME ACH 2025-04-14.ach';
+    writeFails = false;
+    back = fakeBackEnd({
+      current_company: () => TEST_COMPANY,
+      'plugin:sql|select': () => [{ made: 2 }],
+      'plugin:sql|execute': () => [1, 0],
+      pick_save_path: () => picked,
+      secure_encrypt: (args) => (args.values as string[]).map((v) => `enc1:${v.length}`),
+      record_ach_batch: () => 77,
+      write_payment_file: () => {
+        if (writeFails) throw 'The disk is full.';
+        return null;
+      },
+    });
+  });
+  afterEach(() => resetDatabaseForTests());
+
+  it('keeps the settings, records the protected file and writes it', async () => {
+    expect(await makeAchFile(request())).toBe(
+      "Saved ACME ACH 2025-04-14.ach: 1 payment, $1,234.56, arriving 04/14/2025. Upload it in your bank's business banking (usually Payments or ACH → Upload file), then approve it there.",
+    );
+    expect(executed()).toEqual(['INSERT INTO ach_settings']);
+    const [recorded] = back.callsOf('record_ach_batch');
+    expect(recorded.batch).toMatchObject({ accountId: 3, paymentIds: [1], total: 123456, fileName: 'ACME ACH 2025-04-14.ach', contents: expect.stringMatching(/^enc1:/) });
+    const [written] = back.callsOf('write_payment_file');
+    // The third file of the local day carries C.
+    expect(String(written.contents).slice(0, 34)).toBe('101 0110000151234567890250411' + '2330C');
+    expect(back.callsOf('plugin:sql|select')[0].values).toEqual(localDayUtcBounds('2025-04-11'));
+  });
+
+  it('keeps the settings but records nothing when the save panel is cancelled', async () => {
+    picked = null;
+    expect(await makeAchFile(request())).toBeNull();
+    expect(executed()).toEqual(['INSERT INTO ach_settings']);
+    expect(back.callsOf('record_ach_batch')).toEqual([]);
+  });
+
+  it('undoes the recorded file when it cannot be written, so its payments keep waiting', async () => {
+    writeFails = true;
+    await expect(makeAchFile(request())).rejects.toBe('The disk is full.');
+    expect(executed()).toEqual(['INSERT INTO ach_settings', 'DELETE FROM ach_batches']);
+    expect(back.callsOf('plugin:sql|execute')[1].values).toEqual([77]);
+  });
+
+  it('stops before anything is kept when the file would be refused', async () => {
+    await expect(makeAchFile({ ...request(), description: '' })).rejects.toMatchObject({
+      message: 'Enter the description vendors see (letters or digits).',
+      openSettings: true,
+    });
+    expect(executed()).toEqual([]);
+    expect(back.callsOf('pick_save_path')).toEqual([]);
   });
 });
