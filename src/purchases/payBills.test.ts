@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { allocatePayment } from './allocation';
 import { achBankProblem, billPayments, billRows, footerText, overScheduledText, paidText, payVendors, scheduledText, tickRow, vendorParts, type OpenBill } from './payBills';
-import { groupScheduledPayments, payMethod, planText, recordPaymentText, scheduledByBill, scheduledPaymentRecord, whenDue, type ScheduledPayment } from './scheduled';
+import { groupScheduledPayments, payMethod, planText, recordPaymentText, recordScheduledGroup, scheduledByBill, scheduledPaymentRecord, whenDue, type ScheduledPayment } from './scheduled';
 
 const CHECKING = 1;
 const PAYABLE = 5;
@@ -122,5 +122,29 @@ describe('allocatePayment for bill payments', () => {
     expect(result.rowErrors).toEqual(['Only 10.00 is left on bill B-1.', 'Enter an amount greater than zero.']);
     expect(result.errors).toEqual(['Fix the highlighted bills.']);
     expect(allocatePayment(null, PAYABLE, [], 'out').errors).toEqual(['Choose the account to pay from.', 'Choose at least one bill.']);
+  });
+});
+
+describe('recording a scheduled payment', () => {
+  const plan = (fields: Partial<ScheduledPayment>): ScheduledPayment => ({
+    id: 1, bill_id: 1, vendor_id: 1, vendor: 'Vern Supply', bill_number: 'B-1', due_date: null, pay_from_account_id: CHECKING,
+    pay_date: '2025-04-10', amount: 50000, method: 'ach', memo: null, group_id: 1, open: 50000, vendor_has_bank: 1, ...fields,
+  });
+
+  it('saves the payment and marks it for the next ACH file', async () => {
+    const marked: [number, boolean][] = [];
+    const saved: unknown[] = [];
+    const text = await recordScheduledGroup(groupScheduledPayments([plan({})])[0], PAYABLE, '2025-04-10', 'ACH', async (txn) => (saved.push(txn), 31), async (id, on) => void marked.push([id, on]));
+    expect(text).toBe('Recorded 500.00 to Vern Supply by ACH. Make the bank file from Bills → Create ACH file.');
+    expect(marked).toEqual([[31, true]]);
+    expect(saved).toHaveLength(1);
+  });
+
+  it('refuses ACH to a vendor without bank details, and saves nothing', async () => {
+    const save = async () => 1;
+    await expect(recordScheduledGroup(groupScheduledPayments([plan({ vendor_has_bank: 0 })])[0], PAYABLE, '2025-04-10', '', save, async () => undefined))
+      .rejects.toThrow('Vern Supply has no bank info for ACH. Add it on the vendor first, or change this to pay by check.');
+    expect(await recordScheduledGroup(groupScheduledPayments([plan({ method: 'manual' })])[0], PAYABLE, '2025-04-10', '101', save, async () => undefined))
+      .toBe('Recorded 500.00 paid to Vern Supply.');
   });
 });

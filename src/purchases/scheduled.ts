@@ -223,3 +223,25 @@ export function noBankInfoText(vendor: string): string {
 export function recordDate(group: ScheduledGroup, today: string = todayIso()): string {
   return group.first.pay_date <= today ? group.first.pay_date : today;
 }
+
+export type SaveBillPayment = (txn: ScheduledRecord['txn']) => Promise<number>;
+
+// Records the bill payment that carries out a group; saving it links the
+// plans, so the group leaves the panel. Answers the closing sentence.
+export async function recordScheduledGroup(
+  group: ScheduledGroup,
+  payableAccountId: number | null,
+  date: string,
+  reference: string,
+  save: SaveBillPayment,
+  markForAch: (paymentId: number, on: boolean) => Promise<void>,
+): Promise<string> {
+  const record = scheduledPaymentRecord(group.items, payableAccountId, date, reference);
+  if (typeof record === 'string') throw new Error(record);
+  const method = payMethod(group.first.method);
+  const vendor = group.first.vendor ?? '';
+  if (method === 'ach' && !group.first.vendor_has_bank) throw new Error(noBankInfoText(vendor));
+  const id = await save(record.txn);
+  if (method === 'ach') await markForAch(id, true);
+  return recordedText(record.amount, vendor, method);
+}
