@@ -3,6 +3,8 @@
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
 #include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "attachments/commands.hpp"
+#include "attachments/folder.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
@@ -136,21 +138,21 @@ std::vector<Command> build_table() {
       {"save_pay_run", Task, {maybe_integer("id"), record("run")}, later},
 
       // Attachments, OCR and file picking
-      {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
-      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, later},
-      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, later},
-      {"email_attachment_paths", Task, {integer("transactionId")}, later},
-      {"open_attachment", Task, {integer("id")}, later},
-      {"open_payee_attachment", Task, {integer("id")}, later},
-      {"open_statement", Task, {integer("reconciliationId")}, later},
+      {"add_attachment", Task, {integer("transactionId"), text("path")}, attachments::add_attachment},
+      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, attachments::add_payee_attachment},
+      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, attachments::attach_statement},
+      {"email_attachment_paths", Task, {integer("transactionId")}, attachments::email_attachment_paths},
+      {"open_attachment", Task, {integer("id")}, attachments::open_attachment},
+      {"open_payee_attachment", Task, {integer("id")}, attachments::open_payee_attachment},
+      {"open_statement", Task, {integer("reconciliationId")}, attachments::open_statement},
       {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
       {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, picked::pick_open_paths},
       {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, picked::pick_save_path},
       {"read_attachment", Task, {integer("id")}, later},
       {"read_document", Task, {text("path")}, later},
-      {"remove_attachment", Task, {integer("id")}, later},
-      {"remove_payee_attachment", Task, {integer("id")}, later},
-      {"show_attachments_folder", Task, {}, later},
+      {"remove_attachment", Task, {integer("id")}, attachments::remove_attachment},
+      {"remove_payee_attachment", Task, {integer("id")}, attachments::remove_payee_attachment},
+      {"show_attachments_folder", Task, {}, attachments::show_attachments_folder},
       {"write_csv_file", Direct, {text("path"), text("contents")}, picked::write_csv_file},
       {"write_payment_file", Direct, {text("path"), text("contents")}, picked::write_payment_file},
 

@@ -89,6 +89,7 @@ int run_desktop(App& app, const CommandLine& line, const char* program) {
   options.snapshot_after_boot = line.snapshot_after_boot;
   options.eval_after_boot = line.eval_after_boot;
   options.print_to = line.print_to;
+  options.drop_test = line.drop_test;
   options.setup = [&app] { return setup_app(app); };
   return shell::run_window(app, program, options);
 }
@@ -111,6 +112,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       line.eval_after_boot = argv[++i];
     } else if (argument == "--print-to" && i + 1 < argc) {
       line.print_to = argv[++i];
+    } else if (argument == "--drop-test") {
+      line.drop_test = true;
     } else if (argument == "--") {
       for (++i; i < argc; ++i) line.files.emplace_back(argv[i]);
     } else if (argument.starts_with("-")) {

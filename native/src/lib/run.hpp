@@ -13,6 +13,7 @@ struct CommandLine {
   std::optional<std::string> snapshot_after_boot;
   std::optional<std::string> eval_after_boot;
   std::optional<std::string> print_to;
+  bool drop_test = false;
   std::vector<std::string> files;
   std::optional<std::string> error;  // a usage problem to report
 };

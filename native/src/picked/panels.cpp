@@ -85,11 +85,11 @@ lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
   for (auto& path : *chosen)
     if (!path.empty()) paths.push_back(std::move(path));
   if (!request.multiple && paths.size() > 1) paths.resize(1);
+  for (const auto& path : paths)
+    if (!company::is_valid_utf8(path)) return lib::fail(unusable_name_text);
 
   app.picked_paths.add_all(paths);
-  json answer = json::array();
-  for (const auto& path : paths) answer.push_back(company::lossy_text(path));
-  return answer;
+  return json(paths);
 }
 
 lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
@@ -101,9 +101,10 @@ lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
   if (!chosen) return chosen.failure();
   if (!*chosen || (*chosen)->empty()) return json(nullptr);
 
+  if (!company::is_valid_utf8(**chosen)) return lib::fail(unusable_name_text);
   std::string path = with_allowed_extension(**chosen, request.extensions);
   app.picked_paths.add_save_target(path);
-  return json(company::lossy_text(path));
+  return json(path);
 }
 
 }  // namespace picked
