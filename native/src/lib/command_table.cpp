@@ -17,6 +17,7 @@
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
+#include "ocr/commands.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
 #include "secure/locked.hpp"
@@ -145,11 +146,11 @@ std::vector<Command> build_table() {
       {"open_attachment", Task, {integer("id")}, attachments::open_attachment},
       {"open_payee_attachment", Task, {integer("id")}, attachments::open_payee_attachment},
       {"open_statement", Task, {integer("reconciliationId")}, attachments::open_statement},
-      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
+      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, ocr::pdf_text},
       {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, picked::pick_open_paths},
       {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, picked::pick_save_path},
-      {"read_attachment", Task, {integer("id")}, later},
-      {"read_document", Task, {text("path")}, later},
+      {"read_attachment", Task, {integer("id")}, ocr::read_attachment},
+      {"read_document", Task, {text("path")}, ocr::read_document},
       {"remove_attachment", Task, {integer("id")}, attachments::remove_attachment},
       {"remove_payee_attachment", Task, {integer("id")}, attachments::remove_payee_attachment},
       {"show_attachments_folder", Task, {}, attachments::show_attachments_folder},

@@ -1,0 +1,85 @@
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ocr/pix.hpp"
+#include "ocr/words.hpp"
+
+namespace ocr {
+
+namespace {
+
+// Leptonica reports its own failures on stderr; ours are answered as text.
+void quiet_leptonica() {
+  static std::once_flag once;
+  std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
+
+lib::Result<std::vector<WordBox>> read_words(Pix* image) {
+  tesseract::TessBaseAPI api;
+  api.SetVariable("debug_file", "/dev/null");  // no resolution guesses and warnings on stderr
+  // English data at tesseract's own built-in path (Debian's tesseract-ocr-eng).
+  if (api.Init(nullptr, "eng") != 0) return lib::fail("Couldn't read the file: eng.traineddata");
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetImage(image);
+  if (api.Recognize(nullptr) != 0) return lib::fail("Couldn't read the file: the text couldn't be recognised.");
+
+  std::vector<WordBox> words;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_WORD)) return words;
+  int line = -1, line_height = 0;
+  do {
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      int left, top, right, bottom;
+      it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+      ++line;
+      line_height = bottom - top;
+    }
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+    if (!text || !*text.get()) continue;
+    WordBox word{text.get(), 0, 0, 0, 0, line, line_height};
+    it->BoundingBox(tesseract::RIL_WORD, &word.left, &word.top, &word.right, &word.bottom);
+    words.push_back(std::move(word));
+  } while (it->Next(tesseract::RIL_WORD));
+  return words;
+}
+
+}  // namespace
+
+void PixDeleter::operator()(Pix* pix) const { pixDestroy(&pix); }
+
+lib::Result<PixPtr> pix_from_rgb(const std::uint8_t* data, int width, int height, int stride, int channels) {
+  if (!data || width <= 0 || height <= 0) return lib::fail("Couldn't read the file: the image is empty.");
+  PixPtr pix(pixCreate(width, height, 8));
+  if (!pix) return lib::fail("Couldn't read the file: the image is too large.");
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    l_uint32* line = pixGetData(pix.get()) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(pix.get());
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = row + x * channels;
+      int red = channels == 4 ? p[2] : p[0], blue = channels == 4 ? p[0] : p[2];
+      // Luminance, as leptonica weighs it.
+      SET_DATA_BYTE(line, x, static_cast<l_uint8>(0.3 * red + 0.5 * p[1] + 0.2 * blue + 0.5));
+    }
+  }
+  return pix;
+}
+
+lib::Result<std::string> recognize_image_text(Pix* image) {
+  quiet_leptonica();
+  PixPtr gray(pixConvertTo8(image, 0));
+  if (!gray) return lib::fail("Couldn't read the file: the image couldn't be prepared.");
+  // Straightened first: a slightly tilted photo otherwise reads a label and
+  // its amount on two different lines.
+  PixPtr straight(pixDeskew(gray.get(), 0));
+  Pix* ready = straight ? straight.get() : gray.get();
+  auto words = read_words(ready);
+  if (!words) return words.failure();
+  return assemble_text(observations_of(*words, pixGetWidth(ready), pixGetHeight(ready)));
+}
+
+}  // namespace ocr
