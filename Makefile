@@ -30,4 +30,6 @@ bench: build
 	@$(BUILD)/wendrosil_bench_company
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
+	@ninja -C $(BUILD) wendrosil_bench_attachments
+	@$(BUILD)/wendrosil_bench_attachments
 	@node bench/bridge-roundtrip.mjs
