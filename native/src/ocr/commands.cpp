@@ -1,6 +1,8 @@
 #include "ocr/commands.hpp"
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 

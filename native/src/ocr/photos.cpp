@@ -3,14 +3,11 @@
 #include <leptonica/allheaders.h>
 #include <libexif/exif-data.h>
 #include <libheif/heif.h>
-#include <tesseract/baseapi.h>
 
 #include <memory>
-#include <mutex>
 
 #include "ocr/pix.hpp"
 #include "ocr/reader.hpp"
-#include "ocr/words.hpp"
 
 namespace ocr {
 

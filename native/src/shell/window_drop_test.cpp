@@ -4,15 +4,14 @@
 // events with the paths, a name that isn't text refused.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "testing/documents.hpp"
 #include "testing/temp_home.hpp"
+#include "testing/window_script.hpp"
 
 namespace {
 
@@ -38,19 +37,11 @@ TEST(WindowDropTest, DroppedFilesAreRegisteredBeforeThePageHearsOfThem) {
   auto script_file = folder / "drop.js";
   std::ofstream(script_file) << script;
 
-  auto result = folder / "result.txt";
-  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --drop-test --eval-after-boot \"$(cat '" +
-                        script_file.string() + "')\" >'" + result.string() + "' 2>'" + (folder / "log.txt").string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::ifstream log(folder / "log.txt");
-    FAIL() << "the window or its script failed:\n" << std::string(std::istreambuf_iterator<char>(log), {});
-  }
-  std::ifstream in(result);
-  std::string line, answer;
-  while (std::getline(in, line))
-    if (line.starts_with("{")) answer = line;
-  auto seen = nlohmann::json::parse(answer, nullptr, false);
-  ASSERT_FALSE(seen.is_discarded()) << answer;
+  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  const auto& seen = run.answer;
+  std::string answer = seen.dump();
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
 
   EXPECT_EQ(seen["seen"], nlohmann::json::parse(R"([{"type":"enter"},{"type":"over"},{"type":"drop","paths":[")" +
                                                 pdf.string() +

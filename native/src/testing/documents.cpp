@@ -47,6 +47,19 @@ PixHolder rgb_pixels(const fs::path& image) {
   return {rgb};
 }
 
+// Calls fn(x, y, red, green, blue) for every pixel.
+template <class Fn>
+void for_each_rgb(Pix* pix, Fn fn) {
+  for (int y = 0; y < static_cast<int>(pixGetHeight(pix)); ++y)
+    for (int x = 0; x < static_cast<int>(pixGetWidth(pix)); ++x) {
+      l_int32 r, g, b;
+      l_uint32 pixel;
+      pixGetPixel(pix, x, y, &pixel);
+      extractRGBValues(pixel, &r, &g, &b);
+      fn(x, y, r, g, b);
+    }
+}
+
 }  // namespace
 
 fs::path ocr_fixture(const std::string& name) { return fs::path(WENDROSIL_SOURCE_DIR) / "native/src/ocr/testdata" / name; }
@@ -84,14 +97,9 @@ void write_scanned_pdf(const fs::path& pdf, const fs::path& jpeg, int pages) {
   cairo_surface_flush(image);
   unsigned char* data = cairo_image_surface_get_data(image);
   int stride = cairo_image_surface_get_stride(image);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      l_int32 r, g, b;
-      l_uint32 pixel;
-      pixGetPixel(rgb.pix, x, y, &pixel);
-      extractRGBValues(pixel, &r, &g, &b);
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-    }
+  for_each_rgb(rgb.pix, [&](int x, int y, int r, int g, int b) {
+    reinterpret_cast<uint32_t*>(data + y * stride)[x] = (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+  });
   cairo_surface_mark_dirty(image);
   // The PDF keeps the JPEG's own bytes, as a scanner's PDF does.
   std::ifstream in(jpeg, std::ios::binary);
@@ -124,15 +132,10 @@ void write_heic(const fs::path& heic, const fs::path& image_path) {
   heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      l_int32 r, g, b;
-      l_uint32 pixel;
-      pixGetPixel(rgb.pix, x, y, &pixel);
-      extractRGBValues(pixel, &r, &g, &b);
-      uint8_t* p = plane + y * stride + x * 3;
-      p[0] = r, p[1] = g, p[2] = b;
-    }
+  for_each_rgb(rgb.pix, [&](int x, int y, int r, int g, int b) {
+    uint8_t* p = plane + y * stride + x * 3;
+    p[0] = r, p[1] = g, p[2] = b;
+  });
   heif_context* context = heif_context_alloc();
   heif_encoder* encoder = nullptr;
   heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
