@@ -16,6 +16,7 @@
 #include "attachments/folder.hpp"
 #include "lib/app.hpp"
 #include "lib/config.hpp"
+#include "ocr/commands.hpp"
 #include "ocr/reader.hpp"
 #include "testing/documents.hpp"
 

@@ -193,5 +193,5 @@ describe('attachments in browser mode', () => {
     expect(byPath.status).toBe(200);
     expect(String(byPath.body)).toMatch(/^STATEMENT PAGE 1\s*\nSTATEMENT PAGE 2/);
     expect(await app.call('pdf_text', { bytes: [...readFileSync(five)] })).toEqual(byPath);
-  });
+  }, 300_000);
 });

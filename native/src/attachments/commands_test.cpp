@@ -142,9 +142,9 @@ TEST_F(AttachmentCommandsTest, PayeeFilesGoUnderTheirRoleAndName) {
 
 TEST_F(AttachmentCommandsTest, StatementsAreNamedAfterDateAccountAndDigits) {
   exec("UPDATE accounts SET account_last4 = ' 1234 ' WHERE id = 1;"
-       "INSERT INTO accounts (id, name, type, account_last4) VALUES (3, 'Checking 1234', 'asset', '1234');"
+       "INSERT INTO accounts (id, name, type, account_last4) VALUES (703, 'Checking 1234', 'asset', '1234');"
        "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES"
-       " (1, 1, '2025-01-31', 0), (2, 3, '2025-01-31', 0), (4, 1, '2025', 0);");
+       " (1, 1, '2025-01-31', 0), (2, 703, '2025-01-31', 0), (4, 1, '2025', 0);");
   ok("attach_statement", {{"reconciliationId", 1}, {"path", picked("Statement.PDF")}});
   ok("attach_statement", {{"reconciliationId", 2}, {"path", picked("other.pdf", "other")}});
   ok("attach_statement", {{"reconciliationId", 4}, {"path", picked("short.pdf", "short")}});

@@ -69,8 +69,14 @@ std::string clean_name_part(std::string_view text) {
     i += length;
   }
   // Control characters are gone by now, so Unicode white space here is what
-  // GLib's g_unichar_isspace takes for space as well.
-  std::string_view cleaned = lib::trim_white_space(trim_dots(lib::trim_white_space(replaced)));
+  // GLib's g_unichar_isspace takes for space as well. Blanks and dots come off
+  // the ends until neither is left there, so no piece is ever "." or ".."
+  // (". .. ." would otherwise leave "..", a step out of its folder).
+  std::string_view cleaned = replaced;
+  for (std::string_view before; before != cleaned;) {
+    before = cleaned;
+    cleaned = lib::trim_white_space(trim_dots(lib::trim_white_space(cleaned)));
+  }
   return cleaned.empty() ? "Other" : std::string(cleaned);
 }
 

@@ -1,4 +1,5 @@
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -20,6 +21,10 @@ void quiet_leptonica() {
 }
 
 lib::Result<std::vector<WordBox>> read_words(Pix* image) {
+  // One thread per reading: readings already run side by side on the blocking
+  // pool, and tesseract's own worker threads spin while they wait, which on a
+  // busy machine slows every reading down many times over.
+  omp_set_num_threads(1);
   tesseract::TessBaseAPI api;
   api.SetVariable("debug_file", "/dev/null");  // no resolution guesses and warnings on stderr
   // English data at tesseract's own built-in path (Debian's tesseract-ocr-eng).
