@@ -41,7 +41,10 @@ void expect_receipt(const std::string& read, const std::string& what) {
 
 class DocumentReadingTest : public testing_support::OpenCompanyTest {
  protected:
-  void SetUp() override { folder = fs::canonical(app.root()); }
+  void SetUp() override {
+    folder = fs::canonical(app.root());
+    patience = std::chrono::minutes(5);  // recognition on a busy machine
+  }
 
   fs::path copy_in(const fs::path& from, const std::string& name) {
     fs::copy_file(from, folder / name, fs::copy_options::overwrite_existing);
@@ -100,7 +103,7 @@ TEST_F(DocumentReadingTest, AFivePageTextPdfGivesThreeRecognisedPagesThenAllItsT
   std::ifstream in(folder / "five.pdf", std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(ok("pdf_text", {{"bytes", bytes}}), by_path);
-  EXPECT_EQ(std::count(by_path.begin(), by_path.end(), 'S'), 10) << by_path;  // "STATEMENT" once a page
+  EXPECT_EQ(std::count(by_path.begin(), by_path.end(), 'S'), 5) << by_path;  // "STATEMENT" once a page
   // The path wins when both are given, registry test included.
   EXPECT_EQ(refused("pdf_text", {{"path", (folder / "never.pdf").string()}, {"bytes", bytes}}), kNotPicked);
 }

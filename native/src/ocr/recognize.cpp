@@ -23,7 +23,10 @@ void quiet_leptonica() {
 lib::Result<std::vector<WordBox>> read_words(Pix* image) {
   // One thread per reading: readings already run side by side on the blocking
   // pool, and tesseract's own worker threads spin while they wait, which on a
-  // busy machine slows every reading down many times over.
+  // busy machine slows every reading down many times over. Tesseract asks for
+  // four threads by name; only dynamic adjustment bounds that request by the
+  // thread count set here.
+  omp_set_dynamic(1);
   omp_set_num_threads(1);
   tesseract::TessBaseAPI api;
   api.SetVariable("debug_file", "/dev/null");  // no resolution guesses and warnings on stderr
