@@ -32,9 +32,13 @@ lib::Result<std::unique_ptr<poppler::document>> opened(poppler::document* docume
   return std::unique_ptr<poppler::document>(document);
 }
 
-std::string utf8(const poppler::ustring& text) {
-  auto bytes = text.to_utf8();
-  return std::string(bytes.begin(), bytes.end());
+// A page's text as UTF-8, without the form feed poppler ends a page with:
+// pages are joined with line breaks of our own.
+std::string page_text(const poppler::page& page) {
+  auto bytes = page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+  std::string text(bytes.begin(), bytes.end());
+  while (!text.empty() && text.back() == '\f') text.pop_back();
+  return text;
 }
 
 // The page rendered at the resolution that fits its media box into
@@ -71,7 +75,7 @@ std::string pdf_text_layer(const poppler::document& document) {
   for (int i = 0; i < document.pages(); ++i) {
     std::unique_ptr<poppler::page> page(document.create_page(i));
     if (i > 0) text += "\n";
-    if (page) text += utf8(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
+    if (page) text += page_text(*page);
   }
   return text;
 }

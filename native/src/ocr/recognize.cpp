@@ -3,10 +3,13 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <cmath>
 #include <memory>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
+#include "lib/text.hpp"
 #include "ocr/pix.hpp"
 #include "ocr/words.hpp"
 
@@ -20,6 +23,8 @@ void quiet_leptonica() {
   std::call_once(once, [] { setMsgSeverity(L_SEVERITY_NONE); });
 }
 
+constexpr float kLeastWordConfidence = 60;  // tesseract's own 0 to 100
+
 lib::Result<std::vector<WordBox>> read_words(Pix* image) {
   // One thread per reading: readings already run side by side on the blocking
   // pool, and tesseract's own worker threads spin while they wait, which on a
@@ -32,7 +37,9 @@ lib::Result<std::vector<WordBox>> read_words(Pix* image) {
   api.SetVariable("debug_file", "/dev/null");  // no resolution guesses and warnings on stderr
   // English data at tesseract's own built-in path (Debian's tesseract-ocr-eng).
   if (api.Init(nullptr, "eng") != 0) return lib::fail("Couldn't read the file: eng.traineddata");
-  api.SetPageSegMode(tesseract::PSM_AUTO);
+  // One block of text: receipts, bills and statements are read line by line
+  // across the page, and the words are put back in order by their boxes.
+  api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
   api.SetImage(image);
   if (api.Recognize(nullptr) != 0) return lib::fail("Couldn't read the file: the text couldn't be recognised.");
 
@@ -48,12 +55,28 @@ lib::Result<std::vector<WordBox>> read_words(Pix* image) {
       line_height = bottom - top;
     }
     std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-    if (!text || !*text.get()) continue;
-    WordBox word{text.get(), 0, 0, 0, 0, line, line_height};
+    std::string_view trimmed = text ? lib::trim_white_space(text.get()) : std::string_view();
+    // Edges of the paper and specks of a photo's background come out as
+    // "words" the recogniser itself hardly believes in; they are left out.
+    if (trimmed.empty() || it->Confidence(tesseract::RIL_WORD) < kLeastWordConfidence) continue;
+    WordBox word{std::string(trimmed), 0, 0, 0, 0, line, line_height};
     it->BoundingBox(tesseract::RIL_WORD, &word.left, &word.top, &word.right, &word.bottom);
     words.push_back(std::move(word));
   } while (it->Next(tesseract::RIL_WORD));
   return words;
+}
+
+// The image turned level: the skew is searched within ±10° on a black and
+// white copy, and any tilt of a tenth of a degree or more is turned away.
+// Leptonica's own deskew asks for more confidence than a photo of a short
+// receipt gives, and leaves such photos tilted.
+PixPtr straightened(Pix* gray) {
+  PixPtr binary(pixConvertTo1(gray, 130));
+  l_float32 angle = 0, confidence = 0;
+  if (!binary || pixFindSkewSweepAndSearch(binary.get(), &angle, &confidence, 2, 2, 10.0, 1.0, 0.01) != 0 ||
+      confidence < 1.5 || std::fabs(angle) < 0.1)
+    return PixPtr(pixClone(gray));
+  return PixPtr(pixRotate(gray, static_cast<l_float32>(angle * M_PI / 180.0), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
 }
 
 }  // namespace
@@ -83,7 +106,7 @@ lib::Result<std::string> recognize_image_text(Pix* image) {
   if (!gray) return lib::fail("Couldn't read the file: the image couldn't be prepared.");
   // Straightened first: a slightly tilted photo otherwise reads a label and
   // its amount on two different lines.
-  PixPtr straight(pixDeskew(gray.get(), 0));
+  PixPtr straight = straightened(gray.get());
   Pix* ready = straight ? straight.get() : gray.get();
   auto words = read_words(ready);
   if (!words) return words.failure();
