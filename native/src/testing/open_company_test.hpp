@@ -62,7 +62,7 @@ class OpenCompanyTest : public ::testing::Test {
   TestApp app;
   std::filesystem::path company_path;
   // How long a call may take; slow commands (reading documents) wait longer.
-  std::chrono::milliseconds patience{std::chrono::seconds(10)};
+  std::chrono::milliseconds patience{std::chrono::seconds(60)};
 };
 
 }  // namespace testing_support

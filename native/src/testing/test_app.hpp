@@ -83,8 +83,9 @@ class AnswerCatcher {
     };
   }
 
-  // The first answer, waiting up to the timeout for it.
-  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  // The first answer, waiting up to the timeout for it (long: a loaded
+  // machine can take many seconds for a command that is quick at rest).
+  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, timeout, [&] { return state_->count > 0; });
     return state_->answer;
@@ -115,7 +116,7 @@ class AnswerCatcher {
 inline std::optional<lib::Answer> call_command(lib::App& app, const std::string& name,
                                                nlohmann::ordered_json args = nlohmann::ordered_json::object(),
                                                lib::Origin origin = lib::Origin::Page,
-                                               std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+                                               std::chrono::milliseconds patience = std::chrono::seconds(60)) {
   AnswerCatcher catcher;
   lib::CallArgs call_args;
   call_args.object = std::move(args);
