@@ -5,6 +5,8 @@
 #include "account/open_url.hpp"
 #include "account/server_request.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "attachments/commands.hpp"
+#include "attachments/folder.hpp"
 #include "books_check/books_check.hpp"
 #include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
@@ -25,6 +27,7 @@
 #include "lib/print_window.hpp"
 #include "mail/compose_email.hpp"
 #include "mail/save_page_pdf.hpp"
+#include "ocr/commands.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
@@ -149,21 +152,21 @@ std::vector<Command> build_table() {
       {"save_pay_run", Task, {maybe_integer("id"), record("run", "PayRunInput")}, ledger::save_pay_run},
 
       // Attachments, OCR and file picking
-      {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
-      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, later},
-      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, later},
-      {"email_attachment_paths", Task, {integer("transactionId")}, later},
-      {"open_attachment", Task, {integer("id")}, later},
-      {"open_payee_attachment", Task, {integer("id")}, later},
-      {"open_statement", Task, {integer("reconciliationId")}, later},
-      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
+      {"add_attachment", Task, {integer("transactionId"), text("path")}, attachments::add_attachment},
+      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, attachments::add_payee_attachment},
+      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, attachments::attach_statement},
+      {"email_attachment_paths", Task, {integer("transactionId")}, attachments::email_attachment_paths},
+      {"open_attachment", Task, {integer("id")}, attachments::open_attachment},
+      {"open_payee_attachment", Task, {integer("id")}, attachments::open_payee_attachment},
+      {"open_statement", Task, {integer("reconciliationId")}, attachments::open_statement},
+      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, ocr::pdf_text},
       {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, picked::pick_open_paths},
       {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, picked::pick_save_path},
-      {"read_attachment", Task, {integer("id")}, later},
-      {"read_document", Task, {text("path")}, later},
-      {"remove_attachment", Task, {integer("id")}, later},
-      {"remove_payee_attachment", Task, {integer("id")}, later},
-      {"show_attachments_folder", Task, {}, later},
+      {"read_attachment", Task, {integer("id")}, ocr::read_attachment},
+      {"read_document", Task, {text("path")}, ocr::read_document},
+      {"remove_attachment", Task, {integer("id")}, attachments::remove_attachment},
+      {"remove_payee_attachment", Task, {integer("id")}, attachments::remove_payee_attachment},
+      {"show_attachments_folder", Task, {}, attachments::show_attachments_folder},
       {"write_csv_file", Direct, {text("path"), text("contents")}, picked::write_csv_file},
       {"write_payment_file", Direct, {text("path"), text("contents")}, picked::write_payment_file},
 
