@@ -5,7 +5,7 @@ import { getDatabase, newRowId, saveTogether, type Write } from '../db';
 import { parseMoney } from '../format';
 import { bankAccountProblem, decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
 import { errorText } from '../shell';
-import { payeeWritesFor } from './ledgerLink';
+import { normalizePayeeName, payeeByNameWrites } from '../ledger';
 import { describeRate, payItemDefaultNames, payTypeOf, type Frequency, type PayItem, type PayKind } from './model';
 import { EMPLOYEES_SQL, PAY_ITEMS_SQL } from './queries';
 
@@ -185,7 +185,7 @@ export async function saveEmployee(id: number | null, values: EmployeeValues): P
   const writes: Write[] = [];
   let payeeId = id;
   if (payeeId === null) {
-    const found = await payeeWritesFor(name);
+    const found = await payeeByNameWrites(name);
     payeeId = found.id;
     writes.push(...found.writes);
   }
@@ -390,4 +390,30 @@ export function employeeFormValues(form: EmployeeFormValues): EmployeeValues {
       .filter((row) => keepsRow(row, form.payItems))
       .map((row) => ({ id: row.id, kind: row.kind, name: row.name, rate: centsToSave(row.rate), taxable: row.taxable })),
   };
+}
+
+// Makes each name an employee: the payee of that name (any case) is marked as
+// one, or a new payee is added; each gets its row of payroll details. One
+// batch, so either every name becomes an employee or none does.
+export async function addEmployeesByName(names: string[]): Promise<{ added: number; updated: number }> {
+  const db = await getDatabase();
+  const writes: Write[] = [];
+  let added = 0;
+  let updated = 0;
+  for (const name of names.map(normalizePayeeName).filter((n) => n !== '')) {
+    const found = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1 COLLATE NOCASE', [name]);
+    let id: number;
+    if (found.length > 0) {
+      id = found[0].id;
+      writes.push({ sql: 'UPDATE payees SET is_employee = 1 WHERE id = $1', params: [id] });
+      updated++;
+    } else {
+      id = await newRowId('payees');
+      writes.push({ sql: 'INSERT INTO payees (id, name, is_employee) VALUES ($1, $2, 1)', params: [id, name] });
+      added++;
+    }
+    writes.push({ sql: 'INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', params: [id] });
+  }
+  await saveTogether(writes);
+  return { added, updated };
 }
