@@ -5,7 +5,7 @@ import { getDatabase, newRowId, saveTogether, type Write } from '../db';
 import { parseMoney } from '../format';
 import { bankAccountProblem, decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
 import { errorText } from '../shell';
-import { normalizePayeeName, payeeByNameWrites } from '../ledger';
+import { normalizePayeeName, savedOrNamedPayee } from '../ledger';
 import { describeRate, payItemDefaultNames, payTypeOf, type Frequency, type PayItem, type PayKind } from './model';
 import { EMPLOYEES_SQL, PAY_ITEMS_SQL } from './queries';
 
@@ -182,13 +182,7 @@ function textOrNull(value: string | number | null | undefined): string | number 
 export async function saveEmployee(id: number | null, values: EmployeeValues): Promise<number> {
   const name = values.name.trim();
   if (name === '') throw 'Employee name is required.';
-  const writes: Write[] = [];
-  let payeeId = id;
-  if (payeeId === null) {
-    const found = await payeeByNameWrites(name);
-    payeeId = found.id;
-    writes.push(...found.writes);
-  }
+  const { id: payeeId, writes } = await savedOrNamedPayee(id, name);
   writes.push({
     sql: 'UPDATE payees SET name = $1, email = $2, phone = $3, mobile = $4, address = $5, notes = $6, is_active = $7, is_employee = 1 WHERE id = $8',
     params: [
