@@ -27,7 +27,9 @@ namespace {
 constexpr const char* scheme = "app";
 constexpr const char* start_page = "app://local/index.html";
 constexpr int boot_check_ms = 250;
-constexpr int boot_timeout_checks = 120;  // 30 seconds
+// Only the test runs (snapshot, script after boot) wait for the boot; a busy
+// two-core machine can take well over half a minute to start WebKit.
+constexpr int boot_timeout_checks = 360;  // 90 seconds
 
 struct Shell {
   lib::App& app;
