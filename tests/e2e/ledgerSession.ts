@@ -16,8 +16,18 @@ export interface LedgerSession extends BrowserSession {
 // Starter chart accounts of a new company.
 export const STARTER = { receivable: 3, payable: 5, sales: 11, officeSupplies: 17 } as const;
 
+// Pages whose welcome was already answered (or waited for) in this run.
+const pastWelcome = new WeakSet<Page>();
+
+// A fresh home always starts with the welcome, but it opens only after the
+// page has read the user's settings, which a busy machine can take a while
+// to do: the first call for a page waits for it; later calls only look.
 export async function dismissWelcome(page: Page): Promise<void> {
   const welcome = page.locator('dialog.welcome-dialog[open]');
+  if (!pastWelcome.has(page)) {
+    pastWelcome.add(page);
+    await welcome.waitFor({ timeout: 30_000 }).catch(() => undefined);
+  }
   if ((await welcome.count()) === 0) return;
   await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
   await page.getByRole('button', { name: 'Continue without an account' }).click();
