@@ -91,6 +91,56 @@ std::string describe_mismatch(const json& value, ArgType type, std::string_view 
   }
 }
 
+namespace {
+
+// A Bytes argument read into a byte array: its value in the object is the
+// empty array left in its place.
+const ByteArray* read_byte_array(const CallArgs& args, std::string_view key, const json& value) {
+  if (!value.is_array()) return nullptr;
+  auto found = args.byte_arrays.find(key);
+  return found == args.byte_arrays.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+bool parse_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
+  auto is_bytes_key = [&](const std::string& key) {
+    for (const auto& spec : specs)
+      if (spec.type == ArgType::Bytes && spec.key == key) return true;
+    return false;
+  };
+  std::string key;
+  ByteArray* filling = nullptr;
+  // Depth 1 is the call's object; a byte array's elements are at depth 2.
+  auto read = [&](int depth, json::parse_event_t event, json& parsed) {
+    using Event = json::parse_event_t;
+    if (!filling) {
+      if (depth == 1 && event == Event::key) key = parsed.get<std::string>();
+      if (depth == 1 && event == Event::array_start && is_bytes_key(key)) {
+        filling = &args.byte_arrays[key];
+        *filling = ByteArray{};
+      }
+      return true;
+    }
+    if (depth == 1 && event == Event::array_end) {
+      filling = nullptr;
+      return true;
+    }
+    if (depth == 2 && (event == Event::value || event == Event::array_start || event == Event::object_start)) {
+      json element = event == Event::value          ? std::move(parsed)
+                     : event == Event::array_start ? json::array()
+                                                   : json::object();
+      auto problem = element_mismatch(element, ArgType::Bytes, {});
+      if (!problem.empty() && filling->problem.empty()) filling->problem = std::move(problem);
+      if (problem.empty() && filling->bytes.size() <= kMaxFileBytes)
+        filling->bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+    }
+    return false;  // kept in the byte array, not in the object
+  };
+  args.object = json::parse(text.begin(), text.end(), read, /*allow_exceptions=*/false);
+  return !args.object.is_discarded();
+}
+
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args) {
   for (const auto& spec : specs) {
     if (args.bytes_payload)
@@ -103,7 +153,8 @@ Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, c
       if (absent)
         return fail("command " + std::string(command) + " missing required key " + std::string(spec.key));
     }
-    if (auto problem = describe_mismatch(*found, spec.type, spec.record); !problem.empty())
+    const ByteArray* array = spec.type == ArgType::Bytes ? read_byte_array(args, spec.key, *found) : nullptr;
+    if (auto problem = array ? array->problem : describe_mismatch(*found, spec.type, spec.record); !problem.empty())
       return fail("invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                   "`: " + problem);
   }
@@ -145,8 +196,19 @@ std::vector<std::int64_t> Args::integers(std::string_view key) const {
 std::vector<std::string> Args::texts(std::string_view key) const {
   return has(key) ? json(key).get<std::vector<std::string>>() : std::vector<std::string>{};
 }
-std::vector<std::uint8_t> Args::bytes(std::string_view key) const {
-  return has(key) ? json(key).get<std::vector<std::uint8_t>>() : std::vector<std::uint8_t>{};
+const ByteArray* Args::byte_array(std::string_view key) const {
+  if (!byte_arrays_ || !json(key).is_array()) return nullptr;
+  auto found = byte_arrays_->find(key);
+  return found == byte_arrays_->end() ? nullptr : &found->second;
+}
+
+std::span<const std::uint8_t> Args::bytes(std::string_view key) const {
+  if (const ByteArray* array = byte_array(key)) return array->bytes;
+  if (!has(key)) return {};
+  auto found = converted_.find(key);
+  if (found == converted_.end())
+    found = converted_.emplace(std::string(key), ByteArray{json(key).get<std::vector<std::uint8_t>>(), {}}).first;
+  return found->second.bytes;
 }
 
 }  // namespace lib

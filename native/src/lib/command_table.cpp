@@ -3,6 +3,7 @@
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
 #include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "bank_lines/read_bank_file.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
@@ -18,6 +19,7 @@
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
 #include "secure/locked.hpp"
+#include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr auto Direct = Answered::Directly;
 constexpr auto Task = Answered::AsTask;
+constexpr bool OffMainThread = true;
 
 ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
 ArgSpec maybe_text(std::string_view key) { return {key, ArgType::Text, true}; }
@@ -106,7 +109,7 @@ std::vector<Command> build_table() {
       {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
       {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
       {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
-      {"read_bank_file", Direct, {text("path")}, later},
+      {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file, OffMainThread},
       {"undo_bank_import", Task, {integer("importId")}, later},
       {"undo_reconciliation", Task, {integer("accountId")}, later},
       {"unmatch_bank_line", Task, {integer("lineId")}, later},
@@ -196,7 +199,7 @@ std::vector<Command> build_table() {
       {"sync_status", Task, {}, later},
 
       // Spreadsheet reading and data import
-      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, later},
+      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},
 
       // Settings, help and updates
       {"check_for_update", Task, {}, later},

@@ -27,7 +27,7 @@ bool refused_from_page(std::string_view name) { return name == "account_set_serv
 Answer run(App& app, const Command& command, const CommandCall& call) {
   if (auto checked = check_args(command.name, command.args, call.args); !checked)
     return Answer::failure(checked.error());
-  auto result = command.handler(app, Args(call.args.object));
+  auto result = command.handler(app, Args(call.args));
   if (!result) return Answer::failure(result.error());
   return Answer::success(std::move(result).value());
 }

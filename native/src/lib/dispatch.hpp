@@ -46,6 +46,10 @@ struct Command {
   Answered answered;
   std::vector<ArgSpec> args;
   Handler handler;
+  // A direct command whose work can take seconds (a whole workbook read): the
+  // desktop window hands its call to a thread of the runtime's blocking pool
+  // instead of answering it on the GTK main thread.
+  bool off_main_thread = false;
 };
 
 // The full table of commands, fixed when the program is built.
