@@ -107,7 +107,8 @@ std::strong_ordering cfb_name_order(std::u16string_view a, std::u16string_view b
 }
 
 lib::Result<CfbLayout> read_cfb_layout(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kHeaderSize || !has_cfb_signature(bytes)) return fail("It isn't a compound file.");
+  if (!has_cfb_signature(bytes)) return fail("It isn't a compound file.");
+  if (bytes.size() < kHeaderSize) return fail("Its header is cut short.");
   const std::uint16_t shift = le16(&bytes[30]);
   if (shift < 9 || shift > 12) return fail("Its sector size can't be read.");
   CfbLayout layout;
