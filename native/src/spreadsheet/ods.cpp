@@ -28,23 +28,39 @@ std::uint64_t repeat_count(pugi::xml_node node, std::string_view attribute) {
   return std::min(count, kFarAway);
 }
 
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // The text of one paragraph: its text, spaces (<text:s text:c="n"/>), tabs and
 // line breaks, in and below spans and links; notes and annotations left out.
+// White space written as such in the XML counts as one space however long its
+// run (the layout of the XML is not text); the elements say where spaces are.
 std::string paragraph_text(pugi::xml_node paragraph) {
   std::string text;
+  bool after_space = true;  // leading white space of a paragraph is not text
   pugi::xml_node node = paragraph.first_child();
   while (node) {
     bool descend = false;
     if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-      text += node.value();
+      for (const char* c = node.value(); *c; ++c) {
+        if (!is_xml_space(*c)) {
+          text.push_back(*c);
+          after_space = false;
+        } else if (!after_space) {
+          text.push_back(' ');
+          after_space = true;
+        }
+      }
     } else if (node.type() == pugi::node_element) {
       std::string_view name = local_name(node.name());
       if (name == "s") {
         text.append(std::min<std::uint64_t>(repeat_count(node, "c"), 1024), ' ');
+        after_space = false;
       } else if (name == "tab") {
         text.push_back('\t');
+        after_space = false;
       } else if (name == "line-break") {
         text.push_back('\n');
+        after_space = false;
       } else if (name != "annotation" && name != "note" && name != "bookmark-ref") {
         descend = true;
       }

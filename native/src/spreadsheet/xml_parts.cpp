@@ -100,6 +100,7 @@ lib::Result<XmlEvent> XmlStream::next() {
       continue;
     }
     if (*scanned == Scan::Done) {
+      if (in_record_) return fail(damaged("it ends in the middle of an element"));
       if (!batch_.empty()) return flush_batch();
       return XmlEvent{};
     }

@@ -84,7 +84,7 @@ Bytes make_zip(const std::vector<ZipPart>& parts) {
     const std::size_t data_at = out.size();
 
     z_stream z{};
-    if (!part.stored) deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (!part.stored) deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     uLong crc = crc32(0, nullptr, 0);
     std::uint64_t size = 0;
     auto feed = [&](const std::string& piece, bool last) {
