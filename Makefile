@@ -30,4 +30,6 @@ bench: build
 	@$(BUILD)/wendrosil_bench_company
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
+	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
+	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "lib/text.hpp"
 #include "spreadsheet/limits.hpp"
@@ -33,7 +32,11 @@ std::string too_many_cells() {
 
 std::string too_much_text() { return "Its cells come to more than " + std::to_string(kMaxCsvBytes / kMiB) + " MB of text."; }
 
-bool needs_quotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+bool needs_quotes(std::string_view field) {
+  for (char c : field)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
 
 size_t csv_length(std::string_view field) {
   if (!needs_quotes(field)) return field.size();
@@ -65,10 +68,12 @@ std::string date_field(double serial) {
   const std::int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
   const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
   const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day));
-  return buffer;
+  std::string text = year < 0 ? "-" : "";
+  const std::string digits = std::to_string(year < 0 ? -year : year);
+  text.append(digits.size() < 4 ? 4 - digits.size() - (year < 0 ? 1 : 0) : 0, '0').append(digits);
+  text += {'-', static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+           static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10)};
+  return text;
 }
 
 std::string text_field(std::string_view text) {
@@ -144,9 +149,9 @@ std::string_view SheetCells::text_of(const Cell& cell) const {
 lib::Result<std::string> SheetCells::to_csv() {
   if (cells_.empty()) return std::string();
   // Row by row, column by column; of two cells at one place the later one stays.
-  std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
-  });
+  auto before = [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; };
+  if (!std::is_sorted(cells_.begin(), cells_.end(), before))  // readers mostly hand cells over in order
+    std::stable_sort(cells_.begin(), cells_.end(), before);
   size_t kept = 0;
   for (size_t i = 0; i < cells_.size(); ++i) {
     bool replaced = i + 1 < cells_.size() && cells_[i].row == cells_[i + 1].row &&
