@@ -33,3 +33,5 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
 	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
+	@npx vitest run --config bench/vitest.config.ts
+	@npx vitest bench --run src/sales/returns.bench.ts
