@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "lib/result.hpp"
 #include "spreadsheet/cells.hpp"
@@ -20,6 +21,27 @@ class Workbook {
   virtual lib::Result<std::optional<std::string>> next_sheet() = 0;
   // The cells of the sheet next_sheet moved to.
   virtual lib::Result<SheetCells> read_sheet() = 0;
+};
+
+// A workbook whose sheets are all known once it is open (every format but
+// ods, whose sheets are met as its one part is read). Sheet is a record with
+// a `name`, and whatever its reader needs to find the sheet's cells.
+template <class Sheet>
+class ListedSheets : public Workbook {
+ public:
+  lib::Result<std::optional<std::string>> next_sheet() override {
+    if (next_ >= sheets_.size()) return std::optional<std::string>();
+    current_ = next_++;
+    return std::optional<std::string>(sheets_[current_].name);
+  }
+
+ protected:
+  const Sheet& current_sheet() const { return sheets_[current_]; }
+  std::vector<Sheet> sheets_;
+
+ private:
+  std::size_t next_ = 0;
+  std::size_t current_ = 0;
 };
 
 // What a reader makes of the bytes of a file.

@@ -180,17 +180,11 @@ struct SheetEntry {
   bool has_cells;  // worksheets and macro sheets; charts and code modules have none
 };
 
-class XlsWorkbook : public Workbook {
+class XlsWorkbook : public ListedSheets<SheetEntry> {
  public:
   explicit XlsWorkbook(std::vector<std::uint8_t> stream) : stream_(std::move(stream)), shared_(kMaxSharedTextBytes) {}
 
   lib::Status load_globals();
-
-  lib::Result<std::optional<std::string>> next_sheet() override {
-    if (next_ >= sheets_.size()) return std::optional<std::string>();
-    current_ = next_++;
-    return std::optional<std::string>(sheets_[current_].name);
-  }
 
   lib::Result<SheetCells> read_sheet() override;
 
@@ -200,9 +194,6 @@ class XlsWorkbook : public Workbook {
   lib::Status put_number(SheetCells& cells, std::uint16_t row, std::uint16_t column, std::uint16_t style, double value);
 
   std::vector<std::uint8_t> stream_;
-  std::vector<SheetEntry> sheets_;
-  std::size_t next_ = 0;
-  std::size_t current_ = 0;
   FieldTexts shared_;
   DateStyles styles_;
   bool date1904_ = false;
@@ -271,7 +262,7 @@ lib::Status XlsWorkbook::load_shared_strings(const Record& record) {
 }
 
 lib::Result<SheetCells> XlsWorkbook::read_sheet() {
-  const SheetEntry& sheet = sheets_[current_];
+  const SheetEntry& sheet = current_sheet();
   SheetCells cells(&shared_);
   if (!sheet.has_cells) return cells;
   auto bof = record_at(stream_, sheet.offset);

@@ -147,17 +147,11 @@ struct SheetEntry {
   std::string part;
 };
 
-class XlsbWorkbook : public Workbook {
+class XlsbWorkbook : public ListedSheets<SheetEntry> {
  public:
   explicit XlsbWorkbook(ZipPackage package) : package_(std::move(package)), shared_(kMaxSharedTextBytes) {}
 
   lib::Status load(const std::string& workbook_part);
-
-  lib::Result<std::optional<std::string>> next_sheet() override {
-    if (next_ >= sheets_.size()) return std::optional<std::string>();
-    current_ = next_++;
-    return std::optional<std::string>(sheets_[current_].name);
-  }
 
   lib::Result<SheetCells> read_sheet() override;
 
@@ -167,9 +161,6 @@ class XlsbWorkbook : public Workbook {
   lib::Status read_cell(const Record& record, std::uint64_t row, SheetCells& cells);
 
   ZipPackage package_;
-  std::vector<SheetEntry> sheets_;
-  size_t next_ = 0;
-  size_t current_ = 0;
   FieldTexts shared_;
   DateStyles styles_;
   bool date1904_ = false;
@@ -256,7 +247,7 @@ lib::Status XlsbWorkbook::load_styles(const std::string& part) {
 }
 
 lib::Result<SheetCells> XlsbWorkbook::read_sheet() {
-  const SheetEntry& sheet = sheets_[current_];
+  const SheetEntry& sheet = current_sheet();
   if (sheet.part.empty()) return fail("The workbook names no part for it.");
   auto records = open_records(package_, sheet.part);
   if (!records) return records.failure();
@@ -283,9 +274,9 @@ lib::Status XlsbWorkbook::read_cell(const Record& record, std::uint64_t row, She
   ByteReader reader(record.body);
   auto column = reader.u32();
   auto style_and_flags = reader.u32();
-  if (!style_and_flags) return fail(damaged_record(sheets_[current_].part));
+  if (!style_and_flags) return fail(damaged_record(current_sheet().part));
   const std::uint32_t style = *style_and_flags & 0xFFFFFF;
-  auto damaged = [&] { return fail(damaged_record(sheets_[current_].part)); };
+  auto damaged = [&] { return fail(damaged_record(current_sheet().part)); };
   auto number = [&](std::optional<double> value) -> lib::Status {
     if (!value) return damaged();
     if (styles_.is_date_style(style)) return cells.put(row, *column, date_field(*value + (date1904_ ? kDays1904 : 0)));

@@ -46,17 +46,11 @@ std::string xml_text(pugi::xml_node element) {
   return text;
 }
 
-class XlsxWorkbook : public Workbook {
+class XlsxWorkbook : public ListedSheets<SheetEntry> {
  public:
   explicit XlsxWorkbook(ZipPackage package) : package_(std::move(package)), shared_(kMaxSharedTextBytes) {}
 
   lib::Status load(const std::string& workbook_part, pugi::xml_node workbook);
-
-  lib::Result<std::optional<std::string>> next_sheet() override {
-    if (next_ >= sheets_.size()) return std::optional<std::string>();
-    current_ = next_++;
-    return std::optional<std::string>(sheets_[current_].name);
-  }
 
   lib::Result<SheetCells> read_sheet() override;
 
@@ -67,9 +61,6 @@ class XlsxWorkbook : public Workbook {
   lib::Status read_cell(pugi::xml_node cell, std::uint64_t row, std::uint64_t column, SheetCells& cells);
 
   ZipPackage package_;
-  std::vector<SheetEntry> sheets_;
-  size_t next_ = 0;
-  size_t current_ = 0;
   FieldTexts shared_;
   DateStyles styles_;
   bool date1904_ = false;
@@ -127,7 +118,7 @@ lib::Status XlsxWorkbook::load_styles(const std::string& part) {
 }
 
 lib::Result<SheetCells> XlsxWorkbook::read_sheet() {
-  const SheetEntry& sheet = sheets_[current_];
+  const SheetEntry& sheet = current_sheet();
   if (sheet.part.empty()) return fail("The workbook names no part for it.");
   auto entry = package_.open_entry(sheet.part);
   if (!entry) return entry.failure();

@@ -68,6 +68,25 @@ void put_characters(Bytes& out, std::u16string_view text, bool wide) {
   for (char16_t c : text) wide ? put16(out, c) : put8(out, c);
 }
 
+// The workbook's shared strings, each text (and kind) once, in order of use.
+std::vector<const TestCell*> shared_strings(const TestWorkbook& workbook) {
+  std::vector<const TestCell*> shared;
+  for (const auto& sheet : workbook.sheets)
+    for (const auto& cell : sheet.cells)
+      if (is_shared_string(cell.kind) && std::none_of(shared.begin(), shared.end(), [&](const TestCell* other) {
+            return other->text == cell.text && other->kind == cell.kind;
+          }))
+        shared.push_back(&cell);
+  return shared;
+}
+
+std::uint32_t shared_index(const std::vector<const TestCell*>& shared, const TestCell& cell) {
+  const auto found = std::find_if(shared.begin(), shared.end(), [&](const TestCell* other) {
+    return other->text == cell.text && other->kind == cell.kind;
+  });
+  return static_cast<std::uint32_t>(found - shared.begin());
+}
+
 // ---- compound file ------------------------------------------------------------
 
 struct Chain {
@@ -372,10 +391,7 @@ void write_sheet_cells(Bytes& out, const TestSheet& sheet, const std::vector<con
       case Kind::Text:
       case Kind::RichText: {
         Bytes body = cell_head(row, column, 0);
-        const auto found = std::find_if(shared.begin(), shared.end(), [&](const TestCell* other) {
-          return other->text == cell.text && other->kind == cell.kind;
-        });
-        put32(body, static_cast<std::uint32_t>(found - shared.begin()));
+        put32(body, shared_index(shared, cell));
         record(out, 0x00FD, body);
         break;
       }
@@ -436,13 +452,7 @@ Bytes bof(std::uint32_t kind) {
 }  // namespace
 
 Bytes write_biff8(const TestWorkbook& workbook, std::size_t record_limit, std::size_t padding) {
-  std::vector<const TestCell*> shared;
-  for (const auto& sheet : workbook.sheets)
-    for (const auto& cell : sheet.cells)
-      if (is_shared_string(cell.kind) && std::none_of(shared.begin(), shared.end(), [&](const TestCell* other) {
-            return other->text == cell.text && other->kind == cell.kind;
-          }))
-        shared.push_back(&cell);
+  const std::vector<const TestCell*> shared = shared_strings(workbook);
 
   Bytes out;
   record(out, 0x0809, bof(0x0005));
@@ -560,10 +570,7 @@ std::string sheet_bin(const TestSheet& sheet, const std::vector<const TestCell*>
         break;
       case Kind::Text:
       case Kind::RichText: {
-        const auto found = std::find_if(shared.begin(), shared.end(), [&](const TestCell* other) {
-          return other->text == cell.text && other->kind == cell.kind;
-        });
-        put32(body, static_cast<std::uint32_t>(found - shared.begin()));
+        put32(body, shared_index(shared, cell));
         record12(out, 7, body);
         break;
       }
@@ -627,13 +634,7 @@ Bytes xf12(std::uint32_t parent, std::uint32_t format) {
 }  // namespace
 
 Bytes write_xlsb(const TestWorkbook& workbook) {
-  std::vector<const TestCell*> shared;
-  for (const auto& sheet : workbook.sheets)
-    for (const auto& cell : sheet.cells)
-      if (is_shared_string(cell.kind) && std::none_of(shared.begin(), shared.end(), [&](const TestCell* other) {
-            return other->text == cell.text && other->kind == cell.kind;
-          }))
-        shared.push_back(&cell);
+  const std::vector<const TestCell*> shared = shared_strings(workbook);
 
   std::string book;
   record12(book, 131);
