@@ -212,7 +212,7 @@ std::optional<std::string> take_plain_byte_arrays(std::string_view text, const s
 
 }  // namespace
 
-bool parse_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
+bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
   // Most calls carry no byte array, and those that do carry plain ones: taken
   // out by a quick scan, the rest of the text is small. Anything else goes to
   // the general reader below, which words every problem as the JSON reader does.

@@ -64,7 +64,7 @@ struct CallArgs {
 // arguments among specs go into args.byte_arrays as they are read, never as
 // one JSON value per byte (a 20 MB file would take a gigabyte that way).
 // False when the text isn't JSON.
-bool parse_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args);
+bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args);
 
 // Checks every declared argument; the failure text of the first that is wrong.
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args);

@@ -162,10 +162,10 @@ TEST(ArgsTest, ByteArraysReadFromTheCallsTextAnswerAsTheJsonReaderWould) {
   for (const auto& c : cases) {
     lib::CallArgs streamed;
     if (c.failure == "no JSON") {
-      EXPECT_FALSE(lib::parse_call_text(c.text, specs, streamed)) << c.text;
+      EXPECT_FALSE(lib::read_call_text(c.text, specs, streamed)) << c.text;
       continue;
     }
-    ASSERT_TRUE(lib::parse_call_text(c.text, specs, streamed)) << c.text;
+    ASSERT_TRUE(lib::read_call_text(c.text, specs, streamed)) << c.text;
     const std::string expected =
         c.failure.empty() ? "" : "invalid args `bytes` for command `spreadsheet_to_csv`: " + c.failure;
     EXPECT_EQ(failure_of("spreadsheet_to_csv", specs, streamed), expected) << c.text;
@@ -180,12 +180,12 @@ TEST(ArgsTest, ByteArraysReadFromTheCallsTextAnswerAsTheJsonReaderWould) {
     EXPECT_EQ(streamed.object["bytes"], json::array()) << c.text;
   }
   lib::CallArgs broken;
-  EXPECT_FALSE(lib::parse_call_text(R"({"bytes":[1,2)", specs, broken));
+  EXPECT_FALSE(lib::read_call_text(R"({"bytes":[1,2)", specs, broken));
 }
 
 TEST(ArgsTest, OnlyTopLevelBytesArgumentsAreReadAsBytes) {
   lib::CallArgs args;
-  ASSERT_TRUE(lib::parse_call_text(R"({"path":"x","more":{"bytes":[1]},"other":[1,2]})",
+  ASSERT_TRUE(lib::read_call_text(R"({"path":"x","more":{"bytes":[1]},"other":[1,2]})",
                                    {{"path", ArgType::Text, true}, {"bytes", ArgType::Bytes, true}}, args));
   EXPECT_TRUE(args.byte_arrays.empty());
   EXPECT_EQ(args.object["more"], (json{{"bytes", {1}}}));
@@ -200,7 +200,7 @@ TEST(ArgsTest, AByteArrayKeepsOneByteMoreThanAFileMayHold) {
   for (std::size_t i = 0; i < sent; ++i) text += i ? ",7" : "7";
   text += "]}";
   lib::CallArgs args;
-  ASSERT_TRUE(lib::parse_call_text(text, {{"bytes", ArgType::Bytes}}, args));
+  ASSERT_TRUE(lib::read_call_text(text, {{"bytes", ArgType::Bytes}}, args));
   EXPECT_EQ(lib::Args(args).bytes("bytes").size(), lib::kMaxFileBytes + 1);
 }
 

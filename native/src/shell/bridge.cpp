@@ -16,7 +16,7 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
     // Knowing the command's arguments lets its byte arrays be read as bytes.
     static const std::vector<lib::ArgSpec> no_specs;
     const lib::Command* command = lib::find_command(name);
-    if (!lib::parse_call_text(body, command ? command->args : no_specs, args))
+    if (!lib::read_call_text(body, command ? command->args : no_specs, args))
       return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
     if (args.object.is_null()) args.object = json::object();
     if (!args.object.is_object())
