@@ -30,6 +30,8 @@ bench: build
 	@$(BUILD)/wendrosil_bench_company
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
+	@ninja -C $(BUILD) wendrosil_bench_attachments
+	@$(BUILD)/wendrosil_bench_attachments
 	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
 	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs

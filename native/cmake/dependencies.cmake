@@ -32,6 +32,15 @@ pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+# Text recognition of scanned documents: tesseract with leptonica, HEIC and
+# HEIF photos through libheif, a JPEG's EXIF orientation through libexif.
+# Their headers sit on the default include path (<tesseract/…>,
+# <leptonica/…>, <libheif/…>, <libexif/…>), so only the libraries are added.
+find_library(TESSERACT_LIB NAMES tesseract REQUIRED)
+find_library(LEPTONICA_LIB NAMES leptonica lept REQUIRED)
+find_library(HEIF_LIB NAMES heif REQUIRED)
+find_library(EXIF_LIB NAMES exif REQUIRED)
+# tesseract runs on OpenMP; each reading limits its own threads (-lgomp).
 
 add_library(wendrosil_deps INTERFACE)
 # sqlcipher_private comes first so no -lsqlite3 can precede it on the link line.
@@ -40,5 +49,6 @@ target_link_libraries(wendrosil_deps INTERFACE
   PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
   PkgConfig::WEBKIT PkgConfig::POPPLER_CPP PkgConfig::POPPLER_GLIB
   PkgConfig::LIBZIP PkgConfig::PUGIXML PkgConfig::ICU_UC
+  ${TESSERACT_LIB} ${LEPTONICA_LIB} ${HEIF_LIB} ${EXIF_LIB} gomp
   OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(wendrosil_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)

@@ -4,28 +4,27 @@
 #include <fstream>
 #include <iterator>
 
-#include "testing/temp_home.hpp"
-
 namespace testing_support {
 
-nlohmann::json run_window_script(const std::string& script_path) {
-  auto folder = make_temp_dir("window-script");
-  auto result = folder / "result.json";
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options) {
+  auto result = folder / "result.txt";
   auto log = folder / "log.txt";
   // The script arrives as one argument, whatever quotes it holds.
-  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --eval-after-boot \"$(cat '" +
-                        script_path + "')\" >'" + result.string() + "' 2>'" + log.string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::ifstream in(log);
-    return "the window or its script failed:\n" + std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' " + options + " --eval-after-boot \"$(cat '" +
+                        script.string() + "')\" >'" + result.string() + "' 2>'" + log.string() + "'";
+  WindowScriptRun run;
+  run.ran = std::system(command.c_str()) == 0;
+  std::ifstream log_in(log);
+  run.log.assign(std::istreambuf_iterator<char>(log_in), {});
+  // The answer is the line that holds a JSON object; the session's own
+  // services may print before it.
   std::ifstream in(result);
   std::string line, answer;
   while (std::getline(in, line))
     if (line.starts_with("{")) answer = line;
-  auto seen = nlohmann::json::parse(answer, nullptr, false);
-  if (seen.is_discarded()) return "the script answered no JSON object: " + answer;
-  return seen;
+  run.answer = nlohmann::json::parse(answer, nullptr, false);
+  return run;
 }
 
 }  // namespace testing_support

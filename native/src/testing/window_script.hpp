@@ -1,15 +1,22 @@
 #pragma once
-// The real desktop window (WebKitGTK under a virtual display) running a script
-// in its page once the page has booted.
+// Runs the real desktop window under a virtual display with a script that
+// the page runs once it has booted, and reads back what the script answered.
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace testing_support {
 
-// The JSON object the script answered (the line of the window's output that
-// holds one: the session's own services may print before it). On failure, a
-// JSON string: what went wrong, with the window's log.
-nlohmann::json run_window_script(const std::string& script_path);
+struct WindowScriptRun {
+  bool ran = false;              // the window started, booted and ran the script
+  nlohmann::json answer;         // the JSON object the script returned (discarded when none)
+  std::string log;               // the window's standard error
+};
+
+// `script` is a file holding the body of an async function; `options` are
+// further command-line options of the window. Output goes into `folder`.
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options = "");
 
 }  // namespace testing_support
