@@ -329,4 +329,10 @@ std::span<const std::uint8_t> Args::bytes(std::string_view key) const {
   return found->second.bytes;
 }
 
+Result<std::span<const std::uint8_t>> Args::file_bytes(std::string_view key) const {
+  auto contents = bytes(key);
+  if (contents.size() > kMaxFileBytes) return fail(kFileTooLargeText);
+  return contents;
+}
+
 }  // namespace lib

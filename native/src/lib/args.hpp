@@ -90,6 +90,10 @@ class Args {
   // At most kMaxFileBytes + 1 bytes when read from a call's text; valid while
   // these arguments are.
   std::span<const std::uint8_t> bytes(std::string_view key) const;
+  // A file's contents sent as a Bytes argument: refused with kFileTooLargeText
+  // when there are more than kMaxFileBytes of them (the reader of the call's
+  // text stops keeping bytes once it knows).
+  Result<std::span<const std::uint8_t>> file_bytes(std::string_view key) const;
   // The raw JSON value of any argument (null when absent).
   const nlohmann::ordered_json& json(std::string_view key) const;
   bool has(std::string_view key) const;

@@ -41,6 +41,12 @@ const Command* find_command(std::string_view name) {
   return found == command_index().end() ? nullptr : found->second;
 }
 
+bool takes_file_bytes(const Command& command) {
+  for (const auto& spec : command.args)
+    if (spec.type == ArgType::Bytes) return true;
+  return false;
+}
+
 bool dispatch(App& app, CommandCall call) {
   const Command* command = find_command(call.name);
   if (!command) return false;

@@ -118,10 +118,11 @@ void answer_bridge_call(Shell& shell, WebKitURISchemeRequest* request, const cha
   std::string body = read_body(request);
   const bool bytes_payload = is_bytes_payload(request);
   const lib::Command* known = lib::find_command(command);
-  if (known && known->off_main_thread) {
-    // Parsing a large call and doing its work would freeze the window: both
-    // happen on a thread of their own. That call needs no native dialogs, so a
-    // bridge of its own will do (the window's may be gone by the time it runs).
+  if (known && (known->off_main_thread || lib::takes_file_bytes(*known))) {
+    // Reading a large call and doing long work would freeze the window: both
+    // happen on a thread of their own (a task's work then goes to the runtime
+    // as usual). These calls need no native dialogs, so a bridge of its own
+    // will do (the window's may be gone by the time it runs).
     shell.app.runtime.spawn_blocking([&app = shell.app, command, body = std::move(body), bytes_payload, reply] {
       Bridge(app).call(command, body, bytes_payload, reply);
     });

@@ -5,9 +5,9 @@
 namespace spreadsheet {
 
 lib::Result<nlohmann::ordered_json> spreadsheet_to_csv(lib::App&, const lib::Args& args) {
-  auto bytes = args.bytes("bytes");
-  if (bytes.size() > lib::kMaxFileBytes) return lib::fail(lib::kFileTooLargeText);
-  auto csv = workbook_to_csv(bytes);
+  auto bytes = args.file_bytes("bytes");
+  if (!bytes) return bytes.failure();
+  auto csv = workbook_to_csv(*bytes);
   if (!csv) return csv.failure();
   return nlohmann::ordered_json(std::move(*csv));
 }
