@@ -1,4 +1,5 @@
 import { readFileSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { repoRoot, startApp, type RunningApp } from './harness';
@@ -20,6 +21,27 @@ const everyKindCsv =
   ',,,end\n' +
   ',,,\n' +
   '100000000000000000000,-0.25,,\n';
+
+function callOnFreshConnection(app: RunningApp, name: string, body: string): Promise<{ status: number; body: unknown }> {
+  return new Promise((done, failed) => {
+    const request = httpRequest(
+      `${app.origin}/ipc/${name}`,
+      {
+        method: 'POST',
+        agent: false,
+        headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${app.token}` },
+      },
+      (response) => {
+        let text = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => (text += chunk));
+        response.on('end', () => done({ status: response.statusCode ?? 0, body: JSON.parse(text) }));
+      },
+    );
+    request.on('error', failed);
+    request.end(body);
+  });
+}
 
 function peakMemoryMb(pid: number): number {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -55,8 +77,10 @@ describe('spreadsheet_to_csv through the bridge', () => {
   });
 
   test('more than 20 MB is refused', async () => {
-    const bytes = new Array(20 * 1024 * 1024 + 1).fill(0);
-    await expect(app.call('spreadsheet_to_csv', { bytes })).resolves.toEqual({
+    // Building this text on a busy machine can take longer than the server
+    // keeps an idle connection open, so it goes down a connection of its own.
+    const body = JSON.stringify({ bytes: new Array(20 * 1024 * 1024 + 1).fill(0) });
+    await expect(callOnFreshConnection(app, 'spreadsheet_to_csv', body)).resolves.toEqual({
       status: 400,
       body: 'That file is larger than 20 MB.',
     });
