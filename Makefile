@@ -32,6 +32,8 @@ bench: build
 	@$(BUILD)/wendrosil_bench_ledger
 	@ninja -C $(BUILD) wendrosil_bench_attachments
 	@$(BUILD)/wendrosil_bench_attachments
+	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
+	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
 	@ninja -C $(BUILD) wendrosil_bench_sql
 	@npx vitest run --config bench/vitest.config.ts

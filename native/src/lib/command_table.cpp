@@ -7,6 +7,7 @@
 #include "accounts/merge_accounts.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
+#include "bank_lines/read_bank_file.hpp"
 #include "bank_lines/unmatch.hpp"
 #include "books_check/books_check.hpp"
 #include "budgets/budgets.hpp"
@@ -33,6 +34,7 @@
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
+#include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
@@ -44,6 +46,7 @@ namespace {
 
 constexpr auto Direct = Answered::Directly;
 constexpr auto Task = Answered::AsTask;
+constexpr bool OffMainThread = true;
 
 ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
 ArgSpec maybe_text(std::string_view key) { return {key, ArgType::Text, true}; }
@@ -121,7 +124,7 @@ std::vector<Command> build_table() {
       {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
       {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
       {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
-      {"read_bank_file", Direct, {text("path")}, later},
+      {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file, OffMainThread},
       {"undo_bank_import", Task, {integer("importId")}, later},
       {"undo_reconciliation", Task, {integer("accountId")}, later},
       {"unmatch_bank_line", Task, {integer("lineId")}, bank_lines::unmatch_bank_line},
@@ -213,7 +216,7 @@ std::vector<Command> build_table() {
       {"sync_status", Task, {}, later},
 
       // Spreadsheet reading and data import
-      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, later},
+      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},
 
       // Settings, help and updates
       {"check_for_update", Task, {}, later},

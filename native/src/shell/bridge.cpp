@@ -13,8 +13,11 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
   lib::CallArgs args;
   args.bytes_payload = bytes_payload;
   if (!bytes_payload && !body.empty()) {
-    args.object = json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (args.object.is_discarded()) return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
+    // Knowing the command's arguments lets its byte arrays be read as bytes.
+    static const std::vector<lib::ArgSpec> no_specs;
+    const lib::Command* command = lib::find_command(name);
+    if (!lib::read_call_text(body, command ? command->args : no_specs, args))
+      return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
     if (args.object.is_null()) args.object = json::object();
     if (!args.object.is_object())
       return reply(lib::Answer::failure("The call's arguments must be a JSON object."));
