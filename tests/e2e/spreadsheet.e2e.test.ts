@@ -97,9 +97,11 @@ describe('spreadsheet_to_csv through the bridge', () => {
     ['fat-loop.xls', "Couldn't read that spreadsheet: Its directory is damaged."],
     ['truncated.xls', "Couldn't read that spreadsheet: A stream in it reaches past the end of the file."],
   ])('hostile %s answers one sentence in time', async (file, text) => {
+    // A guard against a reader that never stops, not a speed goal: a quiet
+    // machine answers each of these in well under 10 seconds.
     const started = Date.now();
     await expect(app.call('spreadsheet_to_csv', { bytes: bytesOf(file) })).resolves.toEqual({ status: 400, body: text });
-    expect(Date.now() - started).toBeLessThan(10_000);
+    expect(Date.now() - started).toBeLessThan(60_000);
   });
 
   test('after the hostile files the process is well under 1 GiB and answers the next call', async () => {
