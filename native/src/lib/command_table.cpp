@@ -3,6 +3,8 @@
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
 #include "account/open_url.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "bank_lines/import.hpp"
+#include "bank_lines/line_commands.hpp"
 #include "books_check/books_check.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
@@ -12,6 +14,7 @@
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
 #include "ledger/commands.hpp"
+#include "ledger/reconcile.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
@@ -99,16 +102,18 @@ std::vector<Command> build_table() {
       {"save_budget", Task, {maybe_integer("id"), record("budget")}, later},
 
       // Banking and reconciliation
-      {"delete_bank_lines", Task, {integers("ids")}, later},
-      {"exclude_bank_lines", Task, {integers("ids")}, later},
+      {"delete_bank_lines", Task, {integers("ids")}, bank_lines::delete_bank_lines},
+      {"exclude_bank_lines", Task, {integers("ids")}, bank_lines::exclude_bank_lines},
       {"finish_reconciliation", Task,
-       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")}, later},
-      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
-      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
-      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
+       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")},
+       ledger::finish_reconciliation},
+      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")},
+       bank_lines::import_bank_lines},
+      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, bank_lines::match_bank_lines},
+      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, bank_lines::merge_bank_line},
       {"read_bank_file", Direct, {text("path")}, later},
-      {"undo_bank_import", Task, {integer("importId")}, later},
-      {"undo_reconciliation", Task, {integer("accountId")}, later},
+      {"undo_bank_import", Task, {integer("importId")}, bank_lines::undo_bank_import},
+      {"undo_reconciliation", Task, {integer("accountId")}, ledger::undo_reconciliation},
       {"unmatch_bank_line", Task, {integer("lineId")}, later},
 
       // Sales and document output
