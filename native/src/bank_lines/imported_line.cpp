@@ -63,11 +63,12 @@ lib::Result<ImportedLine> read_imported_line(const json& value) {
   ImportedLine line;
   std::array<bool, kFields.size()> seen{};
   // The object's own key order decides which problem is met first.
-  for (const auto& [key, field_value] : value.items()) {
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
     auto field = std::find_if(kFields.begin(), kFields.end(), [&](const Field& f) { return f.key == key; });
     if (field == kFields.end()) continue;
-    if (auto problem = problem_of(field_value, field->kind); !problem.empty()) return lib::fail(problem);
-    store(line, field->key, field_value);
+    if (auto problem = problem_of(item.value(), field->kind); !problem.empty()) return lib::fail(problem);
+    store(line, field->key, item.value());
     seen[static_cast<std::size_t>(field - kFields.begin())] = true;
   }
   for (std::size_t i = 0; i < 4; ++i)
