@@ -1,11 +1,24 @@
 // Comma-separated text as the bank-file and payroll-report readers receive
 // it: statement exports, spreadsheets converted to CSV, payroll reports.
 
+export interface CsvScan {
+  rows: string[][];
+  // The number (among the rows kept, from 1) of the row whose quote never
+  // closed: the rest of the file was swallowed into one cell, so the file
+  // was most likely cut short. Null when every quote closed.
+  unclosedQuoteRow: number | null;
+}
+
 // Rows of cell texts, cells as written (not trimmed). Fields are separated by
 // "," and rows by LF, CR or CR LF; a double quote starts a quoted part in
 // which "" is one quote and a lone quote ends it, so separators inside quotes
 // are text. Rows whose cells are all blank are left out.
 export function readCsv(text: string): string[][] {
+  return scanCsv(text).rows;
+}
+
+// readCsv, also telling whether a quote was left open at the end.
+export function scanCsv(text: string): CsvScan {
   const source = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
   const rows: string[][] = [];
   let row: string[] = [];
@@ -14,6 +27,7 @@ export function readCsv(text: string): string[][] {
   // Whether the row being read has anything in it yet: a trailing line end
   // must not add an empty last row.
   let started = false;
+  let quoteOpenedInRow: number | null = null;
 
   const endCell = () => {
     row.push(cell);
@@ -38,6 +52,7 @@ export function readCsv(text: string): string[][] {
     }
     if (ch === '"') {
       quoted = true;
+      quoteOpenedInRow = rows.length + 1;
       started = true;
     } else if (ch === ',') {
       endCell();
@@ -50,6 +65,7 @@ export function readCsv(text: string): string[][] {
       started = true;
     }
   }
+  const unclosedQuoteRow = quoted ? quoteOpenedInRow : null;
   if (started) endRow();
-  return rows;
+  return { rows, unclosedQuoteRow };
 }
