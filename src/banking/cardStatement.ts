@@ -89,6 +89,8 @@ export function readCardStatementPdf(text: string, today: string): ParseResult {
       problems.push(`Couldn't read “${line}”`);
       continue;
     }
+    // A zero line moves no money and could never be recorded.
+    if (cents === 0) continue;
     const positive = moneyIn || minus !== undefined || after !== undefined;
     const amount = positive ? cents : -cents;
     const imported: ImportedLine = { date, amount, description, externalId: csvFingerprint(date, amount, description, fingerprints) };

@@ -126,6 +126,9 @@ export function readOfx(text: string): ParseResult {
       problems.push(`Transaction ${k}: missing date or amount.`);
       continue;
     }
+    // A zero transaction (some banks list holds and notices so) moves no
+    // money and could never be recorded.
+    if (amount === 0) continue;
     const name = tagValue(block, 'name') ?? tagValue(block, 'payee');
     const memo = tagValue(block, 'memo');
     const description = name ?? memo ?? tagValue(block, 'trntype') ?? 'Bank transaction';
