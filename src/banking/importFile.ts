@@ -110,7 +110,7 @@ export function openingBalanceIssue(
   }
   const gapDays = Math.round((Date.parse(first) - Date.parse(opening.date)) / 86_400_000);
   if (storedBefore || gapDays <= 7) return null;
-  const start = `Your opening balance is on ${openingDate}, but this file starts ${formatDate(first)}. Anything in between is missing, so Wendrosil' balance won't match the bank's. `;
+  const start = `Your opening balance is on ${openingDate}, but this file starts ${formatDate(first)}. Anything in between is missing, so Wendrosil's balance won't match the bank's. `;
   if (balanceBefore) {
     const move = { date: addDays(balanceBefore.date, -1), amount: balanceBefore.amount };
     return {
