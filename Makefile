@@ -32,3 +32,4 @@ bench: build
 	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs
 	@npx vitest run --config bench/vitest.config.ts
+	@npx vitest bench --run src/sales/returns.bench.ts

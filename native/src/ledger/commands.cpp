@@ -255,21 +255,17 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     return json(nullptr);
   });
 }
 
 lib::Result<json> void_transaction(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return void_one(write, id, reason); });
+  return syncing::gated_write(app, [&](syncing::Write& write) { return void_one(write, id, reason); });
 }
 
 lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args) {

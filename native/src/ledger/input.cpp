@@ -1,153 +1,14 @@
 #include "ledger/input.hpp"
 
 #include <algorithm>
-#include <functional>
-#include <set>
 
-#include "lib/args.hpp"
+#include "lib/record_reader.hpp"
 
 namespace ledger {
 
 using json = nlohmann::ordered_json;
 
-namespace {
-
-// --- Reading one value ------------------------------------------------------
-// Each answers the reader's description of a value that does not fit, or
-// empty when it fits.
-
-std::string integer_problem(const json& value) {
-  return lib::describe_mismatch(value, lib::ArgType::Integer);
-}
-
-std::string number_problem(const json& value) {
-  if (value.is_number()) return "";
-  // The integer reader words a mismatch as "…, expected i64"; a number field
-  // expects f64.
-  std::string problem = integer_problem(value);
-  if (problem.ends_with("i64")) problem.replace(problem.size() - 3, 3, "f64");
-  return problem;
-}
-
-std::string text_problem(const json& value) { return lib::describe_mismatch(value, lib::ArgType::Text); }
-std::string boolean_problem(const json& value) {
-  return lib::describe_mismatch(value, lib::ArgType::Boolean);
-}
-
-// --- Records ----------------------------------------------------------------
-
-template <class Record>
-struct Field {
-  std::string_view key;
-  std::function<std::string(const json&, Record&)> read;
-};
-
-template <class Record>
-Field<Record> text(std::string_view key, std::string Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = text_problem(value);
-            if (problem.empty()) record.*member = value.get<std::string>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_text(std::string_view key, std::optional<std::string> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = text_problem(value);
-            if (problem.empty()) record.*member = value.get<std::string>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> integer(std::string_view key, std::int64_t Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = integer_problem(value);
-            if (problem.empty()) record.*member = value.get<std::int64_t>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_integer(std::string_view key, std::optional<std::int64_t> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = integer_problem(value);
-            if (problem.empty()) record.*member = value.get<std::int64_t>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_number(std::string_view key, std::optional<double> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = number_problem(value);
-            if (problem.empty()) record.*member = value.get<double>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_boolean(std::string_view key, std::optional<bool> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = boolean_problem(value);
-            if (problem.empty()) record.*member = value.get<bool>();
-            return problem;
-          }};
-}
-
-// A list of records read by `read_element`; null is refused (lists have a
-// default, or are required).
-template <class Record, class Element>
-Field<Record> record_list(std::string_view key, std::vector<Element> Record::*member,
-                          lib::Result<Element> (*read_element)(const json&)) {
-  return {key, [member, read_element](const json& value, Record& record) {
-            if (!value.is_array()) return lib::describe_mismatch(value, lib::ArgType::RecordList);
-            std::vector<Element> elements;
-            for (const auto& element : value) {
-              auto read = read_element(element);
-              if (!read) return read.error();
-              elements.push_back(std::move(*read));
-            }
-            record.*member = std::move(elements);
-            return std::string();
-          }};
-}
-
-template <class Record>
-Field<Record> integer_list(std::string_view key, std::vector<std::int64_t> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = lib::describe_mismatch(value, lib::ArgType::IntegerList);
-            if (problem.empty()) record.*member = value.get<std::vector<std::int64_t>>();
-            return problem;
-          }};
-}
-
-// Walks the object's keys in their order, reading the listed ones, then
-// reports the first missing required key.
-template <class Record>
-lib::Result<Record> read_record(const json& value, std::string_view name,
-                                const std::vector<Field<Record>>& fields,
-                                std::initializer_list<std::string_view> required) {
-  if (!value.is_object()) return lib::fail(lib::describe_mismatch(value, lib::ArgType::Record, name));
-  Record record;
-  std::set<std::string_view> seen;
-  for (const auto& [key, field_value] : value.items()) {
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
-    if (field == fields.end()) continue;
-    if (auto problem = field->read(field_value, record); !problem.empty()) return lib::fail(problem);
-    seen.insert(field->key);
-  }
-  for (auto key : required)
-    if (!seen.contains(key)) return lib::fail("missing field `" + std::string(key) + "`");
-  return record;
-}
-
-}  // namespace
+using namespace lib::records;
 
 lib::Result<SplitInput> read_split_input(const json& value) {
   using S = SplitInput;
@@ -218,17 +79,9 @@ lib::Result<PaycheckLineInput> read_paycheck_line_input(const json& value) {
   return read_record(value, "PaycheckLineInput", fields, {"type", "code", "label", "amount"});
 }
 
-lib::Failure command_args_failure(std::string_view key, std::string_view command,
-                                  std::string_view problem) {
-  return lib::fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                   "`: " + std::string(problem));
-}
-
 lib::Result<TransactionInput> read_transaction_arg(const json& value, std::string_view key,
                                                    std::string_view command) {
-  auto input = read_transaction_input(value);
-  if (!input) return command_args_failure(key, command, input.error());
-  return input;
+  return read_arg(value, key, command, &read_transaction_input);
 }
 
 // --- Kinds ------------------------------------------------------------------

@@ -5,10 +5,8 @@
 // strict readers that turn command arguments into them; and the transaction
 // kinds with what each one records.
 //
-// The readers test JSON types and presence only: an integer must be written
-// as one (1250.0 is refused), an optional key may be missing or null, a key
-// with a default may be missing but not null, unknown keys are ignored.
-// Whether the values make sense is the store's business.
+// The readers are strict (lib/record_reader.hpp): they test JSON types and
+// presence only; whether the values make sense is the store's business.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/record_reader.hpp"
 #include "lib/result.hpp"
 
 namespace ledger {
@@ -83,8 +82,7 @@ lib::Result<PaycheckLineInput> read_paycheck_line_input(const nlohmann::ordered_
 
 // "invalid args `{key}` for command `{command}`: {problem}", the dispatcher's
 // form for an argument that cannot be read.
-lib::Failure command_args_failure(std::string_view key, std::string_view command,
-                                  std::string_view problem);
+using lib::records::command_args_failure;
 
 // A transaction argument read for a command, refused in that form.
 lib::Result<TransactionInput> read_transaction_arg(const nlohmann::ordered_json& value,

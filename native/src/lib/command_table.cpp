@@ -1,7 +1,9 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "account/account_config.hpp"
 #include "account/open_url.hpp"
+#include "account/server_request.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "bank_lines/import.hpp"
 #include "bank_lines/line_commands.hpp"
@@ -13,13 +15,19 @@
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
+#include "ledger/ach.hpp"
+#include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
+#include "ledger/payroll.hpp"
 #include "ledger/reconcile.hpp"
+#include "mail/compose_email.hpp"
+#include "mail/save_page_pdf.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
+#include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -120,16 +128,17 @@ std::vector<Command> build_table() {
       {"compose_email", Direct,
        {maybe_text("to"), text("subject"), text("body"), maybe_text("html"), text("attachment"),
         maybe_texts("more")},
-       later},
+       mail::compose_email},
       {"print_window", Direct,
        {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
-      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
+      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks
-      {"delete_purchase_order", Task, {integer("id")}, later},
-      {"number_checks", Task, {records("checks")}, later},
-      {"record_ach_batch", Task, {record("batch")}, later},
-      {"save_purchase_order", Task, {maybe_integer("id"), record("po")}, later},
+      {"delete_purchase_order", Task, {integer("id")}, purchase_orders::delete_purchase_order},
+      {"number_checks", Task, {records("checks", "CheckNumber")}, ledger::number_checks},
+      {"record_ach_batch", Task, {record("batch", "AchBatchInput")}, ledger::record_ach_batch},
+      {"save_purchase_order", Task, {maybe_integer("id"), record("po", "PoInput")},
+       purchase_orders::save_purchase_order},
 
       // Inventory and stock valuation
       {"delete_inventory_count", Task, {integer("id")}, later},
@@ -137,8 +146,8 @@ std::vector<Command> build_table() {
       {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
 
       // Payroll
-      {"delete_pay_run", Task, {integer("id")}, later},
-      {"save_pay_run", Task, {maybe_integer("id"), record("run")}, later},
+      {"delete_pay_run", Task, {integer("id")}, ledger::delete_pay_run},
+      {"save_pay_run", Task, {maybe_integer("id"), record("run", "PayRunInput")}, ledger::save_pay_run},
 
       // Attachments, OCR and file picking
       {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
@@ -176,7 +185,7 @@ std::vector<Command> build_table() {
       {"account_forgot_password", Task, {text("email")}, later},
       {"account_reset_password", Task,
        {text("email"), text("resetCode"), text("password"), maybe_text("code")}, later},
-      {"account_set_server", Direct, {text("url")}, later},
+      {"account_set_server", Direct, {text("url")}, account::account_set_server},
       {"account_set_up_key", Task, {text("password"), maybe_text("code")}, later},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
@@ -184,10 +193,10 @@ std::vector<Command> build_table() {
        later},
       {"account_sign_out", Task, {}, later},
       {"account_signup_info", Task, {}, later},
-      {"account_status", Direct, {}, later},
+      {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
-      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, later},
+      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, account::server_request},
 
       // Sync engine and sharing
       {"people_accept", Task, {text("code")}, later},

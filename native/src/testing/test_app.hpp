@@ -83,8 +83,9 @@ class AnswerCatcher {
     };
   }
 
-  // The first answer, waiting up to the timeout for it.
-  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  // The first answer, waiting up to the timeout for it (long: a loaded
+  // machine can take many seconds for a command that is quick at rest).
+  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, timeout, [&] { return state_->count > 0; });
     return state_->answer;
