@@ -137,10 +137,8 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> undo_bank_import(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto import_id = args.integer("importId");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     auto removed = execute(write, "DELETE FROM bank_lines WHERE import_id = ? AND status = 'new'", params(import_id));
     if (!removed) return removed.failure();
     auto kept = query_integer(write, "SELECT COUNT(*) FROM bank_lines WHERE import_id = ?", params(import_id));

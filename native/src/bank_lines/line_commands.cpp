@@ -24,10 +24,8 @@ constexpr const char* kAlreadyHandledText = "That line was already handled.";
 // a statement; answers the rows changed. Lines no longer waiting are left
 // alone and not counted.
 lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, const std::string& head) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto ids = args.integers("ids");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     std::int64_t changed = 0;
     for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
       const std::size_t count = std::min(kIdsPerStatement, ids.size() - start);
@@ -75,11 +73,9 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto waiting_id = args.integer("waitingId");
   const auto handled_id = args.integer("handledId");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     auto handled = query_row(write,
                              "SELECT status, transaction_id FROM bank_lines WHERE id = ? AND status IN ('added', 'matched')",
                              params(handled_id));

@@ -71,7 +71,7 @@ TEST(ConnectAndMigrate, UpgradesAnOlderFileAfterABackupAndRefusesANewerOne) {
   {
     auto lease = opened->pool.acquire();
     ASSERT_TRUE((*lease)->exec("INSERT INTO _migration_history (version, description, success, checksum, execution_time) "
-                               "VALUES (73, 'future', 1, x'00', 0)"));
+                               "VALUES (74, 'future', 1, x'00', 0)"));
   }
   opened->pool.close();
   auto newer = company::open_checked(file, folder / "backups");

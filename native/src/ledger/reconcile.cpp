@@ -112,10 +112,8 @@ lib::Result<json> finish_reconciliation(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> undo_reconciliation(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto account_id = args.integer("accountId");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     auto latest = latest_reconciliation(write, account_id);
     if (!latest) return latest.failure();
     if (!*latest) return lib::fail("This account has no reconciliations to undo.");
