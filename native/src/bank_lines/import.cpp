@@ -61,15 +61,15 @@ lib::Status bind_line(db::Statement& statement, int first, std::int64_t id, std:
 lib::Result<std::int64_t> insert_chunk(syncing::Write& write, db::Statement& statement, std::int64_t import_id,
                                        std::int64_t account_id, const ImportedLine* lines, std::size_t count) {
   statement.reset();
-  for (std::size_t i = 0; i < count; ++i) {
-    // Ids are drawn in line order; a skipped line's id stays used.
-    auto id = syncing::new_id(write, "bank_lines");
-    if (!id) return id.failure();
-    if (auto bound = bind_line(statement, static_cast<int>(i) * kValuesPerLine + 1, *id, import_id, account_id,
-                               lines[i]);
+  // The chunk's ids in line order, drawn as one run; a skipped line's id
+  // stays used.
+  auto first_id = syncing::new_ids(write, "bank_lines", static_cast<std::int64_t>(count));
+  if (!first_id) return first_id.failure();
+  for (std::size_t i = 0; i < count; ++i)
+    if (auto bound = bind_line(statement, static_cast<int>(i) * kValuesPerLine + 1,
+                               *first_id + static_cast<std::int64_t>(i), import_id, account_id, lines[i]);
         !bound)
       return bound.failure();
-  }
   if (auto ran = statement.run(); !ran) return ran.failure();
   return write.connection().changes();
 }
