@@ -28,3 +28,4 @@ export * from './rules';
 export * from './recording';
 export * from './balanceCheck';
 export * from './reconcileData';
+export * from './review';

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
   booksBalanceWithWaiting, fileLines, finishMatch, importFile, lastCategoryByPayee, LAST_IMPORT_SQL, lastFileLineDate, lastUndoableImport,
-  loadBankChecks, loadBankLines, pastAddedLines, previewOf, readChosenFile, recordBankBalance, recordBankLine,
+  loadBankChecks, loadBankLines, loadReviewData, pastAddedLines, reviewLines, previewOf, readChosenFile, recordBankBalance, recordBankLine,
   transactionsOfBankLines, unmatchedAccountTransactions, autoAddByRules, type BankingAccount, type ImportedLine,
 } from '../../src/banking';
 import { openDocuments } from '../../src/banking/ledgerLink';
@@ -235,5 +235,11 @@ describe('banking', () => {
     const payees = await select<{ id: number; name: string }>('SELECT id, name FROM payees');
     expect(await autoAddByRules(ids.savings, { accounts, payees })).toBe(1);
     expect((await loadBankLines(ids.savings, ['added'])).map((l) => l.description)).toEqual(['CITY WATER DEPT 555-0100']);
+
+    // The rest wait for review, each with a suggestion.
+    const review = reviewLines(await loadReviewData(ids.savings));
+    expect(review.map((r) => [r.line.description, r.candidate, r.suggestion !== null])).toEqual([
+      ['GAS STATION', null, true], ['BOOKSHOP', null, true], ['PAYROLL ACME', null, true], ['COFFEE HOUSE', null, true],
+    ]);
   });
 });
