@@ -25,20 +25,12 @@ namespace {
 using bench::Clock;
 using bench::call;
 using bench::check;
+using bench::date_of;
 using bench::ms_since;
 using json = nlohmann::ordered_json;
 
 constexpr std::int64_t kChecking = 100;
 constexpr std::int64_t kOfficeSupplies = 17;
-
-std::string date_of(std::int64_t index) {
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{2000} / January / 1} + days{index / 10}};
-  char text[11];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                static_cast<unsigned>(day.day()));
-  return text;
-}
 
 // Runs one prepared statement many times on a connection's handle.
 class Repeated {
@@ -158,14 +150,7 @@ sqlite3* bare_database(const std::filesystem::path& path, std::int64_t rows) {
 int main(int argc, char** argv) {
   const std::int64_t transactions = argc > 1 ? std::atoll(argv[1]) : 100000;
   auto home = bench::fresh_home();
-  std::filesystem::path path;
-  {
-    lib::App app(lib::build_config());
-    auto made = call(app, "new_company_file", {{"path", (home / "Bank.wendrosil").string()}, {"name", "Bank"}});
-    check(made.ok, made.value.dump());
-    path = made.value["path"].get<std::string>();
-    company::close_current_company(app);
-  }
+  const std::filesystem::path path = bench::new_company_file(home, "Bank");
   auto fill_start = Clock::now();
   fill_company(path, transactions);
   const double fill_ms = ms_since(fill_start);

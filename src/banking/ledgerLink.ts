@@ -5,29 +5,14 @@
 // contract, so the switch is a change of imports.
 import { getDatabase, newRowId, type Write } from '../db';
 import { invoke } from '../shell';
+import type { TransactionInput as DocumentInput } from '../sales';
 import type { OpenDocument } from './types';
 
-export interface SplitInput {
-  accountId: number;
-  amount: number;
-  memo?: string | null;
-}
+export type { ApplicationInput, SplitInput } from '../sales';
 
-export interface ApplicationInput {
-  invoiceId: number;
-  amount: number;
-}
-
-export interface TransactionInput {
-  kind: string;
-  date: string;
-  reference?: string | null;
-  memo?: string | null;
-  payeeId?: number | null;
-  splits: SplitInput[];
-  applications?: ApplicationInput[];
-  bankLineId?: number | null;
-}
+// A transaction saved from a bank line names the line, which the save marks
+// as added in the same write.
+export type TransactionInput = DocumentInput & { bankLineId?: number | null };
 
 export const TRANSACTION_KIND_LABELS: Readonly<Record<string, string>> = {
   journal: 'Journal entry',
