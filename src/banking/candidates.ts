@@ -5,6 +5,7 @@
 // invoices or bills an amount pays. All of it over data already loaded, in
 // time proportional to (lines + candidates) × log: candidates are kept by
 // amount and searched by date.
+import { formatDate, formatMoney } from '../format';
 import { dayNumber, lowerBound } from './days';
 import { normalizeDescription } from './descriptions';
 import type { BankLine, Candidate, OpenDocument } from './types';
@@ -375,4 +376,37 @@ export class OpenDocumentIndex {
 
 export function openDocumentOfAmount(line: Pick<Line, 'date' | 'amount'>, documents: OpenDocumentIndex): OpenDocument | null {
   return documents.ofAmount(line);
+}
+
+const money = (cents: number) => formatMoney(Math.abs(cents));
+
+// The note under a waiting line with a match candidate, and its hover text.
+export function candidateNote(
+  line: Pick<Line, 'id'>,
+  candidate: Candidate,
+  lines: ReadonlyMap<number, Pick<Line, 'amount'>>,
+): { text: string; title?: string } {
+  if (candidate.lines) {
+    const other = lines.get(candidate.lines[0] === line.id ? candidate.lines[1] : candidate.lines[0]);
+    return {
+      text: `With the ${money(other?.amount ?? 0)} line, matches ${candidate.label} on ${formatDate(candidate.date)}`,
+      title: 'Two lines on the same day that add up to it, like a paycheck deposited to two accounts',
+    };
+  }
+  if (candidate.group)
+    return {
+      text: `Matches ${candidate.group.length} payments together: ${candidate.label}`,
+      title: candidate.group.map((m) => `${m.label}, ${formatDate(m.date)}, ${money(m.amount)}`).join('\n'),
+    };
+  return { text: `Matches ${candidate.label} on ${formatDate(candidate.date)}` };
+}
+
+// The note under a waiting line that duplicates a handled one; `linked` is
+// what the handled line became in the books.
+export function duplicateNote(handled: SourcedLine & { linked?: string }): { text: string; title: string } {
+  const name = handled.linked || handled.description;
+  return {
+    text: `Same as ${name} from ${SOURCE_WORDS[lineSource(handled.external_id)]}, ${formatDate(handled.date)}`,
+    title: `Already in your books as “${handled.description}”. Merging keeps the bank's text on it.`,
+  };
 }

@@ -215,3 +215,29 @@ export function readCsvLines(rows: readonly string[][], mapping: CsvMapping): Pa
   }
   return { lines, problems, ...balances(kept) };
 }
+
+// The names the mapping panel offers for the columns: the header's names, or
+// "Column {n}" where there is no header or the name is empty.
+export function columnNames(rows: readonly string[][], mapping: CsvMapping): string[] {
+  const header = mapping.hasHeader ? (rows[mapping.headerRow ?? 0] ?? []) : [];
+  const width = Math.max(header.length, ...rows.slice(0, 50).map((row) => row.length));
+  return Array.from({ length: width }, (_, i) => header[i]?.trim() || `Column ${i + 1}`);
+}
+
+// "One amount column": the former amount column, else the former money-out
+// column, else the third column.
+export function withOneAmountColumn(mapping: CsvMapping): CsvMapping {
+  const next: CsvMapping = { ...mapping, amount: mapping.amount ?? mapping.debit ?? 2 };
+  delete next.debit;
+  delete next.credit;
+  return next;
+}
+
+// "Separate out / in columns": money out where the amount was and money in
+// the column after it (else the third and fourth columns).
+export function withSeparateColumns(mapping: CsvMapping): CsvMapping {
+  const next: CsvMapping = { ...mapping, debit: mapping.amount ?? 2, credit: mapping.amount !== undefined ? mapping.amount + 1 : 3 };
+  delete next.amount;
+  delete next.flipSign;
+  return next;
+}

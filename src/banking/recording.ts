@@ -244,6 +244,63 @@ export async function finishMatch(lines: readonly RecordLine[], choice: MatchCho
   return `Matched ${line.description} to ${itemsWord(transactionIds.length + 1)}.`;
 }
 
+export interface MatchLists {
+  documents: OpenDocument[];
+  transactions: Candidate[];
+  // True while the documents are only the line's payee's (no search typed).
+  limitedToPayee: boolean;
+}
+
+const amountTexts = (cents: number) => [formatMoney(Math.abs(cents)), (Math.abs(cents) / 100).toFixed(2)];
+
+// What the Find a match dialog lists. Documents: the chosen ones, and those
+// whose payee, number or amount holds the search; without a search only the
+// line's payee's (when it has one); the payee's first, then by date.
+// Transactions of the line's sign: the chosen ones, and, when within the 60
+// days asked for, those whose label or amount holds the search; nearest first.
+export function findMatchLists(input: {
+  documents: readonly OpenDocument[];
+  candidates: readonly Candidate[];
+  line: Pick<BankLine, 'date' | 'amount'>;
+  payeeName: string;
+  search: string;
+  within60: boolean;
+  chosenDocuments: ReadonlySet<number>;
+  chosenTransactions: ReadonlySet<number>;
+}): MatchLists {
+  const search = input.search.trim().toLowerCase();
+  const payee = input.payeeName.trim().toLowerCase();
+  const limitedToPayee = search === '' && payee !== '';
+  const isPayees = (d: OpenDocument) => (d.payee ?? '').toLowerCase() === payee;
+  const holds = (...texts: (string | null)[]) => texts.some((text) => (text ?? '').toLowerCase().includes(search));
+  const documents = input.documents
+    .filter((d) => {
+      if (input.chosenDocuments.has(d.id)) return true;
+      if (search !== '') return holds(d.payee, d.number, ...amountTexts(d.open));
+      return !limitedToPayee || isPayees(d);
+    })
+    .sort((a, b) => Number(isPayees(b)) - Number(isPayees(a)) || (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  const day = Date.parse(input.line.date);
+  const distance = (c: Candidate) => Math.abs(Date.parse(c.date) - day) / 86_400_000;
+  const transactions = input.candidates
+    .filter((c) => Math.sign(c.amount) === Math.sign(input.line.amount))
+    .filter((c) => {
+      if (input.chosenTransactions.has(c.transactionId)) return true;
+      if (input.within60 && distance(c) > 60) return false;
+      return search === '' || holds(c.label, ...amountTexts(c.amount));
+    })
+    .sort((a, b) => distance(a) - distance(b));
+  return { documents, transactions, limitedToPayee };
+}
+
+// "No open invoices for Ann and nothing in this account waiting for a match.
+// Search to see others." when nothing is listed.
+export function nothingToMatchText(lineCount: number, kind: 'invoice' | 'bill', payeeName: string): string {
+  if (lineCount > 1) return 'Nothing in this account waiting for a match. Search to see others.';
+  const whose = payeeName.trim() ? ` for ${payeeName.trim()}` : '';
+  return `No open ${kind}s${whose} and nothing in this account waiting for a match. Search to see others.`;
+}
+
 // --- Many lines at once -----------------------------------------------------
 
 export interface ListedLine {
