@@ -9,6 +9,7 @@
 #include "attachments/folder.hpp"
 #include "bank_lines/import.hpp"
 #include "bank_lines/line_commands.hpp"
+#include "bank_lines/read_file.hpp"
 #include "books_check/books_check.hpp"
 #include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
@@ -125,10 +126,10 @@ std::vector<Command> build_table() {
        bank_lines::import_bank_lines},
       {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, bank_lines::match_bank_lines},
       {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, bank_lines::merge_bank_line},
-      {"read_bank_file", Direct, {text("path")}, later},
+      {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file},
       {"undo_bank_import", Task, {integer("importId")}, bank_lines::undo_bank_import},
       {"undo_reconciliation", Task, {integer("accountId")}, ledger::undo_reconciliation},
-      {"unmatch_bank_line", Task, {integer("lineId")}, later},
+      {"unmatch_bank_line", Task, {integer("lineId")}, bank_lines::unmatch_bank_line},
 
       // Sales and document output
       {"compose_email", Direct,
