@@ -3,7 +3,7 @@
 BUILD ?= build
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native bench fuzz-bank
+.PHONY: run test deps build frontend native bench fuzz fuzz-bank
 
 deps:
 	@bash scripts/install-deps.sh
@@ -41,3 +41,5 @@ bench: build
 # The bank statement paths under fuzzing, FUZZ_SECONDS (60) for each target.
 fuzz-bank: deps
 	@bash scripts/fuzz-bank.sh
+
+fuzz: fuzz-bank

@@ -3,7 +3,7 @@
 import { getDatabase } from '../db';
 import { invoke } from '../shell';
 import { kindLabel } from './ledgerLink';
-import type { Candidate } from './types';
+import type { Candidate, DateWindow } from './types';
 
 export function matchBankLines(lineIds: readonly number[], transactionIds: readonly number[]): Promise<null> {
   if (transactionIds.length === 0) return Promise.reject('Choose at least one transaction.');
@@ -50,30 +50,28 @@ export async function transactionsOfBankLines(lineIds: readonly number[]): Promi
 }
 
 // No bank line of the account stands for the transaction, directly or
-// through a match: both read on their transaction indexes.
-const NOT_LINKED = `NOT EXISTS (SELECT 1 FROM bank_lines b WHERE b.transaction_id = t.id AND b.account_id = $1)
-   AND NOT EXISTS (SELECT 1 FROM bank_line_matches m JOIN bank_lines b ON b.id = m.bank_line_id
-                    WHERE m.transaction_id = t.id AND b.account_id = $1)`;
+// through a match: both read on their transaction indexes. The unary plus
+// keeps SQLite (which has no statistics here) from reading the account's
+// every line instead.
+const NOT_LINKED = `NOT EXISTS (SELECT 1 FROM bank_lines b WHERE b.transaction_id = t.id AND +b.account_id = $1)
+   AND NOT EXISTS (SELECT 1 FROM bank_line_matches m CROSS JOIN bank_lines b ON b.id = m.bank_line_id
+                    WHERE m.transaction_id = t.id AND +b.account_id = $1)`;
 const CANDIDATE_COLUMNS = 's.id AS splitId, t.id AS transactionId, t.date, s.amount, t.kind, t.reference, p.name AS payee';
 
 // Within a date window the transactions of those days lead (on their date
-// index), so a few weeks of lines never read the account's whole history;
-// without one, the account's splits lead.
+// index) and each finds its splits on the transaction index (the plus keeps
+// the account index, which would read the account's whole history for every
+// transaction, out of it); without one, the account's splits lead.
 export function unmatchedTransactionsSql(windowed: boolean): string {
   const from = windowed
-    ? 'transactions t CROSS JOIN splits s ON s.transaction_id = t.id AND s.account_id = $1'
+    ? 'transactions t CROSS JOIN splits s ON s.transaction_id = t.id AND +s.account_id = $1'
     : 'splits s JOIN transactions t ON t.id = s.transaction_id';
   return `SELECT ${CANDIDATE_COLUMNS}
   FROM ${from}
   LEFT JOIN payees p ON p.id = t.payee_id
- WHERE s.account_id = $1 ${windowed ? 'AND t.date BETWEEN $2 AND $3' : ''}
+ WHERE ${windowed ? 't.date BETWEEN $2 AND $3' : 's.account_id = $1'}
    AND ${NOT_LINKED}
  ORDER BY t.date, t.id, s.id`;
-}
-
-export interface DateWindow {
-  from: string;
-  to: string;
 }
 
 // Every split of the account whose transaction no bank line of the account

@@ -4,7 +4,7 @@ import { getDatabase } from '../db';
 import { invoke } from '../shell';
 import { checkNumberFrom } from './descriptions';
 import { kindLabel } from './ledgerLink';
-import type { BankLine, ImportedLine, LineStatus } from './types';
+import type { BankLine, DateWindow, ImportedLine, LineStatus } from './types';
 
 export interface ImportCounts {
   added: number;
@@ -63,12 +63,14 @@ export interface LoadedBankLine extends BankLine {
   linked: string;
 }
 
-export const BANK_LINES_SQL = `SELECT b.*, t.kind AS transaction_kind, p.name AS transaction_payee, t.date AS transaction_date,
+// With a window, only the lines dated inside it, read on the review index
+// (account, status, date).
+export const bankLinesSql = (windowed: boolean) => `SELECT b.*, t.kind AS transaction_kind, p.name AS transaction_payee, t.date AS transaction_date,
        (SELECT COUNT(*) FROM bank_line_matches m WHERE m.bank_line_id = b.id) AS match_count
   FROM bank_lines b
   LEFT JOIN transactions t ON t.id = b.transaction_id
   LEFT JOIN payees p ON p.id = t.payee_id
- WHERE b.account_id = $1 AND b.status IN (SELECT value FROM json_each($2))
+ WHERE b.account_id = $1 AND b.status IN (SELECT value FROM json_each($2))${windowed ? ' AND b.date BETWEEN $3 AND $4' : ''}
  ORDER BY b.date DESC, b.id DESC`;
 
 // "3 transactions" for a line matched to several; else the kind, the payee
@@ -82,9 +84,15 @@ export function linkedText(line: Omit<LoadedBankLine, 'linked'>): string {
   return parts.join(' · ');
 }
 
-export async function loadBankLines(accountId: number, statuses: readonly LineStatus[]): Promise<LoadedBankLine[]> {
+export async function loadBankLines(
+  accountId: number,
+  statuses: readonly LineStatus[],
+  window: DateWindow | null = null,
+): Promise<LoadedBankLine[]> {
   const db = await getDatabase();
-  const rows = await db.select<Omit<LoadedBankLine, 'linked'>>(BANK_LINES_SQL, [accountId, JSON.stringify(statuses)]);
+  const params: (number | string)[] = [accountId, JSON.stringify(statuses)];
+  if (window) params.push(window.from, window.to);
+  const rows = await db.select<Omit<LoadedBankLine, 'linked'>>(bankLinesSql(window !== null), params);
   return rows.map((row) => ({ ...row, linked: linkedText(row) }));
 }
 

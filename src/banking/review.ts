@@ -22,15 +22,27 @@ export interface ReviewData {
 // Each account's balance over all dates, in one pass.
 export const LEDGER_BALANCES_SQL = 'SELECT account_id, SUM(amount) AS balance FROM splits GROUP BY account_id';
 
-// The account's waiting and handled lines, the transactions a waiting line
-// could be (those dated within 10 days of the waiting lines), and what the
-// suggestions learn from.
+// Days around the waiting lines' dates within which a transaction in the
+// books can be a line's match, and a handled line its duplicate.
+const MATCH_DAYS = 10;
+const DUPLICATE_DAYS = 5;
+
+// The account's waiting lines, the handled lines they may repeat and the
+// transactions they could be (each read only around the waiting lines'
+// dates, so big books are not read whole), and what the suggestions learn
+// from.
 export async function loadReviewData(accountId: number): Promise<ReviewData> {
   const db = await getDatabase();
-  const [waiting, handled] = await Promise.all([loadBankLines(accountId, ['new']), loadBankLines(accountId, ['added', 'matched'])]);
+  const waiting = await loadBankLines(accountId, ['new']);
   const dates = waiting.map((line) => line.date).sort();
-  const candidates =
-    dates.length === 0 ? [] : await unmatchedAccountTransactions(accountId, { from: addDays(dates[0], -10), to: addDays(dates[dates.length - 1], 10) });
+  const around = (days: number) => ({ from: addDays(dates[0], -days), to: addDays(dates[dates.length - 1], days) });
+  const [handled, candidates] =
+    dates.length === 0
+      ? [[], []]
+      : await Promise.all([
+          loadBankLines(accountId, ['added', 'matched'], around(DUPLICATE_DAYS)),
+          unmatchedAccountTransactions(accountId, around(MATCH_DAYS)),
+        ]);
   const [accounts, payees, rules, past, lastCategories, invoices, bills, payroll, balances] = await Promise.all([
     db.select<BankingAccount>('SELECT * FROM accounts ORDER BY code IS NULL, code, name COLLATE NOCASE'),
     db.select<BankingPayee>('SELECT id, name, default_account_id FROM payees ORDER BY name COLLATE NOCASE'),
@@ -67,6 +79,7 @@ export function reviewLines(data: ReviewData, edits: ReadonlyMap<number, Suggest
   const duplicates = duplicateCandidates(
     data.waiting.filter((line) => !candidates.has(line.id)),
     data.handled,
+    DUPLICATE_DAYS,
   );
   const suggester = new Suggester(data.suggestions);
   return data.waiting.map((line) => {

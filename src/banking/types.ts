@@ -92,3 +92,9 @@ export interface BankingPayee {
   name: string;
   default_account_id?: number | null;
 }
+
+// A span of days, both ends included (ISO dates).
+export interface DateWindow {
+  from: string;
+  to: string;
+}

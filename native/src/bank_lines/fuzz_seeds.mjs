@@ -24,6 +24,15 @@ const seeds = {
     { lines: Array.from({ length: 95 }, (_, k) => line(k)) },
     [line(5), 'not a line', null],
   ],
+  read_file: [
+    'March.CSV\nDate,Description,Amount\r\n03/01/2025,CAFE,-4.50\r\n',
+    'statement.ofx\nOFXHEADER:100\nDATA:OFXSGML\n<OFX><STMTTRN><TRNAMT>-12,50</STMTTRN>',
+    'caf\u00e9.Qfx\n\u00ef\u00bb\u00bfcaf\u00e9 \u0000 \u00ff\u00fe',
+    '.csv\n',
+    'book.xlsx\nPK\u0003\u0004',
+    'statement.pdf\n%PDF-1.4',
+    'no-extension\n\u00c3\u0028 \u00e2\u0082 \u00f0\u0090\u0080',
+  ],
 };
 
 const [target, folder] = process.argv.slice(2);
@@ -32,5 +41,8 @@ if (!seeds[target] || !folder) {
   process.exit(2);
 }
 mkdirSync(folder, { recursive: true });
-seeds[target].forEach((seed, i) => writeFileSync(join(folder, `seed-${i + 1}`), JSON.stringify(seed)));
+// Text seeds are written as they are, one byte per character below 256, so
+// they can hold bytes that are not UTF-8; the others as JSON.
+const bytesOf = (seed) => (typeof seed === 'string' ? Buffer.from(seed, 'latin1') : JSON.stringify(seed));
+seeds[target].forEach((seed, i) => writeFileSync(join(folder, `seed-${i + 1}`), bytesOf(seed)));
 console.log(`${seeds[target].length} seeds for ${target} in ${folder}`);

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "attachments/names.hpp"
-#include "company/file_names.hpp"
 #include "lib/app.hpp"
 #include "picked/picked.hpp"
 
@@ -43,17 +41,6 @@ lib::Result<std::string> read_at_most(const std::string& path, std::size_t limit
 }
 
 }  // namespace
-
-std::optional<std::string> statement_extension(std::string_view file_name) {
-  const std::string dotted = attachments::extension_of(file_name);
-  if (dotted.empty()) return std::nullopt;
-  const std::string extension = dotted.substr(1);
-  for (const char* known : {"csv", "ofx", "qfx", "qbo", "txt", "xls", "xlsx"})
-    if (extension == known) return extension;
-  return std::nullopt;
-}
-
-std::string statement_text(const std::string& bytes) { return company::lossy_text(bytes); }
 
 lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
