@@ -35,6 +35,7 @@ bench: build
 	@node bench/bridge-roundtrip.mjs
 	@ninja -C $(BUILD) wendrosil_bench_bank
 	@$(BUILD)/wendrosil_bench_bank
+	@ninja -C $(BUILD) wendrosil_bench_sql
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts
 

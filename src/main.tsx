@@ -1,6 +1,7 @@
 import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
+import { BooksCheckBanner } from './booksCheck';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -8,6 +9,8 @@ startShell();
 
 // The attachments folder's first-use notice and the drop overlay, on every page.
 frameParts.globalElements.push(AttachmentsFolderDialog, DropOverlay);
+// Once per start the books are checked; a banner says what it found.
+frameParts.globalElements.push(BooksCheckBanner);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');

@@ -29,3 +29,6 @@ export * from './recording';
 export * from './balanceCheck';
 export * from './reconcileData';
 export * from './review';
+export { bankLinesOfTransactions } from './bankLines';
+// Sending a matched line back to review is the shared panel's own call.
+export { unmatchBankLine } from '../ui';

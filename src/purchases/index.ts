@@ -21,3 +21,5 @@ export { loadBills } from './bills';
 export type { BillListRow } from './bills';
 export { usePrintLater } from './usePrintLater';
 export * from './purchaseForms';
+export { RecentList } from './RecentList';
+export type { RecentListProps } from './RecentList';

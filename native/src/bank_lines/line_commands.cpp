@@ -72,35 +72,6 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> unmatch_bank_line(lib::App& app, const lib::Args& args) {
-  const auto line_id = args.integer("lineId");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
-    // Lines matched together (two deposits of one paycheck) share their
-    // transactions: undoing one match undoes them all.
-    auto sharing = ledger::query_rows(write,
-                                 "SELECT DISTINCT b.id FROM bank_line_matches m1 "
-                                 "JOIN bank_line_matches m2 ON m2.transaction_id = m1.transaction_id "
-                                 "JOIN bank_lines b ON b.id = m2.bank_line_id AND b.status = 'matched' "
-                                 "WHERE m1.bank_line_id = ?",
-                                 params(line_id));
-    if (!sharing) return sharing.failure();
-    std::vector<std::int64_t> lines;
-    for (const auto& row : *sharing) lines.push_back(row["id"].get<std::int64_t>());
-    if (std::find(lines.begin(), lines.end(), line_id) == lines.end()) lines.push_back(line_id);
-    for (auto id : lines) {
-      if (auto reset = execute(write,
-                               "UPDATE bank_lines SET status = 'new', transaction_id = NULL "
-                               "WHERE id = ? AND status IN ('matched', 'excluded')",
-                               params(id));
-          !reset)
-        return reset.failure();
-      if (auto gone = execute(write, "DELETE FROM bank_line_matches WHERE bank_line_id = ?", params(id)); !gone)
-        return gone.failure();
-    }
-    return json(nullptr);
-  });
-}
-
 lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
   const auto waiting_id = args.integer("waitingId");
   const auto handled_id = args.integer("handledId");

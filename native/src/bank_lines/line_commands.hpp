@@ -23,12 +23,6 @@ inline constexpr std::size_t kIdsPerStatement = 500;
 // transaction sent and gets a match row for each transaction.
 lib::Result<nlohmann::ordered_json> match_bank_lines(lib::App& app, const lib::Args& args);
 
-// {lineId} → null. The line and every matched line sharing a transaction
-// with it go back to review and lose their match rows; an excluded line comes
-// back too. An added line keeps its status (its transaction stays in the
-// books) but loses its match rows.
-lib::Result<nlohmann::ordered_json> unmatch_bank_line(lib::App& app, const lib::Args& args);
-
 // {waitingId, handledId} → null. The waiting line takes over the handled
 // line's status, transaction and matches; the handled line is deleted.
 lib::Result<nlohmann::ordered_json> merge_bank_line(lib::App& app, const lib::Args& args);

@@ -84,28 +84,6 @@ TEST_F(BankLineCommands, MergingRefusesWhenEitherLineMovedMeanwhile) {
   EXPECT_EQ(line_state(3), "matched|31");
 }
 
-TEST_F(BankLineCommands, UnmatchingResetsEveryLineSharingATransaction) {
-  waiting_lines({7, 8, 9, 10, 11});
-  ASSERT_EQ(match({7, 8}, {30, 31}), json(nullptr));
-  ASSERT_EQ(match({9}, {40}), json(nullptr));
-  EXPECT_EQ(answer("unmatch_bank_line", {{"lineId", 7}}), json(nullptr));
-  EXPECT_EQ(line_state(7), "new|-");
-  EXPECT_EQ(line_state(8), "new|-");
-  EXPECT_EQ(line_state(9), "matched|40");
-  EXPECT_EQ(matches(), "9:40");
-
-  // An excluded line comes back to review; a waiting one stays as it is; an
-  // added one keeps its transaction and loses only its match rows.
-  company.exec("UPDATE bank_lines SET status = 'excluded' WHERE id = 10");
-  company.exec("UPDATE bank_lines SET status = 'added', transaction_id = 31 WHERE id = 11");
-  company.exec("INSERT INTO bank_line_matches (bank_line_id, transaction_id) VALUES (11, 31)");
-  for (int id : {10, 7, 11}) EXPECT_EQ(answer("unmatch_bank_line", {{"lineId", id}}), json(nullptr));
-  EXPECT_EQ(line_state(10), "new|-");
-  EXPECT_EQ(count("bank_lines WHERE id = 10 AND handled_at IS NULL"), 1);
-  EXPECT_EQ(line_state(11), "added|31");
-  EXPECT_EQ(matches(), "9:40");
-}
-
 TEST_F(BankLineCommands, ExcludingAndDeletingTouchOnlyWaitingLinesInChunks) {
   // 1,200 ids: three statements of 500, 500 and 200.
   json ids = json::array();

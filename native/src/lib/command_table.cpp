@@ -10,6 +10,7 @@
 #include "bank_lines/import.hpp"
 #include "bank_lines/line_commands.hpp"
 #include "bank_lines/read_file.hpp"
+#include "bank_lines/unmatch.hpp"
 #include "books_check/books_check.hpp"
 #include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"

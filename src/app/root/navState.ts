@@ -7,6 +7,7 @@ import type { PageId } from './pages';
 export interface DateRangeSlot {
   from?: string;
   to?: string;
+  basis?: 'accrual' | 'cash';
 }
 
 // What the transaction form opens with. `key` is the time of opening, so

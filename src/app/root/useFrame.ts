@@ -5,7 +5,8 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../shell';
 import { forgetSpot, guardNavigation } from '../../ui';
-import { payRunOfPaycheck, transactionKind } from '../ledgerReads';
+import { transactionKind } from '../../ledger';
+import { payRunOfPaycheck } from '../../payroll';
 import type { GoToTarget } from '../nav/goToCommands';
 import type { NewAction } from '../nav/navSections';
 import { resolveGoToTarget } from './goToTarget';

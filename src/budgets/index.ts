@@ -1,0 +1,2 @@
+// Budgets as the other areas use them.
+export { budgetNamesUsing } from './budgetNames';
