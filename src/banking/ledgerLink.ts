@@ -14,26 +14,8 @@ export type { ApplicationInput, SplitInput } from '../sales';
 // as added in the same write.
 export type TransactionInput = DocumentInput & { bankLineId?: number | null };
 
-export const TRANSACTION_KIND_LABELS: Readonly<Record<string, string>> = {
-  journal: 'Journal entry',
-  transfer: 'Transfer',
-  expense: 'Expense',
-  deposit: 'Deposit',
-  card_credit: 'Credit card credit',
-  invoice: 'Invoice',
-  payment: 'Payment',
-  bill: 'Bill',
-  bill_payment: 'Bill payment',
-  credit_memo: 'Credit memo',
-  refund: 'Refund',
-  vendor_credit: 'Vendor credit',
-  vendor_refund: 'Vendor refund',
-  paycheck: 'Paycheck',
-  build: 'Build',
-  stock_adjustment: 'Stock adjustment',
-};
-
-export const kindLabel = (kind: string) => TRANSACTION_KIND_LABELS[kind] ?? kind;
+// The words for transaction kinds are the ledger's own.
+export { kindLabel } from '../ledger';
 
 // Saves a transaction with any writes that ride along with it; answers its id.
 export function saveTransaction(txn: TransactionInput, id: number | null = null, also: readonly Write[] = []): Promise<number> {
