@@ -3,7 +3,7 @@
 BUILD ?= build
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native bench
+.PHONY: run test deps build frontend native bench fuzz fuzz-bank
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +35,14 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
 	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
+	@ninja -C $(BUILD) wendrosil_bench_bank
+	@$(BUILD)/wendrosil_bench_bank
 	@ninja -C $(BUILD) wendrosil_bench_sql
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts
+
+# The bank statement paths under fuzzing, FUZZ_SECONDS (60) for each target.
+fuzz-bank: deps
+	@bash scripts/fuzz-bank.sh
+
+fuzz: fuzz-bank

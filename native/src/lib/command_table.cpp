@@ -7,6 +7,8 @@
 #include "accounts/merge_accounts.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
+#include "bank_lines/import.hpp"
+#include "bank_lines/line_commands.hpp"
 #include "bank_lines/read_bank_file.hpp"
 #include "bank_lines/unmatch.hpp"
 #include "books_check/books_check.hpp"
@@ -24,6 +26,7 @@
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
+#include "ledger/reconcile.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
@@ -117,16 +120,18 @@ std::vector<Command> build_table() {
       {"save_budget", Task, {maybe_integer("id"), record("budget", "BudgetInput")}, budgets::save_budget},
 
       // Banking and reconciliation
-      {"delete_bank_lines", Task, {integers("ids")}, later},
-      {"exclude_bank_lines", Task, {integers("ids")}, later},
+      {"delete_bank_lines", Task, {integers("ids")}, bank_lines::delete_bank_lines},
+      {"exclude_bank_lines", Task, {integers("ids")}, bank_lines::exclude_bank_lines},
       {"finish_reconciliation", Task,
-       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")}, later},
-      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
-      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
-      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
+       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")},
+       ledger::finish_reconciliation},
+      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")},
+       bank_lines::import_bank_lines},
+      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, bank_lines::match_bank_lines},
+      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, bank_lines::merge_bank_line},
       {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file, OffMainThread},
-      {"undo_bank_import", Task, {integer("importId")}, later},
-      {"undo_reconciliation", Task, {integer("accountId")}, later},
+      {"undo_bank_import", Task, {integer("importId")}, bank_lines::undo_bank_import},
+      {"undo_reconciliation", Task, {integer("accountId")}, ledger::undo_reconciliation},
       {"unmatch_bank_line", Task, {integer("lineId")}, bank_lines::unmatch_bank_line},
 
       // Sales and document output

@@ -156,7 +156,10 @@ Result<Record> read_record(const nlohmann::ordered_json& value, std::string_view
   Record record;
   std::set<std::string_view> seen;
   for (const auto& [key, field_value] : value.items()) {
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
+    // Captured under a name of its own: clang 14, which builds the fuzz
+    // targets, refuses to capture a structured binding in a lambda.
+    const std::string& name_read = key;
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == name_read; });
     if (field == fields.end()) continue;
     if (auto problem = field->read(field_value, record); !problem.empty()) return fail(problem);
     seen.insert(field->key);
