@@ -3,3 +3,20 @@ export { BASIS_LABELS, ledgerLinesSql, normalizeBasis } from './ledgerLines';
 export type { Basis } from './ledgerLines';
 export { accountRegisterLines, accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql } from './reportData';
 export type { AccountTotal, RegisterLine, RegisterPlaceholders, TagFilters } from './reportData';
+export {
+  customerOpenItems,
+  datasetTotals,
+  generalLedgerLines,
+  linesForAccounts,
+  monthlyBankFlows,
+  openDocumentsAsOf,
+  subtypeBalances,
+  trackingChoices,
+} from './queries';
+export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, TrackingChoices } from './queries';
+export { ProfitLossPage } from './pages/ProfitLossPage';
+export { BalanceSheetPage } from './pages/BalanceSheetPage';
+export { TrialBalancePage } from './pages/TrialBalancePage';
+export { GeneralLedgerPage } from './pages/GeneralLedgerPage';
+export { AgingPage } from './pages/AgingPage';
+export type { ReportPageProps, RegisterRange } from './pages/pageProps';

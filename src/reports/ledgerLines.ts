@@ -5,6 +5,11 @@
 // date (the later of the two dates) and in proportion to what was paid; each
 // application's recognised lines are rounded cumulatively, so they add up to
 // the applied amount to the cent.
+//
+// A document is counted once however many receivable or payable lines it
+// has: what it leaves owing is the sum of them all, settled on the account
+// of its first such line (SQLite takes a bare column from the row MIN()
+// picks), and none of them is recognised as income or expense.
 
 export type Basis = 'accrual' | 'cash';
 
@@ -20,15 +25,16 @@ const ACCRUAL_SQL = `(SELECT 's' || s.id AS row_key, s.id AS split_id, s.transac
 
 const CASH_SQL = `(WITH
   docs AS (
-    SELECT t.id, s.id AS ar_split, s.account_id AS ar_account, s.amount AS ar_amount
+    SELECT t.id, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount
       FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
      WHERE t.kind IN ('invoice', 'bill', 'credit_memo', 'vendor_credit')
-       AND a.subtype IN ('receivable', 'payable') AND s.amount <> 0),
+       AND a.subtype IN ('receivable', 'payable') AND s.amount <> 0
+     GROUP BY t.id HAVING SUM(s.amount) <> 0),
   lines AS (
     SELECT s.id, s.transaction_id, s.account_id, s.amount, s.memo,
            SUM(s.amount) OVER (PARTITION BY s.transaction_id ORDER BY s.id) AS through
-      FROM splits s JOIN docs d ON d.id = s.transaction_id
-     WHERE s.id <> d.ar_split),
+      FROM splits s JOIN docs d ON d.id = s.transaction_id JOIN accounts a ON a.id = s.account_id
+     WHERE a.subtype IS NULL OR a.subtype NOT IN ('receivable', 'payable')),
   pa AS (
     SELECT a.payment_id, a.invoice_id, a.amount, MAX(p.date, i.date) AS date
       FROM payment_applications a JOIN transactions p ON p.id = a.payment_id JOIN transactions i ON i.id = a.invoice_id

@@ -20,21 +20,26 @@ export interface AccountTotal {
 
 export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
 
+// Each account's balance over the range. Only the bounds given become
+// conditions, so an open end costs nothing and the date index drives the
+// scan; a line without a split (a cash-basis reversal) never passes a tag
+// filter.
 export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
-  const params: SqlValue[] = [to, from];
-  const tagConditions = (Object.keys(filters) as (keyof TagFilters)[]).map((column) => {
+  const params: SqlValue[] = [];
+  const conditions: string[] = [];
+  if (to !== null) conditions.push(`l.date <= $${params.push(to)}`);
+  if (from !== null) conditions.push(`l.date >= $${params.push(from)}`);
+  for (const column of Object.keys(filters) as (keyof TagFilters)[]) {
     const value = filters[column];
-    if (value === null || value === undefined) return `l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`;
-    params.push(value);
-    return `l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.length})`;
-  });
+    if (value === null || value === undefined) conditions.push(`l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`);
+    else conditions.push(`l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.push(value)})`);
+  }
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance
        FROM accounts a LEFT JOIN (
          SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis)} l
-          WHERE ($1 IS NULL OR l.date <= $1) AND ($2 IS NULL OR l.date >= $2)
-            ${tagConditions.map((c) => `AND ${c}`).join(' ')}
+          ${conditions.length > 0 ? `WHERE ${conditions.join(' AND ')}` : ''}
           GROUP BY l.account_id) b ON b.account_id = a.id
       ORDER BY a.code, a.name`,
     params,

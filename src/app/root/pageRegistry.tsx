@@ -18,6 +18,7 @@ import { loadTagChoices } from '../../ledger';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
+import { AgingPage, BalanceSheetPage, GeneralLedgerPage, ProfitLossPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -32,7 +33,28 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   'company-file': () => <CompanyFilePage />,
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
   ...LEDGER_PAGES(),
+  ...REPORT_PAGES(),
 };
+
+// The report pages: each opens an account's register over its range (and
+// comes back to itself) and a transaction.
+function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const props = (page: PageId, { state, frame }: PageContext): ReportPageProps => ({
+    onOpenAccount: (accountId, range) =>
+      frame.openRegister(accountId, { from: range.from ?? undefined, to: range.to ?? undefined, basis: range.basis }, page),
+    onOpenTransaction: frame.openTransaction,
+    highlight: state.drill.highlight,
+    onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
+  });
+  return {
+    'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
+    'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
+    'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
+    'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
+    'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,
+  };
+}
 
 // The ledger's pages: the chart of accounts and registers, the journal,
 // recurring transactions, the transaction form page and the payee pages;
