@@ -20,3 +20,4 @@ export { TrialBalancePage } from './pages/TrialBalancePage';
 export { GeneralLedgerPage } from './pages/GeneralLedgerPage';
 export { AgingPage } from './pages/AgingPage';
 export type { ReportPageProps, RegisterRange } from './pages/pageProps';
+export { ReportsPage, REPORT_CATALOGUE, visibleCatalogue } from './pages/ReportsPage';

@@ -7,7 +7,7 @@ import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
 import type { NavState } from './navState';
-import type { PageId } from './pages';
+import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
 import { AccountCreatorProvider, ChartOfAccountsPage } from '../../accounts';
@@ -18,7 +18,7 @@ import { loadTagChoices } from '../../ledger';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
-import { AgingPage, BalanceSheetPage, GeneralLedgerPage, ProfitLossPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import { AgingPage, BalanceSheetPage, GeneralLedgerPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -47,6 +47,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
   });
   return {
+    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} />,
     'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
