@@ -21,3 +21,4 @@ export { GeneralLedgerPage } from './pages/GeneralLedgerPage';
 export { AgingPage } from './pages/AgingPage';
 export type { ReportPageProps, RegisterRange } from './pages/pageProps';
 export { ReportsPage, REPORT_CATALOGUE, visibleCatalogue } from './pages/ReportsPage';
+export { CashFlowPage } from './pages/CashFlowPage';

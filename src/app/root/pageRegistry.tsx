@@ -18,7 +18,7 @@ import { loadTagChoices } from '../../ledger';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
-import { AgingPage, BalanceSheetPage, GeneralLedgerPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import { AgingPage, BalanceSheetPage, CashFlowPage, GeneralLedgerPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -50,6 +50,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} />,
     'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
+    'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
     'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
     'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
