@@ -1,7 +1,7 @@
 // Reports as the other areas use them.
 export { BASIS_LABELS, ledgerLinesSql, normalizeBasis } from './ledgerLines';
 export type { Basis } from './ledgerLines';
-export { accountRegisterLines, accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql } from './reportData';
+export { accountRegisterLines, accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql, tagFilterConditions } from './reportData';
 export type { AccountTotal, RegisterLine, RegisterPlaceholders, TagFilters } from './reportData';
 export {
   customerOpenItems,
@@ -22,3 +22,9 @@ export { AgingPage } from './pages/AgingPage';
 export type { ReportPageProps, RegisterRange } from './pages/pageProps';
 export { ReportsPage, REPORT_CATALOGUE, visibleCatalogue } from './pages/ReportsPage';
 export { CashFlowPage } from './pages/CashFlowPage';
+export { combineProfitLoss, profitLossCsv, ProfitLossTable } from './pages/ProfitLossPage';
+export type { ProfitLossData } from './pages/ProfitLossPage';
+export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/options';
+export type { ReportOptions, ReportOptionsState } from './frame/options';
+export { csvPeriod, periodMeta, ReportFrame, ReportTitle, RunAtLine } from './frame/ReportFrame';
+export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';

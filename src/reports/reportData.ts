@@ -20,6 +20,16 @@ export interface AccountTotal {
 
 export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
 
+// The conditions on ledger lines `l` of a tag filter; values are appended
+// to the parameters. A line without a split never passes.
+export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): string[] {
+  return (Object.keys(filters) as (keyof TagFilters)[]).map((column) => {
+    const value = filters[column];
+    if (value === null || value === undefined) return `l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`;
+    return `l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.push(value)})`;
+  });
+}
+
 // Each account's balance over the range. Only the bounds given become
 // conditions, so an open end costs nothing and the date index drives the
 // scan; a line without a split (a cash-basis reversal) never passes a tag
@@ -29,11 +39,7 @@ export function accountTotals(to: string | null = null, from: string | null = nu
   const conditions: string[] = [];
   if (to !== null) conditions.push(`l.date <= $${params.push(to)}`);
   if (from !== null) conditions.push(`l.date >= $${params.push(from)}`);
-  for (const column of Object.keys(filters) as (keyof TagFilters)[]) {
-    const value = filters[column];
-    if (value === null || value === undefined) conditions.push(`l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`);
-    else conditions.push(`l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.push(value)})`);
-  }
+  conditions.push(...tagFilterConditions(filters, params));
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance

@@ -6,7 +6,7 @@ import { goToLabel } from '../nav/goToCommands';
 import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
-import type { NavState } from './navState';
+import { navigateTo as navigate, type NavState } from './navState';
 import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
@@ -18,6 +18,7 @@ import { loadTagChoices } from '../../ledger';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
+import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
 import { AgingPage, BalanceSheetPage, CashFlowPage, GeneralLedgerPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
@@ -46,7 +47,29 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     highlight: state.drill.highlight,
     onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
   });
+  const openBudget = (frame: FrameApi, id: number | null) =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
+  const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, vsActual: { id, key: Date.now(), from } } }, 'budget-vs-actual'));
   return {
+    budgets: ({ frame }) => <BudgetsPage onOpen={(id) => openBudget(frame, id)} onVsActual={(id) => vsActual(frame, id, 'budgets')} />,
+    'budget-form': ({ state, frame }) => (
+      <BudgetEditorPage
+        key={state.budgets.formId?.key ?? 0}
+        id={state.budgets.formId?.id ?? null}
+        onClose={(message) => frame.update((s) => ({ ...navigate(s, 'budgets'), flash: message ?? null }))}
+        onVsActual={(id) => vsActual(frame, id, 'form')}
+      />
+    ),
+    'budget-vs-actual': (context) => (
+      <BudgetVsActualPage
+        key={context.state.budgets.vsActual?.key ?? 0}
+        budgetId={context.state.budgets.vsActual?.id ?? null}
+        onOpenAccount={props('budget-vs-actual', context).onOpenAccount}
+        onEditBudget={(id) => openBudget(context.frame, id)}
+        onNewBudget={() => openBudget(context.frame, null)}
+      />
+    ),
     reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} />,
     'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,

@@ -146,7 +146,7 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
   );
 }
 
-function ProfitLossTable({ data, onOpenAccount }: { data: ProfitLossData; onOpenAccount: (accountId: number, dataset: number) => void }) {
+export function ProfitLossTable({ data, onOpenAccount }: { data: ProfitLossData; onOpenAccount: (accountId: number, dataset: number) => void }) {
   const { columns, merged, income } = data;
   const hasCost = merged.costOfSales.lines.length > 0;
   const hasOtherIncome = merged.otherIncome.lines.length > 0;
