@@ -28,3 +28,6 @@ export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/op
 export type { ReportOptions, ReportOptionsState } from './frame/options';
 export { csvPeriod, periodMeta, ReportFrame, ReportTitle, RunAtLine } from './frame/ReportFrame';
 export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
+export { CashFlowCard } from './CashFlowCard';
+export { CashChart } from './charts/CashChart';
+export * from './charts/chartMath';
