@@ -31,3 +31,5 @@ export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
 export { CashFlowCard } from './CashFlowCard';
 export { CashChart } from './charts/CashChart';
 export * from './charts/chartMath';
+export { SnapshotPage } from './snapshot/SnapshotPage';
+export { SalesChart } from './charts/SalesChart';

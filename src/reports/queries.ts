@@ -213,3 +213,79 @@ export function monthlyBankFlows(from: string, to: string): Promise<MonthFlow[]>
     [from, to],
   );
 }
+
+export interface SalesLine {
+  date: string;
+  amount: number;
+  account_id: number;
+  account: string;
+  transaction_id: number;
+  kind: string;
+  reference: string | null;
+  customer_id: number | null;
+  customer: string | null;
+  description: string | null;
+  rate: number | null;
+  product_id: number | null;
+  product: string | null;
+  category: string | null;
+  no_material_cost: number | null;
+  cost_account_id: number | null;
+  quantity: number | null;
+  unit_cost: number | null;
+}
+
+// Every ledger line on an income account in the range, sales positive, with
+// the share of its split's quantity it carries and what one unit cost: from
+// the sale's own stock moves when it has them, else the product's cost in
+// force on the day (before the first such cost, the oldest; without any,
+// the product's own).
+export function salesLines(from: string, to: string, basis: Basis): Promise<SalesLine[]> {
+  return select<SalesLine>(
+    `SELECT l.date, -l.amount AS amount, l.account_id, a.name AS account, l.transaction_id, t.kind, t.reference,
+            t.payee_id AS customer_id, c.name AS customer, COALESCE(s.memo, t.memo) AS description, s.unit_price AS rate,
+            s.product_id, p.name AS product, p.category, p.no_material_cost, p.cost_account_id,
+            CASE WHEN s.quantity IS NULL THEN NULL
+                 WHEN s.amount = 0 THEN s.quantity * l.share
+                 ELSE s.quantity * l.amount * 1.0 / s.amount END AS quantity,
+            CASE WHEN EXISTS (SELECT 1 FROM stock_moves m WHERE m.transaction_id = s.transaction_id AND m.product_id = s.product_id AND m.kind = 'sale')
+                 THEN (SELECT CASE WHEN SUM(m.quantity) = 0 THEN NULL ELSE SUM(m.value) * 1.0 / SUM(m.quantity) END
+                         FROM stock_moves m WHERE m.transaction_id = s.transaction_id AND m.product_id = s.product_id AND m.kind = 'sale')
+                 ELSE COALESCE(
+                   (SELECT pc.cost FROM product_costs pc WHERE pc.product_id = s.product_id AND pc.effective_from <= l.date ORDER BY pc.effective_from DESC LIMIT 1),
+                   (SELECT pc.cost FROM product_costs pc WHERE pc.product_id = s.product_id ORDER BY pc.effective_from LIMIT 1),
+                   p.cost) END AS unit_cost
+       FROM ${ledgerLinesSql(basis)} l JOIN accounts a ON a.id = l.account_id JOIN transactions t ON t.id = l.transaction_id
+       LEFT JOIN splits s ON s.id = l.split_id LEFT JOIN products p ON p.id = s.product_id LEFT JOIN payees c ON c.id = t.payee_id
+      WHERE a.type = 'income' AND l.date >= $1 AND l.date <= $2
+      ORDER BY l.date, l.transaction_id, l.row_key`,
+    [from, to],
+  );
+}
+
+// Income and expense amounts that belong to the time before the books:
+// dated before the books start, or in an opening-balance journal.
+export async function beforeBooksTotals(from: string, to: string, booksStart: string | null): Promise<Map<number, number>> {
+  const rows = await select<{ account_id: number; amount: number }>(
+    `SELECT s.account_id, SUM(s.amount) AS amount
+       FROM splits s JOIN transactions t ON t.id = s.transaction_id JOIN accounts a ON a.id = s.account_id
+      WHERE a.type IN ('income', 'expense') AND t.date >= $1 AND t.date <= $2
+        AND (($3 IS NOT NULL AND t.date < $3)
+             OR (t.kind = 'journal' AND (s.memo = 'Opening balance' OR t.memo LIKE 'Opening balance%')))
+      GROUP BY s.account_id`,
+    [from, to, booksStart],
+  );
+  return new Map(rows.map((r) => [r.account_id, r.amount]));
+}
+
+// Expense accounts used in journal entries that also touch an inventory
+// account: the month-end inventory entries.
+export async function inventoryAdjustmentAccounts(): Promise<Set<number>> {
+  const rows = await select<{ id: number }>(
+    `SELECT DISTINCT s.account_id AS id
+       FROM splits s JOIN accounts a ON a.id = s.account_id JOIN transactions t ON t.id = s.transaction_id
+      WHERE a.type = 'expense' AND t.kind = 'journal'
+        AND EXISTS (SELECT 1 FROM splits o JOIN accounts oa ON oa.id = o.account_id WHERE o.transaction_id = t.id AND oa.detail = 'inventory')`,
+  );
+  return new Set(rows.map((r) => r.id));
+}

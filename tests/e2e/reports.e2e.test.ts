@@ -178,4 +178,29 @@ describe('reports', () => {
     await page.getByText(/^Unapplied payment · 03\/20\/2025/).waitFor();
     await saveScreenshot(page, 'ar-aging');
   });
+
+  test('the snapshot draws its sales chart and Home its cash chart', async () => {
+    const { page } = s;
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^Monthly snapshot/ }).click();
+    await page.getByRole('heading', { name: 'Monthly snapshot' }).waitFor();
+    await page.locator('.report-controls').getByLabel('Year').selectOption('2025');
+    await page.locator('.report-controls').getByLabel('Month').selectOption({ label: 'March' });
+    const chart = page.locator('.sales-chart svg');
+    await chart.waitFor();
+    await expect.poll(() => page.locator('.sales-chart path.bar-sales').count()).toBeGreaterThan(0);
+    expect(await chart.isVisible()).toBe(true);
+    await page.locator('.snapshot-tile', { hasText: 'Sales' }).first().getByText('$95.00').waitFor();
+    await saveScreenshot(page, 'snapshot');
+
+    await s.go('Home');
+    const cash = page.locator('section[aria-label="Cash flow"]');
+    await cash.getByRole('heading', { name: 'Cash flow' }).waitFor();
+    // The open invoices are expected this month: Ann's 50.00, overdue, and Bob's 180.00.
+    await expect.poll(() => cash.locator('.cash-chart path.bar-in.expected').count()).toBeGreaterThan(0);
+    expect(await cash.locator('.cash-chart svg').isVisible()).toBe(true);
+    await cash.getByRole('button', { name: 'Show table' }).click();
+    await cash.locator('td', { hasText: '$200.00' }).first().waitFor();
+    await saveScreenshot(page, 'home-cash-flow');
+  });
 });

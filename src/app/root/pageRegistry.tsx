@@ -19,7 +19,7 @@ import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
-import { AgingPage, BalanceSheetPage, CashFlowPage, GeneralLedgerPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import { AgingPage, BalanceSheetPage, CashFlowPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -73,6 +73,9 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} />,
     'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
+    snapshot: ({ state, frame }) => (
+      <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />
+    ),
     'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
     'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,

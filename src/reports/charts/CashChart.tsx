@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { formatDollars } from '../../format';
 import { compactDollars, monthName, niceTicks, type CashFlowMonth } from './chartMath';
-import { topRoundedBar, useChartWidth } from './svg';
+import { roundedBar, useChartWidth } from './svg';
 import './charts.css';
 
 const HEIGHT = 240;
@@ -24,7 +24,7 @@ export function CashChart({ data }: { data: readonly CashFlowMonth[] }) {
 
   const bar = (key: string, left: number, from: number, to: number, className: string, rounded: boolean) =>
     to > from && (
-      <path key={key} className={className} d={topRoundedBar(left, y(to), barWidth, y(from) - y(to), rounded ? 4 : 0)} />
+      <path key={key} className={className} d={roundedBar(left, y(to), barWidth, y(from) - y(to), rounded ? 4 : 0)} />
     );
 
   const shown = hover === null ? null : data[hover];

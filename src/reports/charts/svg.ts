@@ -20,15 +20,14 @@ export function useChartWidth(): [RefObject<HTMLDivElement | null>, number] {
   return [box, width];
 }
 
-// A bar from (x, y) down by height, its top corners rounded; a negative
-// height draws it downward with its bottom corners rounded.
-export function topRoundedBar(x: number, y: number, width: number, height: number, radius: number): string {
-  const down = height < 0;
-  const h = Math.abs(height);
+// A bar whose top edge is at `top`; its top corners are rounded, or its
+// bottom corners for a bar that hangs below zero.
+export function roundedBar(x: number, top: number, width: number, height: number, radius: number, roundBottom = false): string {
+  const h = Math.max(0, height);
   const r = Math.max(0, Math.min(radius, width / 2, h));
-  const top = down ? y - h : y;
-  if (down) {
-    return `M${x},${top} H${x + width} V${top + h - r} Q${x + width},${top + h} ${x + width - r},${top + h} H${x + r} Q${x},${top + h} ${x},${top + h - r} Z`;
+  const bottom = top + h;
+  if (roundBottom) {
+    return `M${x},${top} H${x + width} V${bottom - r} Q${x + width},${bottom} ${x + width - r},${bottom} H${x + r} Q${x},${bottom} ${x},${bottom - r} Z`;
   }
-  return `M${x},${top + h} V${top + r} Q${x},${top} ${x + r},${top} H${x + width - r} Q${x + width},${top} ${x + width},${top + r} V${top + h} Z`;
+  return `M${x},${bottom} V${top + r} Q${x},${top} ${x + r},${top} H${x + width - r} Q${x + width},${top} ${x + width},${top + r} V${bottom} Z`;
 }
