@@ -30,6 +30,8 @@ bench: build
 	@$(BUILD)/wendrosil_bench_company
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
+	@ninja -C $(BUILD) wendrosil_bench_attachments
+	@$(BUILD)/wendrosil_bench_attachments
 	@node bench/bridge-roundtrip.mjs
 	@ninja -C $(BUILD) wendrosil_bench_sql
 	@npx vitest run --config bench/vitest.config.ts

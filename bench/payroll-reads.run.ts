@@ -4,10 +4,11 @@
 // runs them, through the bridge, and are timed beside a bare SQLite
 // aggregate over the same stub lines. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts
-import { test, vi } from 'vitest';
-import { resetDatabaseForTests } from '../src/db/database';
+import { test } from 'vitest';
 import { loadPayrollLiabilities, loadPayRuns, loadPayrollSummary, loadPaycheckSums, employerFica, form941Lines, w2Wages } from '../src/payroll';
-import { startApp, type RunningApp } from '../tests/e2e/harness';
+import { startApp } from '../tests/e2e/harness';
+import { pointPageAt } from '../tests/e2e/page';
+import { caller, series, timed } from './timing';
 
 const EMPLOYEES = 100;
 const WEEKS = 260;
@@ -16,7 +17,6 @@ const RUNS = 5;
 // The payroll written set by set: a few statements that each make every row
 // of a table, so that setting up takes seconds rather than 26,000 saves.
 function payrollWrites(base: number, accounts: Record<string, number>) {
-  const series = (n: number) => `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${n - 1})`;
   // Per employee e: weekly gross G; taxes as whole-cent shares of it.
   const figures = `100000 + (i % ${EMPLOYEES}) * 1000 AS g`;
   const paychecks = `${series(WEEKS * EMPLOYEES)}
@@ -72,50 +72,13 @@ function payrollWrites(base: number, accounts: Record<string, number>) {
   ];
 }
 
-function median(times: number[]): number {
-  const sorted = [...times].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-async function timed(label: string, run: () => Promise<unknown>, floor?: number): Promise<number> {
-  const times: number[] = [];
-  for (let i = 0; i < RUNS; i++) {
-    resetDatabaseForTests();
-    const start = performance.now();
-    await run();
-    times.push(performance.now() - start);
-  }
-  const ms = median(times);
-  const beside = floor === undefined ? '' : `   (bare aggregate ${floor.toFixed(1)} ms)`;
-  console.log(`${label.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms${beside}`);
-  return ms;
-}
-
-// The page's bridge calls go to the running back end with its token: the
-// little of a browser window the shell reads, and its same-origin fetch. A
-// request on a kept-alive connection the server has just closed is sent once
-// more, as a browser does.
-function pointPageAt(app: RunningApp): void {
-  const realFetch = globalThis.fetch;
-  vi.stubGlobal('window', {
-    location: { protocol: 'http:', hash: '', pathname: '/', search: '' },
-    sessionStorage: { getItem: () => app.token, setItem: () => undefined },
-    history: { state: null, replaceState: () => undefined },
-  });
-  vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
-    const url = String(input).startsWith('/') ? `${app.origin}${String(input)}` : input;
-    return realFetch(url, init).catch(() => realFetch(url, init));
-  });
-}
+const bareFloor = (ms: number) => ({ label: 'bare aggregate', ms });
+const time = (label: string, run: () => unknown, floor?: number) => timed(label, run, RUNS, floor === undefined ? undefined : bareFloor(floor));
 
 test('payroll reads on 26,000 paychecks', async () => {
   const app = await startApp();
   try {
-    const call = async (name: string, args: unknown = {}) => {
-      const answer = await app.call(name, args);
-      if (answer.status !== 200) throw new Error(`${name}: ${JSON.stringify(answer.body)}`);
-      return answer.body;
-    };
+    const call = caller(app);
     const db = ((await call('current_company')) as { url: string }).url;
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const accounts = { checking: base + 1000, wages: base + 1001, taxes: base + 1002, liabilities: base + 1003 };
@@ -137,19 +100,19 @@ test('payroll reads on 26,000 paychecks', async () => {
 
     pointPageAt(app);
     const bare = (query: string, values: unknown[] = []) => async () => call('plugin:sql|select', { db, query, values });
-    const floorAll = await timed('bare: SUM of every stub line by type', bare('SELECT type, SUM(amount) AS amount FROM paycheck_lines GROUP BY type'));
+    const floorAll = await time('bare: SUM of every stub line by type', bare('SELECT type, SUM(amount) AS amount FROM paycheck_lines GROUP BY type'));
     const yearLines = `SELECT l.type, SUM(l.amount) AS amount FROM paycheck_lines l JOIN transactions t ON t.id = l.transaction_id
       WHERE t.date >= $1 AND t.date <= $2 GROUP BY l.type`;
-    const floorYear = await timed("bare: SUM of a year's stub lines by type", bare(yearLines, ['2024-01-01', '2024-12-31']));
+    const floorYear = await time("bare: SUM of a year's stub lines by type", bare(yearLines, ['2024-01-01', '2024-12-31']));
 
-    await timed('Paychecks page (pay runs with totals)', () => loadPayRuns(), floorAll);
-    await timed("Payroll summary, a year", () => loadPayrollSummary('2024-01-01', '2024-12-31'), floorYear);
-    await timed('W-2 and 941 figures, a year', async () => {
+    await time('Paychecks page (pay runs with totals)', () => loadPayRuns(), floorAll);
+    await time("Payroll summary, a year", () => loadPayrollSummary('2024-01-01', '2024-12-31'), floorYear);
+    await time('W-2 and 941 figures, a year', async () => {
       const sums = await loadPaycheckSums('2024-01-01', '2024-12-31');
       const { total } = w2Wages(sums, '2024-01-01', '2024-12-31');
       return form941Lines(total, employerFica(sums, '2024-01-01'));
     }, floorYear);
-    await timed('Payroll taxes page (what is owed, payments)', () => loadPayrollLiabilities(), floorAll);
+    await time('Payroll taxes page (what is owed, payments)', () => loadPayrollLiabilities(), floorAll);
   } finally {
     await app.stop();
   }

@@ -3,6 +3,7 @@ import { formatDate, fileSizeText } from '../format';
 import { errorText } from '../shell';
 import { ConfirmDialog, HelpDot } from '../ui';
 import { addPayeeFile, listPayeeFiles, openPayeeFile, pickOpenPaths, removePayeeFile, type PayeeFileRow } from './commands';
+import { addInOrder } from './controllers';
 import { useFileDrop } from './drops';
 import './attachments.css';
 
@@ -35,11 +36,7 @@ export function PayeeFilesPanel({ payeeId, hint }: PayeeFilesPanelProps) {
   const addPaths = useCallback(
     async (paths: string[]) => {
       setError(null);
-      try {
-        for (const path of paths) await addPayeeFile(payeeId, path);
-      } catch (e) {
-        setError(errorText(e));
-      }
+      setError(await addInOrder(paths, (path) => addPayeeFile(payeeId, path)));
       await reload();
     },
     [payeeId, reload],

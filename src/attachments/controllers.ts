@@ -31,6 +31,17 @@ export interface AttachmentsController {
   saveFor: (transactionId: number) => Promise<void>;
 }
 
+// Adds the files one by one in order, stopping at the first that fails.
+// Answers that failure's text, or null when every file was added.
+export async function addInOrder(paths: string[], add: (path: string) => Promise<unknown>): Promise<string | null> {
+  try {
+    for (const path of paths) await add(path);
+    return null;
+  } catch (e) {
+    return errorText(e);
+  }
+}
+
 function withoutPath(paths: string[], path: string): string[] {
   return paths.filter((p) => p !== path);
 }
@@ -75,11 +86,7 @@ export function useTransactionAttachments(transactionId: number | null): Attachm
         setPending((current) => withNewPaths(current, paths));
         return;
       }
-      try {
-        for (const path of paths) await addAttachment(transactionId, path);
-      } catch (e) {
-        setError(errorText(e));
-      }
+      setError(await addInOrder(paths, (path) => addAttachment(transactionId, path)));
       await reload();
     },
     [transactionId, reload],
@@ -166,10 +173,6 @@ export function pendingAttachmentsController(paths: string[], setPaths: (paths: 
 // Attaches a bank line's files to the transaction made from it. Answers null,
 // or the message to show when a file couldn't be attached.
 export async function attachLineFiles(transactionId: number, paths: string[], lineDescription: string): Promise<string | null> {
-  try {
-    for (const path of paths) await addAttachment(transactionId, path);
-    return null;
-  } catch (e) {
-    return `${lineDescription} was added, but a file couldn't be attached: ${errorText(e)}`;
-  }
+  const failure = await addInOrder(paths, (path) => addAttachment(transactionId, path));
+  return failure && `${lineDescription} was added, but a file couldn't be attached: ${failure}`;
 }

@@ -225,6 +225,12 @@ export async function payeeByNameWrites(name: string): Promise<{ id: number; wri
   return { id, writes: [{ sql: 'INSERT INTO payees (name, id) VALUES ($1, $2)', params: [clean, id] }] };
 }
 
+// The payee being edited, or for a new record the payee of that name (with
+// the insert that adds it when there is none).
+export async function savedOrNamedPayee(id: number | null, name: string): Promise<{ id: number; writes: Write[] }> {
+  return id === null ? payeeByNameWrites(name) : { id, writes: [] };
+}
+
 export async function markAsVendor(id: number, force = false): Promise<void> {
   const db = await getDatabase();
   await db.execute(
@@ -307,13 +313,7 @@ function customFieldsText(fields: Record<string, string>): string | null {
 // bank account numbers are protected first and never stored in the clear.
 export async function saveCustomerOrVendor(id: number | null, form: PartyForm, role: 'customer' | 'vendor' = 'customer'): Promise<number> {
   const name = requiredName(form.name, role === 'customer' ? 'Customer name is required.' : 'Vendor name is required.');
-  const writes: Write[] = [];
-  let payeeId = id;
-  if (payeeId === null) {
-    const found = await payeeByNameWrites(name);
-    payeeId = found.id;
-    writes.push(...found.writes);
-  }
+  const { id: payeeId, writes } = await savedOrNamedPayee(id, name);
   writes.push({
     sql: `UPDATE payees SET name = $1, email = $2, phone = $3, address = $4, terms_days = $5, notes = $6, is_active = $7,
             default_account_id = $8, tax_exempt = $9, tax_rate_id = $10, company_name = $11, contact_name = $12,

@@ -316,30 +316,6 @@ export async function journalReferences(prefix: string): Promise<string[]> {
 
 // Recent and searched transactions -------------------------------------------------
 
-export interface RecentRow {
-  id: number;
-  date: string;
-  reference: string | null;
-  memo: string | null;
-  payee: string | null;
-  account: string | null;
-  categories: string | null;
-  total: number;
-}
-
-export function recentOfKind(kind: string, limit = 10): Promise<RecentRow[]> {
-  return select<RecentRow>(
-    `SELECT t.id, t.date, t.reference, t.memo, p.name AS payee,
-            (SELECT a.name FROM splits s JOIN accounts a ON a.id = s.account_id WHERE s.transaction_id = t.id ORDER BY s.id LIMIT 1) AS account,
-            (SELECT GROUP_CONCAT(name, ', ') FROM (SELECT DISTINCT a.name FROM splits s JOIN accounts a ON a.id = s.account_id
-               WHERE s.transaction_id = t.id AND s.id > (SELECT MIN(f.id) FROM splits f WHERE f.transaction_id = t.id))) AS categories,
-            ${TRANSACTION_TOTAL_SQL} AS total
-       FROM transactions t LEFT JOIN payees p ON p.id = t.payee_id
-      WHERE t.kind = $1 ORDER BY t.date DESC, t.id DESC LIMIT $2`,
-    [kind, limit],
-  );
-}
-
 // For each kind, the bank or card account of its most recently created
 // transaction that had one.
 export async function lastMoneyAccounts(): Promise<Record<string, number>> {

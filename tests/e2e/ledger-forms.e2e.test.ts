@@ -114,4 +114,38 @@ describe('transaction forms', () => {
     await page.getByText('Deleted the void expense.').waitFor();
     expect(await s.select('SELECT COUNT(*) AS n FROM transactions WHERE id = $1', [check])).toEqual([{ n: 0 }]);
   });
+
+  test('a vendor refund takes back what a vendor credit left open', async () => {
+    const { page } = s;
+    await s.save({
+      kind: 'vendor_credit', date: '2025-03-12', reference: 'VC-7', payeeId: ids.vern,
+      splits: [{ accountId: STARTER.payable, amount: 6000 }, { accountId: STARTER.officeSupplies, amount: -6000 }],
+    });
+    await newForm('Refund from vendor');
+    await page.getByRole('heading', { name: 'Refund from vendor' }).waitFor();
+    await choose('Vendor', 'Vern Supply');
+    await page.getByLabel('Refund VC-7').check();
+    await expect.poll(() => page.getByLabel('Refund amount VC-7').inputValue()).toBe('60.00');
+    await page.getByRole('button', { name: 'Save vendor refund' }).click();
+    await page.getByText('Saved a 60.00 vendor refund from Vern Supply.').waitFor();
+    const [refund] = (await s.select("SELECT id FROM transactions WHERE kind = 'vendor_refund'")) as { id: number }[];
+    expect(await s.select('SELECT account_id, amount FROM splits WHERE transaction_id = $1 ORDER BY amount', [refund.id])).toEqual([
+      { account_id: STARTER.payable, amount: -6000 },
+      { account_id: ids.checking, amount: 6000 },
+    ]);
+  });
+
+  test("an invoice opens as its title, its history and \"This form isn't available yet.\"", async () => {
+    const { page } = s;
+    await s.go('Journal', 'Books');
+    await page.getByRole('switch', { name: /Show all transactions/ }).click();
+    await page.locator('tbody.journal-entry', { hasText: 'Invoice' }).first().click();
+    await page.getByRole('heading', { name: 'Invoice 1001' }).waitFor();
+    await page.getByText("This form isn't available yet.").waitFor();
+    await page.getByRole('button', { name: 'History' }).click();
+    await page.getByRole('heading', { name: 'History: Invoice 1001' }).waitFor();
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Close', exact: true }).click();
+    await page.getByRole('heading', { name: 'Journal', exact: true, level: 1 }).waitFor();
+  });
 });

@@ -2,7 +2,7 @@
 
 #include "ledger/query.hpp"
 #include "lib/app.hpp"
-#include "lib/record_reader.hpp"
+#include "lib/records.hpp"
 #include "sync/write.hpp"
 
 namespace ledger {
@@ -36,19 +36,18 @@ lib::Result<json> record_batch(syncing::Write& write, const AchBatchInput& batch
 }  // namespace
 
 lib::Result<AchBatchInput> read_ach_batch_input(const json& value) {
-  using namespace lib::records;
   using B = AchBatchInput;
-  static const std::vector<Field<B>> fields = {
-      integer("accountId", &B::account_id),     text("effectiveDate", &B::effective_date),
-      integer("total", &B::total),              integer_list("paymentIds", &B::payment_ids),
-      text("fileName", &B::file_name),          text("contents", &B::contents),
+  static const std::vector<lib::RecordField<B>> fields = {
+      lib::integer_field("accountId", &B::account_id),     lib::text_field("effectiveDate", &B::effective_date),
+      lib::integer_field("total", &B::total),              lib::integer_list_field("paymentIds", &B::payment_ids),
+      lib::text_field("fileName", &B::file_name),          lib::text_field("contents", &B::contents),
   };
-  return read_record(value, "AchBatchInput", fields,
+  return lib::read_record(value, "AchBatchInput", fields,
                      {"accountId", "effectiveDate", "total", "paymentIds", "fileName", "contents"});
 }
 
 lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
-  auto batch = lib::records::read_arg(args.json("batch"), "batch", "record_ach_batch", &read_ach_batch_input);
+  auto batch = lib::read_record_arg(args.json("batch"), "batch", "record_ach_batch", &read_ach_batch_input);
   if (!batch) return batch.failure();
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();

@@ -4,7 +4,7 @@
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "lib/app.hpp"
-#include "lib/record_reader.hpp"
+#include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
 
@@ -38,16 +38,15 @@ lib::Status number_one(syncing::Write& write, const CheckNumber& check) {
 }  // namespace
 
 lib::Result<CheckNumber> read_check_number(const json& value) {
-  using namespace lib::records;
   using C = CheckNumber;
-  static const std::vector<Field<C>> fields = {integer("id", &C::id), text("number", &C::number)};
-  return read_record(value, "CheckNumber", fields, {"id", "number"});
+  static const std::vector<lib::RecordField<C>> fields = {lib::integer_field("id", &C::id), lib::text_field("number", &C::number)};
+  return lib::read_record(value, "CheckNumber", fields, {"id", "number"});
 }
 
 lib::Result<json> number_checks(lib::App& app, const lib::Args& args) {
   std::vector<CheckNumber> checks;
   for (const auto& element : args.json("checks")) {
-    auto check = lib::records::read_arg(element, "checks", "number_checks", &read_check_number);
+    auto check = lib::read_record_arg(element, "checks", "number_checks", &read_check_number);
     if (!check) return check.failure();
     checks.push_back(std::move(*check));
   }

@@ -8,6 +8,7 @@
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
 #include "lib/app.hpp"
+#include "lib/records.hpp"
 #include "stock/stock.hpp"
 #include "sync/write.hpp"
 #include "writes/writes.hpp"
@@ -197,7 +198,7 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   std::vector<writes::Write> also;
   if (args.has("also")) {
     auto read = writes::read_writes(args.json("also"));
-    if (!read) return command_args_failure("also", "save_transaction", read.error());
+    if (!read) return lib::command_args_failure("also", "save_transaction", read.error());
     also = std::move(*read);
   }
   auto pool = syncing::write_pool(app);

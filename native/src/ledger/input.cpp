@@ -2,86 +2,84 @@
 
 #include <algorithm>
 
-#include "lib/record_reader.hpp"
+#include "lib/records.hpp"
 
 namespace ledger {
 
 using json = nlohmann::ordered_json;
 
-using namespace lib::records;
-
 lib::Result<SplitInput> read_split_input(const json& value) {
   using S = SplitInput;
-  static const std::vector<Field<S>> fields = {
-      integer("accountId", &S::account_id),
-      integer("amount", &S::amount),
-      optional_text("memo", &S::memo),
-      optional_number("quantity", &S::quantity),
-      optional_integer("unitPrice", &S::unit_price),
-      optional_boolean("taxable", &S::taxable),
-      optional_integer("taxRateId", &S::tax_rate_id),
-      optional_integer("productId", &S::product_id),
-      optional_integer("projectId", &S::project_id),
-      optional_integer("track1Id", &S::track1_id),
-      optional_integer("track2Id", &S::track2_id),
-      optional_integer("billableCustomerId", &S::billable_customer_id),
-      optional_integer("billedInvoiceId", &S::billed_invoice_id),
-      optional_integer("billedCostId", &S::billed_cost_id),
-      optional_integer("billedTimeId", &S::billed_time_id),
-      optional_integer("poLineId", &S::po_line_id),
-      optional_number("poQuantity", &S::po_quantity),
-      optional_integer("id", &S::id),
+  static const std::vector<lib::RecordField<S>> fields = {
+      lib::integer_field("accountId", &S::account_id),
+      lib::integer_field("amount", &S::amount),
+      lib::optional_text_field("memo", &S::memo),
+      lib::optional_number_field("quantity", &S::quantity),
+      lib::optional_integer_field("unitPrice", &S::unit_price),
+      lib::optional_boolean_field("taxable", &S::taxable),
+      lib::optional_integer_field("taxRateId", &S::tax_rate_id),
+      lib::optional_integer_field("productId", &S::product_id),
+      lib::optional_integer_field("projectId", &S::project_id),
+      lib::optional_integer_field("track1Id", &S::track1_id),
+      lib::optional_integer_field("track2Id", &S::track2_id),
+      lib::optional_integer_field("billableCustomerId", &S::billable_customer_id),
+      lib::optional_integer_field("billedInvoiceId", &S::billed_invoice_id),
+      lib::optional_integer_field("billedCostId", &S::billed_cost_id),
+      lib::optional_integer_field("billedTimeId", &S::billed_time_id),
+      lib::optional_integer_field("poLineId", &S::po_line_id),
+      lib::optional_number_field("poQuantity", &S::po_quantity),
+      lib::optional_integer_field("id", &S::id),
   };
-  return read_record(value, "SplitInput", fields, {"accountId", "amount"});
+  return lib::read_record(value, "SplitInput", fields, {"accountId", "amount"});
 }
 
 lib::Result<ApplicationInput> read_application_input(const json& value) {
   using A = ApplicationInput;
-  static const std::vector<Field<A>> fields = {
-      integer("invoiceId", &A::invoice_id),
-      integer("amount", &A::amount),
+  static const std::vector<lib::RecordField<A>> fields = {
+      lib::integer_field("invoiceId", &A::invoice_id),
+      lib::integer_field("amount", &A::amount),
   };
-  return read_record(value, "ApplicationInput", fields, {"invoiceId", "amount"});
+  return lib::read_record(value, "ApplicationInput", fields, {"invoiceId", "amount"});
 }
 
 lib::Result<TransactionInput> read_transaction_input(const json& value) {
   using T = TransactionInput;
-  static const std::vector<Field<T>> fields = {
-      text("kind", &T::kind),
-      text("date", &T::date),
-      optional_text("reference", &T::reference),
-      optional_text("memo", &T::memo),
-      optional_integer("payeeId", &T::payee_id),
-      optional_text("dueDate", &T::due_date),
-      optional_text("shipTo", &T::ship_to),
-      optional_text("delivery", &T::delivery),
-      optional_text("noTaxReason", &T::no_tax_reason),
-      optional_text("taxState", &T::tax_state),
-      record_list("splits", &T::splits, &read_split_input),
-      record_list("applications", &T::applications, &read_application_input),
-      optional_integer("bankLineId", &T::bank_line_id),
-      integer_list("billedLines", &T::billed_lines),
+  static const std::vector<lib::RecordField<T>> fields = {
+      lib::text_field("kind", &T::kind),
+      lib::text_field("date", &T::date),
+      lib::optional_text_field("reference", &T::reference),
+      lib::optional_text_field("memo", &T::memo),
+      lib::optional_integer_field("payeeId", &T::payee_id),
+      lib::optional_text_field("dueDate", &T::due_date),
+      lib::optional_text_field("shipTo", &T::ship_to),
+      lib::optional_text_field("delivery", &T::delivery),
+      lib::optional_text_field("noTaxReason", &T::no_tax_reason),
+      lib::optional_text_field("taxState", &T::tax_state),
+      lib::record_list_field("splits", &T::splits, &read_split_input),
+      lib::record_list_field("applications", &T::applications, &read_application_input),
+      lib::optional_integer_field("bankLineId", &T::bank_line_id),
+      lib::integer_list_field("billedLines", &T::billed_lines),
   };
   // A missing kind stays "journal", missing lists stay empty.
-  return read_record(value, "TransactionInput", fields, {"date", "splits"});
+  return lib::read_record(value, "TransactionInput", fields, {"date", "splits"});
 }
 
 lib::Result<PaycheckLineInput> read_paycheck_line_input(const json& value) {
   using P = PaycheckLineInput;
-  static const std::vector<Field<P>> fields = {
-      text("type", &P::type),
-      text("code", &P::code),
-      text("label", &P::label),
-      optional_integer("payItemId", &P::pay_item_id),
-      optional_number("hours", &P::hours),
-      integer("amount", &P::amount),
+  static const std::vector<lib::RecordField<P>> fields = {
+      lib::text_field("type", &P::type),
+      lib::text_field("code", &P::code),
+      lib::text_field("label", &P::label),
+      lib::optional_integer_field("payItemId", &P::pay_item_id),
+      lib::optional_number_field("hours", &P::hours),
+      lib::integer_field("amount", &P::amount),
   };
-  return read_record(value, "PaycheckLineInput", fields, {"type", "code", "label", "amount"});
+  return lib::read_record(value, "PaycheckLineInput", fields, {"type", "code", "label", "amount"});
 }
 
 lib::Result<TransactionInput> read_transaction_arg(const json& value, std::string_view key,
                                                    std::string_view command) {
-  return read_arg(value, key, command, &read_transaction_input);
+  return lib::read_record_arg(value, key, command, &read_transaction_input);
 }
 
 // --- Kinds ------------------------------------------------------------------

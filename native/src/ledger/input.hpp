@@ -5,8 +5,10 @@
 // strict readers that turn command arguments into them; and the transaction
 // kinds with what each one records.
 //
-// The readers are strict (lib/record_reader.hpp): they test JSON types and
-// presence only; whether the values make sense is the store's business.
+// The readers test JSON types and presence only: an integer must be written
+// as one (1250.0 is refused), an optional key may be missing or null, a key
+// with a default may be missing but not null, unknown keys are ignored.
+// Whether the values make sense is the store's business.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/record_reader.hpp"
 #include "lib/result.hpp"
 
 namespace ledger {
@@ -72,17 +73,14 @@ struct PaycheckLineInput {
   std::int64_t amount = 0;
 };
 
-// The readers. A failure is the reader's description ("missing field `date`",
-// "invalid type: floating point `1250.0`, expected i64", …); the command puts
-// it into its "invalid args" sentence with command_args_failure.
+// The readers (lib/records.hpp). A failure is the reader's description
+// ("missing field `date`", "invalid type: floating point `1250.0`, expected
+// i64", …); the command puts it into its "invalid args" sentence with
+// lib::command_args_failure.
 lib::Result<TransactionInput> read_transaction_input(const nlohmann::ordered_json& value);
 lib::Result<SplitInput> read_split_input(const nlohmann::ordered_json& value);
 lib::Result<ApplicationInput> read_application_input(const nlohmann::ordered_json& value);
 lib::Result<PaycheckLineInput> read_paycheck_line_input(const nlohmann::ordered_json& value);
-
-// "invalid args `{key}` for command `{command}`: {problem}", the dispatcher's
-// form for an argument that cannot be read.
-using lib::records::command_args_failure;
 
 // A transaction argument read for a command, refused in that form.
 lib::Result<TransactionInput> read_transaction_arg(const nlohmann::ordered_json& value,

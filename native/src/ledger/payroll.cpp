@@ -7,7 +7,7 @@
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
 #include "lib/app.hpp"
-#include "lib/record_reader.hpp"
+#include "lib/records.hpp"
 
 namespace ledger {
 
@@ -141,27 +141,25 @@ lib::Result<json> delete_run(syncing::Write& write, std::int64_t id) {
 }  // namespace
 
 lib::Result<PaycheckInput> read_paycheck_input(const json& value) {
-  using namespace lib::records;
   using P = PaycheckInput;
-  static const std::vector<Field<P>> fields = {
-      optional_integer("id", &P::id),
-      record("txn", &P::txn, &read_transaction_input),
-      record_list("lines", &P::lines, &read_paycheck_line_input),
+  static const std::vector<lib::RecordField<P>> fields = {
+      lib::optional_integer_field("id", &P::id),
+      lib::record_field("txn", &P::txn, &read_transaction_input),
+      lib::record_list_field("lines", &P::lines, &read_paycheck_line_input),
   };
-  return read_record(value, "PaycheckInput", fields, {"txn", "lines"});
+  return lib::read_record(value, "PaycheckInput", fields, {"txn", "lines"});
 }
 
 lib::Result<PayRunInput> read_pay_run_input(const json& value) {
-  using namespace lib::records;
   using R = PayRunInput;
-  static const std::vector<Field<R>> fields = {
-      text("payDate", &R::pay_date),
-      optional_text("periodStart", &R::period_start),
-      optional_text("periodEnd", &R::period_end),
-      optional_text("source", &R::source),
-      record_list("paychecks", &R::paychecks, &read_paycheck_input),
+  static const std::vector<lib::RecordField<R>> fields = {
+      lib::text_field("payDate", &R::pay_date),
+      lib::optional_text_field("periodStart", &R::period_start),
+      lib::optional_text_field("periodEnd", &R::period_end),
+      lib::optional_text_field("source", &R::source),
+      lib::record_list_field("paychecks", &R::paychecks, &read_paycheck_input),
   };
-  return read_record(value, "PayRunInput", fields, {"payDate", "paychecks"});
+  return lib::read_record(value, "PayRunInput", fields, {"payDate", "paychecks"});
 }
 
 lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, std::int64_t run_id) {
@@ -173,7 +171,7 @@ lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, 
 }
 
 lib::Result<json> save_pay_run(lib::App& app, const lib::Args& args) {
-  auto run = lib::records::read_arg(args.json("run"), "run", "save_pay_run", &read_pay_run_input);
+  auto run = lib::read_record_arg(args.json("run"), "run", "save_pay_run", &read_pay_run_input);
   if (!run) return run.failure();
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();

@@ -101,6 +101,7 @@ int run_desktop(App& app, const CommandLine& line, const char* program) {
   options.snapshot_after_boot = line.snapshot_after_boot;
   options.eval_after_boot = line.eval_after_boot;
   options.print_to = line.print_to;
+  options.drop_test = line.drop_test;
   options.setup = [&app, &line] { return setup_with_options(app, line); };
   return shell::run_window(app, program, options);
 }
@@ -123,6 +124,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       line.eval_after_boot = argv[++i];
     } else if (argument == "--print-to" && i + 1 < argc) {
       line.print_to = argv[++i];
+    } else if (argument == "--drop-test") {
+      line.drop_test = true;
     } else if (argument == "--account-server") {
       if (i + 1 >= argc || !account::is_https_server_url(account::stored_server_address(argv[i + 1])))
         line.error = account::kServerMustBeHttpsText;

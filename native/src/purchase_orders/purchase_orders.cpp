@@ -6,7 +6,7 @@
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/app.hpp"
-#include "lib/record_reader.hpp"
+#include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
 
@@ -160,40 +160,38 @@ lib::Result<json> delete_order(syncing::Write& write, std::int64_t id) {
 }  // namespace
 
 lib::Result<PoLineInput> read_po_line_input(const json& value) {
-  using namespace lib::records;
   using L = PoLineInput;
-  static const std::vector<Field<L>> fields = {
-      optional_integer("id", &L::id),
-      optional_integer("productId", &L::product_id),
-      integer("accountId", &L::account_id),
-      optional_integer("projectId", &L::project_id),
-      optional_text("description", &L::description),
-      number("quantity", &L::quantity),
-      integer("unitCost", &L::unit_cost),
-      optional_integer("track1Id", &L::track1_id),
-      optional_integer("track2Id", &L::track2_id),
-      optional_integer("billableCustomerId", &L::billable_customer_id),
+  static const std::vector<lib::RecordField<L>> fields = {
+      lib::optional_integer_field("id", &L::id),
+      lib::optional_integer_field("productId", &L::product_id),
+      lib::integer_field("accountId", &L::account_id),
+      lib::optional_integer_field("projectId", &L::project_id),
+      lib::optional_text_field("description", &L::description),
+      lib::number_field("quantity", &L::quantity),
+      lib::integer_field("unitCost", &L::unit_cost),
+      lib::optional_integer_field("track1Id", &L::track1_id),
+      lib::optional_integer_field("track2Id", &L::track2_id),
+      lib::optional_integer_field("billableCustomerId", &L::billable_customer_id),
   };
-  return read_record(value, "PoLineInput", fields, {"accountId", "quantity", "unitCost"});
+  return lib::read_record(value, "PoLineInput", fields, {"accountId", "quantity", "unitCost"});
 }
 
 lib::Result<PoInput> read_po_input(const json& value) {
-  using namespace lib::records;
   using P = PoInput;
-  static const std::vector<Field<P>> fields = {
-      text("number", &P::number),
-      integer("vendorId", &P::vendor_id),
-      text("date", &P::date),
-      optional_text("expected", &P::expected),
-      optional_text("shipTo", &P::ship_to),
-      optional_text("memo", &P::memo),
-      record_list("lines", &P::lines, &read_po_line_input),
+  static const std::vector<lib::RecordField<P>> fields = {
+      lib::text_field("number", &P::number),
+      lib::integer_field("vendorId", &P::vendor_id),
+      lib::text_field("date", &P::date),
+      lib::optional_text_field("expected", &P::expected),
+      lib::optional_text_field("shipTo", &P::ship_to),
+      lib::optional_text_field("memo", &P::memo),
+      lib::record_list_field("lines", &P::lines, &read_po_line_input),
   };
-  return read_record(value, "PoInput", fields, {"number", "vendorId", "date", "lines"});
+  return lib::read_record(value, "PoInput", fields, {"number", "vendorId", "date", "lines"});
 }
 
 lib::Result<json> save_purchase_order(lib::App& app, const lib::Args& args) {
-  auto po = lib::records::read_arg(args.json("po"), "po", "save_purchase_order", &read_po_input);
+  auto po = lib::read_record_arg(args.json("po"), "po", "save_purchase_order", &read_po_input);
   if (!po) return po.failure();
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();

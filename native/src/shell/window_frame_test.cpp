@@ -3,14 +3,19 @@
 // company file page with a backup made there, driven by a script in the page.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "testing/temp_home.hpp"
 #include "testing/window_script.hpp"
 
 namespace {
 
 TEST(WindowFrameTest, SidebarGoToSearchAndCompanyPageWorkInTheDesktopWindow) {
-  auto run = testing_support::run_window_script("frame_walk.js");
+  auto folder = testing_support::make_temp_dir("frame");
+  auto run = testing_support::run_window_script(folder, testing_support::window_testdata("frame_walk.js"));
   ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
   const auto& seen = run.answer;
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
 
   EXPECT_TRUE(seen["welcome"].get<bool>());
   EXPECT_EQ(seen["home"], "Home");

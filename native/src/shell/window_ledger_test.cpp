@@ -6,14 +6,17 @@
 
 #include <string>
 
+#include "testing/temp_home.hpp"
 #include "testing/window_script.hpp"
 
 namespace {
 
 TEST(WindowLedgerTest, JournalEntryAndRegisterWorkInTheDesktopWindow) {
-  auto run = testing_support::run_window_script("ledger_walk.js");
+  auto folder = testing_support::make_temp_dir("ledger");
+  auto run = testing_support::run_window_script(folder, testing_support::window_testdata("ledger_walk.js"));
   ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
   const auto& seen = run.answer;
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
 
   EXPECT_EQ(seen["journal"], "Journal");
   EXPECT_EQ(seen["suggested"], "42.50");

@@ -115,12 +115,13 @@ class AnswerCatcher {
 // Dispatches one call and waits for its answer; none when the name is unknown.
 inline std::optional<lib::Answer> call_command(lib::App& app, const std::string& name,
                                                nlohmann::ordered_json args = nlohmann::ordered_json::object(),
-                                               lib::Origin origin = lib::Origin::Page) {
+                                               lib::Origin origin = lib::Origin::Page,
+                                               std::chrono::milliseconds patience = std::chrono::seconds(60)) {
   AnswerCatcher catcher;
   lib::CallArgs call_args;
   call_args.object = std::move(args);
   if (!lib::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
-  return catcher.wait();
+  return catcher.wait(patience);
 }
 
 }  // namespace testing_support

@@ -4,33 +4,31 @@
 #include <fstream>
 #include <iterator>
 
-#include "testing/temp_home.hpp"
-
 namespace testing_support {
 
-WindowRun run_window_script(const std::string& script) {
-  auto folder = make_temp_dir("window");
-  auto result = folder / "result.json";
-  const std::string testdata = WENDROSIL_SOURCE_DIR "/native/src/shell/testdata/";
+std::filesystem::path window_testdata(const std::string& name) {
+  return std::filesystem::path(WENDROSIL_SOURCE_DIR "/native/src/shell/testdata") / name;
+}
+
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options) {
+  auto result = folder / "result.txt";
+  auto log = folder / "log.txt";
   // The script arrives as one argument, whatever quotes it holds.
-  const std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --eval-after-boot \"$(cat '" + testdata +
-                              "page_helpers.js' '" + testdata + script + "')\" >'" + result.string() + "' 2>'" +
-                              (folder / "log.txt").string() + "'";
-  WindowRun run;
-  if (std::system(command.c_str()) != 0) {
-    std::ifstream log(folder / "log.txt");
-    run.log = std::string(std::istreambuf_iterator<char>(log), {});
-    return run;
-  }
-  // The script's answer is the line that holds a JSON object; the session's
-  // own services may print before it.
+  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' " + options + " --eval-after-boot \"$(cat '" +
+                        window_testdata("page_helpers.js").string() + "' '" + script.string() + "')\" >'" +
+                        result.string() + "' 2>'" + log.string() + "'";
+  WindowScriptRun run;
+  run.ran = std::system(command.c_str()) == 0;
+  std::ifstream log_in(log);
+  run.log.assign(std::istreambuf_iterator<char>(log_in), {});
+  // The answer is the line that holds a JSON object; the session's own
+  // services may print before it.
   std::ifstream in(result);
   std::string line, answer;
   while (std::getline(in, line))
     if (line.starts_with("{")) answer = line;
   run.answer = nlohmann::json::parse(answer, nullptr, false);
-  run.ran = !run.answer.is_discarded();
-  if (!run.ran) run.log = answer;
   return run;
 }
 

@@ -1,21 +1,26 @@
 #pragma once
-// Runs a script in the real desktop window (WebKitGTK under a virtual display)
-// once the page has booted, and answers the JSON object the script returns.
-// The script gets the helpers of testdata/page_helpers.js first.
+// Runs the real desktop window under a virtual display with a script that
+// the page runs once it has booted, and reads back what the script answered.
+// The script gets the helpers of native/src/shell/testdata/page_helpers.js first.
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace testing_support {
 
-struct WindowRun {
-  bool ran = false;
-  // The window's log when it failed, else empty.
-  std::string log;
-  nlohmann::json answer;
+struct WindowScriptRun {
+  bool ran = false;              // the window started, booted and ran the script
+  nlohmann::json answer;         // the JSON object the script returned (discarded when none)
+  std::string log;               // the window's standard error
 };
 
-// `script` is a file name in native/src/shell/testdata.
-WindowRun run_window_script(const std::string& script);
+// `script` is a file holding the body of an async function; `options` are
+// further command-line options of the window. Output goes into `folder`.
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options = "");
+
+// A script kept in native/src/shell/testdata.
+std::filesystem::path window_testdata(const std::string& name);
 
 }  // namespace testing_support
