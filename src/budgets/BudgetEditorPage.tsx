@@ -79,6 +79,8 @@ export function BudgetEditorPage({ id, onClose, onVsActual }: BudgetEditorPagePr
   const [fillError, setFillError] = useState<string | null>(null);
   const [copyFrom, setCopyFrom] = useState<number | null>(null);
   const [busy, setBusy] = useState(false);
+  // Changes once the loaded budget fills the fields: what counts as unsaved starts there.
+  const [filled, setFilled] = useState(0);
 
   const currentStart = useMemo(() => {
     const day = today();
@@ -96,6 +98,7 @@ export function BudgetEditorPage({ id, onClose, onVsActual }: BudgetEditorPagePr
     setName(budget?.name ?? defaultName(s));
     setScope(budget?.project_id != null ? `p${budget.project_id}` : budget?.option_id != null ? `o${budget.option_id}` : '');
     setCells(toCells(linesToGrid(s, budget?.lines ?? [])));
+    setFilled((n) => n + 1);
   }, [loaded.status]);
 
   if (loaded.status !== 'ok') return <PageStatus state={loaded} />;
@@ -253,6 +256,7 @@ export function BudgetEditorPage({ id, onClose, onVsActual }: BudgetEditorPagePr
       deleteNote="This permanently removes the budget. Your books aren't changed. This can't be undone."
       history={false}
       snapshot={snapshot}
+      resetKey={filled}
       headerActions={
         id !== null && (
           <button type="button" className="secondary" onClick={() => onVsActual(id)}>

@@ -4,9 +4,9 @@
 import { useState } from 'react';
 import { readCsv } from '../banking';
 import { formatMoney, parseMoney } from '../format';
-import { loadAccounts } from '../ledger';
+import { loadAccounts, type AccountRow } from '../ledger';
 import { errorText, invoke } from '../shell';
-import { Dialog, useQuery } from '../ui';
+import { Dialog } from '../ui';
 import { saveBudget } from './budgetData';
 import { budgetMonths, fiscalYearLabel, matchBudgetAccount, parseBudgetSheet, type BudgetLine, type SheetRow } from './budgetModel';
 
@@ -49,20 +49,22 @@ export function importLines(start: string, rows: readonly SheetRow[], accountOf:
 }
 
 export function ImportBudgetDialog({ open, onClose, onImported }: ImportBudgetDialogProps) {
-  const accounts = useQuery(() => loadAccounts(), [open]);
+  const [choices, setChoices] = useState<AccountRow[]>([]);
   const [sheet, setSheet] = useState<{ start: string; rows: SheetRow[] } | null>(null);
   const [accountOf, setAccountOf] = useState<(number | null)[]>([]);
   const [name, setName] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const choices = (accounts.data ?? []).filter((a) => a.type === 'income' || a.type === 'expense');
 
   const choose = async (file: File | undefined) => {
     if (!file) return;
     setError(null);
     setSheet(null);
     try {
-      const parsed = parseBudgetSheet(await readSheet(file), parseMoney);
+      const [rows, accounts] = await Promise.all([readSheet(file), loadAccounts()]);
+      const parsed = parseBudgetSheet(rows, parseMoney);
+      const choices = accounts.filter((a) => a.type === 'income' || a.type === 'expense');
+      setChoices(choices);
       setSheet(parsed);
       setAccountOf(parsed.rows.map((row) => matchBudgetAccount(row.account, choices)));
       setName(`${fiscalYearLabel(parsed.start)} Budget`);

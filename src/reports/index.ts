@@ -33,3 +33,15 @@ export { CashChart } from './charts/CashChart';
 export * from './charts/chartMath';
 export { SnapshotPage } from './snapshot/SnapshotPage';
 export { SalesChart } from './charts/SalesChart';
+export {
+  CustomReportPage,
+  deleteCustomReport,
+  describeCustomReport,
+  duplicateCustomReport,
+  getCustomReport,
+  loadCustomReports,
+  saveCustomReport,
+  SaveReportControl,
+  customTitle,
+} from './frame/customReports';
+export type { CustomReport } from './frame/customReports';

@@ -19,7 +19,7 @@ import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
-import { AgingPage, BalanceSheetPage, CashFlowPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import { AgingPage, BalanceSheetPage, CashFlowPage, CustomReportPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -46,7 +46,10 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     onOpenTransaction: frame.openTransaction,
     highlight: state.drill.highlight,
     onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
+    onSavedReport: (record, isNew) => isNew && openCustom(frame, record.id),
   });
+  const openCustom = (frame: FrameApi, id: string) =>
+    frame.update((s) => navigate({ ...s, reports: { ...s.reports, customReportId: id } }, 'custom-report'));
   const openBudget = (frame: FrameApi, id: number | null) =>
     frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
   const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
@@ -70,7 +73,20 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
         onNewBudget={() => openBudget(context.frame, null)}
       />
     ),
-    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} />,
+    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} onOpenCustom={(id) => openCustom(frame, id)} />,
+    'custom-report': (context) => (
+      <CustomReportPage
+        key={context.state.reports.customReportId ?? ''}
+        id={context.state.reports.customReportId}
+        onOpen={(id) => openCustom(context.frame, id)}
+        render={(report, onSavedReport) => {
+          const shared = { ...props('custom-report', context), saved: report, onSavedReport };
+          if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
+          if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
+          return <NotAvailableYet page="custom-report" />;
+        }}
+      />
+    ),
     'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
     snapshot: ({ state, frame }) => (

@@ -26,6 +26,7 @@ import { AsOfPicker, useAsOfDate } from '../frame/period';
 import { asOfMeta, csvAsOf, ReportFrame } from '../frame/ReportFrame';
 import { datasetTotals } from '../queries';
 import type { ReportPageProps } from './pageProps';
+import { SaveReportControl } from '../frame/customReports';
 
 const TITLE = 'Balance Sheet';
 
@@ -78,7 +79,7 @@ export function balanceSheetCsv(data: BalanceSheetData): CsvValue[][] {
   ];
 }
 
-export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight }: ReportPageProps) {
+export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport }: ReportPageProps) {
   const asOf = useAsOfDate({ embeddedTo: embedded?.to, saved });
   const options = useReportOptions('bs', saved?.options, Boolean(embedded));
   const { basis } = options;
@@ -101,7 +102,7 @@ export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, on
     true,
   );
 
-  const title = embedded?.title ?? custom.title ?? saved?.title ?? TITLE;
+  const title = embedded?.title ?? custom.title ?? TITLE;
   const highlighted = useMemo(() => new Set(highlight?.ids ?? []), [highlight]);
   const open = (data: BalanceSheetData) => (accountId: number, dataset: number) =>
     onOpenAccount(accountId, { to: data.dates[dataset] ?? data.dates[0], basis });
@@ -117,6 +118,12 @@ export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, on
           <>
             <AsOfPicker asOf={asOf} />
             <CustomizePanel report="bs" title={TITLE} state={options} />
+            <SaveReportControl
+              choices={{ base: 'bs', period: asOf.preset, from: asOf.asOf, to: asOf.asOf, options: custom }}
+              saved={saved}
+              defaultName={TITLE}
+              onSaved={(record, isNew) => onSavedReport?.(record, isNew)}
+            />
           </>
         )
       }

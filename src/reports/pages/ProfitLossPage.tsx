@@ -25,6 +25,7 @@ import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import { datasetTotals, trackingChoices } from '../queries';
 import type { ReportPageProps } from './pageProps';
+import { SaveReportControl } from '../frame/customReports';
 
 const TITLE = 'Profit & Loss';
 
@@ -74,7 +75,7 @@ export function profitLossCsv(data: ProfitLossData): CsvValue[][] {
   return rows;
 }
 
-export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight }: ReportPageProps) {
+export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport }: ReportPageProps) {
   const period = useReportRange('year-to-date', { saved, paused: Boolean(embedded) });
   const from = embedded?.from ?? period.range.from;
   const to = embedded?.to ?? period.range.to;
@@ -99,7 +100,7 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
     true,
   );
 
-  const title = embedded?.title ?? custom.title ?? saved?.title ?? TITLE;
+  const title = embedded?.title ?? custom.title ?? TITLE;
   const highlighted = useMemo(() => new Set(highlight?.ids ?? []), [highlight]);
   const open = (data: ProfitLossData) => (accountId: number, dataset: number) => {
     const range = data.ranges[dataset] ?? data.ranges[0];
@@ -118,6 +119,12 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
           <>
             <PeriodPicker period={period} />
             <CustomizePanel report="pl" title={TITLE} state={options} tagLists={tagLists} tagNames={tagLists?.names} />
+            <SaveReportControl
+              choices={{ base: 'pl', period: period.preset, from, to, options: custom }}
+              saved={saved}
+              defaultName={TITLE}
+              onSaved={(record, isNew) => onSavedReport?.(record, isNew)}
+            />
           </>
         )
       }

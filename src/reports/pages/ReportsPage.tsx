@@ -1,9 +1,11 @@
 // The Reports page: every report by group, the ones that apply to this
 // company, and above them the user's own saved reports.
-import type { ReactNode } from 'react';
+import { useState } from 'react';
 import { selectRow } from '../../db';
 import { payrollInUse } from '../../payroll';
-import { PinButton, useQuery } from '../../ui';
+import { errorText } from '../../shell';
+import { ConfirmDialog, MoreMenu, PinButton, Toast, useQuery } from '../../ui';
+import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, type CustomReport } from '../frame/customReports';
 import '../reports.css';
 
 export interface CatalogueEntry {
@@ -109,11 +111,10 @@ async function loadFacts(): Promise<CatalogueFacts> {
 
 export interface ReportsPageProps {
   onOpen: (page: string) => void;
-  // The user's own reports, shown above the catalogue.
-  yourReports?: ReactNode;
+  onOpenCustom: (id: string) => void;
 }
 
-export function ReportsPage({ onOpen, yourReports }: ReportsPageProps) {
+export function ReportsPage({ onOpen, onOpenCustom }: ReportsPageProps) {
   const facts = useQuery(loadFacts, []);
   const groups = visibleCatalogue(facts.data ?? { payroll: false, inventory: false, budgets: false, time: false });
   return (
@@ -122,7 +123,7 @@ export function ReportsPage({ onOpen, yourReports }: ReportsPageProps) {
         <h1 className="page-title">Reports</h1>
         <PinButton />
       </div>
-      {yourReports}
+      <YourReports onOpenCustom={onOpenCustom} />
       {groups.map((group) => (
         <section key={group.name} className="report-group" aria-label={group.name}>
           <h2>{group.name}</h2>
@@ -137,5 +138,59 @@ export function ReportsPage({ onOpen, yourReports }: ReportsPageProps) {
         </section>
       ))}
     </div>
+  );
+}
+
+// The user's saved custom reports, each with its actions.
+function YourReports({ onOpenCustom }: { onOpenCustom: (id: string) => void }) {
+  const [reload, setReload] = useState(0);
+  const [deleting, setDeleting] = useState<CustomReport | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const state = useQuery(loadCustomReports, [reload]);
+  if (state.status !== 'ok') return null;
+  const act = async (action: () => Promise<unknown>) => {
+    try {
+      await action();
+    } catch (e) {
+      setFailure(errorText(e));
+    }
+    setReload((n) => n + 1);
+  };
+  return (
+    <section className="report-group" aria-label="Your reports">
+      <h2>Your reports</h2>
+      {failure && <Toast message={failure} error onDismiss={() => setFailure(null)} />}
+      <div className="report-cards">
+        {state.data.map((report) => (
+          <div key={report.id} className="report-card custom-report-card">
+            <button type="button" className="link-button report-card-title" onClick={() => onOpenCustom(report.id)}>
+              {customTitle(report)}
+            </button>
+            <span className="report-card-text">{`Custom report · ${describeCustomReport(report)}`}</span>
+            <MoreMenu
+              label={`Actions for ${customTitle(report)}`}
+              items={[
+                { label: 'Duplicate', onSelect: () => void act(() => duplicateCustomReport(report.id)) },
+                { label: 'Delete', onSelect: () => setDeleting(report), danger: true },
+              ]}
+            />
+          </div>
+        ))}
+      </div>
+      {state.data.length === 0 && <p className="muted">Customize select reports, then Save them to see them here.</p>}
+      <ConfirmDialog
+        open={deleting !== null}
+        title="Delete this custom report?"
+        body={`“${deleting ? customTitle(deleting) : ''}” comes off the Reports page. Your books aren't changed.`}
+        confirmLabel="Delete"
+        danger
+        onConfirm={() => {
+          const report = deleting;
+          setDeleting(null);
+          if (report) void act(() => deleteCustomReport(report.id));
+        }}
+        onCancel={() => setDeleting(null)}
+      />
+    </section>
   );
 }

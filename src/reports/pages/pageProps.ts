@@ -1,5 +1,5 @@
 import type { Basis } from '../ledgerLines';
-import type { ReportOptions } from '../frame/options';
+import type { CustomReport } from '../frame/customReports';
 
 // A report opens an account's register over a range, on its basis.
 export interface RegisterRange {
@@ -9,14 +9,7 @@ export interface RegisterRange {
 }
 
 // A saved custom report as a page shows it.
-export interface SavedChoices {
-  id?: string;
-  title?: string;
-  period?: string;
-  from?: string;
-  to?: string;
-  options?: Partial<ReportOptions>;
-}
+export type SavedChoices = CustomReport;
 
 // A report shown inside a management report: its period and title are the
 // package's.
@@ -33,4 +26,6 @@ export interface ReportPageProps {
   embedded?: Embedding;
   highlight?: { ids: readonly number[]; label: string } | null;
   onClearHighlight?: () => void;
+  // A report saved anew opens as its own page.
+  onSavedReport?: (record: CustomReport, isNew: boolean) => void;
 }
