@@ -2,31 +2,9 @@
 // page_helpers.js): posts a journal entry through the journal page, then
 // opens the account's register from the chart, edits the line in place, and
 // answers what it saw as JSON.
-// React keeps its own copy of an input's value: set it the way typing does.
-function type(input, text) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  input.focus();
-  setter.call(input, text);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-}
-async function chooseAccount(input, name) {
-  type(input, name);
-  const option = await until(() => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim().startsWith(name)));
-  option.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
-  option.click();
-  await pause(50);
-}
 const seen = { journal: null, posted: null, suggested: null, register: null, rows: 0, balance: null, saved: null, memo: null };
 
 await passWelcome();
-
-const nav = () => document.querySelector('nav[aria-label="Main"]');
-async function go(section, label) {
-  const toggle = [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => b.textContent.includes(section));
-  if (toggle.getAttribute('aria-expanded') !== 'true') toggle.click();
-  await pause(50);
-  [...nav().querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
-}
 
 await go('Books', 'Journal');
 await until(() => heading() === 'Journal');

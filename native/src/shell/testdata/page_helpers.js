@@ -23,3 +23,25 @@ async function passWelcome() {
   await until(() => !document.querySelector('dialog.welcome-dialog[open]'));
   return true;
 }
+// React keeps its own copy of an input's value: set it the way typing does.
+function type(input, text) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  input.focus();
+  setter.call(input, text);
+  input.dispatchEvent(new Event('input', { bubbles: true }));
+}
+async function chooseAccount(input, name) {
+  type(input, name);
+  const option = await until(() => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim().startsWith(name)));
+  option.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+  option.click();
+  await pause(50);
+}
+// Through the sidebar, as a user would get there.
+const nav = () => document.querySelector('nav[aria-label="Main"]');
+async function go(section, label) {
+  const toggle = [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => b.textContent.includes(section));
+  if (toggle.getAttribute('aria-expanded') !== 'true') toggle.click();
+  await pause(50);
+  [...nav().querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
+}
