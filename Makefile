@@ -34,5 +34,6 @@ bench: build
 	@$(BUILD)/wendrosil_bench_attachments
 	@node bench/bridge-roundtrip.mjs
 	@ninja -C $(BUILD) wendrosil_bench_sql
+	@command -v hledger >/dev/null || apt-get install -y hledger
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts

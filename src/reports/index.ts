@@ -14,9 +14,9 @@ export {
   trackingChoices,
 } from './queries';
 export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, TrackingChoices } from './queries';
-export { ProfitLossPage } from './pages/ProfitLossPage';
-export { BalanceSheetPage } from './pages/BalanceSheetPage';
-export { TrialBalancePage } from './pages/TrialBalancePage';
+export { loadProfitLoss, ProfitLossPage } from './pages/ProfitLossPage';
+export { BalanceSheetPage, loadBalanceSheet } from './pages/BalanceSheetPage';
+export { loadTrialBalance, TrialBalancePage } from './pages/TrialBalancePage';
 export { GeneralLedgerPage } from './pages/GeneralLedgerPage';
 export { AgingPage } from './pages/AgingPage';
 export type { ReportPageProps, RegisterRange } from './pages/pageProps';

@@ -21,7 +21,8 @@ import {
   type MergedSection,
   type StatementGroup,
 } from '../../ui';
-import { CustomizationPills, CustomizePanel, useReportOptions } from '../frame/options';
+import { CustomizationPills, CustomizePanel, useReportOptions, type ReportOptions } from '../frame/options';
+import type { Basis } from '../ledgerLines';
 import { AsOfPicker, useAsOfDate } from '../frame/period';
 import { asOfMeta, csvAsOf, ReportFrame } from '../frame/ReportFrame';
 import { datasetTotals } from '../queries';
@@ -79,6 +80,19 @@ export function balanceSheetCsv(data: BalanceSheetData): CsvValue[][] {
   ];
 }
 
+// Balances as of each column's date and each date's fiscal year so far,
+// from one reading of the ledger lines.
+export async function loadBalanceSheet(asOf: string, custom: ReportOptions, basis: Basis, fiscalStart: number): Promise<BalanceSheetData> {
+  const { datasets, columns } = balanceSheetColumns(asOf, custom, fiscalStart);
+  const dates = datasets.map((d) => d.to);
+  const totals = await datasetTotals(
+    [...dates.map((to) => ({ from: null, to })), ...dates.map((to) => ({ from: fiscalYearStart(to, fiscalStart), to }))],
+    basis,
+  );
+  const sheets = dates.map((_, i) => balanceSheet(totals[i], totals[dates.length + i], custom.showZero));
+  return combineBalanceSheets(columns, dates, sheets);
+}
+
 export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport }: ReportPageProps) {
   const asOf = useAsOfDate({ embeddedTo: embedded?.to, saved });
   const options = useReportOptions('bs', saved?.options, Boolean(embedded));
@@ -86,21 +100,7 @@ export function BalanceSheetPage({ onOpenAccount, saved, embedded, highlight, on
   const custom = options.options;
   const fiscalStart = asOf.fiscalStart;
 
-  const state = useQuery(
-    async () => {
-      const { datasets, columns } = balanceSheetColumns(asOf.asOf, custom, fiscalStart);
-      const dates = datasets.map((d) => d.to);
-      // Balances as of each date, and each date's fiscal year so far.
-      const totals = await datasetTotals(
-        [...dates.map((to) => ({ from: null, to })), ...dates.map((to) => ({ from: fiscalYearStart(to, fiscalStart), to }))],
-        basis,
-      );
-      const sheets = dates.map((_, i) => balanceSheet(totals[i], totals[dates.length + i], custom.showZero));
-      return combineBalanceSheets(columns, dates, sheets);
-    },
-    [asOf.asOf, basis, JSON.stringify(custom), fiscalStart],
-    true,
-  );
+  const state = useQuery(() => loadBalanceSheet(asOf.asOf, custom, basis, fiscalStart), [asOf.asOf, basis, JSON.stringify(custom), fiscalStart], true);
 
   const title = embedded?.title ?? custom.title ?? TITLE;
   const highlighted = useMemo(() => new Set(highlight?.ids ?? []), [highlight]);

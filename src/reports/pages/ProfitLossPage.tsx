@@ -19,7 +19,9 @@ import {
   type Column,
   type CsvValue,
   type MergedSection,
+  type TagLists,
 } from '../../ui';
+import type { Basis } from '../ledgerLines';
 import { CustomizationPills, CustomizePanel, useReportOptions, type ReportOptions } from '../frame/options';
 import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
@@ -75,6 +77,16 @@ export function profitLossCsv(data: ProfitLossData): CsvValue[][] {
   return rows;
 }
 
+// Every column's figures from one reading of the ledger lines.
+export async function loadProfitLoss(from: string, to: string, custom: ReportOptions, basis: Basis, fiscalStart: number, tagLists: TagLists): Promise<ProfitLossData> {
+  const { datasets, columns } = profitLossColumns(from, to, custom, fiscalStart, tagLists);
+  const totals = await datasetTotals(
+    datasets.map((d) => ({ from: d.from, to: d.to, filters: datasetFilter(custom, d) })),
+    basis,
+  );
+  return combineProfitLoss(columns, datasets, totals.map((accounts) => plSections(accounts, custom.showZero)));
+}
+
 export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport }: ReportPageProps) {
   const period = useReportRange('year-to-date', { saved, paused: Boolean(embedded) });
   const from = embedded?.from ?? period.range.from;
@@ -87,15 +99,7 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
 
   const invalid = from > to;
   const state = useQuery(
-    async () => {
-      if (invalid) return null;
-      const { datasets, columns } = profitLossColumns(from, to, custom, period.fiscalStart, tagLists ?? {});
-      const totals = await datasetTotals(
-        datasets.map((d) => ({ from: d.from, to: d.to, filters: datasetFilter(custom, d) })),
-        basis,
-      );
-      return combineProfitLoss(columns, datasets, totals.map((accounts) => plSections(accounts, custom.showZero)));
-    },
+    async () => (invalid ? null : loadProfitLoss(from, to, custom, basis, period.fiscalStart, tagLists ?? {})),
     [from, to, basis, JSON.stringify(custom), period.fiscalStart, tagLists],
     true,
   );

@@ -8,6 +8,7 @@ import { AsOfPicker, useAsOfDate } from '../frame/period';
 import { asOfMeta, csvAsOf, ReportFrame } from '../frame/ReportFrame';
 import { accountTotals } from '../reportData';
 import type { ReportPageProps } from './pageProps';
+import type { Basis } from '../ledgerLines';
 
 const TITLE = 'Trial Balance';
 
@@ -23,12 +24,16 @@ export function trialBalanceCsv(tb: TrialBalance): CsvValue[][] {
   ];
 }
 
+export async function loadTrialBalance(asOf: string, basis: Basis, showZero: boolean): Promise<TrialBalance> {
+  return trialBalanceRows(await accountTotals(asOf, null, basis), showZero);
+}
+
 export function TrialBalancePage({ onOpenAccount }: ReportPageProps) {
   const asOf = useAsOfDate();
   const options = useReportOptions('tb');
   const { basis } = options;
   const showZero = options.options.showZero;
-  const state = useQuery(async () => trialBalanceRows(await accountTotals(asOf.asOf, null, basis), showZero), [asOf.asOf, basis, showZero], true);
+  const state = useQuery(() => loadTrialBalance(asOf.asOf, basis, showZero), [asOf.asOf, basis, showZero], true);
   const title = options.options.title ?? TITLE;
 
   return (
