@@ -3,8 +3,8 @@
 // open documents as of a day, the general ledger's lines and the figures of
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
-import { ledgerLinesSql, type Basis } from './ledgerLines';
-import type { AccountTotal, TagFilters } from './reportData';
+import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
+import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
 
 export interface DatasetRange {
   from: string | null;
@@ -14,35 +14,49 @@ export interface DatasetRange {
 
 const TAG_KEYS = ['project_id', 'track1_id', 'track2_id'] as const;
 
+// A dataset's tag filter as two values per tag: 0 (no filter), 1 (lines
+// without the tag) or 2 (lines with the value), and the value.
+function tagCells(filters: TagFilters = {}): SqlValue[] {
+  return TAG_KEYS.flatMap((key) => {
+    if (!(key in filters)) return [0, null];
+    const value = filters[key];
+    return value === null || value === undefined ? [1, null] : [2, value];
+  });
+}
+
 // Every account's balance in each dataset, from one reading of the ledger
-// lines: the lines are the outer loop (CROSS JOIN keeps SQLite from scanning
+// lines: the lines are the outer loop (CROSS JOIN keeps SQLite from reading
 // them once per dataset) and each line is added to every dataset it falls
-// in. The answer holds, per dataset, every account in chart order.
+// in. A single dataset is the plain account totals. The answer holds, per
+// dataset, every account in chart order.
 export async function datasetTotals(datasets: readonly DatasetRange[], basis: Basis): Promise<AccountTotal[][]> {
   if (datasets.length === 0) return [];
-  const params: SqlValue[] = [JSON.stringify(datasets.map((d) => ({ from: d.from, to: d.to, ...d.filters })))];
-  const bounds: string[] = [];
-  // The outer bounds narrow the scan only when every dataset has them.
-  if (datasets.every((d) => d.to !== null)) bounds.push(`l.date <= $${params.push(datasets.map((d) => d.to as string).sort().at(-1) as string)}`);
-  if (datasets.every((d) => d.from !== null)) bounds.push(`l.date >= $${params.push(datasets.map((d) => d.from as string).sort()[0])}`);
+  if (datasets.length === 1) return [await accountTotals(datasets[0].to, datasets[0].from, basis, datasets[0].filters ?? {})];
+  const params: SqlValue[] = [];
+  const values = datasets.map((d, k) => `(${[k, d.from, d.to, ...tagCells(d.filters)].map((v) => `$${params.push(v)}`).join(', ')})`);
+  const bounds: LineBounds = {};
+  const conditions: string[] = [];
+  // The outer bounds narrow the reading only when every dataset has them.
+  if (datasets.every((d) => d.to !== null)) conditions.push(`l.date <= ${(bounds.to = `$${params.push(datasets.map((d) => d.to as string).sort().at(-1) as string)}`)}`);
+  if (datasets.every((d) => d.from !== null)) conditions.push(`l.date >= ${(bounds.from = `$${params.push(datasets.map((d) => d.from as string).sort()[0])}`)}`);
   const tagged = datasets.some((d) => d.filters && Object.keys(d.filters).length > 0);
   const tagConditions = TAG_KEYS.map(
-    (key) => `AND (json_type(d.value, '$.${key}') IS NULL OR (s.id IS NOT NULL AND s.${key} IS (d.value ->> '$.${key}')))`,
+    (key, i) => `AND (d.m${i} = 0 OR (s.id IS NOT NULL AND CASE d.m${i} WHEN 1 THEN s.${key} IS NULL ELSE s.${key} = d.v${i} END))`,
   ).join(' ');
   const [accounts, rows] = await Promise.all([
     select<Omit<AccountTotal, 'balance'>>(
       `SELECT id, code, name, type, subtype, is_active, cost_of_sales, detail, cash_flow FROM accounts ORDER BY code, name`,
     ),
     select<{ dataset: number; account_id: number; balance: number }>(
-      `SELECT d.key AS dataset, l.account_id, SUM(l.amount) AS balance
-         FROM ${ledgerLinesSql(basis)} l
+      `WITH d(k, f, t, m0, v0, m1, v1, m2, v2) AS MATERIALIZED (VALUES ${values.join(', ')})
+       SELECT d.k AS dataset, l.account_id, SUM(l.amount) AS balance
+         FROM ${ledgerLinesSql(basis, bounds)} l
          ${tagged ? 'LEFT JOIN splits s ON s.id = l.split_id' : ''}
-         CROSS JOIN json_each($1) d
-        WHERE (d.value ->> '$.to' IS NULL OR l.date <= d.value ->> '$.to')
-          AND (d.value ->> '$.from' IS NULL OR l.date >= d.value ->> '$.from')
+         CROSS JOIN d
+        WHERE (d.t IS NULL OR l.date <= d.t) AND (d.f IS NULL OR l.date >= d.f)
           ${tagged ? tagConditions : ''}
-          ${bounds.map((b) => `AND ${b}`).join(' ')}
-        GROUP BY d.key, l.account_id`,
+          ${conditions.map((c) => `AND ${c}`).join(' ')}
+        GROUP BY d.k, l.account_id`,
       params,
     ),
   ]);

@@ -3,7 +3,7 @@
 // amounts are cents, debit positive; optional bounds are bound once and
 // tested for null where they are used.
 import { type SqlValue, selectRows as select } from '../db';
-import { ledgerLinesSql, type Basis } from './ledgerLines';
+import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 
 export interface AccountTotal {
   id: number;
@@ -37,14 +37,15 @@ export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): st
 export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
   const params: SqlValue[] = [];
   const conditions: string[] = [];
-  if (to !== null) conditions.push(`l.date <= $${params.push(to)}`);
-  if (from !== null) conditions.push(`l.date >= $${params.push(from)}`);
+  const bounds: LineBounds = {};
+  if (to !== null) conditions.push(`l.date <= ${(bounds.to = `$${params.push(to)}`)}`);
+  if (from !== null) conditions.push(`l.date >= ${(bounds.from = `$${params.push(from)}`)}`);
   conditions.push(...tagFilterConditions(filters, params));
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance
        FROM accounts a LEFT JOIN (
-         SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis)} l
+         SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis, bounds)} l
           ${conditions.length > 0 ? `WHERE ${conditions.join(' AND ')}` : ''}
           GROUP BY l.account_id) b ON b.account_id = a.id
       ORDER BY a.code, a.name`,
