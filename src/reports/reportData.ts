@@ -3,20 +3,11 @@
 // amounts are cents, debit positive; optional bounds are bound once and
 // tested for null where they are used.
 import { type SqlValue, selectRows as select } from '../db';
+import type { StatementAccount } from '../ledger';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 
-export interface AccountTotal {
-  id: number;
-  code: string | null;
-  name: string;
-  type: string;
-  subtype: string | null;
-  is_active: number;
-  cost_of_sales: number;
-  detail: string | null;
-  cash_flow: string | null;
-  balance: number;
-}
+// An account with its balance, as the statements take it.
+export type AccountTotal = StatementAccount & { cash_flow: string | null };
 
 export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
 

@@ -9,6 +9,15 @@ import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 describe('budget and saved report pages', () => {
   const s = ledgerSession();
 
+  // The import dialog, reached from the Reports page.
+  const openImport = async () => {
+    await dismissWelcome(s.page);
+    await s.go('All reports…', 'Reports');
+    await s.page.getByRole('button', { name: /^Budgets/ }).click();
+    await s.page.getByRole('button', { name: 'Import' }).click();
+    return s.page.locator('dialog[open]');
+  };
+
   test('a budget of 3,100.00 for March compares as 1,000.00 over March 1–10', async () => {
     const { page } = s;
     await dismissWelcome(page);
@@ -52,11 +61,7 @@ describe('budget and saved report pages', () => {
 
   test('a budget imported from a spreadsheet saved as text', async () => {
     const { page } = s;
-    await dismissWelcome(page);
-    await s.go('All reports…', 'Reports');
-    await page.getByRole('button', { name: /^Budgets/ }).click();
-    await page.getByRole('button', { name: 'Import' }).click();
-    const dialog = page.locator('dialog[open]');
+    const dialog = await openImport();
     const sheet = ['Account\tJul 2026\tAug 2026\tTotal', '4000 - Sales\t1,000.00\t500.00\t1500', 'Total Income\t1000\t500\t1500', 'Mystery\t5\t\t5'].join('\n');
     await dialog.getByLabel('Budget from your old app').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
     await dialog.getByText('1 of 2 rows matched to an account').waitFor();
@@ -72,12 +77,7 @@ describe('budget and saved report pages', () => {
   });
 
   test('a workbook the back end cannot read shows its failure as it comes', async () => {
-    const { page } = s;
-    await dismissWelcome(page);
-    await s.go('All reports…', 'Reports');
-    await page.getByRole('button', { name: /^Budgets/ }).click();
-    await page.getByRole('button', { name: 'Import' }).click();
-    const dialog = page.locator('dialog[open]');
+    const dialog = await openImport();
     await dialog.getByLabel('Budget from your old app').setInputFiles({ name: 'plan.xlsx', mimeType: 'application/octet-stream', buffer: Buffer.from('not a workbook') });
     const failure = dialog.locator('[role="alert"]');
     await failure.waitFor();

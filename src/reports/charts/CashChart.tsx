@@ -2,8 +2,8 @@
 // what is expected stacked on top, drawn as SVG at the width of its box.
 import { useState } from 'react';
 import { formatDollars } from '../../format';
-import { compactDollars, monthName, niceTicks, type CashFlowMonth } from './chartMath';
-import { roundedBar, useChartWidth } from './svg';
+import { monthName, niceTicks, type CashFlowMonth } from './chartMath';
+import { Gridlines, MonthTooltip, roundedBar, useChartWidth } from './svg';
 import './charts.css';
 
 const HEIGHT = 240;
@@ -31,14 +31,7 @@ export function CashChart({ data }: { data: readonly CashFlowMonth[] }) {
   return (
     <div className="chart cash-chart" ref={box}>
       <svg width={width} height={HEIGHT} role="img" aria-label="Money in and out by month">
-        {ticks.map((tick) => (
-          <g key={tick} className="gridline">
-            <line x1={MARGIN.left} x2={width - MARGIN.right} y1={y(tick)} y2={y(tick)} />
-            <text x={MARGIN.left - 6} y={y(tick)} dy="0.32em" textAnchor="end">
-              {compactDollars(tick)}
-            </text>
-          </g>
-        ))}
+        <Gridlines values={ticks} y={y} left={MARGIN.left} right={width - MARGIN.right} />
         {data.map((m, i) => {
           const inLeft = x(i) - GAP / 2 - barWidth;
           const outLeft = x(i) + GAP / 2;
@@ -57,8 +50,7 @@ export function CashChart({ data }: { data: readonly CashFlowMonth[] }) {
         })}
       </svg>
       {shown && hover !== null && (
-        <div className="chart-tooltip" role="tooltip" style={x(hover) + 200 > width ? { right: width - x(hover) + slot / 2 } : { left: x(hover) + slot / 2 }}>
-          <strong>{`${monthName(shown.month, 'long')} ${shown.month.slice(0, 4)}`}</strong>
+        <MonthTooltip month={shown.month} centre={x(hover)} slot={slot} width={width}>
           {!shown.upcoming && (
             <>
               <span>{`In ${formatDollars(shown.cashIn)}`}</span>
@@ -73,7 +65,7 @@ export function CashChart({ data }: { data: readonly CashFlowMonth[] }) {
           {(shown.expectedIn > 0 || shown.expectedOut > 0) && (
             <span>{`Net if all arrives ${formatDollars(shown.net + shown.expectedIn - shown.expectedOut)}`}</span>
           )}
-        </div>
+        </MonthTooltip>
       )}
     </div>
   );

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { formatDollars } from '../../format';
 import { compactDollars, monthName, niceTicks } from './chartMath';
-import { roundedBar, useChartWidth } from './svg';
+import { Gridlines, MonthTooltip, roundedBar, useChartWidth } from './svg';
 import './charts.css';
 
 export interface TrendMonth {
@@ -61,14 +61,7 @@ export function SalesChart({ data, onChoose }: { data: readonly TrendMonth[]; on
   return (
     <div className="chart sales-chart" ref={box}>
       <svg width={width} height={HEIGHT} role="img" aria-label="Sales and operating profit, last 12 months">
-        {gridlines.map((g) => (
-          <g key={g} className="gridline">
-            <line x1={MARGIN.left} x2={width - MARGIN.right} y1={y(g)} y2={y(g)} />
-            <text x={MARGIN.left - 6} y={y(g)} dy="0.32em" textAnchor="end">
-              {compactDollars(g)}
-            </text>
-          </g>
-        ))}
+        <Gridlines values={gridlines} y={y} left={MARGIN.left} right={width - MARGIN.right} />
         <text x={4} y={HEIGHT - 8}>
           of sales
         </text>
@@ -99,12 +92,11 @@ export function SalesChart({ data, onChoose }: { data: readonly TrendMonth[]; on
         })}
       </svg>
       {shown && hover !== null && (
-        <div className="chart-tooltip" role="tooltip" style={x(hover) + 200 > width ? { right: width - x(hover) + slot / 2 } : { left: x(hover) + slot / 2 }}>
-          <strong>{`${monthName(shown.month, 'long')} ${shown.month.slice(0, 4)}`}</strong>
+        <MonthTooltip month={shown.month} centre={x(hover)} slot={slot} width={width}>
           <span>{`Sales ${formatDollars(shown.sales)}`}</span>
           <span>{`Operating profit ${formatDollars(shown.operatingProfit)}`}</span>
           {shown.sales !== 0 && <span>{`Operating profit, of sales ${percentOfSales(shown)}`}</span>}
-        </div>
+        </MonthTooltip>
       )}
     </div>
   );

@@ -48,20 +48,27 @@ export function useReportRange(defaultPreset: string, { saved, paused = false }:
   };
 }
 
+// A labelled choice of presets, then "Custom".
+function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <select value={value} onChange={(e) => onChange(e.target.value)}>
+        {presets.map((preset) => (
+          <option key={preset.id} value={preset.id}>
+            {preset.label}
+          </option>
+        ))}
+        <option value="custom">Custom</option>
+      </select>
+    </label>
+  );
+}
+
 export function PeriodPicker({ period }: { period: ReportRange }) {
   return (
     <div className="report-period">
-      <label className="field">
-        <span>Period</span>
-        <select value={period.preset} onChange={(e) => period.choosePreset(e.target.value)}>
-          {PERIOD_PRESETS.map((preset) => (
-            <option key={preset.id} value={preset.id}>
-              {preset.label}
-            </option>
-          ))}
-          <option value="custom">Custom</option>
-        </select>
-      </label>
+      <PresetSelect label="Period" value={period.preset} presets={PERIOD_PRESETS} onChange={period.choosePreset} />
       <label className="field">
         <span>From</span>
         <DateField value={period.range.from} onChange={(e) => period.setDate('from', e.target.value)} />
@@ -123,19 +130,7 @@ export function useAsOfDate({ embeddedTo, saved }: { embeddedTo?: string; saved?
 export function AsOfPicker({ asOf, presets = true }: { asOf: AsOfDate; presets?: boolean }) {
   return (
     <div className="report-period">
-      {presets && (
-        <label className="field">
-          <span>As of</span>
-          <select value={asOf.preset} onChange={(e) => asOf.choose(e.target.value)}>
-            {AS_OF_PRESETS.map((preset) => (
-              <option key={preset.id} value={preset.id}>
-                {preset.label}
-              </option>
-            ))}
-            <option value="custom">Custom</option>
-          </select>
-        </label>
-      )}
+      {presets && <PresetSelect label="As of" value={asOf.preset} presets={AS_OF_PRESETS} onChange={asOf.choose} />}
       <label className="field">
         <span>{presets ? 'Date' : 'As of'}</span>
         <DateField value={asOf.asOf} onChange={(e) => asOf.setDate(e.target.value)} />

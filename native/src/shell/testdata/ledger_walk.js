@@ -6,18 +6,8 @@ const seen = { journal: null, posted: null, suggested: null, register: null, row
 
 await passWelcome();
 
-await go('Books', 'Journal');
-await until(() => heading() === 'Journal');
+({ suggested: seen.suggested, posted: seen.posted } = await postJournal('Office Supplies', '42.50', "Owner's Equity"));
 seen.journal = heading();
-const form = await until(() => document.querySelector('form.journal-form'));
-await chooseAccount(form.querySelector('[aria-label="Account, line 1"]'), 'Office Supplies');
-const debit = form.querySelector('[aria-label="Debit, line 1"]');
-type(debit, '42.50');
-debit.blur();
-await chooseAccount(form.querySelector('[aria-label="Account, line 2"]'), "Owner's Equity");
-seen.suggested = (await until(() => form.querySelector('[aria-label="Credit, line 2"]').value || null)) ?? null;
-buttonNamed(form, 'Post transaction').click();
-seen.posted = (await until(() => form.querySelector('.form-message.ok')?.textContent ?? null)) ?? null;
 
 await go('Books', 'Chart of Accounts');
 const row = await until(() => [...document.querySelectorAll('tbody tr')].find((r) => r.textContent.includes('Office Supplies')));

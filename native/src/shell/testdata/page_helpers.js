@@ -45,3 +45,18 @@ async function go(section, label) {
   await pause(50);
   [...nav().querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
 }
+// Posts a two-line journal entry through the journal page; answers the
+// amount the page suggested for the second line and the posted message.
+async function postJournal(debitAccount, amount, creditAccount) {
+  await go('Books', 'Journal');
+  const form = await until(() => document.querySelector('form.journal-form'));
+  await chooseAccount(form.querySelector('[aria-label="Account, line 1"]'), debitAccount);
+  const debit = form.querySelector('[aria-label="Debit, line 1"]');
+  type(debit, amount);
+  debit.blur();
+  await chooseAccount(form.querySelector('[aria-label="Account, line 2"]'), creditAccount);
+  const suggested = (await until(() => form.querySelector('[aria-label="Credit, line 2"]').value || null)) ?? null;
+  buttonNamed(form, 'Post transaction').click();
+  const posted = (await until(() => form.querySelector('.form-message.ok')?.textContent ?? null)) ?? null;
+  return { suggested, posted };
+}

@@ -5,16 +5,7 @@
 const seen = { title: null, meta: null, supplies: null, net: null, cashMeta: null };
 
 await passWelcome();
-await go('Books', 'Journal');
-const form = await until(() => document.querySelector('form.journal-form'));
-await chooseAccount(form.querySelector('[aria-label="Account, line 1"]'), 'Office Supplies');
-const debit = form.querySelector('[aria-label="Debit, line 1"]');
-type(debit, '42.50');
-debit.blur();
-await chooseAccount(form.querySelector('[aria-label="Account, line 2"]'), "Owner's Equity");
-await until(() => form.querySelector('[aria-label="Credit, line 2"]').value || null);
-buttonNamed(form, 'Post transaction').click();
-await until(() => form.querySelector('.form-message.ok'));
+await postJournal('Office Supplies', '42.50', "Owner's Equity");
 
 await go('Reports', 'Profit & Loss');
 await until(() => heading() === 'Profit & Loss');
