@@ -38,6 +38,7 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_bank
 	@$(BUILD)/wendrosil_bench_bank
 	@ninja -C $(BUILD) wendrosil_bench_sql
+	@command -v hledger >/dev/null || apt-get install -y hledger
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts
 

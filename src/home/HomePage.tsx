@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { formatDate, today } from '../format';
 import { describeTemplate, parseTemplate, runDueRecurring, type RecurringRow, type RecurringRun } from '../ledger';
 import { occurrenceActions, type OccurrenceToast } from '../recurring';
+import { CashFlowCard } from '../reports';
 import { PageStatus, PinButton, Toast, useQuery } from '../ui';
 import '../ui/screens.css';
 import './home.css';
@@ -50,6 +51,7 @@ export function HomePage({ onOpenTransaction, onOpenRecurring }: HomePageProps) 
           ))}
         </section>
       )}
+      <CashFlowCard />
     </div>
   );
 }

@@ -14,3 +14,4 @@ export * from './payeeNotes';
 export * from './tracking';
 export * from './recurring';
 export * from './booksCheck';
+export * from './statements';

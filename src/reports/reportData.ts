@@ -3,38 +3,41 @@
 // amounts are cents, debit positive; optional bounds are bound once and
 // tested for null where they are used.
 import { type SqlValue, selectRows as select } from '../db';
-import { ledgerLinesSql, type Basis } from './ledgerLines';
+import type { StatementAccount } from '../ledger';
+import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 
-export interface AccountTotal {
-  id: number;
-  code: string | null;
-  name: string;
-  type: string;
-  subtype: string | null;
-  is_active: number;
-  cost_of_sales: number;
-  detail: string | null;
-  cash_flow: string | null;
-  balance: number;
-}
+// An account with its balance, as the statements take it.
+export type AccountTotal = StatementAccount & { cash_flow: string | null };
 
 export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
 
-export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
-  const params: SqlValue[] = [to, from];
-  const tagConditions = (Object.keys(filters) as (keyof TagFilters)[]).map((column) => {
+// The conditions on ledger lines `l` of a tag filter; values are appended
+// to the parameters. A line without a split never passes.
+export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): string[] {
+  return (Object.keys(filters) as (keyof TagFilters)[]).map((column) => {
     const value = filters[column];
     if (value === null || value === undefined) return `l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`;
-    params.push(value);
-    return `l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.length})`;
+    return `l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.push(value)})`;
   });
+}
+
+// Each account's balance over the range. Only the bounds given become
+// conditions, so an open end costs nothing and the date index drives the
+// scan; a line without a split (a cash-basis reversal) never passes a tag
+// filter.
+export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
+  const params: SqlValue[] = [];
+  const conditions: string[] = [];
+  const bounds: LineBounds = {};
+  if (to !== null) conditions.push(`l.date <= ${(bounds.to = `$${params.push(to)}`)}`);
+  if (from !== null) conditions.push(`l.date >= ${(bounds.from = `$${params.push(from)}`)}`);
+  conditions.push(...tagFilterConditions(filters, params));
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance
        FROM accounts a LEFT JOIN (
-         SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis)} l
-          WHERE ($1 IS NULL OR l.date <= $1) AND ($2 IS NULL OR l.date >= $2)
-            ${tagConditions.map((c) => `AND ${c}`).join(' ')}
+         SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis, bounds)} l
+          ${conditions.length > 0 ? `WHERE ${conditions.join(' AND ')}` : ''}
           GROUP BY l.account_id) b ON b.account_id = a.id
       ORDER BY a.code, a.name`,
     params,

@@ -25,6 +25,10 @@ const BUILT: Record<string, string> = {
   Payees: 'Payees',
   Customers: 'Customers',
   Vendors: 'Vendors',
+  'Profit & Loss': 'Profit & Loss',
+  'Balance Sheet': 'Balance Sheet',
+  'A/R Aging': 'A/R Aging',
+  'All reports…': 'Reports',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
@@ -80,7 +84,7 @@ describe('the application frame', () => {
         if (section) await sectionOpen(page, section);
         await navItem(page, label).click();
         expect(await currentItem(page)).toBe(label === 'All reports…' ? 'All reports…' : label);
-        if (section !== 'Reports' && label in BUILT) {
+        if (label in BUILT) {
           await page.getByRole('heading', { level: 1, name: BUILT[label], exact: true }).waitFor();
           expect(await page.locator('.page-placeholder').count()).toBe(0);
         } else {

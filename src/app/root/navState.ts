@@ -68,7 +68,7 @@ export interface NavState {
     importOpen: boolean;
   };
   reports: {
-    customReportId: number | null;
+    customReportId: string | null;
     managementReport: { id: number | null; key: number } | null;
     salesProductId: number | null;
     unbilledOnly: boolean;

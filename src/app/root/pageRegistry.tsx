@@ -6,8 +6,8 @@ import { goToLabel } from '../nav/goToCommands';
 import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
-import type { NavState } from './navState';
-import type { PageId } from './pages';
+import { navigateTo as navigate, type NavState } from './navState';
+import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
 import { AccountCreatorProvider, ChartOfAccountsPage } from '../../accounts';
@@ -18,6 +18,8 @@ import { loadTagChoices } from '../../ledger';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
+import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
+import { AgingPage, BalanceSheetPage, CashFlowPage, CustomReportPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -32,7 +34,71 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   'company-file': () => <CompanyFilePage />,
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
   ...LEDGER_PAGES(),
+  ...REPORT_PAGES(),
 };
+
+// The report pages: each opens an account's register over its range (and
+// comes back to itself) and a transaction.
+function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const props = (page: PageId, { state, frame }: PageContext): ReportPageProps => ({
+    onOpenAccount: (accountId, range) =>
+      frame.openRegister(accountId, { from: range.from ?? undefined, to: range.to ?? undefined, basis: range.basis }, page),
+    onOpenTransaction: frame.openTransaction,
+    highlight: state.drill.highlight,
+    onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
+    onSavedReport: (record, isNew) => isNew && openCustom(frame, record.id),
+  });
+  const openCustom = (frame: FrameApi, id: string) =>
+    frame.update((s) => navigate({ ...s, reports: { ...s.reports, customReportId: id } }, 'custom-report'));
+  const openBudget = (frame: FrameApi, id: number | null) =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
+  const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, vsActual: { id, key: Date.now(), from } } }, 'budget-vs-actual'));
+  return {
+    budgets: ({ frame }) => <BudgetsPage onOpen={(id) => openBudget(frame, id)} onVsActual={(id) => vsActual(frame, id, 'budgets')} />,
+    'budget-form': ({ state, frame }) => (
+      <BudgetEditorPage
+        key={state.budgets.formId?.key ?? 0}
+        id={state.budgets.formId?.id ?? null}
+        onClose={(message) => frame.update((s) => ({ ...navigate(s, 'budgets'), flash: message ?? null }))}
+        onVsActual={(id) => vsActual(frame, id, 'form')}
+      />
+    ),
+    'budget-vs-actual': (context) => (
+      <BudgetVsActualPage
+        key={context.state.budgets.vsActual?.key ?? 0}
+        budgetId={context.state.budgets.vsActual?.id ?? null}
+        onOpenAccount={props('budget-vs-actual', context).onOpenAccount}
+        onEditBudget={(id) => openBudget(context.frame, id)}
+        onNewBudget={() => openBudget(context.frame, null)}
+      />
+    ),
+    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} onOpenCustom={(id) => openCustom(frame, id)} />,
+    'custom-report': (context) => (
+      <CustomReportPage
+        key={context.state.reports.customReportId ?? ''}
+        id={context.state.reports.customReportId}
+        onOpen={(id) => openCustom(context.frame, id)}
+        render={(report, onSavedReport) => {
+          const shared = { ...props('custom-report', context), saved: report, onSavedReport };
+          if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
+          if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
+          return <NotAvailableYet page="custom-report" />;
+        }}
+      />
+    ),
+    'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
+    'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
+    snapshot: ({ state, frame }) => (
+      <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />
+    ),
+    'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
+    'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
+    'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
+    'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,
+  };
+}
 
 // The ledger's pages: the chart of accounts and registers, the journal,
 // recurring transactions, the transaction form page and the payee pages;

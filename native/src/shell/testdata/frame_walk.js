@@ -6,7 +6,6 @@ const seen = { welcome: false, home: null, entries: [], goTo: null, companyPage:
 seen.welcome = await passWelcome();
 seen.home = heading();
 
-const nav = () => document.querySelector('nav[aria-label="Main"]');
 const current = () => nav().querySelector('[aria-current="page"]')?.textContent.trim() ?? null;
 const sectionName = (toggle) => toggle.querySelector('.nav-section-name')?.textContent.trim();
 const toggleOf = (section) => [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => sectionName(b) === section);

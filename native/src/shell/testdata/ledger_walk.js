@@ -2,44 +2,12 @@
 // page_helpers.js): posts a journal entry through the journal page, then
 // opens the account's register from the chart, edits the line in place, and
 // answers what it saw as JSON.
-// React keeps its own copy of an input's value: set it the way typing does.
-function type(input, text) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  input.focus();
-  setter.call(input, text);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-}
-async function chooseAccount(input, name) {
-  type(input, name);
-  const option = await until(() => [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim().startsWith(name)));
-  option.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
-  option.click();
-  await pause(50);
-}
 const seen = { journal: null, posted: null, suggested: null, register: null, rows: 0, balance: null, saved: null, memo: null };
 
 await passWelcome();
 
-const nav = () => document.querySelector('nav[aria-label="Main"]');
-async function go(section, label) {
-  const toggle = [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => b.textContent.includes(section));
-  if (toggle.getAttribute('aria-expanded') !== 'true') toggle.click();
-  await pause(50);
-  [...nav().querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
-}
-
-await go('Books', 'Journal');
-await until(() => heading() === 'Journal');
+({ suggested: seen.suggested, posted: seen.posted } = await postJournal('Office Supplies', '42.50', "Owner's Equity"));
 seen.journal = heading();
-const form = await until(() => document.querySelector('form.journal-form'));
-await chooseAccount(form.querySelector('[aria-label="Account, line 1"]'), 'Office Supplies');
-const debit = form.querySelector('[aria-label="Debit, line 1"]');
-type(debit, '42.50');
-debit.blur();
-await chooseAccount(form.querySelector('[aria-label="Account, line 2"]'), "Owner's Equity");
-seen.suggested = (await until(() => form.querySelector('[aria-label="Credit, line 2"]').value || null)) ?? null;
-buttonNamed(form, 'Post transaction').click();
-seen.posted = (await until(() => form.querySelector('.form-message.ok')?.textContent ?? null)) ?? null;
 
 await go('Books', 'Chart of Accounts');
 const row = await until(() => [...document.querySelectorAll('tbody tr')].find((r) => r.textContent.includes('Office Supplies')));
