@@ -3,7 +3,7 @@
 // takes effect and the cost history, and, with inventory on, its materials.
 import { useEffect, useState } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import type { AccountRow } from '../ledger';
+import { PRODUCT_KIND_HINTS, PRODUCT_KIND_LABELS, type AccountRow } from '../ledger';
 import { TAX_CATEGORIES } from '../sales';
 import { errorText } from '../shell';
 import { AccountPicker, ComboBox, DateField, Dialog, HelpDot } from '../ui';
@@ -16,12 +16,6 @@ import {
   type ProductCost, type ProductKind, type ProductRow,
 } from './products';
 
-const KIND_HINTS: Record<ProductKind, string> = {
-  product: 'Something you sell; you can track its stock and build it from materials.',
-  service: 'Work you do; no stock.',
-  material: 'Bought and used to make products; never on an invoice.',
-};
-export const KIND_LABELS: Record<ProductKind, string> = { product: 'Product', service: 'Service', material: 'Material' };
 const OTHER_CODE = 'other';
 const TAX_CODE_ERROR = "Enter the tax code as a number from Ziptax's list, like 20010.";
 
@@ -153,11 +147,11 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
           <div className="segmented" role="radiogroup" aria-label="Kind">
             {(['product', 'service', 'material'] as ProductKind[]).map((k) => (
               <label key={k}>
-                <input type="radio" name="kind" checked={kind === k} onChange={() => changeKind(k)} /> {KIND_LABELS[k]}
+                <input type="radio" name="kind" checked={kind === k} onChange={() => changeKind(k)} /> {PRODUCT_KIND_LABELS[k]}
               </label>
             ))}
           </div>
-          <p className="muted">{KIND_HINTS[kind]}</p>
+          <p className="muted">{PRODUCT_KIND_HINTS[kind]}</p>
           <label className="field">Name<input data-autofocus value={name} onChange={(e) => setName(e.target.value)} /></label>
           <label className="field">
             Category

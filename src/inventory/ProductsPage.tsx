@@ -4,11 +4,11 @@
 import { Fragment, useDeferredValue, useMemo, useState } from 'react';
 import { useCompany } from '../app/context';
 import { formatMoney } from '../format';
-import { loadAccounts } from '../ledger';
+import { loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { exportRows } from '../payees';
 import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery } from '../ui';
 import { ImportProductsDialog } from './ImportProductsDialog';
-import { KIND_LABELS, ProductDialog } from './ProductDialog';
+import { ProductDialog } from './ProductDialog';
 import { loadProducts, type ProductRow } from './products';
 import { RowActions } from './RowActions';
 import { InventoryOffer } from './StartingQuantitiesDialog';
@@ -134,7 +134,7 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
                     <tr onClick={() => setEditing({ product: p })}>
                       <td>
                         {p.name}
-                        {p.kind !== 'product' && <span className="tag">{KIND_LABELS[p.kind]}</span>}
+                        {p.kind !== 'product' && <span className="tag">{PRODUCT_KIND_LABELS[p.kind]}</span>}
                         {!p.is_active && <span className="tag">Inactive</span>}
                       </td>
                       <td>{p.description}</td>

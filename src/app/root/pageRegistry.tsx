@@ -15,6 +15,7 @@ import { RecurringFirstContext, SaveAndNewContext, TransactionFormPage } from '.
 import { HomePage } from '../../home';
 import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
+import { INVENTORY_PAGES } from './inventoryPages';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
@@ -32,6 +33,7 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   'company-file': () => <CompanyFilePage />,
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
   ...LEDGER_PAGES(),
+  ...INVENTORY_PAGES,
 };
 
 // The ledger's pages: the chart of accounts and registers, the journal,
