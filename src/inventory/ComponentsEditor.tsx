@@ -74,7 +74,7 @@ export function ComponentsEditor({ rows, onChange, materials, title = 'Made from
               options={options}
               selectedId={row.materialId}
               selectedName={row.newName}
-              ariaLabel="Material"
+              ariaLabel="Material used"
               placeholder="Material"
               createLabel="Add as a material"
               onSelect={(id) => change(row.key, { materialId: typeof id === 'number' ? id : null, newName: null })}

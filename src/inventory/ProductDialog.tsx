@@ -152,7 +152,7 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
             ))}
           </div>
           <p className="muted">{PRODUCT_KIND_HINTS[kind]}</p>
-          <label className="field">Name<input data-autofocus value={name} onChange={(e) => setName(e.target.value)} /></label>
+          <label className="field">Name<input aria-label="Name" data-autofocus value={name} onChange={(e) => setName(e.target.value)} /></label>
           <label className="field">
             Category
             <ComboBox
@@ -174,13 +174,13 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
           {kind !== 'material' && (
             <label className="field">
               Default price
-              <input inputMode="decimal" value={price} onChange={(e) => setPrice(e.target.value)} />
+              <input aria-label="Default price" inputMode="decimal" value={price} onChange={(e) => setPrice(e.target.value)} />
               <span className="hint">Customers you've billed before get their last price instead.</span>
             </label>
           )}
           <label className="field">
             Estimated cost
-            <input inputMode="decimal" disabled={kind === 'service'} placeholder={kind === 'service' ? 'None' : ''} value={kind === 'service' ? '' : cost} onChange={(e) => setCost(e.target.value)} />
+            <input aria-label="Estimated cost" inputMode="decimal" disabled={kind === 'service'} placeholder={kind === 'service' ? 'None' : ''} value={kind === 'service' ? '' : cost} onChange={(e) => setCost(e.target.value)} />
             <span className="hint">
               Per unit, the materials it uses; labor and other costs count as you pay them. Shows profit on the Sales report.{' '}
               <HelpDot guide="products" section="cost" icon />
