@@ -140,6 +140,12 @@ describe('inventory screens', () => {
     await dialog.getByLabel('New cost takes effect').fill(firstOfLastMonth);
     await dialog.getByRole('button', { name: 'Save' }).click();
     await page.getByText('Saved Cedar board.').waitFor();
+    // Stock history keeps an item: deleting it says so in a plain sentence.
+    await page.getByRole('row', { name: /Cedar board/ }).click();
+    await dialog.getByRole('button', { name: 'Delete…' }).click();
+    await dialog.getByRole('button', { name: 'Confirm delete' }).click();
+    await dialog.getByText("It has stock history, so it can't be deleted. Make it inactive to hide it instead.").waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
     expect(await s.select("SELECT c.effective_from, c.cost FROM product_costs c JOIN products p ON p.id = c.product_id WHERE p.name = 'Cedar board' ORDER BY 1"))
       .toEqual([{ effective_from: firstOfLastMonth, cost: 600 }, { effective_from: iso(today), cost: 500 }].sort((a, b) => a.effective_from.localeCompare(b.effective_from)));
 
@@ -148,7 +154,8 @@ describe('inventory screens', () => {
     await search.fill('product cost history');
     await page.keyboard.press('Enter');
     await page.getByRole('heading', { name: 'Product cost history' }).waitFor();
-    await page.getByRole('cell', { name: '6.00' }).first().waitFor();
+    await page.getByRole('row', { name: /Cedar board.*Through.*6\.00/ }).waitFor();
+    await page.getByRole('row', { name: /From .* on.*5\.00.*-16\.7%/ }).waitFor();
   });
 
   test('products export to CSV and a CSV file imports back with its preview', async () => {
