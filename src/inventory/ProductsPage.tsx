@@ -9,20 +9,13 @@ import { exportRows } from '../payees';
 import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery } from '../ui';
 import { ImportProductsDialog } from './ImportProductsDialog';
 import { ProductDialog } from './ProductDialog';
-import { loadProducts, type ProductRow } from './products';
+import { loadProducts, matchesSearch, productSearchText, type ProductRow } from './products';
 import { RowActions } from './RowActions';
 import { InventoryOffer } from './StartingQuantitiesDialog';
 import { useInventoryOn } from '../ui/lines/useInventoryOn';
 import './inventory.css';
 
 const SHOWN_AT_ONCE = 200;
-
-const searchText = (p: ProductRow) =>
-  [p.name, p.category ?? '', p.description ?? '', p.account_name ?? '', p.price === null ? '' : formatMoney(p.price)].join(' ').toLowerCase();
-
-export function matchesSearch(text: string, words: readonly string[]): boolean {
-  return words.every((w) => text.includes(w));
-}
 
 export interface ProductsPageProps {
   onProductReport?: (productId: number) => void;
@@ -43,7 +36,7 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
   const [limit, setLimit] = useState(SHOWN_AT_ONCE);
   const state = useQuery(async () => {
     const [products, accounts] = await Promise.all([loadProducts(), loadAccounts()]);
-    return { products, accounts, texts: new Map(products.map((p) => [p.id, searchText(p)])) };
+    return { products, accounts, texts: new Map(products.map((p) => [p.id, productSearchText(p)])) };
   }, [reload], true);
 
   const deferred = useDeferredValue(search);

@@ -3,7 +3,7 @@
 // and switching inventory tracking on. Batches run through saveTogether, so
 // a refused save leaves the product, its history and its materials as they were.
 import { getDatabase, newRowId, saveTogether, selectRows, selectRow, type Write } from '../db';
-import { today } from '../format';
+import { formatMoney, today } from '../format';
 import { errorText } from '../shell';
 import { announceSettingsChanged, settingWrite } from '../app/context/companyData';
 import { LOAD_PRODUCTS_SQL } from './productQueries';
@@ -55,6 +55,17 @@ export interface ProductInput {
 export async function loadProducts(): Promise<ProductRow[]> {
   const db = await getDatabase();
   return db.select<ProductRow>(LOAD_PRODUCTS_SQL);
+}
+
+// What a search on the Products page looks in: name, category,
+// description, income account and the price as shown.
+export function productSearchText(p: ProductRow): string {
+  return [p.name, p.category ?? '', p.description ?? '', p.account_name ?? '', p.price === null ? '' : formatMoney(p.price)].join(' ').toLowerCase();
+}
+
+// Every word must occur somewhere in the text.
+export function matchesSearch(text: string, words: readonly string[]): boolean {
+  return words.every((w) => text.includes(w));
 }
 
 // The items a form can move in or out of stock.
