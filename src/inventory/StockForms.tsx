@@ -2,9 +2,9 @@
 // stock takes items out (or brings found ones in) at average cost, and a
 // count sets what's on hand to what was counted. Each sits in the
 // transaction form shell and saves through the back end's stock commands.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { formatMoney, today } from '../format';
-import { TransactionFormShell, useFormSave } from '../forms';
+import { TransactionFormShell, useFormSave, type FormMessage } from '../forms';
 import { deleteTransaction, loadAccounts, type AccountRow } from '../ledger';
 import { AccountPicker, ComboBox, DateField, HelpDot, useQuery } from '../ui';
 import { parseQuantity } from '../ui/lines/itemMath';
@@ -41,6 +41,35 @@ function MemoField({ memo, setMemo }: { memo: string; setMemo: (memo: string) =>
       <span>Memo</span>
       <input placeholder="Optional" value={memo} onChange={(e) => setMemo(e.target.value)} />
     </label>
+  );
+}
+
+// The form shell of a saved or new stock change: deleting one deletes its
+// transaction and closes with the given text.
+function StockChangeShell({ id, deletedText, onClose, ...props }: {
+  title: string;
+  subtitle?: string;
+  id: number | null;
+  noun: string;
+  saving: boolean;
+  message: FormMessage | null;
+  onSubmit: () => Promise<boolean> | boolean;
+  onClose: (message?: string) => void;
+  deletedText: string;
+  snapshot: string;
+  children: ReactNode;
+}) {
+  return (
+    <TransactionFormShell
+      {...props}
+      editingId={id}
+      onCancel={() => onClose()}
+      onDelete={async () => {
+        await deleteTransaction(id!);
+        onClose(deletedText);
+      }}
+      history={false}
+    />
   );
 }
 
@@ -129,21 +158,17 @@ function BuildFields({ id, startProduct, products, components, accounts, saved, 
   const options = products.filter((p) => p.kind === 'product' && (p.is_active || p.id === productId)).map((p) => ({ id: p.id, name: p.name }));
   return (
     <>
-      <TransactionFormShell
+      <StockChangeShell
         title={id === null ? 'New build' : 'Build'}
         subtitle="Turn materials into finished products."
-        editingId={id}
+        id={id}
         noun="build"
         saving={saving}
         message={message}
         onSubmit={save}
-        onCancel={() => onClose()}
-        onDelete={async () => {
-          await deleteTransaction(id!);
-          onClose('Deleted the build. Its materials are back on hand.');
-        }}
+        onClose={onClose}
+        deletedText="Deleted the build. Its materials are back on hand."
         snapshot={snapshot}
-        history={false}
       >
         <div className="field-row">
           <label className="field">
@@ -194,7 +219,7 @@ function BuildFields({ id, startProduct, products, components, accounts, saved, 
           </p>
         )}
         <MemoField memo={memo} setMemo={setMemo} />
-      </TransactionFormShell>
+      </StockChangeShell>
       {adding !== null && (
         <ProductDialog
           product={null}
@@ -300,20 +325,16 @@ function AdjustFields({ id, startProduct, products, accounts, remembered, shrink
 
   const itemOptions = (row: AdjustRow) => products.filter((p) => p.is_active || p.id === row.productId).map((p) => ({ id: p.id, name: p.name }));
   return (
-    <TransactionFormShell
+    <StockChangeShell
       title={id === null ? 'Adjust stock' : 'Stock adjustment'}
-      editingId={id}
+      id={id}
       noun="stock adjustment"
       saving={saving}
       message={message}
       onSubmit={save}
-      onCancel={() => onClose()}
-      onDelete={async () => {
-        await deleteTransaction(id!);
-        onClose('Deleted the stock adjustment.');
-      }}
+      onClose={onClose}
+      deletedText="Deleted the stock adjustment."
       snapshot={snapshot}
-      history={false}
     >
       <label className="field narrow">
         <span>Date</span>
@@ -355,7 +376,7 @@ function AdjustFields({ id, startProduct, products, accounts, remembered, shrink
       </table>
       <button type="button" className="link-button" onClick={() => setRows((all) => [...all, blankRow()])}>+ Add item</button>
       <MemoField memo={memo} setMemo={setMemo} />
-    </TransactionFormShell>
+    </StockChangeShell>
   );
 }
 
