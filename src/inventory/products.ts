@@ -293,7 +293,8 @@ export const customerLastPrice = lastPriceForCustomer;
 // Everything that names a product keeps it, each with the sentence that
 // says why; the database's foreign-key text would say nothing useful.
 const PRODUCT_USES: readonly [string, string][] = [
-  ['SELECT 1 FROM splits WHERE product_id = $1', "It's on invoices, so it can't be deleted. Make it inactive to hide it instead."],
+  // Lines the stock engine wrote name the item too; its stock history says more.
+  ['SELECT 1 FROM splits WHERE product_id = $1 AND stock_cost = 0', "It's on invoices, so it can't be deleted. Make it inactive to hide it instead."],
   ['SELECT 1 FROM time_entries WHERE product_id = $1', "Time is entered for it, so it can't be deleted. Make it inactive to hide it instead."],
   ['SELECT 1 FROM stock_moves WHERE product_id = $1', "It has stock history, so it can't be deleted. Make it inactive to hide it instead."],
   ['SELECT 1 FROM inventory_count_lines WHERE product_id = $1', "It's on an inventory count, so it can't be deleted. Make it inactive to hide it instead."],
