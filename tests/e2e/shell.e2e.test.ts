@@ -25,6 +25,7 @@ const BUILT: Record<string, string> = {
   Payees: 'Payees',
   Customers: 'Customers',
   Vendors: 'Vendors',
+  'Products & services': 'Products & services',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
