@@ -9,5 +9,6 @@ export { EntryEffects } from './EntryEffects';
 export { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext, withLineKey } from './formContexts';
 export type { SaveAndNewState } from './formContexts';
 export { useFormAttachments } from './formAttachments';
+export { useFormSave } from './formSave';
 export type { FormAttachments } from './formAttachments';
 export { REFUND_ROLES } from './RefundForm';

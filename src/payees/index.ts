@@ -13,3 +13,4 @@ export { TermsSelect } from './TermsSelect';
 export { PayeeNotesPanel } from './PayeeNotesPanel';
 export { ROLE_TEXTS } from './roleTexts';
 export type { PartyRole } from './roleTexts';
+export { exportRows } from './exportCsv';

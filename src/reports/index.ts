@@ -13,7 +13,8 @@ export {
   subtypeBalances,
   trackingChoices,
 } from './queries';
-export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, TrackingChoices } from './queries';
+export { salesLines } from './queries';
+export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, SalesLine, TrackingChoices } from './queries';
 export { loadProfitLoss, ProfitLossPage } from './pages/ProfitLossPage';
 export { BalanceSheetPage, loadBalanceSheet } from './pages/BalanceSheetPage';
 export { loadTrialBalance, TrialBalancePage } from './pages/TrialBalancePage';
@@ -26,7 +27,7 @@ export { combineProfitLoss, profitLossCsv, ProfitLossTable } from './pages/Profi
 export type { ProfitLossData } from './pages/ProfitLossPage';
 export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/options';
 export type { ReportOptions, ReportOptionsState } from './frame/options';
-export { csvPeriod, periodMeta, ReportFrame, ReportTitle, RunAtLine } from './frame/ReportFrame';
+export { csvPeriod, periodMeta, ReportFrame, ReportRunAt, ReportTitle, RunAtLine } from './frame/ReportFrame';
 export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
 export { CashFlowCard } from './CashFlowCard';
 export { CashChart } from './charts/CashChart';

@@ -29,6 +29,7 @@ const BUILT: Record<string, string> = {
   'Balance Sheet': 'Balance Sheet',
   'A/R Aging': 'A/R Aging',
   'All reports…': 'Reports',
+  'Products & services': 'Products & services',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });

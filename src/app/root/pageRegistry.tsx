@@ -15,6 +15,7 @@ import { RecurringFirstContext, SaveAndNewContext, TransactionFormPage } from '.
 import { HomePage } from '../../home';
 import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
+import { INVENTORY_PAGES } from './inventoryPages';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
@@ -35,6 +36,7 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
   ...LEDGER_PAGES(),
   ...REPORT_PAGES(),
+  ...INVENTORY_PAGES,
 };
 
 // The report pages: each opens an account's register over its range (and

@@ -11,7 +11,9 @@ import { BASIS_LABELS, type Basis } from '../ledgerLines';
 import { START_AFTER_END } from './period';
 import '../reports.css';
 
-export function ReportTitle({ title, pin = true }: { title: string; pin?: boolean }) {
+// The company name above the report's title, its pin button and, after
+// them, any controls the page keeps in its heading.
+export function ReportTitle({ title, pin = true, children }: { title: string; pin?: boolean; children?: ReactNode }) {
   const { company } = useCompany();
   return (
     <div className="report-title">
@@ -19,6 +21,8 @@ export function ReportTitle({ title, pin = true }: { title: string; pin?: boolea
       <div className="page-header">
         <h1 className="page-title">{title}</h1>
         {pin && <PinButton />}
+        {children && <span className="spacer" />}
+        {children}
       </div>
     </div>
   );
@@ -57,6 +61,11 @@ export function RunAtLine({ data }: { data: unknown }) {
   }, [data]);
   if (!moment) return null;
   return <p className="report-run-at">{runAtText(moment)}</p>;
+}
+
+// The run line of a page that reads its figures once, as it opens.
+export function ReportRunAt() {
+  return <RunAtLine data={true} />;
 }
 
 export interface ReportFrameProps<T> {
