@@ -15,6 +15,7 @@ import {
 } from '../ledger';
 import { RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
+import { ExpenseForm } from './ExpenseForm';
 import { NotYetForm } from './NotYetForm';
 import { ReceivePaymentForm } from './ReceivePaymentForm';
 import { RefundForm } from './RefundForm';
@@ -119,6 +120,11 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
       );
       break;
     }
+    case 'expense':
+    case 'deposit':
+    case 'card_credit':
+      form = <ExpenseForm {...common} kind={target.kind} payees={data.payees} cashDefault={data.cashDefault} onSaveAndNew={onSaveAndNew} />;
+      break;
     default:
       form = <NotYetForm kind={target.kind} editing={data.editing} onClose={() => close()} />;
   }

@@ -23,3 +23,6 @@ export { usePrintLater } from './usePrintLater';
 export * from './purchaseForms';
 export { RecentList } from './RecentList';
 export type { RecentListProps } from './RecentList';
+export { PrintChecksDialog, PrintCheckButton } from './PrintChecksDialog';
+export type { PrintChecksDialogProps } from './PrintChecksDialog';
+export { CheckSheets } from './CheckSheets';
