@@ -1,7 +1,9 @@
 import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
+import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
+import { ExpensesPage } from './purchases';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -11,6 +13,11 @@ startShell();
 frameParts.globalElements.push(AttachmentsFolderDialog, DropOverlay);
 // Once per start the books are checked; a banner says what it found.
 frameParts.globalElements.push(BooksCheckBanner);
+
+// Purchases' pages.
+Object.assign(PAGE_RENDERERS, {
+  expenses: ({ frame }) => <ExpensesPage onOpen={frame.openTransaction} onNew={() => frame.startNew('expense')} />,
+} satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');

@@ -26,3 +26,6 @@ export type { RecentListProps } from './RecentList';
 export { PrintChecksDialog, PrintCheckButton } from './PrintChecksDialog';
 export type { PrintChecksDialogProps } from './PrintChecksDialog';
 export { CheckSheets } from './CheckSheets';
+export { ChecksWaitingNotice } from './ChecksWaitingNotice';
+export { ExpensesPage } from './ExpensesPage';
+export type { ExpensesPageProps } from './ExpensesPage';
