@@ -79,7 +79,7 @@ export function BillForm(props: BillFormProps) {
   const [lines, setLines] = useState<PurchaseLine[]>(start.lines);
   const [showErrors, setShowErrors] = useState(false);
   const [creditRows, setCreditRows] = useState<CreditRow[]>([]);
-  const [orders, setOrders] = useState<PurchaseOrder[]>([]);
+  const [orders, setOrders] = useState<PurchaseOrder[] | null>(null);
   const [poDialog, setPoDialog] = useState(presetOrderId !== null);
   const { saving, message, setMessage, attempt } = useFormSave();
   const attachments = useFormAttachments(editingId);
@@ -94,7 +94,7 @@ export function BillForm(props: BillFormProps) {
 
   useEffect(() => {
     let live = true;
-    setOrders([]);
+    setOrders(null);
     if (vendorId === null || credit || editingId !== null) return;
     openPurchaseOrdersToBill(vendorId)
       .then((found) => live && setOrders(found))
@@ -183,7 +183,7 @@ export function BillForm(props: BillFormProps) {
   const termsValue = terms === null ? 'none' : TERMS_CHOICES.some((t) => t.days === terms) ? String(terms) : 'custom';
   const snapshot = JSON.stringify([vendorId, date, terms, dueDate, number, memo, lines, creditRows.map((r) => r.amount)]);
   const title = editingId === null ? (credit ? 'New vendor credit' : 'New bill') : credit ? 'Vendor credit' : number.trim() ? `Bill ${number.trim()}` : 'Bill';
-  const note = !credit && editingId === null && vendor ? openOrdersNote(vendor.name, orders.length) : null;
+  const note = !credit && editingId === null && vendor ? openOrdersNote(vendor.name, orders?.length ?? 0) : null;
 
   return (
     <>
@@ -305,7 +305,7 @@ export function BillForm(props: BillFormProps) {
           splits={credit ? negateSplits(built.preview) : built.preview}
         />
       </TransactionFormShell>
-      {poDialog && vendor && (
+      {poDialog && vendor && orders && (
         <PoToBillDialog vendor={vendor.name} orders={orders} presetOrderId={presetOrderId} newKey={newKey} onAdd={addFromOrder} onCancel={() => setPoDialog(false)} />
       )}
     </>

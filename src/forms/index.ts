@@ -11,3 +11,5 @@ export type { SaveAndNewState } from './formContexts';
 export { useFormAttachments } from './formAttachments';
 export type { FormAttachments } from './formAttachments';
 export { REFUND_ROLES } from './RefundForm';
+export { PurchaseOrderFormPage } from './PurchaseOrderForm';
+export type { PurchaseOrderFormProps } from './PurchaseOrderForm';

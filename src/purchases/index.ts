@@ -29,3 +29,5 @@ export { CheckSheets } from './CheckSheets';
 export { ChecksWaitingNotice } from './ChecksWaitingNotice';
 export { ExpensesPage } from './ExpensesPage';
 export type { ExpensesPageProps } from './ExpensesPage';
+export { PurchaseOrdersPage } from './PurchaseOrdersPage';
+export type { PurchaseOrdersPageProps } from './PurchaseOrdersPage';

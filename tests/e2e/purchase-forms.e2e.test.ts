@@ -60,8 +60,13 @@ describe('purchase forms', () => {
       await newForm('Expense');
       await page.getByRole('heading', { name: 'New expense' }).waitFor();
       await page.getByLabel('Payee').fill('Vern Supply');
-      await page.getByLabel('Category 1').fill('Office');
-      await page.getByRole('option', { name: /^Office/ }).first().click();
+      if (name === 'e1') {
+        await page.getByLabel('Category 1').fill('Office');
+        await page.getByRole('option', { name: /^Office/ }).first().click();
+      } else {
+        // The payee's last expense gives the category.
+        await page.getByText('Category filled in: Office Supplies: used on your last expense with Vern Supply').waitFor();
+      }
       await page.getByLabel('Amount 1').fill(String(cents / 100));
       const printLater = page.getByLabel('Print later');
       if (!(await printLater.isChecked())) await printLater.check();
@@ -104,7 +109,7 @@ describe('purchase forms', () => {
       await page.getByText(`Vern Supply · ${amount}. The lines, attachments and history stay with the bill.`).waitFor();
       if (paid) {
         await page.getByLabel('Yes: record the payment too').check();
-        await page.getByLabel('Check #').fill('2001');
+        await page.getByLabel('Check #', { exact: true }).fill('2001');
       }
       await page.locator('.change-to-bill-dialog').getByRole('button', { name: 'Change to bill' }).click();
       await page
@@ -127,5 +132,39 @@ describe('purchase forms', () => {
     expect(await s.select('SELECT invoice_id, amount FROM payment_applications WHERE payment_id = $1', [payment.id])).toEqual([
       { invoice_id: ids.e3, amount: 3300 },
     ]);
+  });
+
+  test('a purchase order of 10 × 5.00 billed 4 is partly billed and its next bill proposes 6', async () => {
+    const { page } = s;
+    await newForm('Purchase order');
+    await page.getByRole('heading', { name: 'New purchase order' }).waitFor();
+    await page.getByLabel('Vendor', { exact: true }).fill('Ola Paper');
+    await page.getByRole('option', { name: /^Ola Paper/ }).first().click();
+    await page.getByLabel('Description 1').fill('Paper boxes');
+    await page.getByLabel('Account 1').fill('Office');
+    await page.getByRole('option', { name: /^Office/ }).first().click();
+    await page.getByLabel('Qty 1').fill('10');
+    await page.getByLabel('Unit cost 1').fill('5');
+    await page.getByRole('button', { name: 'Save purchase order' }).click();
+    await page.getByText(/^Added purchase order \d+\.$/).waitFor();
+
+    const createBill = async () => {
+      await page.getByRole('button', { name: /^More for PO / }).click();
+      await page.getByRole('menuitem', { name: 'Create bill' }).click();
+      await page.getByRole('heading', { name: 'Bill from a purchase order' }).waitFor();
+    };
+    await createBill();
+    await expect.poll(() => page.getByLabel('Bill now Paper boxes').inputValue()).toBe('10');
+    await page.getByLabel('Bill now Paper boxes').fill('4');
+    await page.getByRole('button', { name: 'Add to bill' }).click();
+    await expect.poll(() => page.getByLabel('Amount 1').inputValue()).toBe('20.00');
+    await page.getByRole('button', { name: 'Save bill' }).click();
+    await page.getByText('Saved bill from Ola Paper (20.00).').waitFor();
+
+    await s.go('Purchase orders', 'Purchases');
+    await page.getByText('Partly billed').waitFor();
+    await page.getByText('30.00 on order, not billed yet.').waitFor();
+    await createBill();
+    await expect.poll(() => page.getByLabel('Bill now Paper boxes').inputValue()).toBe('6');
   });
 });
