@@ -6,6 +6,7 @@ import { printPage, saveCsvFile } from '../output';
 import { errorText } from '../shell';
 import { AccountPicker, DateField, PageStatus, PinButton, SplitButton, toCsv, useAccountLabel, useQuery } from '../ui';
 import { ChecksWaitingNotice } from './ChecksWaitingNotice';
+import { CreateAchFileDialog } from './CreateAchFileDialog';
 import {
   categoryNames,
   expenseCountText,
@@ -34,6 +35,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
   const [filterOpen, setFilterOpen] = useState(false);
   const [page, setPage] = useState(0);
   const [note, setNote] = useState<string | null>(null);
+  const [achOpen, setAchOpen] = useState(false);
   const problem = rangeProblem(range.from, range.to);
   const accounts = useQuery(() => loadAccounts(), []);
   const expenses = useQuery(() => (problem ? Promise.resolve([]) : expensesBetween(range.from, range.to)), [range.from, range.to, problem]);
@@ -127,6 +129,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
           options={[
             { label: 'Print / PDF', onSelect: () => void printPage(true, 'Expenses') },
             { label: 'Export CSV', onSelect: () => void exportCsv() },
+            { label: 'Create ACH file', onSelect: () => setAchOpen(true) },
           ]}
         />
       </div>
@@ -197,6 +200,14 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
         <span className="muted">{expenseCountText(filtered.length, range.from, range.to)}</span>
       </div>
       {body}
+      {achOpen && (
+        <CreateAchFileDialog
+          onClose={(message) => {
+            setAchOpen(false);
+            if (message) setNote(message);
+          }}
+        />
+      )}
     </div>
   );
 }

@@ -31,3 +31,4 @@ export { ExpensesPage } from './ExpensesPage';
 export type { ExpensesPageProps } from './ExpensesPage';
 export { PurchaseOrdersPage } from './PurchaseOrdersPage';
 export type { PurchaseOrdersPageProps } from './PurchaseOrdersPage';
+export { CreateAchFileDialog } from './CreateAchFileDialog';
