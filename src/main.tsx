@@ -4,7 +4,7 @@ import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
-import { ExpensesPage, PurchaseOrdersPage } from './purchases';
+import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -18,6 +18,7 @@ frameParts.globalElements.push(BooksCheckBanner);
 // Purchases' pages.
 Object.assign(PAGE_RENDERERS, {
   expenses: ({ frame }) => <ExpensesPage onOpen={frame.openTransaction} onNew={() => frame.startNew('expense')} />,
+  'form-1099': ({ frame }) => <Vendors1099Page onOpenVendor={(id) => frame.openContact('vendor', id)} />,
   'purchase-orders': ({ frame }) => (
     <PurchaseOrdersPage
       onOpen={(id) => frame.update((s) => ({ ...s, page: 'po-form', poForm: { id, vendorId: null, key: Date.now() } }))}

@@ -32,3 +32,4 @@ export type { ExpensesPageProps } from './ExpensesPage';
 export { PurchaseOrdersPage } from './PurchaseOrdersPage';
 export type { PurchaseOrdersPageProps } from './PurchaseOrdersPage';
 export { CreateAchFileDialog } from './CreateAchFileDialog';
+export { Vendors1099Page } from './Vendors1099Page';

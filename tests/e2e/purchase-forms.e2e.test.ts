@@ -1,3 +1,4 @@
+import { existsSync } from 'node:fs';
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
@@ -166,5 +167,42 @@ describe('purchase forms', () => {
     await page.getByText('30.00 on order, not billed yet.').waitFor();
     await createBill();
     await expect.poll(() => page.getByLabel('Bill now Paper boxes').inputValue()).toBe('6');
+  });
+
+  test('an ACH payment waits for a file; the file is refused while company-file protection is off, and nothing is kept', async () => {
+    const { page } = s;
+    ids.acme = (await s.ok('new_row_id', { table: 'payees' })) as number;
+    await s.write({
+      sql: "INSERT INTO payees (id, name, is_vendor, bank_routing, bank_account, bank_type) VALUES ($1, 'Acme Parts', 1, '021000021', '12345678', 'checking')",
+      params: [ids.acme],
+    });
+    await bill(ids.acme, 'B-17', 123456);
+    await newForm('Pay bills');
+    await page.getByLabel('Vendor', { exact: true }).fill('Acme Parts');
+    await page.getByRole('option', { name: /^Acme Parts/ }).first().click();
+    await page.getByLabel('Pay bill B-17').check();
+    await page.getByLabel('Pay by').selectOption('ach');
+    await page.getByRole('button', { name: 'Save payment' }).click();
+    await page.getByText('Paid Acme Parts 1,234.56 by ACH. Make the bank file from Bills → Create ACH file.').waitFor();
+
+    await s.go('Expenses', 'Purchases');
+    await page.getByRole('button', { name: 'More', exact: true }).click();
+    await page.getByRole('menuitem', { name: 'Create ACH file' }).click();
+    const dialog = page.locator('.ach-dialog');
+    await dialog.getByText("Your bank's ACH settings for this account").waitFor();
+    await dialog.getByLabel('Bank routing number').fill('011000015');
+    await dialog.getByLabel('Company ID').fill('1234567890');
+    await dialog.getByLabel('Company name on payments').fill('ACME LLC');
+    await dialog.getByRole('button', { name: 'Save file for 1 payment' }).click();
+    const panel = page.getByRole('dialog', { name: 'Save' });
+    await panel.waitFor();
+    const target = `${s.app.home}/vendor-pay.ach`;
+    await panel.getByLabel('Path').fill(target);
+    await panel.getByRole('button', { name: 'OK' }).click();
+    await dialog.getByText("The ACH file's contents must be encrypted before they're saved.").waitFor();
+    expect(await s.select('SELECT COUNT(*) AS n FROM ach_batches')).toEqual([{ n: 0 }]);
+    expect(existsSync(target)).toBe(false);
+    // The settings were kept for the next try.
+    expect(await s.select('SELECT company_id FROM ach_settings WHERE account_id = $1', [ids.checking])).toEqual([{ company_id: '1234567890' }]);
   });
 });
