@@ -167,6 +167,7 @@ describe('purchase forms', () => {
     await page.getByText('30.00 on order, not billed yet.').waitFor();
     await createBill();
     await expect.poll(() => page.getByLabel('Bill now Paper boxes').inputValue()).toBe('6');
+    await page.locator('.po-to-bill-dialog').getByRole('button', { name: 'Cancel' }).click();
   });
 
   test('an ACH payment waits for a file; the file is refused while company-file protection is off, and nothing is kept', async () => {
