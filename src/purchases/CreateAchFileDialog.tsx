@@ -282,11 +282,13 @@ function SettingsForm({ settings, onChange }: { settings: AchSettings; onChange:
         Immediate origin, and whether files should be balanced. Many banks also show them on the ACH upload page or in their file specifications.
       </p>
       {SETTINGS_FIELDS.map((field) => (
-        <label key={field.key} className="field">
-          <span>{field.label}</span>
-          <input value={String(settings[field.key] ?? '')} placeholder={field.example} onChange={(e) => onChange({ ...settings, [field.key]: e.target.value })} />
+        <div key={field.key} className="field">
+          <label>
+            <span>{field.label}</span>
+            <input value={String(settings[field.key] ?? '')} placeholder={field.example} onChange={(e) => onChange({ ...settings, [field.key]: e.target.value })} />
+          </label>
           {field.hint && <small className="muted">{field.hint}</small>}
-        </label>
+        </div>
       ))}
       <label className="check-field">
         <input type="checkbox" checked={settings.balanced} onChange={(e) => onChange({ ...settings, balanced: e.target.checked })} />

@@ -103,7 +103,6 @@ export function PrintChecksDialog({ only = null, onClose }: PrintChecksDialogPro
       const numbered = numbers.filter((n) => checks.some((c) => c.id === n.id));
       setSheets(checks.map((check) => ({ check, number: numbered.find((n) => n.id === check.id)?.number ?? null })));
       await printCheckSheets(printJobTitle(numbered));
-      leaveCheckPrintMode();
       setPrinted({ numbers: numbered, payees: new Map(checks.map((c) => [c.id, c.payee])) });
       setFailedAt('');
     } catch (e) {
@@ -118,7 +117,6 @@ export function PrintChecksDialog({ only = null, onClose }: PrintChecksDialogPro
     storeAlignment(alignment);
     setSheets([{ check: alignmentTestCheck(today()), number: null }]);
     await printCheckSheets('Check alignment test').catch((e) => setError(errorText(e)));
-    leaveCheckPrintMode();
   };
 
   const answer = async (firstFailed: number | null) => {

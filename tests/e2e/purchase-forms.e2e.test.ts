@@ -191,9 +191,10 @@ describe('purchase forms', () => {
     await page.getByRole('menuitem', { name: 'Create ACH file' }).click();
     const dialog = page.locator('.ach-dialog');
     await dialog.getByText("Your bank's ACH settings for this account").waitFor();
-    await dialog.getByLabel('Bank routing number').fill('011000015');
-    await dialog.getByLabel('Company ID').fill('1234567890');
-    await dialog.getByLabel('Company name on payments').fill('ACME LLC');
+    await dialog.getByLabel('Bank name', { exact: true }).fill('First National');
+    await dialog.getByLabel('Bank routing number', { exact: true }).fill('011000015');
+    await dialog.getByLabel('Company ID', { exact: true }).fill('1234567890');
+    await dialog.getByLabel('Company name on payments', { exact: true }).fill('ACME LLC');
     await dialog.getByRole('button', { name: 'Save file for 1 payment' }).click();
     const panel = page.getByRole('dialog', { name: 'Save' });
     await panel.waitFor();

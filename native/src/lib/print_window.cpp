@@ -33,6 +33,7 @@ PrintJob read_print_job(const Args& args) {
   job.title = args.optional_text("title");
   job.footer = args.optional_text("footer");
   job.cover_page = args.optional_boolean("coverPage").value_or(false);
+  job.paper = args.optional_text("paper");
   return job;
 }
 
