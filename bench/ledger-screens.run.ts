@@ -235,5 +235,16 @@ test('ledger screens on big books', async () => {
     lines.push(`  ${name.padEnd(42)}${fmt(ms)} ms   ${String(rows).padStart(8)} (page size ${REGISTER_PAGE_SIZE})`);
     await page.getByRole('button', { name: '← Chart of Accounts' }).click();
   }
+  // The journal of all transactions: from the switch to its first entries.
+  await nav.locator('button.nav-item', { hasText: /^Journal$/ }).click();
+  await page.locator('.journal-listing[aria-busy="false"]').waitFor();
+  const start = performance.now();
+  await page.getByRole('switch', { name: /Show all transactions/ }).click();
+  await page.getByText(/^Page 1 of [\d,]+ · [\d,]+ transactions$/).waitFor();
+  await page.locator('.journal-listing[aria-busy="false"] tbody.journal-entry').first().waitFor();
+  const journalMs = performance.now() - start;
+  const entries = await page.locator('.journal-listing tbody.journal-entry').count();
+  const journalRows = await page.locator('.journal-listing tr').count();
+  lines.push(`  ${'Journal, all transactions'.padEnd(42)}${fmt(journalMs)} ms   ${String(journalRows).padStart(8)} (${entries} entries)`);
   await browser.close();
 });

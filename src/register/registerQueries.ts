@@ -109,6 +109,7 @@ async function select<T>(built: Built): Promise<T[]> {
 
 // Counts and sums of the scope and of the lines the filter keeps.
 export function registerSummarySql(scope: RegisterScope, filter: RegisterFilter): Built {
+  if (isWholeRegister(scope, filter)) return wholeSummarySql(scope.accountId);
   const { cte, params } = filtered(scope, filter);
   return {
     sql: `WITH ${cte}
@@ -159,33 +160,105 @@ const keyOf = (row: { date: string; transaction_id: number; sid: number; row_key
   rowKey: row.row_key,
 });
 
+// The whole register of an account on the accrual basis, unfiltered: the case
+// a register opens in. Its counts and sums come from the splits' own index and
+// its pages walk the transactions' date index from the cursor, so opening and
+// paging do not read every line of a big account.
+function isWholeRegister(scope: RegisterScope, filter: RegisterFilter): boolean {
+  return scope.basis === 'accrual' && scope.from === null && scope.to === null && filtered(scope, filter).where === '';
+}
+
+const LINES_IN_DATE_ORDER = 'transactions t CROSS JOIN splits s ON s.transaction_id = t.id';
+
+function wholeSummarySql(accountId: number): Built {
+  return {
+    sql: `SELECT c.n + v.n AS total, c.n + v.n AS matched, c.sum, c.debits, c.credits,
+        (SELECT MIN(d) FROM (SELECT (SELECT t.date FROM ${LINES_IN_DATE_ORDER} WHERE s.account_id = $1 AND s.amount <> 0
+                                      ORDER BY t.date LIMIT 1) AS d
+                             UNION ALL SELECT MIN(date) FROM transactions WHERE void_account_id = $1)) AS firstDate
+        FROM (SELECT COUNT(*) AS n, COALESCE(SUM(amount), 0) AS sum,
+                     COALESCE(SUM(CASE WHEN amount > 0 THEN amount ELSE 0 END), 0) AS debits,
+                     COALESCE(SUM(CASE WHEN amount < 0 THEN -amount ELSE 0 END), 0) AS credits
+                FROM splits WHERE account_id = $1 AND amount <> 0) c,
+             (SELECT COUNT(*) AS n FROM transactions WHERE void_account_id = $1) v`,
+    params: [accountId],
+  };
+}
+
+interface PageSide {
+  // The keyset test against the cursor's key, as a comparison operator.
+  op: '<' | '>' | null;
+  key: RegisterKey | null;
+  fromLow: boolean;
+  limit: number;
+}
+
+// In ascending key terms: which side of the cursor, and whether the page is
+// read from the low end or the high end.
+function pageSide(scope: RegisterScope, cursor: RegisterCursor, matched: number): PageSide {
+  if ('after' in cursor) return { op: scope.ascending ? '>' : '<', key: cursor.after, fromLow: scope.ascending, limit: REGISTER_PAGE_SIZE };
+  if ('before' in cursor) return { op: scope.ascending ? '<' : '>', key: cursor.before, fromLow: !scope.ascending, limit: REGISTER_PAGE_SIZE };
+  if (cursor.at === 'first') return { op: null, key: null, fromLow: scope.ascending, limit: REGISTER_PAGE_SIZE };
+  return { op: null, key: null, fromLow: !scope.ascending, limit: lastPageSize(matched, REGISTER_PAGE_SIZE) };
+}
+
+// A page of the whole register. The running balance is the page's own window
+// sum after the lines before it; those are summed from the nearer end: from
+// the newest when the register shows newest first (all lines less those from
+// the page on), else from the oldest.
+function wholePageSql(scope: RegisterScope, side: PageSide): Built {
+  const params: SqlValue[] = [scope.accountId];
+  const bind = (value: SqlValue) => {
+    params.push(value);
+    return `$${params.length}`;
+  };
+  let splitCondition = '';
+  let voidCondition = '';
+  if (side.op && side.key) {
+    const date = bind(side.key.date);
+    const key = `(${date}, ${bind(side.key.transactionId)}, ${bind(side.key.sid)}, ${bind(side.key.rowKey)})`;
+    // The plain date bound lets the date index find where the page starts.
+    const dateBound = `t.date ${side.op}= ${date}`;
+    splitCondition = ` AND ${dateBound} AND (t.date, t.id, s.id, 's' || s.id) ${side.op} ${key}`;
+    voidCondition = ` AND ${dateBound} AND (t.date, t.id, 0, 'v' || t.id) ${side.op} ${key}`;
+  }
+  const direction = side.fromLow ? '' : ' DESC';
+  const before = scope.ascending
+    ? `(SELECT COALESCE(SUM(s.amount), 0) FROM ${LINES_IN_DATE_ORDER}
+         WHERE s.account_id = $1 AND t.date <= (SELECT date FROM lo) AND (t.date, t.id, s.id, 's' || s.id) < (SELECT * FROM lo))`
+    : `(SELECT COALESCE(SUM(amount), 0) FROM splits WHERE account_id = $1)
+       - (SELECT COALESCE(SUM(s.amount), 0) FROM ${LINES_IN_DATE_ORDER}
+           WHERE s.account_id = $1 AND t.date >= (SELECT date FROM lo) AND (t.date, t.id, s.id, 's' || s.id) >= (SELECT * FROM lo))`;
+  return {
+    sql: `WITH page AS MATERIALIZED (
+        SELECT 's' || s.id AS row_key, s.id AS split_id, s.transaction_id, t.date, s.amount, s.id AS sid, s.reconciliation_id
+          FROM ${LINES_IN_DATE_ORDER} WHERE s.account_id = $1 AND s.amount <> 0${splitCondition}
+        UNION ALL
+        SELECT 'v' || t.id, NULL, t.id, t.date, 0, 0, NULL FROM transactions t WHERE t.void_account_id = $1${voidCondition}
+        ORDER BY date${direction}, transaction_id${direction}, sid${direction}, row_key${direction} LIMIT ${side.limit}),
+      lo AS (SELECT r.date, r.transaction_id, r.sid, r.row_key FROM page r ORDER BY ${ORDER_UP} LIMIT 1),
+      before AS (SELECT ${before} AS sum)
+      SELECT ${REGISTER_ROW_COLUMNS}, r.sid, before.sum + SUM(r.amount) OVER (ORDER BY ${ORDER_UP}) AS running
+        FROM page r JOIN transactions t ON t.id = r.transaction_id LEFT JOIN payees p ON p.id = t.payee_id, before
+       ORDER BY ${scope.ascending ? ORDER_UP : ORDER_DOWN}`,
+    params,
+  };
+}
+
 // One page of shown lines, in display order, each with the running sum of the
 // whole register (not only the shown lines) up to it. `matched` is how many
 // lines the filter keeps, which sizes the last page.
 export function registerPageSql(scope: RegisterScope, filter: RegisterFilter, cursor: RegisterCursor, matched: number): Built {
+  const side = pageSide(scope, cursor, matched);
+  if (isWholeRegister(scope, filter)) return wholePageSql(scope, side);
   const { cte, params } = filtered(scope, filter);
   const bind = (value: SqlValue) => {
     params.push(value);
     return `$${params.length}`;
   };
-  const keyParams = (key: RegisterKey) => `(${bind(key.date)}, ${bind(key.transactionId)}, ${bind(key.sid)}, ${bind(key.rowKey)})`;
-  // In ascending key terms: which side of the cursor, and whether the page is
-  // read from the low end or the high end.
-  let condition = '1';
-  let fromLow: boolean;
-  let limit = REGISTER_PAGE_SIZE;
-  if ('after' in cursor) {
-    condition = `${KEY} ${scope.ascending ? '>' : '<'} ${keyParams(cursor.after)}`;
-    fromLow = scope.ascending;
-  } else if ('before' in cursor) {
-    condition = `${KEY} ${scope.ascending ? '<' : '>'} ${keyParams(cursor.before)}`;
-    fromLow = !scope.ascending;
-  } else if (cursor.at === 'first') {
-    fromLow = scope.ascending;
-  } else {
-    fromLow = !scope.ascending;
-    limit = lastPageSize(matched, REGISTER_PAGE_SIZE);
-  }
+  const condition =
+    side.op && side.key ? `${KEY} ${side.op} (${bind(side.key.date)}, ${bind(side.key.transactionId)}, ${bind(side.key.sid)}, ${bind(side.key.rowKey)})` : '1';
+  const { fromLow, limit } = side;
   return {
     sql: `WITH ${cte},
       page AS MATERIALIZED (SELECT r.* FROM shown r WHERE ${condition}

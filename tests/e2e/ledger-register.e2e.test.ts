@@ -2,6 +2,8 @@ import type { Response } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
 import { ledgerLinesSql } from '../../src/reports';
+import { DEFAULT_REGISTER_FILTER } from '../../src/register/registerModel';
+import { registerPageSql, registerSummarySql, type RegisterCursor, type RegisterScope } from '../../src/register/registerQueries';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 
 // An account register in Chromium on a bank account of 1,000 lines: running
@@ -168,5 +170,46 @@ describe('account register', () => {
       { account_id: OTHER + 1, date: '2024-03-10', amount: -1667 },
     ]);
     expect((await lines('accrual')).map((l) => l.amount)).toEqual([-5000, 10000, -3333, -3333, -3334]);
+  });
+
+  test('the whole register reads the same pages and balances as a read through the period filter', async () => {
+    // A voided check and two lines of one transfer on the account, on a day
+    // that already has a line: the ties the keys must order.
+    const [voided, twice] = [FIRST_TXN + 5000, FIRST_TXN + 5001];
+    await s.write(
+      { sql: "INSERT INTO transactions (id, kind, date, reference, void_account_id, void_amount) VALUES ($1, 'expense', '2023-03-03', 'V1', $2, 1200)", params: [voided, CHECKING] },
+      { sql: "INSERT INTO transactions (id, kind, date, reference) VALUES ($1, 'transfer', '2023-03-03', 'T1')", params: [twice] },
+      {
+        sql: 'INSERT INTO splits (id, transaction_id, account_id, amount) VALUES ($1, $2, $3, 700), ($4, $2, $3, -250), ($5, $2, $6, -450)',
+        params: [FIRST_TXN + 9000, twice, CHECKING, FIRST_TXN + 9001, FIRST_TXN + 9002, STARTER.sales],
+      },
+    );
+    type Row = { row_key: string; running: number; date: string; transaction_id: number; sid: number };
+    const read = async (scope: RegisterScope, cursor: RegisterCursor) => {
+      const [summary] = await s.select(registerSummarySql(scope, DEFAULT_REGISTER_FILTER).sql, registerSummarySql(scope, DEFAULT_REGISTER_FILTER).params);
+      const built = registerPageSql(scope, DEFAULT_REGISTER_FILTER, cursor, summary.matched as number);
+      return { summary, rows: (await s.select(built.sql, built.params)) as Row[] };
+    };
+    const pages = async (scope: RegisterScope) => {
+      const seen: { summary: unknown; rows: [string, number][] }[] = [];
+      let cursor: RegisterCursor = { at: 'first' };
+      for (;;) {
+        const { summary, rows } = await read(scope, cursor);
+        if (rows.length === 0) break;
+        seen.push({ summary, rows: rows.map((r) => [r.row_key, r.running]) });
+        const last = rows[rows.length - 1];
+        cursor = { after: { date: last.date, transactionId: last.transaction_id, sid: last.sid, rowKey: last.row_key } };
+      }
+      const back = await read(scope, { before: { date: '2023-03-03', transactionId: twice, sid: FIRST_TXN + 9000, rowKey: `s${FIRST_TXN + 9000}` } });
+      const last = await read(scope, { at: 'last' });
+      return { seen, back: back.rows.map((r) => [r.row_key, r.running]), last: last.rows.map((r) => [r.row_key, r.running]) };
+    };
+    for (const ascending of [false, true]) {
+      const whole: RegisterScope = { accountId: CHECKING, from: null, to: null, basis: 'accrual', ascending };
+      const throughFilter: RegisterScope = { ...whole, from: '0001-01-01' };
+      const [a, b] = [await pages(whole), await pages(throughFilter)];
+      expect(a.seen.flatMap((p) => p.rows)).toHaveLength(1003);
+      expect(a).toEqual(b);
+    }
   });
 });
