@@ -17,8 +17,6 @@ struct PrintJob {
   std::optional<std::string> title;
   std::optional<std::string> footer;
   bool cover_page = false;
-  // The paper the page asks for ("letter"); absent: the paper chosen last.
-  std::optional<std::string> paper;
 };
 
 struct SavePanelRequest {

@@ -176,11 +176,11 @@ void show_print_dialog(const JobHandle& job) {
   if (!shared.window) return;
   GtkPrintOperation* operation = gtk_print_operation_new();
   attach_job(operation, job);
-  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape, job->request.paper);
+  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape, lib::current_print_paper());
   GtkPrintSettings* settings = shared.settings ? gtk_print_settings_copy(shared.settings) : gtk_print_settings_new();
   gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
   // Paper the page names beats the paper the dialog used last.
-  if (job->request.paper) gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+  if (lib::current_print_paper()) gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
   gtk_print_operation_set_print_settings(operation, settings);
   gtk_print_operation_set_default_page_setup(operation, setup);
   g_object_unref(settings);
@@ -278,7 +278,7 @@ void start_web_print(const JobHandle& job) {
   auto pdf = make_scratch_pdf(shared.scratch_folder, "print-XXXXXX.pdf");
   if (!pdf) return report("Couldn't print", "no temporary file could be made in " + shared.scratch_folder.string());
   job->pdf = *pdf;
-  print_view_to_pdf(shared, job->request.landscape, job->request.paper, job->pdf,
+  print_view_to_pdf(shared, job->request.landscape, lib::current_print_paper(), job->pdf,
                     [job](const std::string& error) { printout_ready(job, error); });
 }
 
