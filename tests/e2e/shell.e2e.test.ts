@@ -25,6 +25,8 @@ const BUILT: Record<string, string> = {
   Payees: 'Payees',
   Customers: 'Customers',
   Vendors: 'Vendors',
+  'Purchase orders': 'Purchase orders',
+  Expenses: 'Expenses',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
