@@ -16,8 +16,7 @@ const billable = (row: PoListRow) => row.status === 'open' || row.status === 'pa
 export function PurchaseOrdersPage({ onOpen, onNew, onCreateBill }: PurchaseOrdersPageProps) {
   const [all, setAll] = useState(false);
   const state = useQuery(() => loadPurchaseOrders(), []);
-  if (state.status !== 'ok') return <PageStatus state={state} />;
-  const rows = state.data;
+  const rows = state.status === 'ok' ? state.data : [];
   const shown = all ? rows : rows.filter(billable);
   const onOrder = onOrderText(rows);
   return (
@@ -39,7 +38,9 @@ export function PurchaseOrdersPage({ onOpen, onNew, onCreateBill }: PurchaseOrde
         </button>
       </div>
       {onOrder && <p className="muted">{onOrder}</p>}
-      {shown.length === 0 ? (
+      {state.status !== 'ok' ? (
+        <PageStatus state={state} />
+      ) : shown.length === 0 ? (
         <p className="placeholder-line">
           {rows.length === 0
             ? "No purchase orders yet. Send one to a vendor for what you're ordering; when their bill comes, make the bill from it."

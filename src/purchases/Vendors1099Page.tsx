@@ -34,8 +34,7 @@ export function Vendors1099Page({ onOpenVendor }: { onOpenVendor: (id: number) =
   const [sort, setSort] = useState<Sort1099>(null);
   const [note, setNote] = useState<string | null>(null);
   const state = useQuery(() => load1099(year), [year, reload]);
-  if (state.status !== 'ok') return <PageStatus state={state} />;
-  const { threshold, tracked, toReview, first } = state.data;
+  const { threshold, tracked, toReview, first } = state.status === 'ok' ? state.data : { threshold: 0, tracked: [], toReview: [], first: null };
   const rows = sorted1099(tracked, sort);
   const header = (column: NonNullable<Sort1099>['column'], label: string, num = false) => (
     <th className={num ? 'num' : undefined} aria-sort={sort?.column === column ? (sort.descending ? 'descending' : 'ascending') : undefined}>
@@ -76,8 +75,9 @@ export function Vendors1099Page({ onOpenVendor }: { onOpenVendor: (id: number) =
           ]}
         />
       </div>
-      <p className="muted">{intro1099(threshold, year)}</p>
-      {tracked.length === 0 ? (
+      {state.status !== 'ok' && <PageStatus state={state} />}
+      {state.status === 'ok' && <p className="muted">{intro1099(threshold, year)}</p>}
+      {state.status !== 'ok' ? null : tracked.length === 0 ? (
         <p className="placeholder-line">No vendors are marked for 1099s yet. Open a vendor, choose Edit, and tick “Track for 1099”.</p>
       ) : (
         <table className="data-table">
