@@ -15,7 +15,10 @@ import {
 } from '../ledger';
 import { RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
+import { BillForm } from './BillForm';
+import { ExpenseForm } from './ExpenseForm';
 import { NotYetForm } from './NotYetForm';
+import { PayBillsForm } from './PayBillsForm';
 import { ReceivePaymentForm } from './ReceivePaymentForm';
 import { RefundForm } from './RefundForm';
 import { TransferForm } from './TransferForm';
@@ -119,6 +122,38 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
       );
       break;
     }
+    case 'expense':
+    case 'deposit':
+    case 'card_credit':
+      form = <ExpenseForm {...common} kind={target.kind} payees={data.payees} cashDefault={data.cashDefault} onSaveAndNew={onSaveAndNew} />;
+      break;
+    case 'bill':
+    case 'vendor_credit':
+      form = (
+        <BillForm
+          {...common}
+          kind={target.kind}
+          payees={data.payees}
+          presetVendorId={target.customerId}
+          presetOrderId={target.docId}
+          onSaveAndNew={onSaveAndNew}
+          onOpenTransaction={onOpenTransaction}
+        />
+      );
+      break;
+    case 'bill_payment':
+      form = (
+        <PayBillsForm
+          {...common}
+          vendors={vendors}
+          balances={data.balances}
+          cashDefault={data.cashDefault}
+          presetVendorId={target.customerId}
+          presetBillId={target.docId}
+          onSaveAndNew={onSaveAndNew}
+        />
+      );
+      break;
     default:
       form = <NotYetForm kind={target.kind} editing={data.editing} onClose={() => close()} />;
   }

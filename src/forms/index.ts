@@ -12,3 +12,5 @@ export { useFormAttachments } from './formAttachments';
 export { useFormSave } from './formSave';
 export type { FormAttachments } from './formAttachments';
 export { REFUND_ROLES } from './RefundForm';
+export { PurchaseOrderFormPage } from './PurchaseOrderForm';
+export type { PurchaseOrderFormProps } from './PurchaseOrderForm';

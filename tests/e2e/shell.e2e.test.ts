@@ -30,6 +30,8 @@ const BUILT: Record<string, string> = {
   'A/R Aging': 'A/R Aging',
   'All reports…': 'Reports',
   'Products & services': 'Products & services',
+  'Purchase orders': 'Purchase orders',
+  Expenses: 'Expenses',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });

@@ -140,7 +140,9 @@ std::vector<Command> build_table() {
         maybe_texts("more")},
        mail::compose_email},
       {"print_window", Direct,
-       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
+       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage"),
+        maybe_text("paper")},
+       print_window},
       {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks
