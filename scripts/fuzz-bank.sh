@@ -28,7 +28,7 @@ fuzz() {
 fuzz imported_line native/src/bank_lines/imported_line.cpp native/src/lib/args.cpp native/src/lib/records.cpp \
   native/src/bank_lines/imported_line_fuzz.cpp
 # The decoding of read_bank_file: the extension check and the text of the bytes.
-fuzz read_file native/src/bank_lines/read_file_fuzz.cpp native/src/bank_lines/file_text.cpp \
+fuzz read_file native/src/bank_lines/read_file_fuzz.cpp native/src/bank_lines/file_extension.cpp \
   native/src/attachments/names.cpp native/src/company/file_names.cpp native/src/lib/text.cpp \
   $(pkg-config --cflags --libs glib-2.0)
 

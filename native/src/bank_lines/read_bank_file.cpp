@@ -10,7 +10,6 @@
 
 #include "company/file_names.hpp"
 #include "lib/app.hpp"
-#include "lib/text.hpp"
 #include "picked/picked.hpp"
 #include "spreadsheet/workbook_to_csv.hpp"
 
@@ -47,16 +46,6 @@ lib::Result<std::vector<std::uint8_t>> read_at_most(const std::string& path, std
 }
 
 }  // namespace
-
-std::string bank_file_extension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  // Lower-cased letter by letter: of all the letters whose lower case is an
-  // ASCII letter, only the Kelvin sign is not ASCII itself, and no accepted
-  // extension holds a "k", so this decides exactly as full lower-casing would.
-  return lib::ascii_lower(name.substr(dot + 1));
-}
 
 lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
