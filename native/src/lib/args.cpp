@@ -2,6 +2,7 @@
 #include "lib/json_text.hpp"
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace lib {
@@ -91,8 +92,34 @@ std::string describe_mismatch(const json& value, ArgType type, std::string_view 
   }
 }
 
+json parse_call_text(std::string_view text, std::optional<RepeatedKey>& repeated) {
+  std::vector<std::set<std::string>> open_objects;  // the keys seen in each open object
+  std::string argument;                            // the top-level key being read
+  auto note = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: open_objects.emplace_back(); break;
+      case json::parse_event_t::object_end: open_objects.pop_back(); break;
+      case json::parse_event_t::key: {
+        std::string name = parsed.get<std::string>();
+        if (open_objects.size() == 1) argument = name;
+        if (!open_objects.back().insert(name).second && !repeated) repeated = RepeatedKey{argument, std::move(name)};
+        break;
+      }
+      default: break;
+    }
+    return true;
+  };
+  return json::parse(text.begin(), text.end(), note, /*allow_exceptions=*/false);
+}
+
+std::string repeated_key_failure(std::string_view command, const RepeatedKey& repeated) {
+  return "invalid args `" + repeated.argument + "` for command `" + std::string(command) +
+         "`: duplicate field `" + repeated.field + "`";
+}
+
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args) {
   for (const auto& spec : specs) {
+    if (args.repeated && args.repeated->argument == spec.key) return fail(repeated_key_failure(command, *args.repeated));
     if (args.bytes_payload)
       return fail("command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
                   " but the IPC call used a bytes payload");
@@ -107,6 +134,8 @@ Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, c
       return fail("invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                   "`: " + problem);
   }
+  // A repeated key the command doesn't read is still a malformed call.
+  if (args.repeated) return fail(repeated_key_failure(command, *args.repeated));
   return {};
 }
 

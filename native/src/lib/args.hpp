@@ -35,11 +35,28 @@ struct ArgSpec {
   std::string_view record = {};  // the record's name, for Record and RecordList
 };
 
+// A key written twice in one object of a call's text: the argument it sits in
+// (at the top level, the repeated key itself) and the repeated name.
+struct RepeatedKey {
+  std::string argument;
+  std::string field;
+};
+
 // The arguments as the window shell delivers them: a JSON object, or raw bytes.
 struct CallArgs {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
   bool bytes_payload = false;
+  // The first repeated key of the text. A JSON reader keeps only one of two
+  // equal keys, so the call is refused rather than run on a value it didn't mean.
+  std::optional<RepeatedKey> repeated;
 };
+
+// Parses a call's JSON text (discarded on a syntax error), noting in
+// `repeated` the first key repeated within one object, at any depth.
+nlohmann::ordered_json parse_call_text(std::string_view text, std::optional<RepeatedKey>& repeated);
+
+// "invalid args `{argument}` for command `{command}`: duplicate field `{field}`".
+std::string repeated_key_failure(std::string_view command, const RepeatedKey& repeated);
 
 // Checks every declared argument; the failure text of the first that is wrong.
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args);
