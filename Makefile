@@ -1,9 +1,13 @@
 # Two entry points: `make run` starts the application, `make test` runs every
 # test suite. Both install whatever is missing first.
 BUILD ?= build
+# A second build folder: the native tests and the fuzz targets built with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer (native/cmake/sanitize.cmake).
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 120
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native bench
+.PHONY: run test deps build frontend native sanitize bench fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,8 +26,17 @@ run: build
 	 else echo "No display found: starting in browser mode. Open the address below in a browser."; \
 	      exec $(BUILD)/wendrosil --serve; fi
 
-test: build
-	@bash scripts/run-tests.sh $(BUILD)
+sanitize: frontend
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null
+	@ninja -C $(SANITIZE_BUILD) wendrosil wendrosil_tests fuzz_targets
+
+test: build sanitize
+	@bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
+
+# Each fuzz target for FUZZ_SECONDS (make test gives them two minutes in all).
+fuzz: sanitize
+	@bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company

@@ -4,6 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+sanitize_build=${2:-}
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export NO_COLOR=1
@@ -13,6 +14,21 @@ failed_suites=0
 echo "== native tests"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" | tee "$results/ctest.txt"
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed_suites=$((failed_suites + 1))
+
+# The same native tests built under AddressSanitizer and UndefinedBehaviorSanitizer:
+# a finding stops the test's process, so that test fails. Then a short run of
+# every fuzz target (two minutes in all; `make fuzz` runs longer).
+if [ -n "$sanitize_build" ]; then
+  echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$(nproc)" -LE not-sanitized \
+    | tee "$results/ctest-sanitize.txt"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed_suites=$((failed_suites + 1))
+  echo "== fuzz targets, short run"
+  bash scripts/run-fuzz.sh "$sanitize_build" 110 --share || failed_suites=$((failed_suites + 1))
+  cp "$sanitize_build/fuzz/last-run.counts" "$results/fuzz.counts" 2>/dev/null || true
+fi
 
 # Front-end unit tests and browser end-to-end tests through Vitest.
 echo "== front-end unit tests"

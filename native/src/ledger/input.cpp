@@ -136,10 +136,11 @@ lib::Result<Record> read_record(const json& value, std::string_view name,
   if (!value.is_object()) return lib::fail(lib::describe_mismatch(value, lib::ArgType::Record, name));
   Record record;
   std::set<std::string_view> seen;
-  for (const auto& [key, field_value] : value.items()) {
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
     auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
     if (field == fields.end()) continue;
-    if (auto problem = field->read(field_value, record); !problem.empty()) return lib::fail(problem);
+    if (auto problem = field->read(item.value(), record); !problem.empty()) return lib::fail(problem);
     seen.insert(field->key);
   }
   for (auto key : required)
