@@ -5,9 +5,10 @@ BUILD ?= build
 # under AddressSanitizer and UndefinedBehaviorSanitizer (native/cmake/sanitize.cmake).
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 120
+KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native sanitize bench fuzz
+.PHONY: run test deps build frontend native sanitize bench fuzz crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,7 +18,7 @@ frontend: deps
 
 native: frontend
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@ninja -C $(BUILD) wendrosil wendrosil_tests
+	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
 
 build: native
 
@@ -33,6 +34,12 @@ sanitize: frontend
 
 test: build sanitize
 	@bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
+
+# KILLS kills of a running back end in the middle of its writes (make test runs
+# 50), then the fault matrix at every position (make test runs a spread).
+crash-test: build
+	@$(BUILD)/wendrosil_crash_driver --program $(BUILD)/wendrosil --kills $(KILLS)
+	@FAULT_POSITIONS=all $(BUILD)/wendrosil_fault_matrix
 
 # Each fuzz target for FUZZ_SECONDS (make test gives them two minutes in all).
 fuzz: sanitize
