@@ -51,3 +51,5 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
 	@node bench/bridge-roundtrip.mjs
+	@ninja -C $(BUILD) wendrosil_bench_million
+	@$(BUILD)/wendrosil_bench_million $(BUILD)/bench-cache $(BUILD)/wendrosil

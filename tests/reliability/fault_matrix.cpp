@@ -316,9 +316,12 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {faults::Call::Write, faults::Fault::Eio},      {faults::Call::Write, faults::Fault::NoSpace},
-    {faults::Call::Write, faults::Fault::ShortWrite}, {faults::Call::Sync, faults::Fault::Eio},
-    {faults::Call::Truncate, faults::Fault::Eio},   {faults::Call::Any, faults::Fault::PowerLoss},
+    {faults::Call::Write, faults::Fault::Eio},         {faults::Call::Write, faults::Fault::NoSpace},
+    {faults::Call::Write, faults::Fault::ShortWrite},  {faults::Call::Sync, faults::Fault::Eio},
+    {faults::Call::Truncate, faults::Fault::Eio},      {faults::Call::FileWrite, faults::Fault::Eio},
+    {faults::Call::FileWrite, faults::Fault::NoSpace}, {faults::Call::FileWrite, faults::Fault::ShortWrite},
+    {faults::Call::FileSync, faults::Fault::Eio},      {faults::Call::Rename, faults::Fault::Eio},
+    {faults::Call::Any, faults::Fault::PowerLoss},
 };
 
 }  // namespace
@@ -345,8 +348,9 @@ int main() {
       ++failed;
       continue;
     }
-    std::cout << operation.name << ": " << counts.writes << " writes, " << counts.syncs << " syncs, "
-              << counts.truncates << " truncates\n";
+    std::cout << operation.name << ": SQLite " << counts.writes << " writes, " << counts.syncs << " syncs, "
+              << counts.truncates << " truncates; its own " << counts.file_writes << " writes, " << counts.file_syncs
+              << " syncs, " << counts.renames << " renames\n";
     for (const auto& kind : kKinds) {
       for (int position : positions(counts.of(kind.call), all)) {
         const faults::Plan plan{kind.call, position, kind.fault};

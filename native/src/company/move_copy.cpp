@@ -210,10 +210,11 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
   MovePlan plan{company_path, fs::path(*target), attachments_folder(company_path),
                 attachments_folder(fs::path(*target))};
   plan.has_attachments = is_folder(plan.attachments_from);
-  if (auto noted = note_move_target(app, plan.from, plan.to); !noted)
-    std::cerr << "Couldn't note the company's new place among the recent companies: " << noted.error() << "\n";
-  if (auto moved = move_files(plan); !moved) {
-    forget_move_target(app, plan.from, plan.to);
+  // Nothing moves until the recent list knows the new place, so a start after
+  // a crash in the middle finds the company (see note_move_target).
+  const lib::Status noted = note_move_target(app, plan.from, plan.to);
+  if (auto moved = noted ? move_files(plan) : move_failure(noted.error()); !moved) {
+    if (noted) forget_move_target(app, plan.from, plan.to);
     // Only a folder this move made for the company goes, and only when empty.
     const fs::path made = plan.to.parent_path();
     if (!own_folder_existed && same_path(made, chosen / stem_of(company_path))) {
@@ -225,8 +226,9 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
     return moved.failure();
   }
 
-  // The files have moved: a recent list that can't be written must not leave
-  // the company closed, so that failure is only reported.
+  // The files have moved and the list already names the new place first: a
+  // list that can't be tidied now must not leave the company closed, so that
+  // failure is only reported.
   if (auto repointed = repoint_recent(app, plan.from, plan.to); !repointed)
     std::cerr << "Couldn't update the recent companies after the move: " << repointed.error() << "\n";
   auto reopened = open_company(app, plan.to, false);

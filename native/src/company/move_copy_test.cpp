@@ -179,19 +179,20 @@ TEST_F(MoveCopyTest, ACopyThatFailsBetweenFileSystemsLeavesEverythingAtTheOldPla
   fs::remove_all(*away);
 }
 
-TEST_F(MoveCopyTest, ARecentListThatCantBeWrittenStillReopensAtTheNewPlace) {
+// A start after a crash opens the company the recent list names: when the
+// list can't record the new place, nothing moves.
+TEST_F(MoveCopyTest, ARecentListThatCantBeWrittenStopsTheMoveBeforeAnythingMoves) {
   open_at("Acme/Acme.wendrosil");
   fs::create_directories(cloud);
   // "company.json" replaced by a folder with something in it: no write can replace it.
   const fs::path recent_file = app.config_folder() / "company.json";
   fs::remove(recent_file);
   fs::create_directories(recent_file / "blocked");
-  testing::internal::CaptureStderr();
-  json info = ok("move_company_file", {{"folder", cloud.string()}});
-  const std::string stderr_text = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(info["path"], (cloud / "Acme" / "Acme.wendrosil").string());
-  EXPECT_EQ(current_path(), (cloud / "Acme" / "Acme.wendrosil").string());
-  EXPECT_NE(stderr_text.find("recent companies"), std::string::npos) << stderr_text;
+  const std::string refusal = refused("move_company_file", {{"folder", cloud.string()}});
+  EXPECT_TRUE(refusal.starts_with("Couldn't move the company: Couldn't write ")) << refusal;
+  EXPECT_EQ(current_path(), company_path.string());
+  EXPECT_TRUE(fs::exists(company_path));
+  EXPECT_FALSE(fs::exists(cloud / "Acme"));
 }
 
 TEST_F(MoveCopyTest, CopyOfASharedCompanyStartsItsOwnSyncHistory) {

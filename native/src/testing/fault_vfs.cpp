@@ -28,7 +28,7 @@ struct Undo {
 
 struct State {
   std::mutex mutex;
-  bool active = false;  // counting (and maybe armed)
+  std::atomic<bool> active{false};  // counting (and maybe armed)
   std::optional<Plan> plan;
   Counts counts;
   bool fired = false;
@@ -43,6 +43,15 @@ State& state() {
   static State instance;
   return instance;
 }
+
+// Set while the layer itself works on files (a power cut copying the world),
+// so its own file calls pass straight through.
+thread_local bool t_busy = false;
+
+struct Busy {
+  Busy() { t_busy = true; }
+  ~Busy() { t_busy = false; }
+};
 
 sqlite3_vfs* g_inner = nullptr;
 sqlite3_vfs g_vfs{};
@@ -96,6 +105,7 @@ void roll_back_unsynced(State& s) {
 }
 
 void power_off(State& s) {
+  Busy busy;
   s.powered_off = true;
   std::error_code ignored;
   fs::remove_all(s.saved_world, ignored);
@@ -108,6 +118,9 @@ std::optional<Fault> next_call(State& s, Call call) {
   if (call == Call::Write) ++s.counts.writes;
   if (call == Call::Sync) ++s.counts.syncs;
   if (call == Call::Truncate) ++s.counts.truncates;
+  if (call == Call::FileWrite) ++s.counts.file_writes;
+  if (call == Call::FileSync) ++s.counts.file_syncs;
+  if (call == Call::Rename) ++s.counts.renames;
   if (!s.plan || s.fired) return std::nullopt;
   const bool this_kind = s.plan->call == call || s.plan->call == Call::Any;
   if (!this_kind || s.counts.of(s.plan->call) != s.plan->position) return std::nullopt;
@@ -156,8 +169,7 @@ int fault_truncate(sqlite3_file* file, sqlite3_int64 size) {
   if (fault == Fault::PowerLoss) power_off(s);
   if (fault) return SQLITE_IOERR_TRUNCATE;
   const sqlite3_int64 old_size = size_of(file);
-  if (path_of(file))
-    s.unsynced[path_of(file)].push_back({size, bytes_at(file, size, old_size - size, old_size), old_size});
+  s.unsynced[path_of(file)].push_back({size, bytes_at(file, size, old_size - size, old_size), old_size});
   return inner_methods(file)->xTruncate(inner(file), size);
 }
 
@@ -286,10 +298,64 @@ int Counts::of(Call call) const {
     case Call::Write: return writes;
     case Call::Sync: return syncs;
     case Call::Truncate: return truncates;
-    case Call::Any: return writes + syncs + truncates;
+    case Call::FileWrite: return file_writes;
+    case Call::FileSync: return file_syncs;
+    case Call::Rename: return renames;
+    case Call::Any: return writes + syncs + truncates + file_writes + file_syncs + renames;
   }
   return 0;
 }
+
+std::optional<Fault> next_file_call(Call call, const std::string& path) {
+  if (t_busy) return std::nullopt;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.active || path.empty() || !path.starts_with(s.world.string() + "/")) return std::nullopt;
+  if (s.powered_off) return Fault::PowerLoss;
+  auto fault = next_call(s, call);
+  if (fault == Fault::PowerLoss) power_off(s);
+  if (fault == Fault::NoSpace || fault == Fault::ShortWrite) s.disk_full = true;
+  if (!fault && s.disk_full && call == Call::FileWrite) return Fault::NoSpace;
+  return fault;
+}
+
+void remember_file_write(const std::string& path, long long offset, long long amount) {
+  if (t_busy) return;
+  Busy busy;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.active || !path.starts_with(s.world.string() + "/")) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const sqlite3_int64 size = ::lseek(fd, 0, SEEK_END);
+  Undo undo{offset, {}, size};
+  if (offset < size) {
+    undo.before.resize(static_cast<std::size_t>(std::min<long long>(amount, size - offset)));
+    const ssize_t got = ::pread(fd, undo.before.data(), undo.before.size(), offset);
+    undo.before.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  ::close(fd);
+  s.unsynced[path].push_back(std::move(undo));
+}
+
+void file_synced(const std::string& path) {
+  if (t_busy) return;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.unsynced.erase(path);
+}
+
+void file_renamed(const std::string& from, const std::string& to) {
+  if (t_busy) return;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  auto found = s.unsynced.find(from);
+  if (found == s.unsynced.end()) return;
+  s.unsynced[to] = std::move(found->second);
+  s.unsynced.erase(from);
+}
+
+bool watching() { return state().active && !t_busy; }
 
 bool install() {
   static const bool installed = [] {
@@ -357,6 +423,9 @@ std::string describe(Call call) {
     case Call::Write: return "write";
     case Call::Sync: return "sync";
     case Call::Truncate: return "truncate";
+    case Call::FileWrite: return "file write";
+    case Call::FileSync: return "file sync";
+    case Call::Rename: return "rename";
     case Call::Any: return "call";
   }
   return "?";

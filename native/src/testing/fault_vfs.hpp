@@ -18,7 +18,11 @@
 
 namespace testing_support::faults {
 
-enum class Call { Write, Sync, Truncate, Any };
+// SQLite's own calls through the VFS (Write, Sync, Truncate), and the program's
+// own file calls outside SQLite (FileWrite, FileSync, Rename: copies, renames,
+// the JSON files), which a test program sees only when it links
+// fault_syscalls.cpp. Any counts them all.
+enum class Call { Write, Sync, Truncate, FileWrite, FileSync, Rename, Any };
 
 enum class Fault {
   Eio,         // the call fails once with an I/O error; later calls work
@@ -37,6 +41,9 @@ struct Counts {
   int writes = 0;
   int syncs = 0;
   int truncates = 0;
+  int file_writes = 0;
+  int file_syncs = 0;
+  int renames = 0;
   int of(Call call) const;
 };
 
@@ -57,6 +64,19 @@ void disarm();
 Counts counts();
 // True once the armed fault has happened.
 bool fired();
+
+// For the program's own file calls (fault_syscalls.cpp): whether a call on
+// the file at `path` (empty: not a file of the world) should fail, and how.
+// Counts the call when it is the world's. While the layer itself is busy (a
+// power cut copying the world) nothing is counted or failed.
+std::optional<Fault> next_file_call(Call call, const std::string& path);
+// A write of the program's own at `offset` of the file at `path` that is about
+// to happen: kept so a power cut can undo it until the file is synced.
+void remember_file_write(const std::string& path, long long offset, long long amount);
+void file_synced(const std::string& path);
+void file_renamed(const std::string& from, const std::string& to);
+// True while counting or armed: the program's file calls are worth looking at.
+bool watching();
 
 std::string describe(const Plan& plan);
 std::string describe(Fault fault);

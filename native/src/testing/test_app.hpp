@@ -89,7 +89,9 @@ class AnswerCatcher {
   }
 
   // The first answer, waiting up to the timeout for it.
-  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  // Generous: a loaded machine or a sanitizer build can be slow; a test that
+  // hangs still ends.
+  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, timeout, [&] { return state_->count > 0; });
     return state_->answer;
