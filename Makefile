@@ -50,6 +50,10 @@ bench: build
 	@$(BUILD)/wendrosil_bench_company
 	@ninja -C $(BUILD) wendrosil_bench_ledger
 	@$(BUILD)/wendrosil_bench_ledger
+	@ninja -C $(BUILD) wendrosil_bench_attachments
+	@$(BUILD)/wendrosil_bench_attachments
 	@node bench/bridge-roundtrip.mjs
+	@npx vitest run --config bench/vitest.config.ts
+	@npx vitest bench --run src/sales/returns.bench.ts
 	@ninja -C $(BUILD) wendrosil_bench_million
 	@$(BUILD)/wendrosil_bench_million $(BUILD)/bench-cache $(BUILD)/wendrosil

@@ -27,6 +27,15 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # path (<poppler/glib/poppler.h>).
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
+# Text recognition of scanned documents: tesseract with leptonica, HEIC and
+# HEIF photos through libheif, a JPEG's EXIF orientation through libexif.
+# Their headers sit on the default include path (<tesseract/…>,
+# <leptonica/…>, <libheif/…>, <libexif/…>), so only the libraries are added.
+find_library(TESSERACT_LIB NAMES tesseract REQUIRED)
+find_library(LEPTONICA_LIB NAMES leptonica lept REQUIRED)
+find_library(HEIF_LIB NAMES heif REQUIRED)
+find_library(EXIF_LIB NAMES exif REQUIRED)
+# tesseract runs on OpenMP; each reading limits its own threads (-lgomp).
 
 add_library(wendrosil_deps INTERFACE)
 # sqlcipher_private comes first so no -lsqlite3 can precede it on the link line.
@@ -34,5 +43,6 @@ target_link_libraries(wendrosil_deps INTERFACE
   sqlcipher_private
   PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
   PkgConfig::WEBKIT PkgConfig::POPPLER_CPP PkgConfig::POPPLER_GLIB
+  ${TESSERACT_LIB} ${LEPTONICA_LIB} ${HEIF_LIB} ${EXIF_LIB} gomp
   OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(wendrosil_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)

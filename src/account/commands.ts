@@ -25,3 +25,12 @@ export function isSignedIn(): Promise<boolean> {
 }
 
 export const openUrl = (url: string) => invoke<void>('open_url', { url });
+
+export type ServerMethod = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
+
+// A request to the account server on one of the routes the back end forwards;
+// the back end adds the sign-in. Answers the server's JSON, or rejects with
+// one sentence.
+export function serverRequest<T = unknown>(method: ServerMethod, path: string, body: unknown = null): Promise<T> {
+  return invoke<T>('server_request', { method, path, body });
+}

@@ -1,7 +1,9 @@
-// What other screens use of the online account: its status, the
-// password fields and rule, and the terms.
-export { accountStatus, accountStatusOrSignedOut, isSignedIn, openUrl } from './commands';
-export type { AccountStatus } from './commands';
+// What other screens use of the online account: its status, requests to
+// the account server, the company's reference there, the password fields
+// and rule, and the terms.
+export { accountStatus, accountStatusOrSignedOut, isSignedIn, openUrl, serverRequest } from './commands';
+export type { AccountStatus, ServerMethod } from './commands';
+export { companyRef } from './companyRef';
 export { PASSWORD_MIN, passwordProblem } from './password';
 export { PasswordInput, PasswordAgain, ConfirmPasswordField } from './PasswordInput';
 export type { PasswordInputProps, PasswordAgainProps } from './PasswordInput';

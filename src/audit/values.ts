@@ -1,6 +1,7 @@
 // Recorded values as the history shows them.
 import { TRANSACTION_KIND_LABELS } from '../app/ledgerReads';
 import { formatDate, formatMoney, MONTH_NAMES } from '../format';
+import { formatRatePpm, termsLabel } from '../sales';
 import { fieldLabel, humanize } from './labels';
 
 export type Values = Record<string, unknown>;
@@ -17,14 +18,6 @@ export function transactionTitle(kind: string, reference: unknown, date: unknown
   if (reference !== null && reference !== undefined && String(reference) !== '') return `${label} ${String(reference)}`;
   if (date) return `${label} of ${formatDate(String(date))}`;
   return label;
-}
-
-export function formatRatePpm(ppm: number): string {
-  return `${(ppm / 10000).toFixed(4).replace(/\.?0+$/, '')}%`;
-}
-
-export function termsLabel(days: number): string {
-  return days === 0 ? 'Due on receipt' : `Net ${days}`;
 }
 
 const DATE_FIELDS = new Set(['start_date', 'next_date', 'end_date', 'date', 'due_date']);

@@ -44,11 +44,7 @@ export function reasonLabel(reason: string): string {
   return reason === '' ? 'Backup' : reason.charAt(0).toUpperCase() + reason.slice(1);
 }
 
-export function sizeText(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1048576) return `${Math.round(bytes / 1024)} KB`;
-  return `${(bytes / 1048576).toFixed(1)} MB`;
-}
+export { formatFileSize as sizeText } from '../format';
 
 export function countText(n: number, word: string): string {
   return `${n} ${word}${n === 1 ? '' : 's'}`;

@@ -25,3 +25,4 @@ export {
   describePeriod,
 } from './dates';
 export type { DateRange, PeriodPresetId } from './dates';
+export { formatFileSize } from './fileSize';

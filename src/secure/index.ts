@@ -6,3 +6,13 @@ export { markProtectAsked, wasProtectAsked } from './protectAsked';
 export { RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
+export {
+  decryptFields,
+  decryptValues,
+  encryptSensitive,
+  isEncryptedValue,
+  PROTECT_PREFIX,
+  setProtectPrompt,
+} from './protectedValues';
+export type { MaybeText } from './protectedValues';
+export { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';

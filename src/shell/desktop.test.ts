@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { commandOf, jsonResponse, stubFetch } from '../testing/fetchStub';
 import { closeEvents, listen } from './events';
 import { openDialog, saveDialog } from './dialogs';
+import { listenToWindowDrags, type WindowDrag } from './drags';
 
 // The page as the desktop window serves it, from its own "app:" scheme.
 // jsdom cannot host a page on that scheme (it refuses web storage to it), so
@@ -44,5 +45,15 @@ describe('desktop mode (mode stubbed)', () => {
       ['plugin:dialog|save', { options: { defaultPath: 'Books.wendrosil' } }],
     ]);
     expect(document.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it("hands the window's drags to the page's listener until it stops listening", async () => {
+    const seen: WindowDrag[] = [];
+    const stop = await listenToWindowDrags((drag) => seen.push(drag));
+    window.__wendrosilDrag?.({ type: 'enter' });
+    window.__wendrosilDrag?.({ type: 'drop', paths: ['/home/pat/bill.pdf'] });
+    stop();
+    expect(window.__wendrosilDrag).toBeUndefined();
+    expect(seen).toEqual([{ type: 'enter' }, { type: 'drop', paths: ['/home/pat/bill.pdf'] }]);
   });
 });

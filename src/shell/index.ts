@@ -12,5 +12,7 @@ export { openDialog, saveDialog } from './dialogs';
 export type { DialogFilter, DialogOptions, OpenAnswer } from './dialogs';
 export { getName, getVersion } from './app';
 export { shellMode } from './mode';
+export { listenToWindowDrags, NO_WINDOW_DRAGS_TEXT } from './drags';
+export type { WindowDrag, WindowDragHandler } from './drags';
 export { startShell } from './start';
 export type { ShellMode } from './mode';

@@ -7,6 +7,8 @@ export { Toast, showToast, dismissToast } from './Toast';
 export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';
 export { Switch } from './Switch';
+export { HelpDot } from './HelpDot';
+export type { HelpDotProps } from './HelpDot';
 export type { SwitchProps } from './Switch';
 export type { DialogProps, ConfirmDialogProps } from './Dialog';
 export {

@@ -7,7 +7,7 @@
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
-#include "company/account_config.hpp"
+#include "account/account_config.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
 #include "company/recent.hpp"
@@ -175,7 +175,7 @@ CaptureAccount read_capture_account(const fs::path& path) {
 
 bool account_may_open(const lib::App& app, const std::optional<std::string>& account, bool shared) {
   if (!shared) return true;
-  const auto identity = account_identity(app);
+  const auto identity = account::account_identity(app);
   if (!identity) return false;
   return !account || *account == *identity;
 }

@@ -8,6 +8,7 @@
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
 #include "lib/app.hpp"
+#include "lib/records.hpp"
 #include "stock/stock.hpp"
 #include "sync/write.hpp"
 #include "writes/writes.hpp"
@@ -197,7 +198,7 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   std::vector<writes::Write> also;
   if (args.has("also")) {
     auto read = writes::read_writes(args.json("also"));
-    if (!read) return command_args_failure("also", "save_transaction", read.error());
+    if (!read) return lib::command_args_failure("also", "save_transaction", read.error());
     also = std::move(*read);
   }
   auto pool = syncing::write_pool(app);
@@ -255,21 +256,17 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
 }
 
 lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     return json(nullptr);
   });
 }
 
 lib::Result<json> void_transaction(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
-  if (!pool) return pool.failure();
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return void_one(write, id, reason); });
+  return syncing::gated_write(app, [&](syncing::Write& write) { return void_one(write, id, reason); });
 }
 
 lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args) {

@@ -1,235 +1,85 @@
 #include "ledger/input.hpp"
 
 #include <algorithm>
-#include <functional>
-#include <set>
 
-#include "lib/args.hpp"
+#include "lib/records.hpp"
 
 namespace ledger {
 
 using json = nlohmann::ordered_json;
 
-namespace {
-
-// --- Reading one value ------------------------------------------------------
-// Each answers the reader's description of a value that does not fit, or
-// empty when it fits.
-
-std::string integer_problem(const json& value) {
-  return lib::describe_mismatch(value, lib::ArgType::Integer);
-}
-
-std::string number_problem(const json& value) {
-  if (value.is_number()) return "";
-  // The integer reader words a mismatch as "…, expected i64"; a number field
-  // expects f64.
-  std::string problem = integer_problem(value);
-  if (problem.ends_with("i64")) problem.replace(problem.size() - 3, 3, "f64");
-  return problem;
-}
-
-std::string text_problem(const json& value) { return lib::describe_mismatch(value, lib::ArgType::Text); }
-std::string boolean_problem(const json& value) {
-  return lib::describe_mismatch(value, lib::ArgType::Boolean);
-}
-
-// --- Records ----------------------------------------------------------------
-
-template <class Record>
-struct Field {
-  std::string_view key;
-  std::function<std::string(const json&, Record&)> read;
-};
-
-template <class Record>
-Field<Record> text(std::string_view key, std::string Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = text_problem(value);
-            if (problem.empty()) record.*member = value.get<std::string>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_text(std::string_view key, std::optional<std::string> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = text_problem(value);
-            if (problem.empty()) record.*member = value.get<std::string>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> integer(std::string_view key, std::int64_t Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = integer_problem(value);
-            if (problem.empty()) record.*member = value.get<std::int64_t>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_integer(std::string_view key, std::optional<std::int64_t> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = integer_problem(value);
-            if (problem.empty()) record.*member = value.get<std::int64_t>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_number(std::string_view key, std::optional<double> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = number_problem(value);
-            if (problem.empty()) record.*member = value.get<double>();
-            return problem;
-          }};
-}
-
-template <class Record>
-Field<Record> optional_boolean(std::string_view key, std::optional<bool> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            if (value.is_null()) return std::string();
-            auto problem = boolean_problem(value);
-            if (problem.empty()) record.*member = value.get<bool>();
-            return problem;
-          }};
-}
-
-// A list of records read by `read_element`; null is refused (lists have a
-// default, or are required).
-template <class Record, class Element>
-Field<Record> record_list(std::string_view key, std::vector<Element> Record::*member,
-                          lib::Result<Element> (*read_element)(const json&)) {
-  return {key, [member, read_element](const json& value, Record& record) {
-            if (!value.is_array()) return lib::describe_mismatch(value, lib::ArgType::RecordList);
-            std::vector<Element> elements;
-            for (const auto& element : value) {
-              auto read = read_element(element);
-              if (!read) return read.error();
-              elements.push_back(std::move(*read));
-            }
-            record.*member = std::move(elements);
-            return std::string();
-          }};
-}
-
-template <class Record>
-Field<Record> integer_list(std::string_view key, std::vector<std::int64_t> Record::*member) {
-  return {key, [member](const json& value, Record& record) {
-            auto problem = lib::describe_mismatch(value, lib::ArgType::IntegerList);
-            if (problem.empty()) record.*member = value.get<std::vector<std::int64_t>>();
-            return problem;
-          }};
-}
-
-// Walks the object's keys in their order, reading the listed ones, then
-// reports the first missing required key.
-template <class Record>
-lib::Result<Record> read_record(const json& value, std::string_view name,
-                                const std::vector<Field<Record>>& fields,
-                                std::initializer_list<std::string_view> required) {
-  if (!value.is_object()) return lib::fail(lib::describe_mismatch(value, lib::ArgType::Record, name));
-  Record record;
-  std::set<std::string_view> seen;
-  for (const auto& item : value.items()) {
-    const std::string& key = item.key();
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
-    if (field == fields.end()) continue;
-    if (auto problem = field->read(item.value(), record); !problem.empty()) return lib::fail(problem);
-    seen.insert(field->key);
-  }
-  for (auto key : required)
-    if (!seen.contains(key)) return lib::fail("missing field `" + std::string(key) + "`");
-  return record;
-}
-
-}  // namespace
-
 lib::Result<SplitInput> read_split_input(const json& value) {
   using S = SplitInput;
-  static const std::vector<Field<S>> fields = {
-      integer("accountId", &S::account_id),
-      integer("amount", &S::amount),
-      optional_text("memo", &S::memo),
-      optional_number("quantity", &S::quantity),
-      optional_integer("unitPrice", &S::unit_price),
-      optional_boolean("taxable", &S::taxable),
-      optional_integer("taxRateId", &S::tax_rate_id),
-      optional_integer("productId", &S::product_id),
-      optional_integer("projectId", &S::project_id),
-      optional_integer("track1Id", &S::track1_id),
-      optional_integer("track2Id", &S::track2_id),
-      optional_integer("billableCustomerId", &S::billable_customer_id),
-      optional_integer("billedInvoiceId", &S::billed_invoice_id),
-      optional_integer("billedCostId", &S::billed_cost_id),
-      optional_integer("billedTimeId", &S::billed_time_id),
-      optional_integer("poLineId", &S::po_line_id),
-      optional_number("poQuantity", &S::po_quantity),
-      optional_integer("id", &S::id),
+  static const std::vector<lib::RecordField<S>> fields = {
+      lib::integer_field("accountId", &S::account_id),
+      lib::integer_field("amount", &S::amount),
+      lib::optional_text_field("memo", &S::memo),
+      lib::optional_number_field("quantity", &S::quantity),
+      lib::optional_integer_field("unitPrice", &S::unit_price),
+      lib::optional_boolean_field("taxable", &S::taxable),
+      lib::optional_integer_field("taxRateId", &S::tax_rate_id),
+      lib::optional_integer_field("productId", &S::product_id),
+      lib::optional_integer_field("projectId", &S::project_id),
+      lib::optional_integer_field("track1Id", &S::track1_id),
+      lib::optional_integer_field("track2Id", &S::track2_id),
+      lib::optional_integer_field("billableCustomerId", &S::billable_customer_id),
+      lib::optional_integer_field("billedInvoiceId", &S::billed_invoice_id),
+      lib::optional_integer_field("billedCostId", &S::billed_cost_id),
+      lib::optional_integer_field("billedTimeId", &S::billed_time_id),
+      lib::optional_integer_field("poLineId", &S::po_line_id),
+      lib::optional_number_field("poQuantity", &S::po_quantity),
+      lib::optional_integer_field("id", &S::id),
   };
-  return read_record(value, "SplitInput", fields, {"accountId", "amount"});
+  return lib::read_record(value, "SplitInput", fields, {"accountId", "amount"});
 }
 
 lib::Result<ApplicationInput> read_application_input(const json& value) {
   using A = ApplicationInput;
-  static const std::vector<Field<A>> fields = {
-      integer("invoiceId", &A::invoice_id),
-      integer("amount", &A::amount),
+  static const std::vector<lib::RecordField<A>> fields = {
+      lib::integer_field("invoiceId", &A::invoice_id),
+      lib::integer_field("amount", &A::amount),
   };
-  return read_record(value, "ApplicationInput", fields, {"invoiceId", "amount"});
+  return lib::read_record(value, "ApplicationInput", fields, {"invoiceId", "amount"});
 }
 
 lib::Result<TransactionInput> read_transaction_input(const json& value) {
   using T = TransactionInput;
-  static const std::vector<Field<T>> fields = {
-      text("kind", &T::kind),
-      text("date", &T::date),
-      optional_text("reference", &T::reference),
-      optional_text("memo", &T::memo),
-      optional_integer("payeeId", &T::payee_id),
-      optional_text("dueDate", &T::due_date),
-      optional_text("shipTo", &T::ship_to),
-      optional_text("delivery", &T::delivery),
-      optional_text("noTaxReason", &T::no_tax_reason),
-      optional_text("taxState", &T::tax_state),
-      record_list("splits", &T::splits, &read_split_input),
-      record_list("applications", &T::applications, &read_application_input),
-      optional_integer("bankLineId", &T::bank_line_id),
-      integer_list("billedLines", &T::billed_lines),
+  static const std::vector<lib::RecordField<T>> fields = {
+      lib::text_field("kind", &T::kind),
+      lib::text_field("date", &T::date),
+      lib::optional_text_field("reference", &T::reference),
+      lib::optional_text_field("memo", &T::memo),
+      lib::optional_integer_field("payeeId", &T::payee_id),
+      lib::optional_text_field("dueDate", &T::due_date),
+      lib::optional_text_field("shipTo", &T::ship_to),
+      lib::optional_text_field("delivery", &T::delivery),
+      lib::optional_text_field("noTaxReason", &T::no_tax_reason),
+      lib::optional_text_field("taxState", &T::tax_state),
+      lib::record_list_field("splits", &T::splits, &read_split_input),
+      lib::record_list_field("applications", &T::applications, &read_application_input),
+      lib::optional_integer_field("bankLineId", &T::bank_line_id),
+      lib::integer_list_field("billedLines", &T::billed_lines),
   };
   // A missing kind stays "journal", missing lists stay empty.
-  return read_record(value, "TransactionInput", fields, {"date", "splits"});
+  return lib::read_record(value, "TransactionInput", fields, {"date", "splits"});
 }
 
 lib::Result<PaycheckLineInput> read_paycheck_line_input(const json& value) {
   using P = PaycheckLineInput;
-  static const std::vector<Field<P>> fields = {
-      text("type", &P::type),
-      text("code", &P::code),
-      text("label", &P::label),
-      optional_integer("payItemId", &P::pay_item_id),
-      optional_number("hours", &P::hours),
-      integer("amount", &P::amount),
+  static const std::vector<lib::RecordField<P>> fields = {
+      lib::text_field("type", &P::type),
+      lib::text_field("code", &P::code),
+      lib::text_field("label", &P::label),
+      lib::optional_integer_field("payItemId", &P::pay_item_id),
+      lib::optional_number_field("hours", &P::hours),
+      lib::integer_field("amount", &P::amount),
   };
-  return read_record(value, "PaycheckLineInput", fields, {"type", "code", "label", "amount"});
-}
-
-lib::Failure command_args_failure(std::string_view key, std::string_view command,
-                                  std::string_view problem) {
-  return lib::fail("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-                   "`: " + std::string(problem));
+  return lib::read_record(value, "PaycheckLineInput", fields, {"type", "code", "label", "amount"});
 }
 
 lib::Result<TransactionInput> read_transaction_arg(const json& value, std::string_view key,
                                                    std::string_view command) {
-  auto input = read_transaction_input(value);
-  if (!input) return command_args_failure(key, command, input.error());
-  return input;
+  return lib::read_record_arg(value, key, command, &read_transaction_input);
 }
 
 // --- Kinds ------------------------------------------------------------------

@@ -73,18 +73,14 @@ struct PaycheckLineInput {
   std::int64_t amount = 0;
 };
 
-// The readers. A failure is the reader's description ("missing field `date`",
-// "invalid type: floating point `1250.0`, expected i64", …); the command puts
-// it into its "invalid args" sentence with command_args_failure.
+// The readers (lib/records.hpp). A failure is the reader's description
+// ("missing field `date`", "invalid type: floating point `1250.0`, expected
+// i64", …); the command puts it into its "invalid args" sentence with
+// lib::command_args_failure.
 lib::Result<TransactionInput> read_transaction_input(const nlohmann::ordered_json& value);
 lib::Result<SplitInput> read_split_input(const nlohmann::ordered_json& value);
 lib::Result<ApplicationInput> read_application_input(const nlohmann::ordered_json& value);
 lib::Result<PaycheckLineInput> read_paycheck_line_input(const nlohmann::ordered_json& value);
-
-// "invalid args `{key}` for command `{command}`: {problem}", the dispatcher's
-// form for an argument that cannot be read.
-lib::Failure command_args_failure(std::string_view key, std::string_view command,
-                                  std::string_view problem);
 
 // A transaction argument read for a command, refused in that form.
 lib::Result<TransactionInput> read_transaction_arg(const nlohmann::ordered_json& value,

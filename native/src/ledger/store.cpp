@@ -174,18 +174,11 @@ lib::Result<std::vector<WrittenLine>> write_lines(syncing::Write& write, std::in
                                                   const TransactionInput& txn, std::vector<std::int64_t> reusable_ids) {
   std::vector<WrittenLine> written;
   for (const auto& line : txn.splits) {
-    std::int64_t line_id = 0;
     // A saved line id is kept once; a repeat, or an id of another
     // transaction's line, gets a new one.
-    auto kept = line.id ? std::find(reusable_ids.begin(), reusable_ids.end(), *line.id) : reusable_ids.end();
-    if (kept != reusable_ids.end()) {
-      line_id = *kept;
-      reusable_ids.erase(kept);
-    } else {
-      auto fresh = syncing::new_id(write, "splits");
-      if (!fresh) return fresh.failure();
-      line_id = *fresh;
-    }
+    auto kept = syncing::kept_or_new_id(write, "splits", reusable_ids, line.id);
+    if (!kept) return kept.failure();
+    const std::int64_t line_id = *kept;
     auto inserted = execute(write,
                             "INSERT INTO splits (id, transaction_id, account_id, amount, memo, quantity, unit_price, "
                             "taxable, tax_rate_id, product_id, project_id, track1_id, track2_id, billable_customer_id, "

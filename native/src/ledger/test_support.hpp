@@ -74,6 +74,19 @@ class LedgerCompany : public ::testing::Test {
     return answer.ok ? "saved" : answer.value.get<std::string>();
   }
 
+  // A command that answers an id: the id; fails the test on a refusal.
+  std::int64_t id_from(const std::string& command, json args) {
+    auto answer = call(command, std::move(args));
+    EXPECT_TRUE(answer.ok && answer.value.is_number_integer()) << command << ": " << answer.value;
+    return answer.ok && answer.value.is_number_integer() ? answer.value.get<std::int64_t>() : 0;
+  }
+
+  // The failure text of a command, or "done".
+  std::string failure_of(const std::string& command, json args) {
+    auto answer = call(command, std::move(args));
+    return answer.ok ? "done" : answer.value.get<std::string>();
+  }
+
   std::int64_t count(const std::string& from_where) { return company.number("SELECT COUNT(*) FROM " + from_where); }
 
   std::int64_t invoice(std::int64_t customer, const std::string& number, std::int64_t total,

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "company/state.hpp"
@@ -59,6 +61,11 @@ class App {
   // commands: null means this mode has no such service.
   std::atomic<Printer*> printer{nullptr};
   std::atomic<FilePanels*> file_panels{nullptr};
+
+  // The certificate authorities trusted for the account server instead of the
+  // system's (--account-server-ca), for a self-hosted or test server. Set
+  // before the first command runs.
+  std::optional<std::string> account_server_ca;
 };
 
 }  // namespace lib

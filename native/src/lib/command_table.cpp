@@ -1,22 +1,36 @@
 // Every command the page can call: its exact name, whether it is answered at once
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
+#include "account/account_config.hpp"
 #include "account/open_url.hpp"
+#include "account/server_request.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "attachments/commands.hpp"
+#include "attachments/folder.hpp"
 #include "books_check/books_check.hpp"
+#include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
-#include "company/move_copy.hpp"
 #include "company/commands.hpp"
+#include "company/move_copy.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
 #include "contacts/merge_payees.hpp"
+#include "inventory/counts.hpp"
+#include "inventory/stock_changes.hpp"
+#include "ledger/ach.hpp"
+#include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
+#include "ledger/payroll.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
+#include "mail/compose_email.hpp"
+#include "mail/save_page_pdf.hpp"
+#include "ocr/commands.hpp"
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
+#include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -95,8 +109,8 @@ std::vector<Command> build_table() {
       {"void_transaction", Task, {integer("id"), maybe_text("reason")}, ledger::void_transaction},
 
       // Reports and budgets
-      {"delete_budget", Task, {integer("id")}, later},
-      {"save_budget", Task, {maybe_integer("id"), record("budget")}, later},
+      {"delete_budget", Task, {integer("id")}, budgets::delete_budget},
+      {"save_budget", Task, {maybe_integer("id"), record("budget", "BudgetInput")}, budgets::save_budget},
 
       // Banking and reconciliation
       {"delete_bank_lines", Task, {integers("ids")}, later},
@@ -115,42 +129,44 @@ std::vector<Command> build_table() {
       {"compose_email", Direct,
        {maybe_text("to"), text("subject"), text("body"), maybe_text("html"), text("attachment"),
         maybe_texts("more")},
-       later},
+       mail::compose_email},
       {"print_window", Direct,
        {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
-      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, later},
+      {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks
-      {"delete_purchase_order", Task, {integer("id")}, later},
-      {"number_checks", Task, {records("checks")}, later},
-      {"record_ach_batch", Task, {record("batch")}, later},
-      {"save_purchase_order", Task, {maybe_integer("id"), record("po")}, later},
+      {"delete_purchase_order", Task, {integer("id")}, purchase_orders::delete_purchase_order},
+      {"number_checks", Task, {records("checks", "CheckNumber")}, ledger::number_checks},
+      {"record_ach_batch", Task, {record("batch", "AchBatchInput")}, ledger::record_ach_batch},
+      {"save_purchase_order", Task, {maybe_integer("id"), record("po", "PoInput")},
+       purchase_orders::save_purchase_order},
 
       // Inventory and stock valuation
-      {"delete_inventory_count", Task, {integer("id")}, later},
-      {"save_inventory_count", Task, {record("count")}, later},
-      {"save_stock_change", Task, {maybe_integer("id"), record("change")}, later},
+      {"delete_inventory_count", Task, {integer("id")}, inventory::delete_inventory_count},
+      {"save_inventory_count", Task, {record("count", "CountInput")}, inventory::save_inventory_count},
+      {"save_stock_change", Task, {maybe_integer("id"), record("change", "StockChangeInput")},
+       inventory::save_stock_change},
 
       // Payroll
-      {"delete_pay_run", Task, {integer("id")}, later},
-      {"save_pay_run", Task, {maybe_integer("id"), record("run")}, later},
+      {"delete_pay_run", Task, {integer("id")}, ledger::delete_pay_run},
+      {"save_pay_run", Task, {maybe_integer("id"), record("run", "PayRunInput")}, ledger::save_pay_run},
 
       // Attachments, OCR and file picking
-      {"add_attachment", Task, {integer("transactionId"), text("path")}, later},
-      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, later},
-      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, later},
-      {"email_attachment_paths", Task, {integer("transactionId")}, later},
-      {"open_attachment", Task, {integer("id")}, later},
-      {"open_payee_attachment", Task, {integer("id")}, later},
-      {"open_statement", Task, {integer("reconciliationId")}, later},
-      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, later},
+      {"add_attachment", Task, {integer("transactionId"), text("path")}, attachments::add_attachment},
+      {"add_payee_attachment", Task, {integer("payeeId"), text("path")}, attachments::add_payee_attachment},
+      {"attach_statement", Task, {integer("reconciliationId"), text("path")}, attachments::attach_statement},
+      {"email_attachment_paths", Task, {integer("transactionId")}, attachments::email_attachment_paths},
+      {"open_attachment", Task, {integer("id")}, attachments::open_attachment},
+      {"open_payee_attachment", Task, {integer("id")}, attachments::open_payee_attachment},
+      {"open_statement", Task, {integer("reconciliationId")}, attachments::open_statement},
+      {"pdf_text", Task, {maybe_text("path"), maybe_bytes("bytes")}, ocr::pdf_text},
       {"pick_open_paths", Task, {boolean("multiple"), maybe_text("filterName"), maybe_texts("extensions")}, picked::pick_open_paths},
       {"pick_save_path", Task, {text("fileName"), text("filterName"), texts("extensions")}, picked::pick_save_path},
-      {"read_attachment", Task, {integer("id")}, later},
-      {"read_document", Task, {text("path")}, later},
-      {"remove_attachment", Task, {integer("id")}, later},
-      {"remove_payee_attachment", Task, {integer("id")}, later},
-      {"show_attachments_folder", Task, {}, later},
+      {"read_attachment", Task, {integer("id")}, ocr::read_attachment},
+      {"read_document", Task, {text("path")}, ocr::read_document},
+      {"remove_attachment", Task, {integer("id")}, attachments::remove_attachment},
+      {"remove_payee_attachment", Task, {integer("id")}, attachments::remove_payee_attachment},
+      {"show_attachments_folder", Task, {}, attachments::show_attachments_folder},
       {"write_csv_file", Direct, {text("path"), text("contents")}, picked::write_csv_file},
       {"write_payment_file", Direct, {text("path"), text("contents")}, picked::write_payment_file},
 
@@ -171,7 +187,7 @@ std::vector<Command> build_table() {
       {"account_forgot_password", Task, {text("email")}, later},
       {"account_reset_password", Task,
        {text("email"), text("resetCode"), text("password"), maybe_text("code")}, later},
-      {"account_set_server", Direct, {text("url")}, later},
+      {"account_set_server", Direct, {text("url")}, account::account_set_server},
       {"account_set_up_key", Task, {text("password"), maybe_text("code")}, later},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
@@ -179,10 +195,10 @@ std::vector<Command> build_table() {
        later},
       {"account_sign_out", Task, {}, later},
       {"account_signup_info", Task, {}, later},
-      {"account_status", Direct, {}, later},
+      {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
-      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, later},
+      {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, account::server_request},
 
       // Sync engine and sharing
       {"people_accept", Task, {text("code")}, later},

@@ -27,6 +27,8 @@ std::string temporary_name_beside(const std::filesystem::path& path) {
   return path.string() + ".tmp-" + std::to_string(random()) + std::to_string(getpid());
 }
 
+}  // namespace
+
 Status write_all(int fd, std::string_view contents) {
   size_t done = 0;
   while (done < contents.size()) {
@@ -40,11 +42,9 @@ Status write_all(int fd, std::string_view contents) {
   return {};
 }
 
-}  // namespace
-
-Status write_file_atomically(const std::filesystem::path& path, std::string_view contents) {
+Status write_file_atomically(const std::filesystem::path& path, std::string_view contents, unsigned mode) {
   std::string temporary = temporary_name_beside(path);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return fail("Couldn't write " + path.string() + ": " + std::strerror(errno));
   Status written = write_all(fd, contents);
   if (written && ::fsync(fd) != 0) written = fail(std::strerror(errno));

@@ -13,8 +13,13 @@ namespace lib {
 std::optional<std::string> read_text_file(const std::filesystem::path& path);
 
 // Writes the file through a temporary file beside it, synced, then renamed over
-// it, so readers see either the old or the new content, never a part.
-Status write_file_atomically(const std::filesystem::path& path, std::string_view contents);
+// it, so readers see either the old or the new content, never a part. A new
+// file gets `mode` less the process's file-creation mask.
+Status write_file_atomically(const std::filesystem::path& path, std::string_view contents, unsigned mode = 0666);
+
+// Writes every byte to the open file, going on after partial and interrupted
+// writes; the failure is the system's text.
+Status write_all(int fd, std::string_view contents);
 
 // True when path lies inside folder, compared component by component after both
 // are made canonical (symbolic links followed). A missing path is not inside.

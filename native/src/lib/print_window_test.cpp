@@ -7,27 +7,15 @@
 #include <vector>
 
 #include "lib/app.hpp"
+#include "testing/printer_double.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
 
 using json = nlohmann::ordered_json;
 using testing_support::call_command;
+using testing_support::RecordingPrinterDouble;
 using testing_support::TestApp;
-
-// Stands in for the window's printer, which needs a display and a person at
-// the print dialog; it keeps the jobs it is handed.
-class RecordingPrinterDouble : public lib::Printer {
- public:
-  std::vector<lib::PrintJob> jobs;
-  std::optional<std::string> refusal;
-
-  lib::Status print(lib::PrintJob job) override {
-    if (refusal) return lib::fail(*refusal);
-    jobs.push_back(std::move(job));
-    return {};
-  }
-};
 
 TEST(PrintWindowTest, WithoutANativeWindowTheCommandFails) {
   TestApp app;

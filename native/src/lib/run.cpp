@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "account/account_config.hpp"
 #include "lib/app.hpp"
+#include "lib/files.hpp"
 #include "lib/setup.hpp"
 #include "shell/serve.hpp"
 #include "shell/window.hpp"
@@ -20,7 +22,9 @@ constexpr size_t config_stack_size = 8 * 1024 * 1024;
 
 const char* usage =
     "Usage: wendrosil [FILE...]\n"
-    "       wendrosil --serve [--port N]\n";
+    "       wendrosil --serve [--port N]\n"
+    "Options: --account-server URL       use this account server (https)\n"
+    "         --account-server-ca FILE   trust the certificate authorities in FILE (PEM) for it\n";
 
 struct ConfigBuild {
   std::unique_ptr<AppConfig> config;
@@ -66,8 +70,16 @@ bool parse_port(const char* text, int& port) {
   return true;
 }
 
+// The setup hook, then the account server chosen on the command line: after
+// setup, so a first launch is still recognised as one.
+Status setup_with_options(App& app, const CommandLine& line) {
+  if (auto done = setup_app(app); !done) return done;
+  if (line.account_server) return account::use_account_server(app, *line.account_server);
+  return {};
+}
+
 int run_server(App& app, const CommandLine& line) {
-  if (auto done = setup_app(app); !done) {
+  if (auto done = setup_with_options(app, line); !done) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", done.error().c_str());
     return 1;
   }
@@ -89,7 +101,8 @@ int run_desktop(App& app, const CommandLine& line, const char* program) {
   options.snapshot_after_boot = line.snapshot_after_boot;
   options.eval_after_boot = line.eval_after_boot;
   options.print_to = line.print_to;
-  options.setup = [&app] { return setup_app(app); };
+  options.drop_test = line.drop_test;
+  options.setup = [&app, &line] { return setup_with_options(app, line); };
   return shell::run_window(app, program, options);
 }
 
@@ -111,6 +124,18 @@ CommandLine parse_command_line(int argc, char** argv) {
       line.eval_after_boot = argv[++i];
     } else if (argument == "--print-to" && i + 1 < argc) {
       line.print_to = argv[++i];
+    } else if (argument == "--drop-test") {
+      line.drop_test = true;
+    } else if (argument == "--account-server") {
+      if (i + 1 >= argc || !account::is_https_server_url(account::stored_server_address(argv[i + 1])))
+        line.error = account::kServerMustBeHttpsText;
+      else
+        line.account_server = argv[++i];
+    } else if (argument == "--account-server-ca") {
+      if (i + 1 >= argc || !read_text_file(argv[i + 1]))
+        line.error = "Couldn't read the certificate file given with --account-server-ca.";
+      else
+        line.account_server_ca = std::filesystem::absolute(argv[++i]).string();
     } else if (argument == "--") {
       for (++i; i < argc; ++i) line.files.emplace_back(argv[i]);
     } else if (argument.starts_with("-")) {
@@ -130,6 +155,7 @@ int run(int argc, char** argv) {
   }
   auto config = build_config_on_big_stack();
   App app(std::move(*config));
+  app.account_server_ca = line.account_server_ca;
   return line.serve ? run_server(app, line) : run_desktop(app, line, argv[0]);
 }
 

@@ -13,6 +13,9 @@ struct CommandLine {
   std::optional<std::string> snapshot_after_boot;
   std::optional<std::string> eval_after_boot;
   std::optional<std::string> print_to;
+  bool drop_test = false;
+  std::optional<std::string> account_server;     // --account-server URL
+  std::optional<std::string> account_server_ca;  // --account-server-ca FILE
   std::vector<std::string> files;
   std::optional<std::string> error;  // a usage problem to report
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -61,6 +63,26 @@ TEST(RunTest, FilesAreKeptInOrder) {
   EXPECT_FALSE(dashed.error);
   EXPECT_FALSE(dashed.serve);
   EXPECT_EQ(dashed.files, (std::vector<std::string>{"-odd.wsl", "--serve"}));
+}
+
+TEST(RunTest, AccountServerOptionsTakeAnHttpsAddressAndAReadableFile) {
+  const auto ca = std::filesystem::temp_directory_path() / "run-test-ca.pem";
+  std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
+  auto line = parse({"--serve", "--account-server", "https://127.0.0.1:8443/", "--account-server-ca", ca.c_str()});
+  EXPECT_FALSE(line.error);
+  EXPECT_EQ(line.account_server, "https://127.0.0.1:8443/");
+  EXPECT_EQ(line.account_server_ca, ca.string());
+  EXPECT_TRUE(line.files.empty());
+
+  for (auto bad : {"http://127.0.0.1:8443", "https://a.test?x", "not a url"}) {
+    auto refused = parse({"--account-server", bad});
+    ASSERT_TRUE(refused.error) << bad;
+    EXPECT_EQ(*refused.error, "The server address must start with https://") << bad;
+  }
+  auto missing_file = parse({"--account-server-ca", "/no/such/file.pem"});
+  ASSERT_TRUE(missing_file.error);
+  EXPECT_EQ(*missing_file.error, "Couldn't read the certificate file given with --account-server-ca.");
+  std::filesystem::remove(ca);
 }
 
 TEST(RunTest, UnknownOptionIsAnError) {

@@ -1,8 +1,9 @@
 #pragma once
-// What commands need from the window the page runs in: printing what it shows,
-// and the back end's own file panels. The desktop window provides both; in
+// What commands need from the window the page runs in: printing what it shows
+// (or saving it as a PDF), and the back end's own file panels. The desktop window provides both; in
 // browser mode the page itself shows the panels and nothing can be printed
 // natively. A command reaches them through App::window_services().
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ class Printer {
   // Hands the job to the window's main loop and returns at once; a failure
   // text when the job can't be delivered.
   virtual Status print(PrintJob job) = 0;
+  // Writes what the window shows to the PDF file in portrait, with no dialog.
+  // The file is written under a temporary name in the same folder and renamed
+  // over the target when the print operation ends, so it never exists half
+  // written. Returns at once, like print.
+  virtual Status save_pdf(std::filesystem::path target) = 0;
 };
 
 class FilePanels {

@@ -1,13 +1,10 @@
 #include "picked/panels.hpp"
 
-#include <exception>
 #include <filesystem>
-#include <functional>
-#include <future>
-#include <memory>
 
 #include "company/file_names.hpp"
 #include "lib/app.hpp"
+#include "lib/blocking.hpp"
 #include "lib/text.hpp"
 
 namespace picked {
@@ -19,27 +16,7 @@ namespace {
 constexpr const char* no_panels_text = "File panels can't be shown here.";
 constexpr const char* default_filter_name = "Files";
 
-// Runs a panel on the runtime's blocking pool and waits for it, so the wait for
-// the user ties up a blocking worker rather than a command worker.
-template <class T>
-lib::Result<T> on_blocking_pool(lib::App& app, std::function<lib::Result<T>()> work) {
-  auto answer = std::make_shared<std::promise<lib::Result<T>>>();
-  auto future = answer->get_future();
-  app.runtime.spawn_blocking([answer, work = std::move(work)] {
-    try {
-      answer->set_value(work());
-    } catch (const std::exception& e) {
-      answer->set_value(lib::fail(e.what()));
-    } catch (...) {
-      answer->set_value(lib::fail("The file panel stopped unexpectedly."));
-    }
-  });
-  try {
-    return future.get();
-  } catch (const std::exception& e) {  // the pool dropped the work unrun
-    return lib::fail(e.what());
-  }
-}
+constexpr const char* panel_stopped_text = "The file panel stopped unexpectedly.";
 
 // The text after the name's last dot, unless that dot starts the name.
 std::optional<std::string> extension_of(const std::string& name) {
@@ -79,17 +56,18 @@ lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
   if (!request.extensions.empty())
     request.filter_name = args.optional_text("filterName").value_or(default_filter_name);
 
-  auto chosen = on_blocking_pool<std::vector<std::string>>(app, [panels, request] { return panels->open(request); });
+  auto chosen = lib::on_blocking_pool<std::vector<std::string>>(
+      app, [panels, request] { return panels->open(request); }, panel_stopped_text);
   if (!chosen) return chosen.failure();
   std::vector<std::string> paths;
   for (auto& path : *chosen)
     if (!path.empty()) paths.push_back(std::move(path));
   if (!request.multiple && paths.size() > 1) paths.resize(1);
+  for (const auto& path : paths)
+    if (!company::is_valid_utf8(path)) return lib::fail(unusable_name_text);
 
   app.picked_paths.add_all(paths);
-  json answer = json::array();
-  for (const auto& path : paths) answer.push_back(company::lossy_text(path));
-  return answer;
+  return json(paths);
 }
 
 lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
@@ -97,13 +75,15 @@ lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
   if (!panels) return lib::fail(no_panels_text);
   lib::SavePanelRequest request{args.text("fileName"), args.text("filterName"), args.texts("extensions")};
 
-  auto chosen = on_blocking_pool<std::optional<std::string>>(app, [panels, request] { return panels->save(request); });
+  auto chosen = lib::on_blocking_pool<std::optional<std::string>>(
+      app, [panels, request] { return panels->save(request); }, panel_stopped_text);
   if (!chosen) return chosen.failure();
   if (!*chosen || (*chosen)->empty()) return json(nullptr);
 
+  if (!company::is_valid_utf8(**chosen)) return lib::fail(unusable_name_text);
   std::string path = with_allowed_extension(**chosen, request.extensions);
   app.picked_paths.add_save_target(path);
-  return json(company::lossy_text(path));
+  return json(path);
 }
 
 }  // namespace picked

@@ -138,13 +138,23 @@ TEST_F(PanelCommandsWithStandInTest, OpenPanelHasOneFilterOnlyWhenExtensionsAreG
   }
 }
 
-TEST_F(PanelCommandsWithStandInTest, AnswersPathsThatAreNotUtf8AsText) {
+// A path that isn't UTF-8 text could never be named by the page again: it is
+// refused when chosen, and nothing of that choice is registered.
+TEST_F(PanelCommandsWithStandInTest, RefusesPathsThatAreNotUtf8) {
   std::string raw = (folder / "caf\xe9.csv").string();
-  panels.open_answer = {raw};
-  auto answer = call("pick_open_paths", {{"multiple", false}});
-  ASSERT_TRUE(answer.ok);
-  EXPECT_EQ(answer.value, json::array({(folder / "caf\xef\xbf\xbd.csv").string()}));
-  EXPECT_TRUE(app->picked_paths.contains(raw));  // the registry keeps the real bytes
+  std::string fine = (folder / "notes.csv").string();
+  panels.open_answer = {fine, raw};
+  auto opened = call("pick_open_paths", {{"multiple", true}});
+  EXPECT_FALSE(opened.ok);
+  EXPECT_EQ(opened.value, json("That file's name can't be used here. Rename it and choose it again."));
+  EXPECT_FALSE(app->picked_paths.contains(raw));
+  EXPECT_FALSE(app->picked_paths.contains(fine));
+
+  panels.save_answer = (folder / "sub\xff" / "out.csv").string();
+  auto saved = call("pick_save_path", {{"fileName", "out.csv"}, {"filterName", "CSV"}, {"extensions", {"csv"}}});
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.value, json("That file's name can't be used here. Rename it and choose it again."));
+  EXPECT_FALSE(app->picked_paths.contains(*panels.save_answer));
 }
 
 TEST(PanelCommandsTest, FailWithASentenceWhereNoPanelsCanBeShown) {

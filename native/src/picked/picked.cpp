@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "company/file_names.hpp"
+
 namespace picked {
 
 std::string canonical_or_given(const std::string& path) {
@@ -55,6 +57,14 @@ void PickedPaths::add_save_target(const std::string& path) {
   if (parent.empty()) parent = ".";
   // Where the folder has no canonical form this is the path as given again.
   remember((fs::path(canonical_or_given(parent.string())) / name).string());
+}
+
+std::vector<std::string> register_dropped_paths(PickedPaths& registry, const std::vector<std::string>& paths) {
+  std::vector<std::string> kept;
+  for (const auto& path : paths)
+    if (!path.empty() && company::is_valid_utf8(path)) kept.push_back(path);
+  registry.add_all(kept);
+  return kept;
 }
 
 bool PickedPaths::contains(const std::string& path) const {

@@ -13,6 +13,11 @@ namespace picked {
 inline constexpr const char* not_picked_text =
     "Choose the file again (Wendrosil only opens and saves files you pick or drop on it).";
 
+// Answered for a picked or dropped file whose path isn't UTF-8 text: the page
+// could never name it again, so it is refused at once rather than later.
+inline constexpr const char* unusable_name_text =
+    "That file's name can't be used here. Rename it and choose it again.";
+
 class PickedPaths {
  public:
   // Registers a path in its canonical form, or as given when it has none (a
@@ -36,6 +41,11 @@ class PickedPaths {
   mutable std::mutex mutex_;
   std::unordered_set<std::string> paths_;  // in comparable form
 };
+
+// Registers the paths of one drop on the window, under one hold of the lock,
+// before the page hears of it. Paths that aren't UTF-8 text are left out;
+// answers the paths kept, in their order.
+std::vector<std::string> register_dropped_paths(PickedPaths& registry, const std::vector<std::string>& paths);
 
 // The path resolved by the system (absolute, every link, "." and ".."
 // resolved), or the path as given when that fails.

@@ -35,13 +35,13 @@ std::filesystem::path write_target(const std::string& path) {
 // The checks run in a fixed order: the extension, then the picked-path
 // registry, then the write itself; a refusal leaves the disk untouched.
 lib::Result<json> write_user_file(lib::App& app, const lib::Args& args, std::initializer_list<std::string_view> suffixes,
-                                  const char* extension_text) {
+                                  const char* extension_text, unsigned mode) {
   std::string path = args.text("path");
   if (!ends_with_any(path, suffixes)) return lib::fail(extension_text);
   if (!app.picked_paths.contains(path)) return lib::fail(not_picked_text);
   // Through a temporary file renamed over the target: a failed write leaves
   // the old file (or no file) rather than a part.
-  if (auto written = lib::write_file_atomically(write_target(path), args.text("contents")); !written)
+  if (auto written = lib::write_file_atomically(write_target(path), args.text("contents"), mode); !written)
     return written.failure();
   return json(nullptr);
 }
@@ -49,11 +49,13 @@ lib::Result<json> write_user_file(lib::App& app, const lib::Args& args, std::ini
 }  // namespace
 
 lib::Result<json> write_csv_file(lib::App& app, const lib::Args& args) {
-  return write_user_file(app, args, {".csv"}, "Exports must be saved as .csv files.");
+  return write_user_file(app, args, {".csv"}, "Exports must be saved as .csv files.", 0666);
 }
 
 lib::Result<json> write_payment_file(lib::App& app, const lib::Args& args) {
-  return write_user_file(app, args, {".ach", ".txt"}, "ACH files must be saved as .ach or .txt files.");
+  // Payment files carry bank account numbers and the recovery key unlocks the
+  // books: only their owner may read them.
+  return write_user_file(app, args, {".ach", ".txt"}, "ACH files must be saved as .ach or .txt files.", 0600);
 }
 
 }  // namespace picked

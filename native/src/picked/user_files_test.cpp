@@ -1,6 +1,7 @@
 #include "picked/user_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,28 @@ TEST_F(WriteUserFilesTest, ASystemFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(listing(folder), before) << target;
   }
   EXPECT_TRUE(fs::is_directory(folder / "folder.csv"));
+}
+
+// Payment files and the recovery key are for their owner's eyes only; CSV
+// exports get the usual mode.
+TEST_F(WriteUserFilesTest, PaymentFilesAreReadableByTheirOwnerOnly) {
+  ::umask(022);
+  struct Case {
+    const char* command;
+    const char* name;
+    fs::perms expected;
+  } cases[] = {
+      {"write_payment_file", "batch.ach", fs::perms::owner_read | fs::perms::owner_write},
+      {"write_payment_file", "Acme recovery key.txt", fs::perms::owner_read | fs::perms::owner_write},
+      {"write_csv_file", "export.csv",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+  };
+  for (const auto& c : cases) {
+    auto path = folder / c.name;
+    app->picked_paths.add(path.string());
+    ASSERT_TRUE(write(c.command, path.string(), "secret").ok) << c.name;
+    EXPECT_EQ(fs::status(path).permissions(), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -49,7 +50,6 @@ struct Job {
   std::shared_ptr<Shared> shared;
   lib::PrintJob request;
   std::filesystem::path pdf;  // the web view's own printout
-  std::string web_print_error;
   PopplerDocument* document = nullptr;
 
   ~Job() {
@@ -96,12 +96,14 @@ GtkPageSetup* page_setup_for(const Shared& shared, bool landscape) {
   return setup;
 }
 
-// A fresh, empty file for the web view's printout.
-std::optional<std::filesystem::path> make_scratch_pdf(const std::filesystem::path& folder) {
+// A fresh, empty file for the web view's printout, named by the pattern,
+// whose last six X become a unique part.
+std::optional<std::filesystem::path> make_scratch_pdf(const std::filesystem::path& folder, const std::string& pattern) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  std::string name = (folder / "print-XXXXXX.pdf").string();
-  int fd = mkstemps(name.data(), 4);
+  std::string name = (folder / pattern).string();
+  const auto suffix = static_cast<int>(pattern.size() - (pattern.rfind("XXXXXX") + 6));
+  int fd = mkstemps(name.data(), suffix);
   if (fd < 0) return std::nullopt;
   close(fd);
   return std::filesystem::path(name);
@@ -197,22 +199,57 @@ void show_print_dialog(const JobHandle& job) {
   g_object_unref(operation);  // GTK keeps its own reference while the dialog is open
 }
 
-// ---- step 1: the web view prints itself to a temporary PDF ------------------
+// ---- the web view prints itself to a PDF file, no dialog -------------------
 
-void web_print_failed(WebKitPrintOperation* operation, GError* error, gpointer) {
-  attached_job(operation).web_print_error = error ? error->message : "the web view couldn't print";
+// One run of the web view's own print operation; `done` gets the failure
+// text, or an empty one, on the main loop when the operation ends.
+struct WebPrint {
+  std::function<void(const std::string& error)> done;
+  std::string error;
+};
+
+void web_print_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  static_cast<WebPrint*>(data)->error = error ? error->message : "the web view couldn't print";
 }
 
-void web_print_finished(WebKitPrintOperation* operation, gpointer) {
-  JobHandle job = *static_cast<JobHandle*>(g_object_get_data(G_OBJECT(operation), "wendrosil-print-job"));
-  // Released once this signal is over; the job lives on in the handle above.
+// "finished" follows "failed" too, so it is the one place a run ends.
+void web_print_finished(WebKitPrintOperation* operation, gpointer data) {
+  std::unique_ptr<WebPrint> run(static_cast<WebPrint*>(data));
+  // Released once this signal is over.
   g_idle_add(
-      [](gpointer data) {
-        g_object_unref(data);
+      [](gpointer object) {
+        g_object_unref(object);
         return G_SOURCE_REMOVE;
       },
       operation);
-  if (!job->web_print_error.empty()) return report("Couldn't print", job->web_print_error);
+  run->done(run->error);
+}
+
+void print_view_to_pdf(const Shared& shared, bool landscape, const std::filesystem::path& pdf,
+                       std::function<void(const std::string& error)> done) {
+  GtkPageSetup* setup = page_setup_for(shared, landscape);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, file_printer_name());
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri(pdf).c_str());
+  gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+  gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+
+  WebKitPrintOperation* operation = webkit_print_operation_new(shared.view);
+  webkit_print_operation_set_page_setup(operation, setup);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  g_object_unref(setup);
+  auto* run = new WebPrint{std::move(done), {}};
+  g_signal_connect(operation, "failed", G_CALLBACK(web_print_failed), run);
+  g_signal_connect(operation, "finished", G_CALLBACK(web_print_finished), run);
+  webkit_print_operation_print(operation);  // finished releases the operation
+}
+
+// ---- print_window, step 1: the printout in a temporary PDF ------------------
+
+void printout_ready(const JobHandle& job, const std::string& web_print_error) {
+  if (!web_print_error.empty()) return report("Couldn't print", web_print_error);
   GError* error = nullptr;
   job->document = poppler_document_new_from_file(file_uri(job->pdf).c_str(), nullptr, &error);
   if (!job->document) {
@@ -231,27 +268,11 @@ void web_print_finished(WebKitPrintOperation* operation, gpointer) {
 
 void start_web_print(const JobHandle& job) {
   Shared& shared = *job->shared;
-  auto pdf = make_scratch_pdf(shared.scratch_folder);
+  auto pdf = make_scratch_pdf(shared.scratch_folder, "print-XXXXXX.pdf");
   if (!pdf) return report("Couldn't print", "no temporary file could be made in " + shared.scratch_folder.string());
   job->pdf = *pdf;
-
-  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape);
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  gtk_print_settings_set_printer(settings, file_printer_name());
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, file_uri(job->pdf).c_str());
-  gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
-  gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
-
-  WebKitPrintOperation* operation = webkit_print_operation_new(shared.view);
-  webkit_print_operation_set_page_setup(operation, setup);
-  webkit_print_operation_set_print_settings(operation, settings);
-  g_object_unref(settings);
-  g_object_unref(setup);
-  attach_job(operation, job);
-  g_signal_connect(operation, "failed", G_CALLBACK(web_print_failed), nullptr);
-  g_signal_connect(operation, "finished", G_CALLBACK(web_print_finished), nullptr);
-  webkit_print_operation_print(operation);  // finished releases the operation
+  print_view_to_pdf(shared, job->request.landscape, job->pdf,
+                    [job](const std::string& error) { printout_ready(job, error); });
 }
 
 // On the main loop: a job whose window has gone does nothing.
@@ -260,6 +281,40 @@ gboolean start_job(gpointer data) {
   if (!job->shared->window || !job->shared->view) return G_SOURCE_REMOVE;
   lib::remember_print_footer(job->request);
   start_web_print(job);
+  return G_SOURCE_REMOVE;
+}
+
+// ---- save_pdf: the page as a PDF file ---------------------------------------
+
+struct PdfSave {
+  std::shared_ptr<Shared> shared;
+  std::filesystem::path target;
+};
+
+// Whoever waits for the target sees it only once it is complete: the printout
+// goes to a temporary file in the same folder and is renamed over the target.
+void pdf_written(const std::filesystem::path& partial, const std::filesystem::path& target,
+                 const std::string& web_print_error) {
+  std::error_code error;
+  if (web_print_error.empty()) std::filesystem::rename(partial, target, error);
+  if (web_print_error.empty() && !error) return;
+  report("Couldn't save the page as a PDF", web_print_error.empty() ? error.message() : web_print_error);
+  std::filesystem::remove(partial, error);
+}
+
+gboolean start_pdf_save(gpointer data) {
+  const PdfSave& save = *static_cast<PdfSave*>(data);
+  if (!save.shared->window || !save.shared->view) return G_SOURCE_REMOVE;
+  const auto folder = save.target.parent_path();
+  auto partial = make_scratch_pdf(folder, "." + save.target.filename().string() + "-XXXXXX.part");
+  if (!partial) {
+    report("Couldn't save the page as a PDF", "no temporary file could be made in " + folder.string());
+    return G_SOURCE_REMOVE;
+  }
+  print_view_to_pdf(*save.shared, false, *partial,
+                    [partial = *partial, target = save.target](const std::string& error) {
+                      pdf_written(partial, target, error);
+                    });
   return G_SOURCE_REMOVE;
 }
 
@@ -309,6 +364,12 @@ WindowPrinter::WindowPrinter(GtkWindow* window, WebKitWebView* view,
 }
 
 WindowPrinter::~WindowPrinter() = default;
+
+lib::Status WindowPrinter::save_pdf(std::filesystem::path target) {
+  auto* save = new PdfSave{shared_, std::move(target)};
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, start_pdf_save, save, [](gpointer data) { delete static_cast<PdfSave*>(data); });
+  return {};
+}
 
 lib::Status WindowPrinter::print(lib::PrintJob job) {
   auto record = std::make_shared<Job>();

@@ -1,6 +1,7 @@
 #pragma once
 // Printing what the window's web view shows through the system print dialog,
-// with a footer line and page numbers drawn at the foot of every page.
+// with a footer line and page numbers drawn at the foot of every page; and
+// saving it as a PDF file without any dialog (the first step below alone).
 //
 // WebKitGTK has no hook for drawing on the pages it prints, so a job runs in
 // two steps, both on the GTK main loop: the web view prints itself to a
@@ -36,8 +37,9 @@ class WindowPrinter : public lib::Printer {
   WindowPrinter(const WindowPrinter&) = delete;
   WindowPrinter& operator=(const WindowPrinter&) = delete;
 
-  // Safe from any thread: queues the job on the main loop and returns.
+  // Safe from any thread: both queue the job on the main loop and return.
   lib::Status print(lib::PrintJob job) override;
+  lib::Status save_pdf(std::filesystem::path target) override;
 
   struct Shared;
 

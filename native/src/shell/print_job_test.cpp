@@ -1,40 +1,29 @@
 #include "shell/print_job.hpp"
 
 #include <cairo-pdf.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poppler-document.h>
-#include <poppler-page.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/print_window.hpp"
+#include "testing/pdf.hpp"
+#include "testing/program.hpp"
 #include "testing/temp_home.hpp"
-
-extern char** environ;
 
 namespace {
 
-std::unique_ptr<poppler::document> open_pdf(const std::filesystem::path& path) {
-  return std::unique_ptr<poppler::document>(poppler::document::load_from_file(path.string()));
-}
-
-std::string page_text(const poppler::page& page) {
-  auto bytes = page.text().to_utf8();
-  return std::string(bytes.begin(), bytes.end());
-}
+using testing_support::open_pdf;
+using testing_support::page_text;
+using testing_support::read_text;
+using testing_support::run_program;
 
 // The box around every word of the page that is part of the given text.
 std::vector<poppler::rectf> word_boxes(const poppler::page& page, const std::string& words) {
@@ -89,31 +78,6 @@ TEST(PageFooterTest, CoverPageIsBareAndLaterPagesCarryFooterAndNumberAtTheFoot) 
     EXPECT_NEAR(number_words.back().right(), width - 36, 3);
     EXPECT_GE(number_words.back().top(), height - 32 - 1);
   }
-}
-
-// Runs a program with the given arguments, its output into a file; answers its exit status.
-int run_program(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The real window under a virtual display prints its page through the whole

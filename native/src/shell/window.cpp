@@ -12,6 +12,7 @@
 #include "lib/app.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
+#include "shell/drops.hpp"
 #include "shell/file_panels_gtk.hpp"
 #include "shell/native_dialogs.hpp"
 #include "shell/print_job.hpp"
@@ -312,6 +313,30 @@ gboolean check_booted(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// ---- dropped files ----------------------------------------------------------
+
+void run_in_page(Shell& shell, const std::string& script) {
+  webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The test hook's drop: the drag comes over the window, then its files drop.
+void on_test_drop(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  char* uri_list = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  run_in_page(shell, drag_event_script("enter"));
+  run_in_page(shell, drag_event_script("over"));
+  run_in_page(shell, take_drop(shell.app, uri_list ? uri_list : ""));
+  g_free(uri_list);
+}
+
+void connect_window_drops(Shell& shell) {
+  connect_drops(shell.view, shell.app, [&shell](const std::string& script) { run_in_page(shell, script); });
+  if (!shell.options.drop_test) return;
+  WebKitUserContentManager* contents = webkit_web_view_get_user_content_manager(shell.view);
+  g_signal_connect(contents, "script-message-received::wendrosilTestDrop", G_CALLBACK(on_test_drop), &shell);
+  webkit_user_content_manager_register_script_message_handler(contents, "wendrosilTestDrop");
+}
+
 // ---- building the window --------------------------------------------------
 
 WebKitWebContext* make_web_context(Shell& shell) {
@@ -355,6 +380,7 @@ void create_main_window(Shell& shell) {
   g_object_unref(context);
   g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  connect_window_drops(shell);
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
 
   g_signal_connect(shell.window, "configure-event", G_CALLBACK(on_configure), &shell);

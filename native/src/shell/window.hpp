@@ -28,6 +28,10 @@ struct WindowOptions {
   // Developer aid (tests): printing writes a PDF here instead of showing the
   // print dialog, which needs a person.
   std::optional<std::string> print_to;
+  // Developer aid (tests): the page may post a text/uri-list to the message
+  // handler "wendrosilTestDrop", which the window takes as files dragged over
+  // it and dropped, exactly as from the desktop.
+  bool drop_test = false;
 };
 
 // Runs the GTK main loop until the application ends; answers the exit status.

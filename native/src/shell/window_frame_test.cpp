@@ -3,38 +3,19 @@
 // company file page with a backup made there, driven by a script in the page.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
-
 #include <nlohmann/json.hpp>
 
 #include "testing/temp_home.hpp"
+#include "testing/window_script.hpp"
 
 namespace {
 
 TEST(WindowFrameTest, SidebarGoToSearchAndCompanyPageWorkInTheDesktopWindow) {
   auto folder = testing_support::make_temp_dir("frame");
-  auto result = folder / "result.json";
-  const std::string script = WENDROSIL_SOURCE_DIR "/native/src/shell/testdata/frame_walk.js";
-  // The script arrives as one argument, whatever quotes it holds.
-  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --eval-after-boot \"$(cat '" + script +
-                        "')\" >'" + result.string() + "' 2>'" + (folder / "log.txt").string() + "'";
-  if (std::system(command.c_str()) != 0) {
-    std::ifstream log(folder / "log.txt");
-    FAIL() << "the window or its script failed:\n" << std::string(std::istreambuf_iterator<char>(log), {});
-  }
-
-  // The script's answer is the line that holds a JSON object; the session's
-  // own services may print before it.
-  std::ifstream in(result);
-  std::string line, answer;
-  while (std::getline(in, line))
-    if (line.starts_with("{")) answer = line;
-  auto seen = nlohmann::json::parse(answer, nullptr, false);
-  ASSERT_FALSE(seen.is_discarded()) << answer;
+  auto run = testing_support::run_window_script(folder, WENDROSIL_SOURCE_DIR "/native/src/shell/testdata/frame_walk.js");
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  const auto& seen = run.answer;
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
 
   EXPECT_TRUE(seen["welcome"].get<bool>());
   EXPECT_EQ(seen["home"], "Home");

@@ -28,6 +28,21 @@ lib::Result<ProductSet> products_moved_by(syncing::Write& write, std::int64_t tr
   return products;
 }
 
+lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::int64_t product_id) {
+  auto statement = prepare_bound(
+      write, "SELECT material_id, quantity FROM product_components WHERE product_id = ? ORDER BY id",
+      {product_id});
+  if (!statement) return statement.failure();
+  std::vector<Component> components;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return row.failure();
+    if (!*row) break;
+    components.push_back({statement->column_int64(0), statement->column_double(1)});
+  }
+  return components;
+}
+
 lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& write,
                                                                std::int64_t product_id) {
   auto statement = prepare_bound(write, "SELECT kind, cost FROM products WHERE id = ?", {product_id});

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.hpp"
 #include "sync/write.hpp"
@@ -34,6 +35,17 @@ struct ProductFacts {
 // The product's kind and cost; none when no product has that id.
 lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& write,
                                                                std::int64_t product_id);
+
+// One material of a product made from others, with the units of it that go
+// into one unit of the product.
+struct Component {
+  std::int64_t material_id;
+  double quantity;
+};
+
+// The product's materials in the order they were listed (empty when it is
+// not made from anything).
+lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::int64_t product_id);
 
 struct NewMove {
   std::int64_t transaction_id = 0;

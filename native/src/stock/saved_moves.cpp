@@ -76,26 +76,6 @@ lib::Status write_purchase_moves(syncing::Write& write, const SavedTransaction& 
   return {};
 }
 
-struct Component {
-  std::int64_t material_id;
-  double quantity;
-};
-
-lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::int64_t product_id) {
-  auto statement = prepare_bound(
-      write, "SELECT material_id, quantity FROM product_components WHERE product_id = ? ORDER BY id",
-      {product_id});
-  if (!statement) return statement.failure();
-  std::vector<Component> components;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return row.failure();
-    if (!*row) break;
-    components.push_back({statement->column_int64(0), statement->column_double(1)});
-  }
-  return components;
-}
-
 // Units of the product on hand before the invoice: the moves of transactions
 // dated earlier, or on the same date with a lower id.
 lib::Result<double> on_hand_before(syncing::Write& write, std::int64_t product_id,

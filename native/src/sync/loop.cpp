@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "company/account_config.hpp"
+#include "account/account_config.hpp"
 #include "lib/app.hpp"
 
 namespace syncing {
@@ -28,7 +28,7 @@ void run_pass(lib::App& app) {
   // Without a signed-in account there is nothing to send or fetch. Sharing and
   // the exchange of change sets arrive with the online account; until then no
   // account can be signed in and every pass is skipped.
-  if (!company::account_identity(app)) return;
+  if (!account::account_identity(app)) return;
 }
 
 void sync_loop(std::stop_token stop, lib::App& app) {

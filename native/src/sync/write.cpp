@@ -1,5 +1,7 @@
 #include "sync/write.hpp"
 
+#include <algorithm>
+
 #include "lib/app.hpp"
 
 namespace syncing {
@@ -44,6 +46,22 @@ lib::Status commit_write(Write write, Wake& wake) {
 
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table) {
   return new_id(write.connection(), table);
+}
+
+lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, std::vector<std::int64_t>& reusable,
+                                         std::optional<std::int64_t> wanted) {
+  auto kept = wanted ? std::find(reusable.begin(), reusable.end(), *wanted) : reusable.end();
+  if (kept == reusable.end()) return new_id(write, table);
+  const std::int64_t id = *kept;
+  reusable.erase(kept);
+  return id;
+}
+
+lib::Result<nlohmann::ordered_json> gated_write(
+    lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body) {
+  auto pool = write_pool(app);
+  if (!pool) return pool.failure();
+  return in_write(app.sync_wake, *pool, body);
 }
 
 lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args) {

@@ -10,9 +10,12 @@
 // A write that is dropped without commit_write rolls back, so a command that
 // fails half-way returns its failure and leaves the books as they were.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +82,12 @@ lib::Status commit_write(Write write, Wake& wake);
 // new_id on an open write: the id is kept only if the write commits.
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table);
 
+// The id of a row that is written again: `wanted` when it is one of the
+// `reusable` ids (which then gives it up, so a repeat is not kept twice and no
+// row overwrites another), else a new id of the table.
+lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, std::vector<std::int64_t>& reusable,
+                                         std::optional<std::int64_t> wanted);
+
 // Begins a write on the pool, runs body(Write&) on it and commits what it did,
 // waking the sync loop; a failure of the body drops the write, undoing it all.
 template <class Body>
@@ -90,6 +99,11 @@ auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std:
   if (auto committed = commit_write(std::move(*write), wake); !committed) return committed.failure();
   return answer;
 }
+
+// The write gate, then body(Write&) in one write (see in_write): the shape of
+// a command that has nothing to check between the gate and the write.
+lib::Result<nlohmann::ordered_json> gated_write(
+    lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body);
 
 // Command new_row_id {table}: reserves an id at once, outside any write, so
 // the page can insert the row with its own SQL.

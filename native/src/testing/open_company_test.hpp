@@ -30,13 +30,13 @@ class OpenCompanyTest : public ::testing::Test {
 
   // A command that must succeed: its answer.
   json ok(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
+    auto answer = call_command(*app, name, std::move(args), lib::Origin::Page, patience);
     EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
     return answer ? answer->value : json();
   }
   // A command that must be refused: its failure text.
   std::string refused(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args));
+    auto answer = call_command(*app, name, std::move(args), lib::Origin::Page, patience);
     EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
     return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
   }
@@ -61,6 +61,8 @@ class OpenCompanyTest : public ::testing::Test {
 
   TestApp app;
   std::filesystem::path company_path;
+  // How long a call may take; slow commands (reading documents) wait longer.
+  std::chrono::milliseconds patience{std::chrono::seconds(60)};
 };
 
 }  // namespace testing_support

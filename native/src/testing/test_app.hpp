@@ -88,9 +88,8 @@ class AnswerCatcher {
     };
   }
 
-  // The first answer, waiting up to the timeout for it.
-  // Generous: a loaded machine or a sanitizer build can be slow; a test that
-  // hangs still ends.
+  // The first answer, waiting up to the timeout for it (long: a loaded
+  // machine can take many seconds for a command that is quick at rest).
   std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, timeout, [&] { return state_->count > 0; });
@@ -121,12 +120,13 @@ class AnswerCatcher {
 // Dispatches one call and waits for its answer; none when the name is unknown.
 inline std::optional<lib::Answer> call_command(lib::App& app, const std::string& name,
                                                nlohmann::ordered_json args = nlohmann::ordered_json::object(),
-                                               lib::Origin origin = lib::Origin::Page) {
+                                               lib::Origin origin = lib::Origin::Page,
+                                               std::chrono::milliseconds patience = std::chrono::seconds(60)) {
   AnswerCatcher catcher;
   lib::CallArgs call_args;
   call_args.object = std::move(args);
   if (!lib::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
-  return catcher.wait();
+  return catcher.wait(patience);
 }
 
 }  // namespace testing_support

@@ -112,8 +112,9 @@ describe('PrefsProvider', () => {
       }),
     );
     expect(await screen.findByText('name=Pat codes=false theme=dark ledger=true basis=cash month=4')).toBeTruthy();
-    expect(document.body.classList.contains('hide-account-codes')).toBe(true);
-    expect(document.documentElement.dataset.theme).toBe('dark');
+    // Both follow in effects after the render that shows the figures.
+    await waitFor(() => expect(document.body.classList.contains('hide-account-codes')).toBe(true));
+    await waitFor(() => expect(document.documentElement.dataset.theme).toBe('dark'));
   });
 
   it('keeps the defaults of the per-user part when you.json cannot be read', async () => {
@@ -127,7 +128,7 @@ describe('PrefsProvider', () => {
       }),
     );
     expect(await screen.findByText('name= codes=true theme=system ledger=true basis=accrual month=1')).toBeTruthy();
-    expect(document.body.classList.contains('hide-account-codes')).toBe(false);
+    await waitFor(() => expect(document.body.classList.contains('hide-account-codes')).toBe(false));
   });
 
   it('sends the per-user keys in one call, company keys as settings, and nothing for neither', async () => {

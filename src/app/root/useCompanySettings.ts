@@ -2,19 +2,8 @@
 // uses for estimates and whether it keeps inventory. Read at start and again
 // whenever a settings screen saves one.
 import { useEffect, useState } from 'react';
+import { estimateNaming, type EstimateNaming } from '../../sales';
 import { loadSettings, SETTINGS_CHANGED_EVENT } from '../context';
-
-const ESTIMATE_NAMES = ['Estimate', 'Quote', 'Proposal', 'Bid'];
-
-export interface EstimateNaming {
-  name: string;
-  plural: string;
-}
-
-export function estimateNaming(settings: Record<string, string>): EstimateNaming {
-  const name = ESTIMATE_NAMES.includes(settings.estimate_name) ? settings.estimate_name : 'Estimate';
-  return { name, plural: `${name}s` };
-}
 
 export function useCompanySettings(): { naming: EstimateNaming; inventoryOn: boolean } {
   const [settings, setSettings] = useState<Record<string, string>>({});

@@ -1,0 +1,129 @@
+#include "account/server.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "lib/app.hpp"
+
+namespace account {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr long kJsonTimeoutMs = 90'000;
+
+struct CurlHandle {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& header) {
+    curl_slist* longer = curl_slist_append(list, header.c_str());
+    if (!longer) return false;
+    list = longer;
+    return true;
+  }
+};
+
+size_t append_body(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Only https, no redirects: the token must never follow a reply elsewhere.
+void set_transfer_options(CURL* curl, const lib::App& app, const std::string& url, std::string& body_out) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kJsonTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body_out);
+  if (app.account_server_ca) curl_easy_setopt(curl, CURLOPT_CAINFO, app.account_server_ca->c_str());
+}
+
+json parse_reply_body(const std::string& body) {
+  json value = json::parse(body, nullptr, false);
+  return value.is_discarded() ? json(nullptr) : value;
+}
+
+}  // namespace
+
+bool is_http_method(std::string_view method) {
+  if (method.empty()) return false;
+  constexpr std::string_view symbols = "!#$%&'*+-.^_`|~";
+  for (char c : method) {
+    bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alphanumeric && symbols.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& config, std::string_view method,
+                                   std::string_view path, const std::optional<std::string>& token,
+                                   const json* body) {
+  const std::string base = server_base_url(config);
+  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
+  init_curl_once();
+  std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
+  if (!curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
+
+  std::string received;
+  set_transfer_options(curl.get(), app, base + std::string(path), received);
+  const std::string method_text(method);
+  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
+
+  HeaderList headers;
+  bool built = headers.add("Accept: application/json");
+  if (token) built = built && headers.add("Authorization: Bearer " + *token);
+  std::string sent;
+  if (body) {
+    sent = body->dump();
+    built = built && headers.add("Content-Type: application/json");
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, sent.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.size()));
+  }
+  if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
+
+  if (CURLcode done = curl_easy_perform(curl.get()); done != CURLE_OK) {
+    std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
+    return lib::fail(kUnreachableText);
+  }
+  JsonReply reply;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  reply.value = parse_reply_body(received);
+  return reply;
+}
+
+std::string server_error_text(long status, const json& value) {
+  if (value.is_object()) {
+    auto errors = value.find("errors");
+    if (errors != value.end() && errors->is_object() && !errors->empty()) {
+      // The first field in byte order, whatever order the reply gave them in.
+      auto first = errors->begin();
+      for (auto entry = errors->begin(); entry != errors->end(); ++entry)
+        if (entry.key() < first.key()) first = entry;
+      const json& texts = first.value();
+      if (texts.is_array() && !texts.empty() && texts.front().is_string()) return texts.front().get<std::string>();
+    }
+    auto message = value.find("message");
+    if (message != value.end() && message->is_string() && !message->get<std::string>().empty() && status != 500)
+      return message->get<std::string>();
+  }
+  return "The Wendrosil server had a problem (" + std::to_string(status) + "). Try again in a minute.";
+}
+
+}  // namespace account

@@ -1,0 +1,50 @@
+#pragma once
+// One JSON request to the account server, over HTTPS only, and the rule that
+// turns a refused reply into one sentence for the user.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "account/account_config.hpp"
+#include "lib/result.hpp"
+
+namespace lib {
+class App;
+}
+
+namespace account {
+
+inline constexpr const char* kServerAddressText =
+    "The Wendrosil server address must start with https://. Change it in Your settings → Wendrosil account.";
+inline constexpr const char* kUnreachableText = "Couldn't reach the Wendrosil server. Check your internet connection.";
+inline constexpr const char* kSignInFirstText =
+    "Sign in to your Wendrosil account first (Your settings → Wendrosil account).";
+inline constexpr const char* kSignedOutText =
+    "You've been signed out of your Wendrosil account. Sign in again (Your settings → Wendrosil account).";
+inline constexpr const char* kInvalidMethodText = "invalid HTTP method";
+
+struct JsonReply {
+  long status = 0;
+  nlohmann::ordered_json value;  // null for an empty or non-JSON body
+};
+
+// Sends method and path (which may carry a query) to the server the file
+// names, with the bearer token when given and the body as JSON when given.
+// The status is not judged here. Requests time out after 90 seconds; the
+// server's certificate is checked against the system's authorities, or only
+// against the file given with --account-server-ca.
+lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& config, std::string_view method,
+                                   std::string_view path, const std::optional<std::string>& token,
+                                   const nlohmann::ordered_json* body);
+
+// The sentence for a refused reply: the first text of the first field in the
+// reply's "errors" (fields in byte order), else its "message" (not for a 500),
+// else the server-problem sentence with the status.
+std::string server_error_text(long status, const nlohmann::ordered_json& value);
+
+// True for a method name made of HTTP token characters.
+bool is_http_method(std::string_view method);
+
+}  // namespace account

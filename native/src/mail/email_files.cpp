@@ -1,0 +1,22 @@
+#include "mail/email_files.hpp"
+
+#include "company/file_names.hpp"
+#include "lib/app.hpp"
+#include "lib/files.hpp"
+
+namespace mail {
+
+lib::Result<std::filesystem::path> email_folder(const lib::App& app) {
+  if (!app.folders.cache) return lib::fail(platform::kNoCacheFolderText);
+  return *app.folders.cache / "email";
+}
+
+bool may_go_with_email(const lib::App& app, const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  if (auto folder = email_folder(app); folder && lib::is_inside(file, *folder)) return true;
+  auto company = app.current_company.get();
+  return company && lib::is_inside(file, company::attachments_folder(company->path));
+}
+
+}  // namespace mail

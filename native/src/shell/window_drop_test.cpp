@@ -1,0 +1,54 @@
+// A drop on the real desktop window (WebKitGTK under a virtual display),
+// sent in-process through the window's test hook: the dropped files are
+// registered before the page hears of the drop, and the page gets the drag's
+// events with the paths, a name that isn't text refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/documents.hpp"
+#include "testing/temp_home.hpp"
+#include "testing/window_script.hpp"
+
+namespace {
+
+TEST(WindowDropTest, DroppedFilesAreRegisteredBeforeThePageHearsOfThem) {
+  auto folder = testing_support::make_temp_dir("drop");
+  auto pdf = folder / "Dropped statement.pdf";
+  testing_support::write_text_pdf(pdf, {{"DROPPED STATEMENT"}});
+  std::string uri_list = "file://" + folder.string() + "/Dropped%20statement.pdf\\r\\nfile:///tmp/bad%FF.pdf\\r\\n";
+
+  std::string script =
+      "for (let i = 0; i < 200 && !window.__wendrosilDrag; i++) await new Promise((r) => setTimeout(r, 50));"
+      "const seen = [];"
+      "const page = window.__wendrosilDrag;"
+      "window.__wendrosilDrag = (drag) => { seen.push(drag); page(drag); };"
+      "window.webkit.messageHandlers.wendrosilTestDrop.postMessage('" + uri_list + "');"
+      "for (let i = 0; i < 200 && !seen.some((d) => d.type === 'drop'); i++) await new Promise((r) => setTimeout(r, 50));"
+      "const drop = seen.find((d) => d.type === 'drop');"
+      "const read = await fetch('/ipc/pdf_text', {method: 'POST', headers: {'Content-Type': 'application/json'},"
+      "  body: JSON.stringify({path: drop ? drop.paths[0] : ''})});"
+      "await new Promise((r) => setTimeout(r, 200));"
+      "const toast = document.querySelector('.toast-error .toast-message');"
+      "return JSON.stringify({seen, status: read.status, text: await read.json(), toast: toast ? toast.textContent : null});";
+  auto script_file = folder / "drop.js";
+  std::ofstream(script_file) << script;
+
+  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  const auto& seen = run.answer;
+  std::string answer = seen.dump();
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
+
+  EXPECT_EQ(seen["seen"], nlohmann::json::parse(R"([{"type":"enter"},{"type":"over"},{"type":"drop","paths":[")" +
+                                                pdf.string() +
+                                                R"("],"refused":"That file's name can't be used here. Rename it and choose it again."}])"));
+  EXPECT_EQ(seen["status"], 200);
+  EXPECT_NE(seen["text"].get<std::string>().find("DROPPED STATEMENT"), std::string::npos) << answer;
+  EXPECT_EQ(seen["toast"], "That file's name can't be used here. Rename it and choose it again.") << answer;
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "testing/account_server.hpp"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "testing/temp_home.hpp"
+
+namespace testing_support {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A P-256 key and a self-signed certificate for 127.0.0.1, valid for a day.
+void make_certificate(const std::filesystem::path& key_file, const std::filesystem::path& cert_file) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  X509* cert = X509_new();
+  if (!key || !cert) throw std::runtime_error("couldn't make a test certificate");
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                            std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+  X509_sign(cert, key, EVP_sha256());
+
+  FILE* key_out = std::fopen(key_file.c_str(), "w");
+  FILE* cert_out = std::fopen(cert_file.c_str(), "w");
+  bool written = key_out && cert_out && PEM_write_PrivateKey(key_out, key, nullptr, nullptr, 0, nullptr, nullptr) &&
+                 PEM_write_X509(cert_out, cert);
+  if (key_out) std::fclose(key_out);
+  if (cert_out) std::fclose(cert_out);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  if (!written) throw std::runtime_error("couldn't write the test certificate");
+}
+
+long fixture_rate_ppm(const std::string& state) {
+  if (state == "VA") return 53'000;
+  if (state == "TX") return 82'500;
+  if (state == "CA") return 72'500;
+  return 0;
+}
+
+// What the online-payment routes answer until a test says otherwise.
+std::pair<int, std::string> stripe_fixture(const std::string& method, const std::string& route, const json& body) {
+  if (method == "GET" && route == "/api/stripe/status")
+    return {200, R"({"connected":true,"configured":true,"display_name":"Acme","livemode":false,)"
+                 R"("charges_enabled":true,"connected_at":1746000000,"error":null})"};
+  if (method == "POST" && route == "/api/stripe/connect") return {200, R"({"url":"https://connect.example/onboard"})"};
+  if (method == "DELETE" && route == "/api/stripe/connection") return {204, ""};
+  if (method == "PUT" && route == "/api/stripe/links") {
+    json links = json::array();
+    for (const auto& link : body.value("links", json::array()))
+      links.push_back({{"invoice_id", link.value("invoice_id", json())},
+                       {"url", "https://pay.example/i/" + link.value("invoice_id", json()).dump()},
+                       {"status", "open"}});
+    return {200, json{{"links", links}}.dump()};
+  }
+  if (method == "POST" && route == "/api/stripe/activity")
+    return {200, R"({"items":[],"links":[],"balance":{"available_cents":0,"pending_cents":0,"payouts":[]},)"
+                 R"("complete":true,"until":null})"};
+  if (method == "POST" && route == "/api/stripe/claims")
+    return {200, json{{"granted", body.value("items", json::array())}}.dump()};
+  if (method == "POST" && route == "/api/stripe/claims/done") return {200, "{}"};
+  return {404, R"({"message":"No such route."})"};
+}
+
+}  // namespace
+
+json tax_calculation_fixture(const json& request) {
+  const std::string state = request.value("destination", json::object()).value("state", "");
+  json lines = json::array();
+  for (const auto& line : request.value("lines", json::array()))
+    lines.push_back({{"index", line.value("index", 0)}, {"rate_ppm", fixture_rate_ppm(state)}});
+  return {{"state", state}, {"lines", lines}};
+}
+
+StandInAccountServer::StandInAccountServer() : folder_(make_temp_dir("account-server")) {
+  const auto key_file = folder_ / "key.pem";
+  ca_file_ = folder_ / "cert.pem";
+  make_certificate(key_file, ca_file_);
+  server_ = std::make_unique<httplib::SSLServer>(ca_file_.c_str(), key_file.c_str());
+  if (!server_->is_valid()) throw std::runtime_error("the stand-in account server couldn't load its certificate");
+
+  auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+    RecordedRequest recorded{request.method, request.target, request.get_header_value("Authorization"),
+                             request.get_header_value("Content-Type"), request.body};
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(recorded);
+    }
+    auto [status, body] = reply_for(recorded);
+    response.status = status;
+    if (!body.empty()) response.set_content(body, "application/json");
+  };
+  const char* any = ".*";
+  server_->Get(any, handle);
+  server_->Post(any, handle);
+  server_->Put(any, handle);
+  server_->Patch(any, handle);
+  server_->Delete(any, handle);
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("the stand-in account server couldn't listen");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+StandInAccountServer::~StandInAccountServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string StandInAccountServer::url() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+void StandInAccountServer::answer(const std::string& method, const std::string& route, int status, std::string body) {
+  std::lock_guard lock(mutex_);
+  answers_[method + " " + route] = {status, std::move(body)};
+}
+
+std::vector<RecordedRequest> StandInAccountServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::pair<int, std::string> StandInAccountServer::reply_for(const RecordedRequest& request) const {
+  const std::string route = request.path.substr(0, request.path.find('?'));
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = answers_.find(request.method + " " + route); found != answers_.end()) return found->second;
+  }
+  const json body = json::parse(request.body, nullptr, false);
+  if (request.method == "POST" && route == "/api/tax/calculate")
+    return {200, tax_calculation_fixture(body.is_object() ? body : json::object()).dump()};
+  if (route.starts_with("/api/stripe/")) return stripe_fixture(request.method, route, body.is_object() ? body : json::object());
+  return {404, R"({"message":"No such route."})"};
+}
+
+}  // namespace testing_support

@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in account server for tests: HTTPS on loopback with a throwaway
+// self-signed certificate made when it starts (the test trusts it through the
+// CA file the server writes). It answers the sales-tax and online-payment
+// routes from fixtures, and records every request it gets.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace testing_support {
+
+struct RecordedRequest {
+  std::string method;
+  std::string path;           // with its query, as sent
+  std::string authorization;  // the Authorization header, empty when none
+  std::string content_type;
+  std::string body;
+};
+
+class StandInAccountServer {
+ public:
+  StandInAccountServer();
+  ~StandInAccountServer();
+  StandInAccountServer(const StandInAccountServer&) = delete;
+  StandInAccountServer& operator=(const StandInAccountServer&) = delete;
+
+  // "https://127.0.0.1:{port}"
+  std::string url() const;
+  // The server's certificate as PEM, for --account-server-ca and CURLOPT_CAINFO.
+  const std::filesystem::path& ca_file() const { return ca_file_; }
+
+  // Answers "{method} {route}" (the path without its query) with this status
+  // and body text from now on, in place of the built-in fixture.
+  void answer(const std::string& method, const std::string& route, int status, std::string body);
+
+  std::vector<RecordedRequest> requests() const;
+
+ private:
+  std::pair<int, std::string> reply_for(const RecordedRequest& request) const;
+
+  std::filesystem::path folder_;
+  std::filesystem::path ca_file_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<RecordedRequest> requests_;
+  std::map<std::string, std::pair<int, std::string>> answers_;
+};
+
+// The built-in answer of POST /api/tax/calculate: every line of the request
+// taxed at its destination state's fixture rate (VA 5.3%, TX 8.25%, CA 7.25%;
+// other states 0), under that state.
+nlohmann::ordered_json tax_calculation_fixture(const nlohmann::ordered_json& request);
+
+}  // namespace testing_support

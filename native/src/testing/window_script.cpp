@@ -1,0 +1,30 @@
+#include "testing/window_script.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options) {
+  auto result = folder / "result.txt";
+  auto log = folder / "log.txt";
+  // The script arrives as one argument, whatever quotes it holds.
+  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' " + options + " --eval-after-boot \"$(cat '" +
+                        script.string() + "')\" >'" + result.string() + "' 2>'" + log.string() + "'";
+  WindowScriptRun run;
+  run.ran = std::system(command.c_str()) == 0;
+  std::ifstream log_in(log);
+  run.log.assign(std::istreambuf_iterator<char>(log_in), {});
+  // The answer is the line that holds a JSON object; the session's own
+  // services may print before it.
+  std::ifstream in(result);
+  std::string line, answer;
+  while (std::getline(in, line))
+    if (line.starts_with("{")) answer = line;
+  run.answer = nlohmann::json::parse(answer, nullptr, false);
+  return run;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,22 @@
+#pragma once
+// Runs the real desktop window under a virtual display with a script that
+// the page runs once it has booted, and reads back what the script answered.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace testing_support {
+
+struct WindowScriptRun {
+  bool ran = false;              // the window started, booted and ran the script
+  nlohmann::json answer;         // the JSON object the script returned (discarded when none)
+  std::string log;               // the window's standard error
+};
+
+// `script` is a file holding the body of an async function; `options` are
+// further command-line options of the window. Output goes into `folder`.
+WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
+                                  const std::string& options = "");
+
+}  // namespace testing_support

@@ -1,0 +1,22 @@
+// What the panels need to know of a file from its name or path alone.
+
+// The extensions of the documents whose text can be read (PDFs and photos).
+export const READABLE_DOCUMENT_EXTENSIONS = ['pdf', 'png', 'jpg', 'jpeg', 'heic', 'heif', 'tif', 'tiff'];
+
+const READABLE_NAME = new RegExp(`\\.(?:${READABLE_DOCUMENT_EXTENSIONS.join('|')})$`, 'i');
+
+export function isReadableDocument(name: string): boolean {
+  return READABLE_NAME.test(name);
+}
+
+// The last piece of a path, split at "/" or "\".
+export function fileNameOfPath(path: string): string {
+  const pieces = path.split(/[/\\]/);
+  return pieces[pieces.length - 1];
+}
+
+// The text after the name's last dot, lower-cased; empty when there is none.
+export function extensionOf(name: string): string {
+  const dot = name.lastIndexOf('.');
+  return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
+}

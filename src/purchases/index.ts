@@ -1,0 +1,23 @@
+// Purchases, bill payments and checks: purchase form lines, the already-entered
+// check and filling from a document, scheduled payments and paying bills,
+// printed checks, ACH files, purchase orders, 1099 vendors, the expenses page
+// and the recent lists and timelines under a form.
+export * from './purchaseLines';
+export * from './alreadyEntered';
+export * from './documentFill';
+export * from './scheduled';
+export * from './payBills';
+export * from './checks';
+export * from './checkLayout';
+export * from './printChecks';
+export * from './ach';
+export * from './achFile';
+export * from './achDialog';
+export * from './purchaseOrders';
+export * from './vendors1099';
+export * from './expensesPage';
+export * from './recent';
+export { loadBills } from './bills';
+export type { BillListRow } from './bills';
+export { usePrintLater } from './usePrintLater';
+export * from './purchaseForms';
