@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "db/fence.hpp"
+#include "lib/json_text.hpp"
 #include "shell/bridge.hpp"
 #include "testing/open_company_test.hpp"
 
@@ -30,7 +31,9 @@ class PageSql : public testing_support::OpenCompanyTest {
     AnswerCatcher catcher;
     bridge.call("plugin:sql|" + command, json{{"db", url}, {"query", query}, {"values", values}}.dump(), false,
                 catcher.reply());
-    return catcher.wait().value_or(lib::Answer::failure("no answer"));
+    auto answer = catcher.wait().value_or(lib::Answer::failure("no answer"));
+    answer.value = lib::json_tree(answer.value);
+    return answer;
   }
   std::string refusal(const std::string& command, const std::string& query) {
     auto answer = sql(command, query);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "db/sql.hpp"
+#include "lib/json_text.hpp"
 
 namespace db {
 
@@ -118,13 +119,20 @@ lib::Result<json> fenced_select(Connection& connection, std::string_view sql, co
     return lib::fail(kOneStatementText);
   if (!statement.read_only()) return lib::fail(kSelectOnlyReadsText);
   if (auto bound = statement.bind_all(values); !bound) return bound.failure();
-  json rows = json::array();
+  // The rows are written out as JSON text while they are read: a tree of
+  // values for a register of a few hundred thousand lines would cost the
+  // program hundreds of megabytes.
+  std::vector<std::uint8_t> text{'['};
   for (;;) {
     auto row = statement.step();
     if (!row) return fence.explain(row.failure());
-    if (!*row) return rows;
-    rows.push_back(statement.row_json());
+    if (!*row) break;
+    if (text.size() > 1) text.push_back(',');
+    const std::string row_text = lib::json_text(statement.row_json());
+    text.insert(text.end(), row_text.begin(), row_text.end());
   }
+  text.push_back(']');
+  return lib::json_written<json>(std::move(text));
 }
 
 lib::Result<json> fenced_execute(Connection& connection, std::string_view sql, const json& values) {

@@ -39,7 +39,7 @@ class SqlFence {
 
 // Runs one statement that only reads, inside the fence: the page's select.
 // Text holding more than one statement, or a statement that writes, is refused
-// before anything runs.
+// before anything runs. The rows come as JSON text (lib/json_text.hpp).
 lib::Result<nlohmann::ordered_json> fenced_select(Connection& connection, std::string_view sql,
                                                   const nlohmann::ordered_json& values);
 

@@ -1,12 +1,16 @@
 // Fuzzes the strict readers of what a transaction save carries: the
 // transaction with its lines and applications, a paycheck line, and the extra
-// SQL writes (`also`) with their statement check. Whatever a reader accepts is
-// then used the way the store uses it first.
+// SQL writes (`also`) with their statement check; and the ledger's other
+// records: a pay run with its paychecks, an ACH batch, a check number.
+// Whatever a reader accepts is then used the way the store uses it first.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "ledger/ach.hpp"
+#include "ledger/checks.hpp"
 #include "ledger/input.hpp"
+#include "ledger/payroll.hpp"
 #include "lib/args.hpp"
 #include "writes/writes.hpp"
 
@@ -39,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (value.is_discarded()) return 0;
   if (auto input = ledger::read_transaction_input(value)) use(*input);
   (void)ledger::read_paycheck_line_input(value);
+  if (auto run = ledger::read_pay_run_input(value))
+    for (const auto& paycheck : run->paychecks) use(paycheck.txn);
+  (void)ledger::read_ach_batch_input(value);
+  (void)ledger::read_check_number(value);
   if (value.is_array()) read_writes(value);
   if (value.is_object()) {
     if (auto txn = value.find("txn"); txn != value.end()) {

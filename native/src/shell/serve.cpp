@@ -96,9 +96,17 @@ void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Respo
   bridge.call(name, request.body, bytes_payload, [&answered, once](lib::Answer answer) {
     std::call_once(*once, [&] { answered.set_value(std::move(answer)); });
   });
-  lib::Answer answer = future.get();
-  response.status = answer.ok ? 200 : 400;
-  response.set_content(lib::json_text(answer.value), "application/json");
+  auto answer = std::make_shared<lib::Answer>(future.get());
+  response.status = answer->ok ? 200 : 400;
+  // An answer already written as text is sent from where it lies, not copied.
+  if (const auto* text = lib::written_text(answer->value)) {
+    response.set_content_provider(text->size(), "application/json",
+                                  [answer, text](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    return sink.write(reinterpret_cast<const char*>(text->data()) + offset, length);
+                                  });
+    return;
+  }
+  response.set_content(lib::json_text(answer->value), "application/json");
 }
 
 void stream_events(lib::App& app, httplib::Response& response) {
