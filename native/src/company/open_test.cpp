@@ -96,7 +96,8 @@ TEST(OpenCompany, AnotherComputersFreshLockGivesAnInUseViewAStaleOneIsTakenOver)
   inuse::release_in_use(*app);
   const std::uint64_t now = inuse::unix_now();
 
-  ASSERT_TRUE(inuse::write_in_use(file, other_computer(now - 599)));
+  // Fresh with ten seconds to spare: a loaded machine can take seconds to open.
+  ASSERT_TRUE(inuse::write_in_use(file, other_computer(now - 590)));
   auto view = company::open_company(*app, file, false);
   ASSERT_TRUE(view) << view.error();
   EXPECT_TRUE(view->read_only);
