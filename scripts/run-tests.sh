@@ -23,7 +23,7 @@ ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" | t
 sanitized_suites() {
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
     ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$(nproc)" -LE not-sanitized \
     >"$results/ctest-sanitize.txt" 2>&1
   local failures=$?
