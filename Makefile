@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native sanitize bench fuzz crash-test
+.PHONY: run test deps build frontend native sanitize bench fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -41,9 +41,11 @@ crash-test: build
 	@$(BUILD)/wendrosil_crash_driver --program $(BUILD)/wendrosil --kills $(KILLS)
 	@FAULT_POSITIONS=all $(BUILD)/wendrosil_fault_matrix
 
-# Each fuzz target for FUZZ_SECONDS (make test gives them two minutes in all).
+# Each fuzz target for FUZZ_SECONDS (make test gives them two minutes in all),
+# then the seed-mutation run of the front end's statement readers.
 fuzz: sanitize
 	@bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh --front-end-only
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
@@ -52,8 +54,19 @@ bench: build
 	@$(BUILD)/wendrosil_bench_ledger
 	@ninja -C $(BUILD) wendrosil_bench_attachments
 	@$(BUILD)/wendrosil_bench_attachments
+	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
+	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
+	@ninja -C $(BUILD) wendrosil_bench_bank
+	@$(BUILD)/wendrosil_bench_bank
+	@ninja -C $(BUILD) wendrosil_bench_sql
+	@command -v hledger >/dev/null || apt-get install -y hledger
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts
 	@ninja -C $(BUILD) wendrosil_bench_million
 	@$(BUILD)/wendrosil_bench_million $(BUILD)/bench-cache $(BUILD)/wendrosil
+
+# The bank statement paths alone, without the sanitizer build: FUZZ_SECONDS
+# (60) for each target, then the front end's statement readers.
+fuzz-bank: deps
+	@bash scripts/fuzz-bank.sh

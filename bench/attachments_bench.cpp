@@ -15,6 +15,7 @@
 
 #include "attachments/folder.hpp"
 #include "lib/app.hpp"
+#include "lib/args.hpp"
 #include "lib/config.hpp"
 #include "ocr/commands.hpp"
 #include "ocr/reader.hpp"
@@ -113,7 +114,7 @@ int main() {
   std::size_t mark = pdf.rfind("startxref\n") + 10;
   std::size_t digits = pdf.find('\n', mark) - mark;
   std::size_t xref = std::stoull(pdf.substr(mark, digits));
-  std::size_t padding = ocr::kMaxStatementBytes - pdf.size();
+  std::size_t padding = lib::kMaxFileBytes - pdf.size();
   std::string moved = std::to_string(xref + padding);
   pdf.replace(mark, digits, moved);
   pdf.insert(xref, std::string(padding - (moved.size() - digits), '\n'));

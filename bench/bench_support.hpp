@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "company/open.hpp"
 #include "lib/app.hpp"
 #include "lib/dispatch.hpp"
 
@@ -46,6 +47,26 @@ inline lib::Answer call(lib::App& app, const std::string& name, json args) {
                            lib::Origin::Internal};
   check(lib::dispatch(app, std::move(command)), "unknown command " + name);
   return future.get();
+}
+
+// Makes a new company file in the home folder and closes it again; answers
+// its path (the file gets a folder of its own).
+inline std::filesystem::path new_company_file(const std::filesystem::path& home, const std::string& name) {
+  lib::App app(lib::build_config());
+  auto made = call(app, "new_company_file", {{"path", (home / (name + ".wendrosil")).string()}, {"name", name}});
+  check(made.ok, made.value.dump());
+  company::close_current_company(app);
+  return made.value["path"].get<std::string>();
+}
+
+// The date of the index-th transaction, ten a day from 2000-01-01 on.
+inline std::string date_of(std::int64_t index) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{2000} / January / 1} + days{index / 10}};
+  char text[11];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
 }
 
 }  // namespace bench

@@ -121,14 +121,7 @@ double save_together_median(lib::App& app, int rounds) {
 int main(int argc, char** argv) {
   int transactions = argc > 1 ? std::atoi(argv[1]) : 100000;
   auto home = fresh_home();
-  std::filesystem::path path;
-  {
-    lib::App app(lib::build_config());
-    auto made = call(app, "new_company_file", {{"path", (home / "Bench.wendrosil").string()}, {"name", "Bench"}});
-    check(made.ok, made.value.dump());
-    path = made.value["path"].get<std::string>();  // the file gets a folder of its own
-    company::close_current_company(app);
-  }
+  const std::filesystem::path path = bench::new_company_file(home, "Bench");
   auto fill_start = Clock::now();
   fill_company(path, transactions);
   double fill_ms = ms_since(fill_start);

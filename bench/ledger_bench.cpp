@@ -36,6 +36,7 @@ namespace {
 using bench::Clock;
 using bench::call;
 using bench::check;
+using bench::date_of;
 using bench::ms_since;
 using json = nlohmann::ordered_json;
 using bench::fresh_home;
@@ -51,16 +52,6 @@ constexpr std::int64_t kOfficeSupplies = 17;
 constexpr std::int64_t kVendor = 1;
 constexpr std::int64_t kCustomer = 2;
 constexpr std::int64_t kProduct = 1;
-
-// Ten transactions a day from 2000-01-01 on.
-std::string date_of(std::int64_t index) {
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{2000} / January / 1} + days{index / 10}};
-  char text[11];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-  return text;
-}
 
 // Prepared statements over one connection, run with positional values.
 class Filler {
@@ -280,14 +271,7 @@ std::int64_t count(lib::App& app, const std::string& sql) {
 int main(int argc, char** argv) {
   const std::int64_t transactions = argc > 1 ? std::atoll(argv[1]) : 100000;
   auto home = fresh_home();
-  std::filesystem::path path;
-  {
-    lib::App app(lib::build_config());
-    auto made = call(app, "new_company_file", {{"path", (home / "Bench.wendrosil").string()}, {"name", "Bench"}});
-    check(made.ok, made.value.dump());
-    path = made.value["path"].get<std::string>();
-    company::close_current_company(app);
-  }
+  const std::filesystem::path path = bench::new_company_file(home, "Bench");
   auto fill_start = Clock::now();
   fill_company(path, transactions);
   const double fill_ms = ms_since(fill_start);

@@ -1,11 +1,13 @@
 import { defineConfig } from 'vitest/config';
 
-// The front end's payroll reads timed against `wendrosil --serve`; run on
-// demand (make bench), never by make test.
+// Benchmarks that drive the real application (`wendrosil --serve`) and print
+// figures; they run on demand (make bench), never by make test.
 export default defineConfig({
   test: {
     environment: 'node',
     include: ['bench/**/*.run.ts'],
-    testTimeout: 900_000,
+    testTimeout: 3_600_000,
+    hookTimeout: 600_000,
+    fileParallelism: false,
   },
 });

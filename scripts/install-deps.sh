@@ -10,7 +10,7 @@ main_pkgs=(
   libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
   libsodium-dev libssl-dev libcpp-httplib-dev libcurl4-openssl-dev nlohmann-json3-dev
   libpoppler-cpp-dev libpoppler-glib-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev
-  libzip-dev libpugixml-dev libfreexl-dev libargon2-dev libasio-dev
+  libzip-dev libpugixml-dev libicu-dev libfreexl-dev libargon2-dev libasio-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 xdg-utils
   chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick
   clang libclang-rt-14-dev

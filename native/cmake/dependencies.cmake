@@ -27,6 +27,11 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # path (<poppler/glib/poppler.h>).
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
+# Workbooks: zip packages, their XML parts, and the Unicode case mapping of
+# compound-file directory names.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 # Text recognition of scanned documents: tesseract with leptonica, HEIC and
 # HEIF photos through libheif, a JPEG's EXIF orientation through libexif.
 # Their headers sit on the default include path (<tesseract/…>,
@@ -43,6 +48,7 @@ target_link_libraries(wendrosil_deps INTERFACE
   sqlcipher_private
   PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
   PkgConfig::WEBKIT PkgConfig::POPPLER_CPP PkgConfig::POPPLER_GLIB
+  PkgConfig::LIBZIP PkgConfig::PUGIXML PkgConfig::ICU_UC
   ${TESSERACT_LIB} ${LEPTONICA_LIB} ${HEIF_LIB} ${EXIF_LIB} gomp
   OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(wendrosil_deps INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)

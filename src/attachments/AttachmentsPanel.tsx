@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from 'react';
-import { formatFileSize } from '../format';
+import { fileSizeText } from '../format';
 import { errorText } from '../shell';
 import { pickOpenPaths, readAttachment, readDocument } from './commands';
 import type { AttachmentsController } from './controllers';
@@ -64,7 +64,7 @@ export function AttachmentsPanel({ controller, acceptDrops = true, onRead, email
               <button type="button" className="link-button attachment-name" onClick={() => void controller.open(row.id)}>
                 {`📎 ${row.file_name}`}
               </button>
-              <span className="muted">{formatFileSize(row.size)}</span>
+              <span className="muted">{fileSizeText(row.size)}</span>
               <FileActions
                 name={row.file_name}
                 emailLabel={emailLabel}

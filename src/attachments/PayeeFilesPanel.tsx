@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { formatDate, formatFileSize } from '../format';
+import { formatDate, fileSizeText } from '../format';
 import { errorText } from '../shell';
 import { ConfirmDialog, HelpDot } from '../ui';
 import { addPayeeFile, listPayeeFiles, openPayeeFile, pickOpenPaths, removePayeeFile, type PayeeFileRow } from './commands';
@@ -94,7 +94,7 @@ export function PayeeFilesPanel({ payeeId, hint }: PayeeFilesPanelProps) {
                 {`📎 ${file.file_name}`}
               </button>
               <span className="muted">
-                {`${formatFileSize(file.size)} · added ${formatDate(file.added_at.slice(0, 10))}`}
+                {`${fileSizeText(file.size)} · added ${formatDate(file.added_at.slice(0, 10))}`}
               </span>
               <button
                 type="button"

@@ -2,7 +2,7 @@
 import { getDatabase } from '../db';
 import type { AuditRow } from './groupChanges';
 import { transactionTitle, type AuditNames, type Values } from './values';
-import { TRANSACTION_KIND_LABELS } from '../app/ledgerReads';
+import { TRANSACTION_KIND_LABELS } from '../ledger';
 
 export const AUDIT_ROW_LIMIT = 5000;
 

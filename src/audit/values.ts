@@ -1,5 +1,5 @@
 // Recorded values as the history shows them.
-import { TRANSACTION_KIND_LABELS } from '../app/ledgerReads';
+import { TRANSACTION_KIND_LABELS } from '../ledger';
 import { formatDate, formatMoney, MONTH_NAMES } from '../format';
 import { formatRatePpm, termsLabel } from '../sales';
 import { fieldLabel, humanize } from './labels';
@@ -13,12 +13,7 @@ export interface AuditNames {
   transactions: Map<number, string>;
 }
 
-export function transactionTitle(kind: string, reference: unknown, date: unknown): string {
-  const label = TRANSACTION_KIND_LABELS[kind] ?? kind;
-  if (reference !== null && reference !== undefined && String(reference) !== '') return `${label} ${String(reference)}`;
-  if (date) return `${label} of ${formatDate(String(date))}`;
-  return label;
-}
+export { transactionTitle } from '../ledger';
 
 const DATE_FIELDS = new Set(['start_date', 'next_date', 'end_date', 'date', 'due_date']);
 const MONEY_FIELDS = new Set(['amount', 'price', 'unit_price', 'amount_min', 'amount_max', 'credit_limit', 'cost', 'statement_balance']);

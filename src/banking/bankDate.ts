@@ -15,6 +15,19 @@ function fullYear(group: string): number {
 // 4. the whole text day, month name, year (5-Jan-24, 05 January 2024);
 // 5. a text with a letter in it that the browser's date parser reads.
 export function readBankDate(text: string): string | null {
+  const known = recent.get(text);
+  if (known !== undefined) return known;
+  const date = readDate(text);
+  // A statement names a few hundred days over thousands of lines.
+  if (recent.size >= REMEMBERED) recent.clear();
+  recent.set(text, date);
+  return date;
+}
+
+const REMEMBERED = 4096;
+const recent = new Map<string, string | null>();
+
+function readDate(text: string): string | null {
   const t = text.trim();
   let m = /^(\d{4})-(\d{1,2})-(\d{1,2})/.exec(t);
   if (m) return makeIsoDate(Number(m[1]), Number(m[2]), Number(m[3]));

@@ -1,3 +1,34 @@
-// Reading bank statement files and other exports that arrive as text.
-export { readCsv, readCsv as parseCsv } from './csv';
+// Banking: statement files read into lines, the bank line store, match
+// candidates, suggestions and rules, recording lines in the books, the bank
+// balance check and reconciliation. Other areas know some of these by names
+// of their own; those names point at the same functions.
+export * from './types';
+export { readCsv, readCsv as parseCsv, scanCsv } from './csv';
 export { readBankDate, readBankDate as parseDateText } from './bankDate';
+export { readAmount, readOfxAmount } from './amounts';
+export {
+  normalizeDescription,
+  normalizeDescription as bankDescriptionForm,
+  csvFingerprint,
+  checkNumberFrom,
+  checkNumberFrom as checkNumberOf,
+} from './descriptions';
+export { readOfx } from './ofx';
+export * from './csvLines';
+export { readCardStatementPdf } from './cardStatement';
+export * from './statementText';
+export * from './importFile';
+export * from './lineStore';
+export { loadBankLines as bankLinesOfAccount, countNewBankLines as bankLinesToReview } from './lineStore';
+export * from './lineCommands';
+export * from './candidates';
+export * from './suggestions';
+export { accountFromHint as matchAccountByName } from './suggestions';
+export * from './rules';
+export * from './recording';
+export * from './balanceCheck';
+export * from './reconcileData';
+export * from './review';
+export { bankLinesOfTransactions } from './bankLines';
+// Sending a matched line back to review is the shared panel's own call.
+export { unmatchBankLine } from '../ui';

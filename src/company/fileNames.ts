@@ -44,7 +44,7 @@ export function reasonLabel(reason: string): string {
   return reason === '' ? 'Backup' : reason.charAt(0).toUpperCase() + reason.slice(1);
 }
 
-export { formatFileSize as sizeText } from '../format';
+export { fileSizeText as sizeText } from '../format';
 
 export function countText(n: number, word: string): string {
   return `${n} ${word}${n === 1 ? '' : 's'}`;

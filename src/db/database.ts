@@ -81,6 +81,23 @@ async function makeHandle(): Promise<SqlHandle> {
   };
 }
 
+// The rows of one query on the open company's database.
+export async function selectRows<T>(sql: string, params: SqlValue[] = []): Promise<T[]> {
+  const db = await getDatabase();
+  return db.select<T>(sql, params);
+}
+
+// The first row of a query, or null.
+export async function selectRow<T>(sql: string, params: SqlValue[] = []): Promise<T | null> {
+  return (await selectRows<T>(sql, params))[0] ?? null;
+}
+
+// One write on the open company's database.
+export async function executeSql(sql: string, params: SqlValue[] = []): Promise<ExecuteResult> {
+  const db = await getDatabase();
+  return db.execute(sql, params);
+}
+
 export async function newRowId(table: string): Promise<number> {
   try {
     return await invoke<number>('new_row_id', { table });

@@ -2,10 +2,13 @@
 export {
   currentCompany,
   DEFAULT_READ_ONLY_MESSAGE,
+  executeSql,
   getDatabase,
   newRowId,
   SAVED_ID,
   saveTogether,
+  selectRow,
+  selectRows,
   setReadOnlyMessage,
 } from './database';
 export type { CompanyInfo, ExecuteResult, InUse, Row, SqlHandle, SqlValue, Write, WriteParam } from './database';

@@ -25,4 +25,4 @@ export {
   describePeriod,
 } from './dates';
 export type { DateRange, PeriodPresetId } from './dates';
-export { formatFileSize } from './fileSize';
+export { fileSizeText } from './fileSize';

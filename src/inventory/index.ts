@@ -1,3 +1,27 @@
-export { loadProducts, isStockKind } from './products';
+// Inventory: products with their dated costs and materials, stock figures,
+// the stock forms, the Inventory and Products pages and the stock reports.
+export * from './products';
+export * from './stock';
+export * from './activity';
 export { LOAD_PRODUCTS_SQL } from './productQueries';
-export type { ProductRow, ProductKind } from './products';
+export { ProductDialog, percentChange } from './ProductDialog';
+export { ComponentsEditor } from './ComponentsEditor';
+export { ProductsPage } from './ProductsPage';
+export { ImportProductsDialog, ImportProductsDialog as ProductImportDialog } from './ImportProductsDialog';
+export { RowActions, RowMenu } from './RowActions';
+export type { RowAction } from './RowActions';
+export { StartingQuantitiesDialog, InventoryOffer } from './StartingQuantitiesDialog';
+export { StockFormPage, BuildForm, AdjustStockForm, NewCountForm } from './StockForms';
+export { InventoryPage, CountView, StatCard, INVENTORY_TABS } from './InventoryPage';
+export { StockOnHandReport, ItemActivityPage, ProductCostHistoryPage } from './StockReports';
+export { readProductRows, matchImportedProducts } from './productImport';
+export { ProductDialog as ProductEditor } from './ProductDialog';
+export { lineAmount as itemLineAmountText, parseQuantity, parseUnitCost, formatUnitCost } from '../ui/lines/itemMath';
+// The item lines of money-out and money-in forms are converted by the
+// purchases area's one implementation; these are its names here.
+export {
+  buildPurchaseSplits as moneyLinesToSplits,
+  purchaseLinesFromSplits as splitsToMoneyLines,
+  isBlankLine as isBlankMoneyLine,
+  newCategoryLine as blankCategoryLine,
+} from '../purchases';

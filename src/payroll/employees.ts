@@ -5,7 +5,7 @@ import { getDatabase, newRowId, saveTogether, type Write } from '../db';
 import { parseMoney } from '../format';
 import { bankAccountProblem, decryptFields, encryptSensitive, isEncryptedValue } from '../secure';
 import { errorText } from '../shell';
-import { payeeWritesFor } from './ledgerLink';
+import { normalizePayeeName, savedOrNamedPayee } from '../ledger';
 import { describeRate, payItemDefaultNames, payTypeOf, type Frequency, type PayItem, type PayKind } from './model';
 import { EMPLOYEES_SQL, PAY_ITEMS_SQL } from './queries';
 
@@ -182,13 +182,7 @@ function textOrNull(value: string | number | null | undefined): string | number 
 export async function saveEmployee(id: number | null, values: EmployeeValues): Promise<number> {
   const name = values.name.trim();
   if (name === '') throw 'Employee name is required.';
-  const writes: Write[] = [];
-  let payeeId = id;
-  if (payeeId === null) {
-    const found = await payeeWritesFor(name);
-    payeeId = found.id;
-    writes.push(...found.writes);
-  }
+  const { id: payeeId, writes } = await savedOrNamedPayee(id, name);
   writes.push({
     sql: 'UPDATE payees SET name = $1, email = $2, phone = $3, mobile = $4, address = $5, notes = $6, is_active = $7, is_employee = 1 WHERE id = $8',
     params: [
@@ -390,4 +384,30 @@ export function employeeFormValues(form: EmployeeFormValues): EmployeeValues {
       .filter((row) => keepsRow(row, form.payItems))
       .map((row) => ({ id: row.id, kind: row.kind, name: row.name, rate: centsToSave(row.rate), taxable: row.taxable })),
   };
+}
+
+// Makes each name an employee: the payee of that name (any case) is marked as
+// one, or a new payee is added; each gets its row of payroll details. One
+// batch, so either every name becomes an employee or none does.
+export async function addEmployeesByName(names: string[]): Promise<{ added: number; updated: number }> {
+  const db = await getDatabase();
+  const writes: Write[] = [];
+  let added = 0;
+  let updated = 0;
+  for (const name of names.map(normalizePayeeName).filter((n) => n !== '')) {
+    const found = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1 COLLATE NOCASE', [name]);
+    let id: number;
+    if (found.length > 0) {
+      id = found[0].id;
+      writes.push({ sql: 'UPDATE payees SET is_employee = 1 WHERE id = $1', params: [id] });
+      updated++;
+    } else {
+      id = await newRowId('payees');
+      writes.push({ sql: 'INSERT INTO payees (id, name, is_employee) VALUES ($1, $2, 1)', params: [id, name] });
+      added++;
+    }
+    writes.push({ sql: 'INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', params: [id] });
+  }
+  await saveTogether(writes);
+  return { added, updated };
 }

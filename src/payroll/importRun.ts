@@ -16,7 +16,8 @@ import {
   type ImportedPaycheck,
   type MatchableEmployee,
 } from './importRows';
-import { addEmployeesByName, loadAccounts, type Account } from './ledgerLink';
+import { loadAccounts, type AccountRow as Account } from '../ledger';
+import { addEmployeesByName } from './employees';
 import { ensurePayrollAccounts } from './payrollSettings';
 import { deletePayRun, paycheckNets, savePayRun, type PaycheckInput, type PaycheckNet } from './payRuns';
 import { OTHER_WAGE_SPENDING_SQL, PAY_RUN_BANK_SQL } from './queries';

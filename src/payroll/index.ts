@@ -23,4 +23,4 @@ export {
 } from './payRuns';
 export { loadPayrollLiabilities as payrollTaxesOwed, loadPayrollLiabilities as payrollLiabilities } from './liabilityData';
 export { suggestsPayrollTax as looksLikePayrollTaxPayment, paymentCoverText as payrollPeriodsPaid, staleTaxes as stalePayrollTaxes } from './liabilities';
-export type { TransactionInput, SplitInput } from './ledgerLink';
+export type { TransactionInput, SplitInput } from '../ledger';

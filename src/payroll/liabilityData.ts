@@ -2,9 +2,9 @@
 // is summed by SQLite: payroll credits come back as one row per pay date and
 // group, not one per stub line, so five years of weekly payroll for a hundred
 // people stays a small answer.
-import { getDatabase, SAVED_ID } from '../db';
+import { getDatabase, SAVED_ID, saveTogether } from '../db';
 import { loadSettings } from '../app/context';
-import { addPayeeByName, loadAccounts, saveTransaction, type Account } from './ledgerLink';
+import { loadAccounts, payeeByNameWrites, saveTransaction, type AccountRow as Account } from '../ledger';
 import {
   allocatePayments,
   groupFromAccountName,
@@ -221,7 +221,9 @@ export interface TaxPaymentInput {
 // liability account, remembering the group it was for.
 export async function recordTaxPayment(payment: TaxPaymentInput): Promise<number> {
   const paidTo = payment.paidTo.trim();
-  const payeeId = paidTo === '' ? null : await addPayeeByName(paidTo);
+  const payee = paidTo === '' ? null : await payeeByNameWrites(paidTo);
+  if (payee) await saveTogether(payee.writes);
+  const payeeId = payee?.id ?? null;
   const reference = payment.reference.trim();
   return saveTransaction(
     {

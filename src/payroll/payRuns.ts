@@ -2,7 +2,7 @@
 // payroll screens, the reports and other areas make of them.
 import { getDatabase } from '../db';
 import { invoke } from '../shell';
-import { validateTransaction, type TransactionInput } from './ledgerLink';
+import { validateTransaction, type TransactionInput } from '../ledger';
 import {
   FICA_WAGES_BEFORE_SQL,
   HAS_PAYROLL_SQL,

@@ -2,7 +2,7 @@
 // paychecks post to.
 import { saveTogether } from '../db';
 import { announceSettingsChanged, loadSettings, saveSetting, settingWrite } from '../app/context';
-import { createAccount, loadAccounts, type Account } from './ledgerLink';
+import { insertAccount, loadAccounts, type AccountRow as Account, type AccountType } from '../ledger';
 import { parsePaySchedule, type PaySchedule } from './schedule';
 import type { PayrollAccountIds } from './sheets';
 
@@ -20,7 +20,7 @@ export interface PayrollAccountRow {
   setting: string;
   code: string;
   name: string;
-  type: Account['type'];
+  type: AccountType;
   description: string;
 }
 
@@ -65,13 +65,19 @@ export async function ensurePayrollAccounts(): Promise<PayrollAccountIds> {
     let id = account?.id;
     if (id === undefined) {
       const codeTaken = accounts.some((a) => a.code === row.code);
-      id = await createAccount({
+      id = await insertAccount({
         code: codeTaken ? '' : row.code,
         name: row.name,
         type: row.type,
         subtype: null,
         description: row.description,
         isActive: true,
+        institution: '',
+        accountLast4: '',
+        creditLimit: null,
+        costOfSales: null,
+        detail: null,
+        cashFlow: null,
       });
       account = { id, code: codeTaken ? null : row.code, name: row.name, type: row.type } as Account;
       accounts.push(account);

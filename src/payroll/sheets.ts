@@ -2,7 +2,7 @@
 // from tracked time, and turned into the stub lines and the balanced entry
 // that a pay run stores.
 import { formatMoney, parseMoney } from '../format';
-import type { SplitInput } from './ledgerLink';
+import type { SplitInput } from '../ledger';
 import {
   amountText,
   BEFORE_FICA,

@@ -3,7 +3,7 @@
 // from the same payee (close in date, for expenses).
 import { getDatabase } from '../db';
 import { daysBetween, formatDate, formatMoney, today } from '../format';
-import { TRANSACTION_TOTAL_SQL } from './ledgerLink';
+import { TRANSACTION_TOTAL_SQL } from '../ledger';
 
 export interface CandidateDocument {
   id: number;

@@ -1,6 +1,6 @@
 // Every bill with what it totals, what has been paid and its vendor.
 import { getDatabase } from '../db';
-import { BILLS_SQL } from './ledgerLink';
+import { BILLS_SQL } from '../ledger';
 
 export interface BillListRow {
   id: number;

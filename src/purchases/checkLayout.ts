@@ -207,7 +207,7 @@ export async function printCheckSheets(title: string): Promise<void> {
   await new Promise((resolve) => setTimeout(resolve, 50));
   enterCheckPrintMode();
   try {
-    await invoke('print_window', { landscape: false, title, footer: null, coverPage: false });
+    await invoke('print_window', { landscape: false, title, footer: null, coverPage: false, paper: 'letter' });
   } catch {
     window.print();
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { allocatePayment } from './allocation';
+import { allocatePayment } from '../sales';
 import { achBankProblem, billPayments, billRows, footerText, overScheduledText, paidText, payVendors, scheduledText, tickRow, vendorParts, type OpenBill } from './payBills';
 import { groupScheduledPayments, payMethod, planText, recordPaymentText, recordScheduledGroup, scheduledByBill, scheduledPaymentRecord, whenDue, type ScheduledPayment } from './scheduled';
 

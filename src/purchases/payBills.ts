@@ -3,9 +3,9 @@
 // (checks numbered on from the typed one) or, with a later date, plans.
 import { getDatabase } from '../db';
 import { formatDate, formatMoney, parseMoney } from '../format';
-import { allocatePayment, type Allocation } from './allocation';
+import { allocatePayment, type Allocation } from '../sales';
 import { checkQueueWrite, nextCheckNumber } from './checks';
-import { BILLS_SQL } from './ledgerLink';
+import { BILLS_SQL } from '../ledger';
 import { leftToSchedule, methodReference, methodShortLabel, type PayMethod, type PaymentPlan } from './scheduled';
 
 export interface OpenBill {
@@ -208,7 +208,7 @@ export function billPayments(request: PaymentsRequest): BillPaymentInput[] {
       kind: 'bill_payment',
       date: request.date,
       payeeId: part.vendorId,
-      splits: part.allocation.splits,
+      splits: part.allocation.lines,
       applications: part.allocation.applications,
     };
     const reference = paymentReference(k, request.reference, request.method, request.printLater);

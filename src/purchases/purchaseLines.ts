@@ -15,7 +15,7 @@ export interface PurchaseLine extends FormLine {
 export type PurchaseKind = 'expense' | 'deposit' | 'card_credit';
 
 export interface PurchaseSplit {
-  id?: number | null;
+  id?: number;
   accountId: number;
   amount: number;
   memo?: string;

@@ -3,7 +3,7 @@
 // timeline built from the audit log and its e-mails. Both only read.
 import { groupChanges, loadAuditNames, loadAuditRows, type ChangeSet } from '../audit';
 import { getDatabase } from '../db';
-import { TRANSACTION_TOTAL_SQL } from './ledgerLink';
+import { TRANSACTION_TOTAL_SQL } from '../ledger';
 
 export interface RecentColumns {
   title: string;

@@ -4,8 +4,8 @@
 // planned together are one group and go out as one payment.
 import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '../db';
 import { formatDate, formatMoney, today as todayIso } from '../format';
-import { allocatePayment } from './allocation';
-import { BILLS_SQL } from './ledgerLink';
+import { allocatePayment } from '../sales';
+import { BILLS_SQL } from '../ledger';
 
 export type PayMethod = 'check' | 'bill_pay' | 'ach' | 'other';
 
@@ -179,7 +179,7 @@ export function scheduledPaymentRecord(
   const first = items[0];
   const allocation = allocatePayment(first.pay_from_account_id, payableAccountId, rows, 'out');
   if (!allocation.canSave) return allocation.errors[0] ?? "Couldn't build this payment.";
-  const txn: ScheduledRecord['txn'] = { kind: 'bill_payment', date, payeeId: first.vendor_id, splits: allocation.splits, applications: allocation.applications };
+  const txn: ScheduledRecord['txn'] = { kind: 'bill_payment', date, payeeId: first.vendor_id, splits: allocation.lines, applications: allocation.applications };
   if (reference.trim()) txn.reference = reference.trim();
   if (first.memo) txn.memo = first.memo;
   return { amount: allocation.total, txn };

@@ -97,3 +97,12 @@ export type { InvoiceReading, ReadLine } from './invoiceReader';
 // Document e-mails
 export { documentEmail, emailAddresses, emailDocumentPdf, emailResultText, savePagePdf } from './emails';
 export type { DocumentEmail, DocumentEmailInput, EmailDocumentRequest, EmailKind } from './emails';
+
+// Receiving payments against open invoices, and the documents a payment or
+// search reaches
+export { allocatePayment, nextInvoiceNumber } from './payments';
+export type { Allocation, AllocationRow, AllocationWords } from './payments';
+export { invoiceNumbers, openCredits, openInvoicesOf, paymentsOn } from './openDocuments';
+export type { OpenDocument, PaymentOn } from './openDocuments';
+export { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
+export type { DocumentSearch } from './documentSearch';

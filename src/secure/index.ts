@@ -9,10 +9,18 @@ export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
 export {
   decryptFields,
   decryptValues,
+  encryptOrRefuse,
   encryptSensitive,
   isEncryptedValue,
   PROTECT_PREFIX,
   setProtectPrompt,
 } from './protectedValues';
 export type { MaybeText } from './protectedValues';
-export { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';
+export {
+  bankAccountProblem,
+  bankAccountProblem as checkBankDetails,
+  isValidAccountNumber,
+  isValidRoutingNumber,
+  maskedNumber,
+} from './sensitiveInputs';
+export { LockedValue } from './LockedValue';

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeBackEnd } from '../db/fakeBackEnd';
-import { decryptFields, encryptSensitive, setProtectPrompt } from './protectedValues';
+import { decryptFields, encryptOrRefuse, encryptSensitive, setProtectPrompt } from './protectedValues';
 import { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';
 
 afterEach(() => setProtectPrompt(null));
@@ -116,5 +116,15 @@ describe('sensitive inputs', () => {
     ['011000015', '12345', null],
   ])('routing %s, account %s', (routing, account, problem) => {
     expect(bankAccountProblem(routing, account)).toBe(problem);
+  });
+});
+
+describe('encryptOrRefuse', () => {
+  it("refuses a value the back end can't seal yet rather than handing it back to be stored as typed", async () => {
+    fakeBackEnd();
+    await expect(encryptOrRefuse(['12-3456789', ''])).rejects.toBe("This isn't available yet.");
+    await expect(encryptOrRefuse(['', null])).resolves.toEqual(['', null]);
+    fakeBackEnd({ secure_encrypt: ({ values }) => (values as string[]).map((v) => (v ? 'enc1:x:6789' : v)) });
+    await expect(encryptOrRefuse(['12-3456789', ''])).resolves.toEqual(['enc1:x:6789', '']);
   });
 });

@@ -74,3 +74,13 @@ export async function decryptFields<T extends object>(rows: T[], fields: readonl
     return copy as T;
   });
 }
+
+// The values as they are to be written where nothing may be stored in the
+// clear: a value the back end did not seal is refused with its answer
+// ("This isn't available yet." until protection is there) rather than
+// written as typed.
+export async function encryptOrRefuse(values: MaybeText[]): Promise<MaybeText[]> {
+  const sealed = await encryptSensitive(values);
+  if (sealed.some((v) => v !== null && v !== '' && !isEncryptedValue(v))) throw NOT_AVAILABLE_TEXT;
+  return sealed;
+}

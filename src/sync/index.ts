@@ -5,3 +5,4 @@ export type { SharingPanelProps } from './SharingPanel';
 export { SyncIndicator } from './SyncIndicator';
 export { syncStatusText } from './statusText';
 export { syncNow } from './commands';
+export { canCloseBooks } from './roles';

@@ -23,13 +23,15 @@ export {
 } from './dirtyForms';
 export type { DirtyForm } from './dirtyForms';
 export { enterSpot, forgetSpot, useSpotState, installSpotMemory } from './spotMemory';
+export { clampPlace, firstPlace, lastPageSize, nextPlace, pageCount, previousPlace } from './keysetPaging';
+export type { PageCursor, PagePlace } from './keysetPaging';
 export { useReportPeriod, storeCustomPeriod, reportAsOfDefault } from './reportPeriod';
 export type { SavedReportPeriod } from './reportPeriod';
 export { toCsv, centsForCsv, safeFileName } from './csv';
 export type { CsvValue } from './csv';
 export { useShortcuts, togglePinned, readShortcuts, PinButton, PinContext, SHORTCUTS_CHANGED_EVENT } from './shortcuts';
 export type { PinTarget } from './shortcuts';
-export { useAccountLabel, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT } from './text';
+export { useAccountLabel, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT, NOT_AVAILABLE_YET } from './text';
 export type { LabelledAccount } from './text';
 export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
 export * from './pickers';

@@ -19,6 +19,7 @@ export interface RunningApp {
   port: number;
   token: string;
   home: string;
+  pid: number;
   stderr: () => string;
   call: (name: string, args?: unknown, init?: { headers?: Record<string, string>; body?: BodyInit }) => Promise<{ status: number; body: unknown }>;
   stop: () => Promise<void>;
@@ -83,7 +84,7 @@ export async function startApp(extraArgs: string[] = [], home = freshHome()): Pr
     rmSync(home, { recursive: true, force: true });
   };
 
-  return { url: firstLine, origin, port, token, home, stderr: () => stderrText, call, stop };
+  return { url: firstLine, origin, port, token, home, pid: child.pid!, stderr: () => stderrText, call, stop };
 }
 
 export async function launchBrowser(home: string): Promise<Browser> {

@@ -16,6 +16,24 @@ const SIDEBAR: [string | null, string[]][] = [
   ['Reports', ['Profit & Loss', 'Balance Sheet', 'Sales', 'A/R Aging', 'All reports…']],
 ];
 
+// The entries whose pages are built, with their pages' headings.
+const BUILT: Record<string, string> = {
+  Home: 'Home',
+  'Chart of Accounts': 'Chart of Accounts',
+  Journal: 'Journal',
+  Recurring: 'Recurring transactions',
+  Payees: 'Payees',
+  Customers: 'Customers',
+  Vendors: 'Vendors',
+  'Profit & Loss': 'Profit & Loss',
+  'Balance Sheet': 'Balance Sheet',
+  'A/R Aging': 'A/R Aging',
+  'All reports…': 'Reports',
+  'Products & services': 'Products & services',
+  'Purchase orders': 'Purchase orders',
+  Expenses: 'Expenses',
+};
+
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
 
 async function sectionOpen(page: Page, name: string): Promise<void> {
@@ -69,7 +87,12 @@ describe('the application frame', () => {
         if (section) await sectionOpen(page, section);
         await navItem(page, label).click();
         expect(await currentItem(page)).toBe(label === 'All reports…' ? 'All reports…' : label);
-        await expect(page.locator('.page-placeholder .placeholder-line').textContent()).resolves.toBe(PLACEHOLDER);
+        if (label in BUILT) {
+          await page.getByRole('heading', { level: 1, name: BUILT[label], exact: true }).waitFor();
+          expect(await page.locator('.page-placeholder').count()).toBe(0);
+        } else {
+          await expect(page.locator('.page-placeholder .placeholder-line').textContent()).resolves.toBe(PLACEHOLDER);
+        }
       }
     }
     await sidebar(page).getByRole('button', { name: 'Help & guides' }).click();

@@ -5,9 +5,11 @@
 #include "attachments/rows.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
+#include "ledger/query.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "picked/picked.hpp"
+#include "sync/write.hpp"
 
 namespace attachments {
 
@@ -31,7 +33,11 @@ lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
   const std::int64_t reconciliation_id = args.integer("reconciliationId");
   const std::string path = args.text("path");
   if (!app.picked_paths.contains(path)) return lib::fail(picked::not_picked_text);
-  auto company = company_for_changes(app);
+  // The gate before anything is copied: a view-only or read-only company
+  // gets its refusal, not a stray file in its folder.
+  auto pool = syncing::write_pool(app);
+  if (!pool) return pool.failure();
+  auto company = company::company_snapshot(app);
   if (!company) return company.failure();
 
   auto rows = query(*company,
@@ -47,13 +53,15 @@ lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
   auto stored = store_attachment_file(app.events, company->path, path, dated_folder_parts("Statements", date),
                                       statement_base_name(date, text_of(row["name"]), row["last4"]));
   if (!stored) return stored.failure();
-  auto lease = company->pool->acquire();
-  if (!lease) return lease.failure();
-  auto updated = db::execute(lease->connection(),
-                             "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
-                             json::array({file_name, stored->stored_name, reconciliation_id}));
-  if (!updated) return updated.failure();
-  return json(nullptr);
+  // Through the write path, so a shared company's other computers get the
+  // statement's name with the rest of the reconciliation.
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+    auto updated = ledger::execute(
+        write, "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
+        json::array({file_name, stored->stored_name, reconciliation_id}));
+    if (!updated) return updated.failure();
+    return json(nullptr);
+  });
 }
 
 lib::Result<json> open_statement(lib::App& app, const lib::Args& args) {

@@ -44,9 +44,12 @@ struct NamedCompany {
     auto done = (*lease)->exec(sql);
     ASSERT_TRUE(done) << done.error();
   }
-  std::string now_text() {
+  // The local date and time as backup names carry it, `ahead` seconds from now.
+  std::string now_text(int ahead = 0) {
     auto lease = pool.acquire();
-    return (*lease)->query_value("SELECT strftime('%Y-%m-%d %H%M%S', 'now', 'localtime')")->get<std::string>();
+    return (*lease)
+        ->query_value("SELECT strftime('%Y-%m-%d %H%M%S', 'now', 'localtime', '+" + std::to_string(ahead) + " seconds')")
+        ->get<std::string>();
   }
 };
 
@@ -124,33 +127,33 @@ TEST(BackupsMake, NamesByStemTimeAndKindNumberingClashesInTheSameSecond) {
   NamedCompany company(books / "O'Brien's Books.wendrosil");  // the quote is doubled in VACUUM INTO
   company.exec("UPDATE company SET name = 'Quoted' WHERE id = 1");
   const fs::path folder = testing_support::make_temp_dir() / "backups" / "O'Brien's Books";
+  fs::create_directories(folder);
 
-  // Three backups within one second: retried when the clock turns a second meanwhile.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    fs::remove_all(folder);
-    const std::string before = company.now_text();
-    auto first = make_backup(company.pool, company.path, folder, backup_kind::manual);
-    auto second = make_backup(company.pool, company.path, folder, backup_kind::manual);
-    auto other_kind = make_backup(company.pool, company.path, folder, backup_kind::before_restore);
-    ASSERT_TRUE(first && second && other_kind);
-    if (company.now_text() != before) continue;
-    const std::string base = "O'Brien's Books " + before + " ";
-    EXPECT_EQ(*first, folder / (base + "manual.wendbackup"));
-    EXPECT_EQ(*second, folder / (base + "manual 2.wendbackup"));
-    EXPECT_EQ(*other_kind, folder / (base + "before restore.wendbackup"));
-    EXPECT_TRUE(std::regex_match(before, std::regex(R"(\d{4}-\d\d-\d\d \d{6})"))) << before;
+  // A manual backup already taken in this second, and in each of the
+  // seconds after it (however slowly a busy machine gets to the backup): the new one
+  // is numbered beside it. A backup of another kind needs no number. (Twenty
+  // seconds: more than a slow machine takes, fewer files than pruning keeps.)
+  const std::string stem = "O'Brien's Books ";
+  for (int ahead = 0; ahead <= 20; ++ahead)
+    touch(folder / (stem + company.now_text(ahead) + " manual.wendbackup"));
+  auto numbered = make_backup(company.pool, company.path, folder, backup_kind::manual);
+  auto other_kind = make_backup(company.pool, company.path, folder, backup_kind::before_restore);
+  ASSERT_TRUE(numbered && other_kind);
+  const std::string stamp = R"(\d{4}-\d\d-\d\d \d{6})";
+  EXPECT_TRUE(std::regex_match(numbered->filename().string(), std::regex(stem + stamp + R"( manual 2\.wendbackup)")))
+      << *numbered;
+  EXPECT_TRUE(std::regex_match(other_kind->filename().string(), std::regex(stem + stamp + R"( before restore\.wendbackup)")))
+      << *other_kind;
+  EXPECT_EQ(numbered->parent_path(), folder);
 
-    // A backup of a plain file is a plain database with the company's rows.
-    std::ifstream in(*first, std::ios::binary);
-    std::string magic(16, '\0');
-    in.read(magic.data(), 16);
-    EXPECT_EQ(magic, std::string("SQLite format 3\0", 16));
-    auto copy = db::connect(testing_support::company_connect_options(*first));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->query_value("SELECT name FROM company WHERE id = 1")->get<std::string>(), "Quoted");
-    return;
-  }
-  FAIL() << "the clock kept turning a second during the backups";
+  // A backup of a plain file is a plain database with the company's rows.
+  std::ifstream in(*numbered, std::ios::binary);
+  std::string magic(16, '\0');
+  in.read(magic.data(), 16);
+  EXPECT_EQ(magic, std::string("SQLite format 3\0", 16));
+  auto copy = db::connect(testing_support::company_connect_options(*numbered));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->query_value("SELECT name FROM company WHERE id = 1")->get<std::string>(), "Quoted");
 }
 
 TEST(BackupsMake, FolderThatCantBeMadeAnswersTheSystemText) {

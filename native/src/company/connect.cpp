@@ -145,6 +145,17 @@ std::int64_t schema_version(const db::Pool& pool) {
   return value->get<std::int64_t>();
 }
 
+// An index the account registers read an account's lines and their sums
+// through without touching the table rows; it is the program's, not the
+// schema's, so it stays out of the migration history and is made when a file
+// lacks it, as the capture triggers are.
+static lib::Status install_screen_indexes(const db::Pool& pool) {
+  auto lease = pool.acquire();
+  if (!lease) return lease.failure();
+  return (*lease)->exec(
+      "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id)");
+}
+
 lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::path& backups_folder, bool existed) {
   if (path.has_parent_path()) {
     std::error_code error;
@@ -179,6 +190,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
   if (auto migrated = migrate(pool); !migrated)
     return give_up(lib::fail("Couldn't upgrade the company file: " + migrated.error()));
   if (auto triggers = syncing::install_capture_triggers(pool); !triggers) return give_up(triggers.failure());
+  if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }

@@ -21,7 +21,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
-constexpr std::int64_t kLatest = 72;
+constexpr std::int64_t kLatest = 73;
 
 // A company database as the migrator sees it: foreign keys on, default (non-defensive) flags.
 class Db {
@@ -113,9 +113,9 @@ class SchemaTest : public ::testing::Test {
   }
 };
 
-TEST(SchemaMigrations, AreNumberedOneToSeventyTwoWithDescriptions) {
+TEST(SchemaMigrations, AreNumberedOneToSeventyThreeWithDescriptions) {
   const auto& list = company::migrations();
-  ASSERT_EQ(list.size(), 72u);
+  ASSERT_EQ(list.size(), 73u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
     EXPECT_FALSE(list[i].description.empty());
@@ -123,7 +123,7 @@ TEST(SchemaMigrations, AreNumberedOneToSeventyTwoWithDescriptions) {
   }
   EXPECT_EQ(list.front().description, "core double-entry schema");
   EXPECT_EQ(list[58].description, "people's keys given the company's key, change sets received");
-  EXPECT_EQ(list.back().description, "time entries");
+  EXPECT_EQ(list.back().description, "bank feed accounts without a key to bank feeds");
 }
 
 TEST_F(SchemaTest, FreshFileHasTheFinalShape) {
@@ -530,6 +530,26 @@ TEST_F(SchemaUpgradeTest, DownloadedLinesPutTheMerchantFirst) {
   EXPECT_EQ(db.text("SELECT group_concat(description, '|') FROM (SELECT description FROM bank_lines ORDER BY id)"),
             "Blue Cafe · POS 4411 SQ *BLUE CAFE|Blue Cafe|Blue Cafe|BANK; Merchant name: Blue Cafe|"
             "BANK; Merchant name:   ");
+}
+
+TEST_F(SchemaUpgradeTest, FeedAccountsKeepTheirRowsAndAcceptLoginsKeptElsewhere) {
+  ASSERT_EQ(db.migrate(0, 72), "");
+  db.must("INSERT INTO accounts (id, name, type, subtype) VALUES (500, 'Feed Checking', 'asset', 'bank')");
+  db.must("INSERT INTO bank_feeds (connection_id, institution) VALUES (5, 'First Bank')");
+  db.must("INSERT INTO bank_feed_accounts (provider_account_id, connection_id, account_id, name, mask, start_date)"
+          " VALUES ('p1', 5, 500, 'Checking', '4821', '2025-01-01')");
+  // The login of a row synced from another computer is on that computer only.
+  EXPECT_NE(db.exec("INSERT INTO bank_feed_accounts (provider_account_id, connection_id, name) VALUES ('p2', 9, 'Card')"), "");
+  ASSERT_EQ(db.migrate(72), "");
+  EXPECT_EQ(db.rows("SELECT provider_account_id, connection_id, account_id, name, mask, start_date FROM bank_feed_accounts"),
+            (Rows{{"p1", "5", "500", "Checking", "4821", "2025-01-01"}}));
+  db.must("INSERT INTO bank_feed_accounts (provider_account_id, connection_id, name) VALUES ('p2', 9, 'Card')");
+  // Still one bank account per account in the books.
+  EXPECT_NE(db.exec("INSERT INTO bank_feed_accounts (provider_account_id, connection_id, account_id, name)"
+                    " VALUES ('p3', 9, 500, 'Savings')"),
+            "");
+  db.must("DELETE FROM accounts WHERE id = 500");
+  EXPECT_EQ(db.text("SELECT account_id FROM bank_feed_accounts WHERE provider_account_id = 'p1'"), std::nullopt);
 }
 
 TEST_F(SchemaUpgradeTest, CostHistoryIsBuiltFromTheAuditLog) {

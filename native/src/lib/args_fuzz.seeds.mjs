@@ -19,3 +19,7 @@ seeds.forEach((seed, index) => writeFileSync(join(folder, `seed-${index}.json`),
 // A repeated key, and the largest and smallest integers the reader meets.
 writeFileSync(join(folder, 'repeated.json'), '{"table":"payees","table":"accounts"}');
 writeFileSync(join(folder, 'edges.json'), '{"id":18446744073709551615,"ids":[-9223372036854775808],"date":1.5e308}');
+// Byte arrays the quick scan takes out, and ones it leaves to the full reader.
+writeFileSync(join(folder, 'bytes-plain.json'), '{ "path" : "a,b]}\\"" , "bytes" : [ 1 , 22 ,255 ] , "x":{"y":[3,"]"]} }');
+writeFileSync(join(folder, 'bytes-repeated.json'), '{"bytes":[1,2],"name":"a.csv","bytes":[3]}');
+writeFileSync(join(folder, 'bytes-mixed.json'), '{"bytes":[1,1.0,-1,300,"a",[2],{"k":1,"k":2}]}');

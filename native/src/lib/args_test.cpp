@@ -95,6 +95,35 @@ TEST(ArgsTest, ARepeatedKeyAnywhereInTheCallIsRefused) {
             "invalid args `id` for command `save_transaction`: invalid type: string \"x\", expected i64");
 }
 
+// The quick scan that takes plain byte arrays out and the full reader it falls
+// back to both note a repeated key, at the top level or nested; sibling objects
+// inside a byte array (which the full reader discards as it reads) keep keys
+// of their own.
+TEST(ArgsTest, ARepeatedKeyIsRefusedWhicheverWayTheByteArraysAreRead) {
+  const std::vector<ArgSpec> specs = {{"bytes", ArgType::Bytes}, {"name", ArgType::Text, true}};
+  struct Case {
+    const char* text;
+    const char* failure;
+  } cases[] = {
+      // Plain byte arrays: the quick scan.
+      {R"({"bytes":[1,2],"bytes":[3]})", "invalid args `bytes` for command `read_file`: duplicate field `bytes`"},
+      {R"({"bytes":[1,2],"name":"a","name":"b"})", "invalid args `name` for command `read_file`: duplicate field `name`"},
+      {R"({"bytes":[1],"more":{"a":1,"b":{"c":1,"c":2}}})",
+       "invalid args `more` for command `read_file`: duplicate field `c`"},
+      {R"({"bytes":[1],"more":{"a":{"b":1},"c":{"b":2}},"b":3})", ""},
+      // Anything else: the full reader.
+      {R"({"bytes":[1.0],"name":"a","bytes":[2]})", "invalid args `bytes` for command `read_file`: duplicate field `bytes`"},
+      {R"({"bytes":[1,{"a":1,"a":2}],"name":"x"})", "invalid args `bytes` for command `read_file`: duplicate field `a`"},
+      {R"({"bytes":[{"a":1},{"a":2}],"a":3})", "invalid args `bytes` for command `read_file`: invalid type: map, expected u8"},
+      {R"({"name":"a","name":"b","bytes":[]})", "invalid args `name` for command `read_file`: duplicate field `name`"},
+  };
+  for (const auto& c : cases) {
+    lib::CallArgs call;
+    ASSERT_TRUE(lib::read_call_text(c.text, specs, call)) << c.text;
+    EXPECT_EQ(failure_of("read_file", specs, call), c.failure) << c.text;
+  }
+}
+
 TEST(ArgsTest, FirstFailureInDeclaredOrderWins) {
   std::vector<ArgSpec> specs = {{"fromId", ArgType::Integer}, {"intoId", ArgType::Integer}};
   EXPECT_EQ(failure_of("merge_accounts", specs, object_args({{"intoId", "x"}})),
@@ -154,13 +183,82 @@ TEST(ArgsTest, TypedReadersAnswerTheCheckedValues) {
   lib::Args args(object);
   EXPECT_EQ(args.integers("ids"), (std::vector<std::int64_t>{3, -4}));
   EXPECT_EQ(args.texts("names"), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(args.bytes("bytes"), (std::vector<std::uint8_t>{0, 7, 255}));
+  auto bytes = args.bytes("bytes");
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{0, 7, 255}));
   EXPECT_EQ(args.boolean("on"), false);
   EXPECT_EQ(args.optional_boolean("on"), false);
   EXPECT_EQ(args.integer("id"), 9007199254740991);
   EXPECT_TRUE(args.has("on"));
   EXPECT_FALSE(args.has("off"));
   EXPECT_TRUE(args.json("off").is_null());
+}
+
+// A call's text read with its byte arrays as bytes: the same answers as the
+// JSON reader gives, without a JSON value per byte.
+TEST(ArgsTest, ByteArraysReadFromTheCallsTextAnswerAsTheJsonReaderWould) {
+  const std::vector<ArgSpec> specs = {{"bytes", ArgType::Bytes}};
+  struct Case {
+    std::string text;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {R"({"bytes":[0,7,255]})", ""},
+      {R"({"bytes":[]})", ""},
+      {R"({ "path" : "a,b]}\"" , "bytes" : [ 1 , 22 ,255 ] , "x":{"y":[3,"]"]}, "n": -1.5e3 })", ""},
+      {R"({"bytes":[007]})", "no JSON"},
+      {R"({"bytes":[1,2],})", "no JSON"},
+      {R"({"bytes":[1,"a",300]})", "invalid type: string \"a\", expected u8"},
+      {R"({"bytes":[1,300]})", "invalid value: integer `300`, expected u8"},
+      {R"({"bytes":[-1]})", "invalid value: integer `-1`, expected u8"},
+      {R"({"bytes":[1.0]})", "invalid type: floating point `1.0`, expected u8"},
+      {R"({"bytes":[[1],2]})", "invalid type: sequence, expected u8"},
+      {R"({"bytes":[{"a":[1]}]})", "invalid type: map, expected u8"},
+      {R"({"bytes":"ab"})", "invalid type: string \"ab\", expected a sequence"},
+      {R"({"bytes":null})", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    lib::CallArgs streamed;
+    if (c.failure == "no JSON") {
+      EXPECT_FALSE(lib::read_call_text(c.text, specs, streamed)) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(lib::read_call_text(c.text, specs, streamed)) << c.text;
+    const std::string expected =
+        c.failure.empty() ? "" : "invalid args `bytes` for command `spreadsheet_to_csv`: " + c.failure;
+    EXPECT_EQ(failure_of("spreadsheet_to_csv", specs, streamed), expected) << c.text;
+    EXPECT_EQ(failure_of("spreadsheet_to_csv", specs, object_args(json::parse(c.text))), expected) << c.text;
+    if (!expected.empty()) continue;
+    const json parsed = json::parse(c.text);
+    const lib::Args streamed_args(streamed), json_args(parsed);
+    auto bytes = streamed_args.bytes("bytes");
+    auto from_json = json_args.bytes("bytes");
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), from_json.begin(), from_json.end())) << c.text;
+    // The object keeps an empty array in the array's place, not a value per byte.
+    EXPECT_EQ(streamed.object["bytes"], json::array()) << c.text;
+  }
+  lib::CallArgs broken;
+  EXPECT_FALSE(lib::read_call_text(R"({"bytes":[1,2)", specs, broken));
+}
+
+TEST(ArgsTest, OnlyTopLevelBytesArgumentsAreReadAsBytes) {
+  lib::CallArgs args;
+  ASSERT_TRUE(lib::read_call_text(R"({"path":"x","more":{"bytes":[1]},"other":[1,2]})",
+                                   {{"path", ArgType::Text, true}, {"bytes", ArgType::Bytes, true}}, args));
+  EXPECT_TRUE(args.byte_arrays.empty());
+  EXPECT_EQ(args.object["more"], (json{{"bytes", {1}}}));
+  EXPECT_EQ(args.object["other"], (json{1, 2}));
+  EXPECT_EQ(lib::Args(args).text("path"), "x");
+}
+
+TEST(ArgsTest, AByteArrayKeepsOneByteMoreThanAFileMayHold) {
+  std::string text = R"({"bytes":[)";
+  const std::size_t sent = lib::kMaxFileBytes + 1000;
+  text.reserve(sent * 2 + 16);
+  for (std::size_t i = 0; i < sent; ++i) text += i ? ",7" : "7";
+  text += "]}";
+  lib::CallArgs args;
+  ASSERT_TRUE(lib::read_call_text(text, {{"bytes", ArgType::Bytes}}, args));
+  EXPECT_EQ(lib::Args(args).bytes("bytes").size(), lib::kMaxFileBytes + 1);
 }
 
 }  // namespace

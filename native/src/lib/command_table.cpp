@@ -7,6 +7,10 @@
 #include "accounts/merge_accounts.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
+#include "bank_lines/import.hpp"
+#include "bank_lines/line_commands.hpp"
+#include "bank_lines/read_bank_file.hpp"
+#include "bank_lines/unmatch.hpp"
 #include "books_check/books_check.hpp"
 #include "budgets/budgets.hpp"
 #include "company/backup_commands.hpp"
@@ -22,6 +26,7 @@
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
+#include "ledger/reconcile.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
@@ -32,6 +37,7 @@
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
+#include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
@@ -43,6 +49,7 @@ namespace {
 
 constexpr auto Direct = Answered::Directly;
 constexpr auto Task = Answered::AsTask;
+constexpr bool OffMainThread = true;
 
 ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
 ArgSpec maybe_text(std::string_view key) { return {key, ArgType::Text, true}; }
@@ -113,17 +120,19 @@ std::vector<Command> build_table() {
       {"save_budget", Task, {maybe_integer("id"), record("budget", "BudgetInput")}, budgets::save_budget},
 
       // Banking and reconciliation
-      {"delete_bank_lines", Task, {integers("ids")}, later},
-      {"exclude_bank_lines", Task, {integers("ids")}, later},
+      {"delete_bank_lines", Task, {integers("ids")}, bank_lines::delete_bank_lines},
+      {"exclude_bank_lines", Task, {integers("ids")}, bank_lines::exclude_bank_lines},
       {"finish_reconciliation", Task,
-       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")}, later},
-      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")}, later},
-      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, later},
-      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, later},
-      {"read_bank_file", Direct, {text("path")}, later},
-      {"undo_bank_import", Task, {integer("importId")}, later},
-      {"undo_reconciliation", Task, {integer("accountId")}, later},
-      {"unmatch_bank_line", Task, {integer("lineId")}, later},
+       {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")},
+       ledger::finish_reconciliation},
+      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")},
+       bank_lines::import_bank_lines},
+      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, bank_lines::match_bank_lines},
+      {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, bank_lines::merge_bank_line},
+      {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file, OffMainThread},
+      {"undo_bank_import", Task, {integer("importId")}, bank_lines::undo_bank_import},
+      {"undo_reconciliation", Task, {integer("accountId")}, ledger::undo_reconciliation},
+      {"unmatch_bank_line", Task, {integer("lineId")}, bank_lines::unmatch_bank_line},
 
       // Sales and document output
       {"compose_email", Direct,
@@ -131,7 +140,9 @@ std::vector<Command> build_table() {
         maybe_texts("more")},
        mail::compose_email},
       {"print_window", Direct,
-       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage")}, print_window},
+       {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage"),
+        maybe_text("paper")},
+       print_window},
       {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks
@@ -212,7 +223,7 @@ std::vector<Command> build_table() {
       {"sync_status", Task, {}, later},
 
       // Spreadsheet reading and data import
-      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, later},
+      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},
 
       // Settings, help and updates
       {"check_for_update", Task, {}, later},

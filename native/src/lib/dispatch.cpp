@@ -27,7 +27,7 @@ bool refused_from_page(std::string_view name) { return name == "account_set_serv
 Answer run(App& app, const Command& command, const CommandCall& call) {
   if (auto checked = check_args(command.name, command.args, call.args); !checked)
     return Answer::failure(checked.error());
-  auto result = command.handler(app, Args(call.args.object));
+  auto result = command.handler(app, Args(call.args));
   if (!result) return Answer::failure(result.error());
   return Answer::success(std::move(result).value());
 }
@@ -39,6 +39,12 @@ const Command* find_command(std::string_view name) {
   if (name.size() < shortest_name || name.size() > longest_name) return nullptr;
   auto found = command_index().find(name);
   return found == command_index().end() ? nullptr : found->second;
+}
+
+bool takes_file_bytes(const Command& command) {
+  for (const auto& spec : command.args)
+    if (spec.type == ArgType::Bytes) return true;
+  return false;
 }
 
 bool dispatch(App& app, CommandCall call) {

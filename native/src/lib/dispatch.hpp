@@ -46,6 +46,10 @@ struct Command {
   Answered answered;
   std::vector<ArgSpec> args;
   Handler handler;
+  // A direct command whose work can take seconds (a whole workbook read): the
+  // desktop window hands its call to a thread of the runtime's blocking pool
+  // instead of answering it on the GTK main thread.
+  bool off_main_thread = false;
 };
 
 // The full table of commands, fixed when the program is built.
@@ -53,6 +57,10 @@ const std::vector<Command>& command_table();
 
 // The command of exactly that name, or null.
 const Command* find_command(std::string_view name);
+
+// Whether the command takes a file's contents as a Bytes argument: its call's
+// text may run to some 80 MB, and reading it takes a moment of its own.
+bool takes_file_bytes(const Command& command);
 
 // Takes the call: true when it will be answered (at once or by its task), false
 // when the name is unknown (the caller then answers "Command {} not found").

@@ -16,6 +16,7 @@ namespace {
 // asked for, so both go through the lock.
 std::mutex footer_mutex;
 PrintFooter stored_footer;
+std::optional<std::string> stored_paper;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ Result<json> print_window(App& app, const Args& args) {
   PrintJob job = read_print_job(args);
   Printer* printer = app.printer;
   if (!printer) return fail(no_print_window_text);
+  remember_print_paper(args.optional_text("paper"));
   if (auto handed = printer->print(std::move(job)); !handed) return handed.failure();
   return json(nullptr);
 }
@@ -58,6 +60,16 @@ PageFoot page_foot(const PrintFooter& footer, int page, int page_count) {
   if (footer.footer.empty()) return {};
   if (footer.cover_page && page == 1) return {};
   return {footer.footer, "Page " + std::to_string(page) + " of " + std::to_string(page_count)};
+}
+
+void remember_print_paper(std::optional<std::string> paper) {
+  std::lock_guard lock(footer_mutex);
+  stored_paper = std::move(paper);
+}
+
+std::optional<std::string> current_print_paper() {
+  std::lock_guard lock(footer_mutex);
+  return stored_paper;
 }
 
 }  // namespace lib

@@ -39,6 +39,11 @@ void remember_print_footer(const PrintJob& job);
 // The footer stored by the latest job.
 PrintFooter current_print_footer();
 
+// The paper the latest print_window call's page names ("letter" for checks),
+// stored as the command hands its job on; none: the paper chosen last.
+void remember_print_paper(std::optional<std::string> paper);
+std::optional<std::string> current_print_paper();
+
 // The two texts at the foot of one page: the footer, centred, and the page
 // text "Page {page} of {page_count}" (pages count from 1), right-aligned. Both
 // are empty (nothing is drawn) when the footer is empty, and on the first page

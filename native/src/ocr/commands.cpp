@@ -102,21 +102,21 @@ lib::Result<json> read_attachment(lib::App& app, const lib::Args& args) {
 
 lib::Result<json> pdf_text(lib::App& app, const lib::Args& args) {
   auto path = args.optional_text("path");
-  bool has_bytes = args.has("bytes") && !args.json("bytes").is_null();
+  std::string_view bytes;
   if (path) {
     if (!app.picked_paths.contains(*path)) return lib::fail(picked::not_picked_text);
-  } else if (!has_bytes) {
+  } else if (!args.has("bytes")) {
     return lib::fail("No file to read.");
-  } else if (args.json("bytes").size() > kMaxStatementBytes) {
-    return lib::fail("That file is larger than 20 MB.");
+  } else {
+    auto contents = args.file_bytes("bytes");
+    if (!contents) return contents.failure();
+    bytes = {reinterpret_cast<const char*>(contents->data()), contents->size()};
   }
-  // Bytes are read from memory: no file of ours is ever written for them.
-  std::string bytes;
-  if (!path)
-    for (std::uint8_t byte : args.bytes("bytes")) bytes.push_back(static_cast<char>(byte));
+  // Bytes are read where the call's reader put them, and no file of ours is
+  // ever written for them; this call waits for the reading, so they outlive it.
   auto text = lib::on_blocking_pool<std::string>(
       app,
-      [path, bytes = std::move(bytes)]() -> lib::Result<std::string> {
+      [path, bytes]() -> lib::Result<std::string> {
         auto document = path ? open_pdf_file(*path) : open_pdf_bytes(bytes);
         if (!document) return document.failure();
         return pdf_text_layer(**document);

@@ -6,8 +6,6 @@
 
 namespace ocr {
 
-inline constexpr std::size_t kMaxStatementBytes = 20'971'520;  // 20 MiB
-
 // {path}: the text of a picked or dropped PDF or photo, or of one inside the
 // open company's attachments folder.
 lib::Result<nlohmann::ordered_json> read_document(lib::App& app, const lib::Args& args);

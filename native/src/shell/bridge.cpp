@@ -13,8 +13,12 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
   lib::CallArgs args;
   args.bytes_payload = bytes_payload;
   if (!bytes_payload && !body.empty()) {
-    args.object = lib::parse_call_text(body, args.repeated);
-    if (args.object.is_discarded()) return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
+    // Knowing the command's arguments lets its byte arrays be read as bytes;
+    // a repeated key anywhere is noted for check_args to refuse.
+    static const std::vector<lib::ArgSpec> no_specs;
+    const lib::Command* command = lib::find_command(name);
+    if (!lib::read_call_text(body, command ? command->args : no_specs, args))
+      return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
     if (args.object.is_null()) args.object = json::object();
     if (!args.object.is_object())
       return reply(lib::Answer::failure("The call's arguments must be a JSON object."));

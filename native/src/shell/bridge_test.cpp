@@ -78,6 +78,30 @@ TEST_F(BridgeTest, BytesPayloadReachesTheArgumentReader) {
             json("command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload"));
 }
 
+// A call as the page sends a file of `count` bytes: a JSON array under `key`.
+std::string file_call(std::string_view key, std::size_t count) {
+  std::string text = "{\"" + std::string(key) + "\":[";
+  text.reserve(count * 2 + key.size() + 8);
+  for (std::size_t i = 0; i < count; ++i) text += i ? ",7" : "7";
+  return text + "]}";
+}
+
+TEST_F(BridgeTest, EveryCommandTakingAFileRefusesOneByteMoreThanTwentyMegabytes) {
+  int commands = 0;
+  for (const auto& command : lib::command_table()) {
+    for (const auto& spec : command.args) {
+      if (spec.type != lib::ArgType::Bytes) continue;
+      ++commands;
+      const std::string name(command.name);
+      EXPECT_EQ(call(name, file_call(spec.key, lib::kMaxFileBytes + 1)).value, json(lib::kFileTooLargeText)) << name;
+      auto at_the_limit = call(name, file_call(spec.key, lib::kMaxFileBytes));
+      EXPECT_FALSE(at_the_limit.ok) << name;  // seven after seven is no file of any kind
+      EXPECT_NE(at_the_limit.value, json(lib::kFileTooLargeText)) << name;
+    }
+  }
+  EXPECT_GE(commands, 2);  // pdf_text and spreadsheet_to_csv at least
+}
+
 TEST_F(BridgeTest, ApplicationCommandsAreNotSubjectToThePermissionList) {
   auto answer = call("take_opened_file");
   EXPECT_TRUE(answer.ok);
@@ -119,6 +143,8 @@ TEST_F(BridgeWithCompany, RepeatedKeysAreRefusedBeforeAnythingRuns) {
        "invalid args `txn` for command `save_transaction`: duplicate field `amount`"},
       {"new_row_id", R"j({"table":"payees","table":"accounts"})j",
        "invalid args `table` for command `new_row_id`: duplicate field `table`"},
+      {"spreadsheet_to_csv", R"j({"bytes":[80,75,3,4],"bytes":[1]})j",
+       "invalid args `bytes` for command `spreadsheet_to_csv`: duplicate field `bytes`"},
       {"plugin:sql|execute",
        R"j({"db":")j" + url + R"j(","query":"INSERT INTO payees (name) VALUES ('Cy')","query":"DELETE FROM payees","values":[]})j",
        "invalid args `query` for command `plugin:sql|execute`: duplicate field `query`"},

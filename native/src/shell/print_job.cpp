@@ -80,10 +80,15 @@ void report(const char* what, const std::string& detail) {
 // The printer GTK's file back end offers, under its name in the user's language.
 const char* file_printer_name() { return g_dgettext("gtk30", "Print to File"); }
 
-// The paper the user chose last, else the system's default; zero margins all round.
-GtkPageSetup* page_setup_for(const Shared& shared, bool landscape) {
+// The paper the page asks for (US letter for checks), else the paper the user
+// chose last, else the system's default; zero margins all round.
+GtkPageSetup* page_setup_for(const Shared& shared, bool landscape, const std::optional<std::string>& paper = std::nullopt) {
   GtkPageSetup* setup = gtk_page_setup_new();
-  if (shared.settings)
+  if (paper == "letter") {
+    GtkPaperSize* letter = gtk_paper_size_new(GTK_PAPER_NAME_LETTER);
+    gtk_page_setup_set_paper_size(setup, letter);
+    gtk_paper_size_free(letter);
+  } else if (shared.settings)
     if (GtkPaperSize* paper = gtk_print_settings_get_paper_size(shared.settings)) {
       gtk_page_setup_set_paper_size(setup, paper);
       gtk_paper_size_free(paper);
@@ -171,9 +176,11 @@ void show_print_dialog(const JobHandle& job) {
   if (!shared.window) return;
   GtkPrintOperation* operation = gtk_print_operation_new();
   attach_job(operation, job);
-  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape);
+  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape, lib::current_print_paper());
   GtkPrintSettings* settings = shared.settings ? gtk_print_settings_copy(shared.settings) : gtk_print_settings_new();
   gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
+  // Paper the page names beats the paper the dialog used last.
+  if (lib::current_print_paper()) gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
   gtk_print_operation_set_print_settings(operation, settings);
   gtk_print_operation_set_default_page_setup(operation, setup);
   g_object_unref(settings);
@@ -225,9 +232,9 @@ void web_print_finished(WebKitPrintOperation* operation, gpointer data) {
   run->done(run->error);
 }
 
-void print_view_to_pdf(const Shared& shared, bool landscape, const std::filesystem::path& pdf,
+void print_view_to_pdf(const Shared& shared, bool landscape, const std::optional<std::string>& paper, const std::filesystem::path& pdf,
                        std::function<void(const std::string& error)> done) {
-  GtkPageSetup* setup = page_setup_for(shared, landscape);
+  GtkPageSetup* setup = page_setup_for(shared, landscape, paper);
   GtkPrintSettings* settings = gtk_print_settings_new();
   gtk_print_settings_set_printer(settings, file_printer_name());
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -271,7 +278,7 @@ void start_web_print(const JobHandle& job) {
   auto pdf = make_scratch_pdf(shared.scratch_folder, "print-XXXXXX.pdf");
   if (!pdf) return report("Couldn't print", "no temporary file could be made in " + shared.scratch_folder.string());
   job->pdf = *pdf;
-  print_view_to_pdf(shared, job->request.landscape, job->pdf,
+  print_view_to_pdf(shared, job->request.landscape, lib::current_print_paper(), job->pdf,
                     [job](const std::string& error) { printout_ready(job, error); });
 }
 
@@ -311,7 +318,7 @@ gboolean start_pdf_save(gpointer data) {
     report("Couldn't save the page as a PDF", "no temporary file could be made in " + folder.string());
     return G_SOURCE_REMOVE;
   }
-  print_view_to_pdf(*save.shared, false, *partial,
+  print_view_to_pdf(*save.shared, false, std::nullopt, *partial,
                     [partial = *partial, target = save.target](const std::string& error) {
                       pdf_written(partial, target, error);
                     });

@@ -27,7 +27,9 @@ namespace {
 constexpr const char* scheme = "app";
 constexpr const char* start_page = "app://local/index.html";
 constexpr int boot_check_ms = 250;
-constexpr int boot_timeout_checks = 120;  // 30 seconds
+// Only the test runs (snapshot, script after boot) wait for the boot; a busy
+// two-core machine can take well over half a minute to start WebKit.
+constexpr int boot_timeout_checks = 360;  // 90 seconds
 
 struct Shell {
   lib::App& app;
@@ -112,9 +114,23 @@ void answer_bridge_call(Shell& shell, WebKitURISchemeRequest* request, const cha
   std::string command = name ? name : "";
   g_free(name);
   g_object_ref(request);
-  shell.bridge->call(command, read_body(request), is_bytes_payload(request), [request](lib::Answer answer) {
+  lib::Reply reply = [request](lib::Answer answer) {
     g_main_context_invoke(nullptr, deliver_answer, new PendingAnswer{request, std::move(answer)});
-  });
+  };
+  std::string body = read_body(request);
+  const bool bytes_payload = is_bytes_payload(request);
+  const lib::Command* known = lib::find_command(command);
+  if (known && (known->off_main_thread || lib::takes_file_bytes(*known))) {
+    // Reading a large call and doing long work would freeze the window: both
+    // happen on a thread of their own (a task's work then goes to the runtime
+    // as usual). These calls need no native dialogs, so a bridge of its own
+    // will do (the window's may be gone by the time it runs).
+    shell.app.runtime.spawn_blocking([&app = shell.app, command, body = std::move(body), bytes_payload, reply] {
+      Bridge(app).call(command, body, bytes_payload, reply);
+    });
+    return;
+  }
+  shell.bridge->call(command, body, bytes_payload, std::move(reply));
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {

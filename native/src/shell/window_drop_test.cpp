@@ -51,4 +51,27 @@ TEST(WindowDropTest, DroppedFilesAreRegisteredBeforeThePageHearsOfThem) {
   EXPECT_EQ(seen["toast"], "That file's name can't be used here. Rename it and choose it again.") << answer;
 }
 
+// With a transaction form open, the form's attachments panel is the top drop
+// target: the dropped file waits there to be stored with the transaction.
+TEST(WindowDropTest, FilesDroppedOnAnOpenFormWaitInItsAttachments) {
+  auto folder = testing_support::make_temp_dir("drop-form");
+  auto pdf = folder / "Receipt 12.pdf";
+  testing_support::write_text_pdf(pdf, {{"RECEIPT"}});
+  auto script_file = folder / "drop_on_form.js";
+  {
+    std::ofstream script(script_file);
+    script << "const DROPPED_URIS = 'file://" << folder.string() << "/Receipt%2012.pdf\\r\\n';\n";
+    script << std::ifstream(testing_support::window_testdata("drop_on_form.js")).rdbuf();
+  }
+
+  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  const auto& seen = run.answer;
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
+  EXPECT_EQ(seen["heading"], "New transfer");
+  EXPECT_EQ(seen["overLabel"], "Drop to attach");
+  EXPECT_EQ(seen["pending"], nlohmann::json::array({"📎 Receipt 12.pdf"})) << seen.dump();
+  EXPECT_TRUE(seen["error"].is_null()) << seen.dump();
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 TEST(WindowFrameTest, SidebarGoToSearchAndCompanyPageWorkInTheDesktopWindow) {
   auto folder = testing_support::make_temp_dir("frame");
-  auto run = testing_support::run_window_script(folder, WENDROSIL_SOURCE_DIR "/native/src/shell/testdata/frame_walk.js");
+  auto run = testing_support::run_window_script(folder, testing_support::window_testdata("frame_walk.js"));
   ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
   const auto& seen = run.answer;
   ASSERT_FALSE(seen.is_discarded()) << run.log;

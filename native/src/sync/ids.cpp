@@ -12,13 +12,14 @@ namespace {
 // this computer's range (rows may arrive with literal ids, or from a
 // snapshot); the stored counter moves to the larger of its own successor and
 // that candidate, so an id is never handed out twice, even after its row was
-// deleted.
-std::string next_id_sql(std::string_view table) {
+// deleted. For a run of ?4 ids the counter moves on by the whole run and
+// lands on its last id.
+std::string next_ids_sql(std::string_view table) {
   return "INSERT INTO sync_ids (table_name, last_id)\n"
          "         VALUES (?1, (SELECT COALESCE(MAX(id), ?2 - 1) FROM \"" +
          std::string(table) +
-         "\" WHERE id BETWEEN ?2 AND ?3) + 1)\n"
-         "         ON CONFLICT (table_name) DO UPDATE SET last_id = MAX(last_id + 1, "
+         "\" WHERE id BETWEEN ?2 AND ?3) + ?4)\n"
+         "         ON CONFLICT (table_name) DO UPDATE SET last_id = MAX(last_id + ?4, "
          "excluded.last_id)\n"
          "         RETURNING last_id";
 }
@@ -34,6 +35,10 @@ lib::Result<std::int64_t> device_number(db::Connection& connection) {
 }
 
 lib::Result<std::int64_t> new_id(db::Connection& executor, std::string_view table) {
+  return new_ids(executor, table, 1);
+}
+
+lib::Result<std::int64_t> new_ids(db::Connection& executor, std::string_view table, std::int64_t count) {
   const SharedTable* entry = find_shared_table(table);
   if (!entry || !entry->ids)
     return lib::fail("New " + std::string(table) + " rows don't take IDs from sync::new_id.");
@@ -42,21 +47,22 @@ lib::Result<std::int64_t> new_id(db::Connection& executor, std::string_view tabl
   if (!computer) return computer.failure();
   const IdRange range = id_range(*computer);
 
-  auto statement = executor.prepare(next_id_sql(table));
+  auto statement = executor.prepare(next_ids_sql(table));
   if (!statement) return statement.failure();
   if (auto status = statement->bind_text(1, table); !status) return status.failure();
   if (auto status = statement->bind_int64(2, range.first); !status) return status.failure();
   if (auto status = statement->bind_int64(3, range.last); !status) return status.failure();
+  if (auto status = statement->bind_int64(4, count); !status) return status.failure();
   auto row = statement->step();
   if (!row) return row.failure();
   if (!*row) return lib::fail("The new ID for " + std::string(table) + " wasn't returned.");
-  const std::int64_t id = statement->column_int64(0);
+  const std::int64_t last = statement->column_int64(0);
   // The upsert is complete only once the statement has run to its end.
   if (auto done = statement->run(); !done) return done.failure();
 
-  if (id > range.last)
+  if (last > range.last)
     return lib::fail("This computer has used up its IDs for " + std::string(table) + ".");
-  return id;
+  return last - count + 1;
 }
 
 }  // namespace syncing

@@ -32,4 +32,8 @@ lib::Result<std::int64_t> device_number(db::Connection& connection);
 // reach the SQL text.
 lib::Result<std::int64_t> new_id(db::Connection& executor, std::string_view table);
 
+// `count` (at least 1) new ids of `table` in one go, exactly those `count`
+// calls of new_id in a row would give: consecutive, answered by the first.
+lib::Result<std::int64_t> new_ids(db::Connection& executor, std::string_view table, std::int64_t count);
+
 }  // namespace syncing

@@ -48,6 +48,10 @@ lib::Result<std::int64_t> new_id(Write& write, std::string_view table) {
   return new_id(write.connection(), table);
 }
 
+lib::Result<std::int64_t> new_ids(Write& write, std::string_view table, std::int64_t count) {
+  return new_ids(write.connection(), table, count);
+}
+
 lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, std::vector<std::int64_t>& reusable,
                                          std::optional<std::int64_t> wanted) {
   auto kept = wanted ? std::find(reusable.begin(), reusable.end(), *wanted) : reusable.end();

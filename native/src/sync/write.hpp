@@ -81,6 +81,8 @@ lib::Status commit_write(Write write, Wake& wake);
 
 // new_id on an open write: the id is kept only if the write commits.
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table);
+// A run of `count` consecutive new ids on an open write; answers the first.
+lib::Result<std::int64_t> new_ids(Write& write, std::string_view table, std::int64_t count);
 
 // The id of a row that is written again: `wanted` when it is one of the
 // `reusable` ids (which then gives it up, so a repeat is not kept twice and no

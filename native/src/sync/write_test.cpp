@@ -157,6 +157,26 @@ TEST_F(SyncWrite, NewIdsComeFromThisComputersRange) {
             3'298'534'883'330);
 }
 
+TEST_F(SyncWrite, ARunOfIdsIsWhatOneAtATimeWouldGive) {
+  auto lease = company.pool().acquire();
+  ASSERT_TRUE(lease);
+  auto& connection = lease->connection();
+  auto run = [&](std::int64_t count) {
+    auto first = new_ids(connection, "bank_lines", count);
+    EXPECT_TRUE(first) << first.error();
+    return first ? *first : -1;
+  };
+  EXPECT_EQ(run(90), 1);  // 1 … 90
+  EXPECT_EQ(*new_id(connection, "bank_lines"), 91);
+  ASSERT_TRUE(connection.exec("INSERT INTO accounts (id, name, type) VALUES (900, 'Bank', 'asset');"
+                              "INSERT INTO bank_lines (id, account_id, external_id, date, amount, description) "
+                              "VALUES (200, 900, 'x', '2025-01-01', 1, 'x')"));
+  EXPECT_EQ(run(3), 201);  // past a row that arrived with a literal id
+  EXPECT_EQ(company.number("SELECT last_id FROM sync_ids WHERE table_name = 'bank_lines'"), 203);
+  ASSERT_TRUE(connection.exec("INSERT INTO sync_ids (table_name, last_id) VALUES ('bank_imports', 1099511627774)"));
+  EXPECT_FALSE(new_ids(connection, "bank_imports", 2));
+}
+
 TEST_F(SyncWrite, NewIdRefusesTablesThatDontTakeIds) {
   auto lease = company.pool().acquire();
   ASSERT_TRUE(lease);

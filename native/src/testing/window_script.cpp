@@ -6,13 +6,18 @@
 
 namespace testing_support {
 
+std::filesystem::path window_testdata(const std::string& name) {
+  return std::filesystem::path(WENDROSIL_SOURCE_DIR "/native/src/shell/testdata") / name;
+}
+
 WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
                                   const std::string& options) {
   auto result = folder / "result.txt";
   auto log = folder / "log.txt";
   // The script arrives as one argument, whatever quotes it holds.
   std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' " + options + " --eval-after-boot \"$(cat '" +
-                        script.string() + "')\" >'" + result.string() + "' 2>'" + log.string() + "'";
+                        window_testdata("page_helpers.js").string() + "' '" + script.string() + "')\" >'" +
+                        result.string() + "' 2>'" + log.string() + "'";
   WindowScriptRun run;
   run.ran = std::system(command.c_str()) == 0;
   std::ifstream log_in(log);

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real desktop window under a virtual display with a script that
 // the page runs once it has booted, and reads back what the script answered.
+// The script gets the helpers of native/src/shell/testdata/page_helpers.js first.
 #include <filesystem>
 #include <string>
 
@@ -18,5 +19,8 @@ struct WindowScriptRun {
 // further command-line options of the window. Output goes into `folder`.
 WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
                                   const std::string& options = "");
+
+// A script kept in native/src/shell/testdata.
+std::filesystem::path window_testdata(const std::string& name);
 
 }  // namespace testing_support

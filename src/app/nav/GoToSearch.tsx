@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { formatDate, formatMoney, parseMoney } from '../../format';
+import { formatDate, formatMoney } from '../../format';
 import { errorText } from '../../shell';
-import { loadPayees, recentTransactions, searchTransactions, transactionLabel, type TransactionSummary } from '../ledgerReads';
+import { loadPayees, recentTransactions, searchTransactions, transactionTitle, type TransactionSummary } from '../../ledger';
 import { frameParts } from '../root/frameParts';
 import { goToHits, type GoToHit, type PayeeRow } from './goTo';
 import type { GoToTarget } from './goToCommands';
@@ -55,7 +55,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
     const run = ++searchRun.current;
     const text = query.trim();
     const search = () => {
-      const answer = text === '' ? recentTransactions(10) : searchTransactions(text, Math.abs(parseMoney(text) ?? -1), 20);
+      const answer = text === '' ? recentTransactions(10) : searchTransactions(text, 20);
       answer.then(
         (rows) => {
           if (run !== searchRun.current) return;
@@ -185,7 +185,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
                   }}
                   onMouseEnter={() => setHighlight(position)}
                 >
-                  <span className="goto-label">{transactionLabel(row)}</span>
+                  <span className="goto-label">{transactionTitle(row.kind, row.reference)}</span>
                   <span className="goto-detail">{detail}</span>
                   <span className="goto-date">{formatDate(row.date)}</span>
                   <span className="goto-amount">${formatMoney(row.total)}</span>

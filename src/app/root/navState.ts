@@ -7,6 +7,7 @@ import type { PageId } from './pages';
 export interface DateRangeSlot {
   from?: string;
   to?: string;
+  basis?: 'accrual' | 'cash';
 }
 
 // What the transaction form opens with. `key` is the time of opening, so
@@ -67,7 +68,7 @@ export interface NavState {
     importOpen: boolean;
   };
   reports: {
-    customReportId: number | null;
+    customReportId: string | null;
     managementReport: { id: number | null; key: number } | null;
     salesProductId: number | null;
     unbilledOnly: boolean;

@@ -3,12 +3,26 @@
 // the page's own properties; a page that isn't here yet shows one line.
 import type { ReactNode } from 'react';
 import { goToLabel } from '../nav/goToCommands';
+import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
-import type { NavState } from './navState';
-import type { PageId } from './pages';
+import { navigateTo as navigate, type NavState } from './navState';
+import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
+import { AccountCreatorProvider, ChartOfAccountsPage } from '../../accounts';
+import { RecurringFirstContext, SaveAndNewContext, TransactionFormPage } from '../../forms';
+import { HomePage } from '../../home';
+import { JournalPage } from '../../journal';
+import { loadTagChoices } from '../../ledger';
+import { INVENTORY_PAGES } from './inventoryPages';
+import { CustomersVendorsPage, PayeesPage } from '../../payees';
+import { RecurringPage } from '../../recurring';
+import { AccountRegisterPage } from '../../register';
+import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
+import { AgingPage, BalanceSheetPage, CashFlowPage, CustomReportPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import { SettingsPage } from '../../settings';
+import { TagChoicesSourceContext } from '../../ui';
 
 export interface PageContext {
   state: NavState;
@@ -20,7 +34,140 @@ export type PageRenderer = (context: PageContext) => ReactNode;
 export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   'company-file': () => <CompanyFilePage />,
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
+  ...LEDGER_PAGES(),
+  ...REPORT_PAGES(),
+  ...INVENTORY_PAGES,
 };
+
+// The report pages: each opens an account's register over its range (and
+// comes back to itself) and a transaction.
+function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const props = (page: PageId, { state, frame }: PageContext): ReportPageProps => ({
+    onOpenAccount: (accountId, range) =>
+      frame.openRegister(accountId, { from: range.from ?? undefined, to: range.to ?? undefined, basis: range.basis }, page),
+    onOpenTransaction: frame.openTransaction,
+    highlight: state.drill.highlight,
+    onClearHighlight: () => frame.update((s) => ({ ...s, drill: { ...s.drill, highlight: null } })),
+    onSavedReport: (record, isNew) => isNew && openCustom(frame, record.id),
+  });
+  const openCustom = (frame: FrameApi, id: string) =>
+    frame.update((s) => navigate({ ...s, reports: { ...s.reports, customReportId: id } }, 'custom-report'));
+  const openBudget = (frame: FrameApi, id: number | null) =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
+  const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
+    frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, vsActual: { id, key: Date.now(), from } } }, 'budget-vs-actual'));
+  return {
+    budgets: ({ frame }) => <BudgetsPage onOpen={(id) => openBudget(frame, id)} onVsActual={(id) => vsActual(frame, id, 'budgets')} />,
+    'budget-form': ({ state, frame }) => (
+      <BudgetEditorPage
+        key={state.budgets.formId?.key ?? 0}
+        id={state.budgets.formId?.id ?? null}
+        onClose={(message) => frame.update((s) => ({ ...navigate(s, 'budgets'), flash: message ?? null }))}
+        onVsActual={(id) => vsActual(frame, id, 'form')}
+      />
+    ),
+    'budget-vs-actual': (context) => (
+      <BudgetVsActualPage
+        key={context.state.budgets.vsActual?.key ?? 0}
+        budgetId={context.state.budgets.vsActual?.id ?? null}
+        onOpenAccount={props('budget-vs-actual', context).onOpenAccount}
+        onEditBudget={(id) => openBudget(context.frame, id)}
+        onNewBudget={() => openBudget(context.frame, null)}
+      />
+    ),
+    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} onOpenCustom={(id) => openCustom(frame, id)} />,
+    'custom-report': (context) => (
+      <CustomReportPage
+        key={context.state.reports.customReportId ?? ''}
+        id={context.state.reports.customReportId}
+        onOpen={(id) => openCustom(context.frame, id)}
+        render={(report, onSavedReport) => {
+          const shared = { ...props('custom-report', context), saved: report, onSavedReport };
+          if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
+          if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
+          return <NotAvailableYet page="custom-report" />;
+        }}
+      />
+    ),
+    'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
+    'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
+    snapshot: ({ state, frame }) => (
+      <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />
+    ),
+    'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
+    'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
+    'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
+    'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,
+  };
+}
+
+// The ledger's pages: the chart of accounts and registers, the journal,
+// recurring transactions, the transaction form page and the payee pages;
+// and, until their own areas provide them, Home's recurring reminders and
+// the Settings sections for the books check and tracking.
+function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const parties = (role: 'customer' | 'vendor'): PageRenderer =>
+    function Parties({ state, frame }) {
+      return (
+        <CustomersVendorsPage
+          key={role}
+          role={role}
+          startNew={state.startHint === `new-${role}`}
+          onOpen={(id) => frame.openContact(role, id)}
+          onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
+          onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+        />
+      );
+    };
+  return {
+    home: ({ frame }) => <HomePage onOpenTransaction={frame.openTransaction} onOpenRecurring={() => frame.navigateTo('recurring')} />,
+    settings: ({ state, frame }) => (
+      <SettingsPage
+        section={state.settingsSection}
+        onSection={(section) => frame.update((s) => ({ ...s, settingsSection: section }))}
+        onOpenTransaction={frame.openTransaction}
+      />
+    ),
+    payees: () => <PayeesPage />,
+    customers: parties('customer'),
+    vendors: parties('vendor'),
+    accounts: ({ frame }) => <ChartOfAccountsPage onOpenRegister={(id) => frame.openRegister(id, {}, 'accounts')} />,
+    register: ({ state, frame }) =>
+      state.register.accountId === null ? null : (
+        <AccountRegisterPage
+          key={state.register.accountId}
+          accountId={state.register.accountId}
+          period={state.register.range}
+          backLabel={backLabel(state.register.backPage) ?? 'Chart of Accounts'}
+          onBack={() => frame.navigateTo(state.register.backPage)}
+          onOpenTransaction={frame.openTransaction}
+          onOpenAccount={(id) => frame.openRegister(id, {}, state.register.backPage)}
+        />
+      ),
+    journal: ({ state, frame }) => (
+      <JournalPage key={state.journal.counter} focusId={state.journal.focusId} onOpenTransaction={frame.openTransaction} />
+    ),
+    recurring: ({ frame }) => (
+      <RecurringPage onOpenTransaction={frame.openTransaction} onAdd={(kind) => frame.openForm(kind, { recurring: true })} />
+    ),
+    form: ({ state, frame }) =>
+      state.form && (
+        <SaveAndNewContext.Provider value={{ on: state.saveAndNew, set: (on) => frame.update((s) => ({ ...s, saveAndNew: on })) }}>
+          <RecurringFirstContext.Provider value={Boolean(state.form.recurring)}>
+            <TransactionFormPage
+              target={state.form}
+              onClose={(message) => frame.closeForm(message ?? null)}
+              onSaveAndNew={(message) => frame.saveAndNew(message)}
+              onOpenTransaction={frame.openTransaction}
+              onNewForm={(kind, payeeId) => frame.openForm(kind, { customerId: payeeId })}
+              onCopy={(id) => frame.openForm('invoice', { copyFromId: id })}
+            />
+          </RecurringFirstContext.Provider>
+        </SaveAndNewContext.Provider>
+      ),
+  };
+}
 
 // Until an area provides its page, the frame names the page above one
 // line, so the user still knows where they are.
@@ -34,7 +181,12 @@ export function NotAvailableYet({ page }: { page: PageId }) {
   );
 }
 
+// Every page can add an account from an account picker and tag form lines.
 export function renderPage(page: PageId, context: PageContext): ReactNode {
   const render = PAGE_RENDERERS[page];
-  return render ? render(context) : <NotAvailableYet page={page} />;
+  return (
+    <TagChoicesSourceContext.Provider value={loadTagChoices}>
+      <AccountCreatorProvider>{render ? render(context) : <NotAvailableYet page={page} />}</AccountCreatorProvider>
+    </TagChoicesSourceContext.Provider>
+  );
 }

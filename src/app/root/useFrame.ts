@@ -5,7 +5,9 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../shell';
 import { forgetSpot, guardNavigation } from '../../ui';
-import { payRunOfPaycheck, transactionKind } from '../ledgerReads';
+import { transactionKind } from '../../ledger';
+import { payRunOfPaycheck } from '../../payroll';
+import { loadStockChange } from '../../inventory';
 import type { GoToTarget } from '../nav/goToCommands';
 import type { NewAction } from '../nav/navSections';
 import { resolveGoToTarget } from './goToTarget';
@@ -101,12 +103,27 @@ async function openTransaction(id: number, apply: (change: (s: NavState) => NavS
       return;
     }
   } else if (kind === 'build' || kind === 'stock_adjustment') {
-    const stockKind = kind === 'build' ? 'build' : 'adjust';
-    apply((s) => ({ ...s, flash: null, stockForm: { kind: stockKind, id, productId: null, key: now, returnTo: s.page }, page: 'stock-form' }));
+    apply(await stockChangeTarget(kind, id, now));
     return;
   } else if (kind !== null && kind !== 'journal') {
     apply((s) => nav.openForm(s, kind, { id }, now));
     return;
   }
   apply((s) => nav.showJournal(s, id));
+}
+
+// A build opens the build form; a stock adjustment opens its count when a
+// count made it, the Stock tab with the starting quantities when it is the
+// opening stock, and the Adjust stock form otherwise.
+async function stockChangeTarget(kind: string, id: number, now: number): Promise<(s: NavState) => NavState> {
+  const change = kind === 'build' ? null : await loadStockChange(id).catch(() => null);
+  if (change?.countId != null) {
+    const countId = change.countId;
+    return (s) => ({ ...s, flash: null, stockForm: { kind: 'count', id: countId, productId: null, key: now, returnTo: s.page }, page: 'stock-form' });
+  }
+  if (change?.kind === 'opening') {
+    return (s) => ({ ...s, flash: null, page: 'inventory', inventory: { tab: 'stock', startingStock: { open: true, key: now } } });
+  }
+  const stockKind = kind === 'build' ? 'build' : 'adjust';
+  return (s) => ({ ...s, flash: null, stockForm: { kind: stockKind, id, productId: null, key: now, returnTo: s.page }, page: 'stock-form' });
 }

@@ -1,14 +1,8 @@
 import { createContext, useContext, useState } from 'react';
 import { useAccountLabel } from '../text';
 import { ComboBox, type ComboOption } from './ComboBox';
-import {
-  ACCOUNT_CLASSES,
-  CLASS_LABELS,
-  isActiveAccount,
-  isBankOrCard,
-  type AccountType,
-  type PickerAccount,
-} from './accounts';
+import { ACCOUNT_CLASSES, CLASS_LABELS, isBankOrCard, type AccountType } from '../../ledger/vocabulary';
+import { isActiveAccount, type PickerAccount } from './accounts';
 
 export const TRANSFER_GROUP = 'Transfer to or from another account';
 

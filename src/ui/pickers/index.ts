@@ -6,12 +6,5 @@ export type { AccountPickerProps, AccountCreator, NewAccountRequest } from './Ac
 export { DateField } from './DateField';
 export type { DateFieldProps, DateChange } from './DateField';
 export { CalendarPopup, WEEKDAY_ABBREVIATIONS, calendarDays } from './CalendarPopup';
-export {
-  ACCOUNT_CLASSES,
-  CLASS_LABELS,
-  isBankOrCard,
-  isBalanceSheetType,
-  isReceivableOrPayable,
-} from './accounts';
-export type { AccountType, PickerAccount } from './accounts';
+export type { PickerAccount } from './accounts';
 export { listPlacement } from './placement';

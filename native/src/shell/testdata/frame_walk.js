@@ -1,30 +1,11 @@
-// Run inside the desktop window once the page has booted: goes through the
-// first start, every sidebar entry, the go-to search and the company file
-// page, and answers what it saw as JSON.
-const pause = (ms) => new Promise((done) => setTimeout(done, ms));
-async function until(find, tries = 100) {
-  for (let i = 0; i < tries; i++) {
-    const found = find();
-    if (found) return found;
-    await pause(50);
-  }
-  return null;
-}
-const buttonNamed = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-const heading = () => document.querySelector('h1')?.textContent.trim() ?? null;
+// Run inside the desktop window once the page has booted (after
+// page_helpers.js): goes through the first start, every sidebar entry, the
+// go-to search and the company file page, and answers what it saw as JSON.
 const seen = { welcome: false, home: null, entries: [], goTo: null, companyPage: null, backupsBefore: 0, backupsAfter: 0 };
 
-const welcome = await until(() => document.querySelector('dialog.welcome-dialog[open]'));
-if (welcome) {
-  seen.welcome = true;
-  welcome.querySelector('input[type=checkbox]').click();
-  (await until(() => buttonNamed(welcome, 'Continue without an account') && !buttonNamed(welcome, 'Continue without an account').disabled && buttonNamed(welcome, 'Continue without an account'))).click();
-  (await until(() => buttonNamed(welcome, 'Just look around'))).click();
-  await until(() => !document.querySelector('dialog.welcome-dialog[open]'));
-}
+seen.welcome = await passWelcome();
 seen.home = heading();
 
-const nav = () => document.querySelector('nav[aria-label="Main"]');
 const current = () => nav().querySelector('[aria-current="page"]')?.textContent.trim() ?? null;
 const sectionName = (toggle) => toggle.querySelector('.nav-section-name')?.textContent.trim();
 const toggleOf = (section) => [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => sectionName(b) === section);

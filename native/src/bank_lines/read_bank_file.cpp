@@ -1,0 +1,78 @@
+#include "bank_lines/read_bank_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "company/file_names.hpp"
+#include "lib/app.hpp"
+#include "lib/text.hpp"
+#include "picked/picked.hpp"
+#include "spreadsheet/workbook_to_csv.hpp"
+
+namespace bank_lines {
+
+using json = nlohmann::ordered_json;
+using lib::fail;
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kAccepted = {"csv", "ofx", "qfx", "qbo", "txt", "xls", "xlsx"};
+
+// Up to `limit` bytes of the file: a file larger than any the import takes is
+// never read whole just to be refused.
+lib::Result<std::vector<std::uint8_t>> read_at_most(const std::string& path, std::size_t limit) {
+  auto failed = [](int error) { return fail("Couldn't read that file: " + std::string(std::strerror(error))); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed(errno);
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 64 * 1024> buffer;
+  while (bytes.size() < limit) {
+    const ssize_t got = ::read(fd, buffer.data(), std::min(buffer.size(), limit - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return failed(error);
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer.data(), buffer.data() + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+std::string bank_file_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  // Lower-cased letter by letter: of all the letters whose lower case is an
+  // ASCII letter, only the Kelvin sign is not ASCII itself, and no accepted
+  // extension holds a "k", so this decides exactly as full lower-casing would.
+  return lib::ascii_lower(name.substr(dot + 1));
+}
+
+lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
+  const std::string path = args.text("path");
+  const std::string extension = bank_file_extension(path);
+  if (std::find(kAccepted.begin(), kAccepted.end(), extension) == kAccepted.end())
+    return fail("Choose a CSV, Excel, OFX, QFX, or QBO file.");
+  if (!app.picked_paths.contains(path)) return fail(picked::not_picked_text);
+  auto bytes = read_at_most(path, lib::kMaxFileBytes + 1);
+  if (!bytes) return bytes.failure();
+  if (bytes->size() > lib::kMaxFileBytes) return fail(lib::kFileTooLargeText);
+  if (extension == "xls" || extension == "xlsx") {
+    auto csv = spreadsheet::workbook_to_csv(*bytes);
+    if (!csv) return csv.failure();
+    return json(std::move(*csv));
+  }
+  return json(company::lossy_text(std::string(bytes->begin(), bytes->end())));
+}
+
+}  // namespace bank_lines

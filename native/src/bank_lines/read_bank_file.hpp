@@ -1,0 +1,21 @@
+#pragma once
+// Reading a bank statement file the user picked or dropped: workbooks as the
+// CSV text of their first sheet with cells, every other kind as its text.
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+
+namespace bank_lines {
+
+// {path}: the file's text as a JSON string. Checks run in this order:
+// extension, picked path, read, size.
+lib::Result<nlohmann::ordered_json> read_bank_file(lib::App& app, const lib::Args& args);
+
+// The file's extension as the bank import compares it: the text after the
+// last "." of the file name, lower-cased; none when the only "." leads the name.
+std::string bank_file_extension(const std::filesystem::path& path);
+
+}  // namespace bank_lines

@@ -1,0 +1,84 @@
+#include "bank_lines/read_bank_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "lib/app.hpp"
+#include "picked/picked.hpp"
+#include "testing/spreadsheet_fixtures.hpp"
+#include "testing/test_app.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing_support::call_command;
+using testing_support::TestApp;
+
+class ReadBankFileTest : public ::testing::Test {
+ protected:
+  // A picked file of that name holding those bytes.
+  std::string picked(const std::string& name, const testing_support::Bytes& bytes) {
+    const fs::path path = app.root() / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    app->picked_paths.add(path.string());
+    return path.string();
+  }
+  std::string picked(const std::string& name, const std::string& text) {
+    return picked(name, testing_support::Bytes(text.begin(), text.end()));
+  }
+  json read(const std::string& path) {
+    auto answer = call_command(*app, "read_bank_file", {{"path", path}});
+    EXPECT_TRUE(answer);
+    return answer->ok ? answer->value : json("failed: " + answer->value.get<std::string>());
+  }
+
+  TestApp app;
+};
+
+TEST_F(ReadBankFileTest, WorkbookStatementsGiveTheLinesOfTheSameStatementAsCsv) {
+  const json csv = read(picked("statement.csv", testing_support::read_spreadsheet_fixture("bank-statement.csv")));
+  EXPECT_EQ(csv, testing_support::kBankStatementCsv);
+  EXPECT_EQ(read(picked("Statement.XLSX", testing_support::read_spreadsheet_fixture("bank-statement.xlsx"))), csv);
+  EXPECT_EQ(read(picked("statement.xls", testing_support::read_spreadsheet_fixture("bank-statement.xls"))), csv);
+  // A workbook's failure text comes back as it is.
+  EXPECT_EQ(read(picked("notes.xlsx", "just text")), "failed: Couldn't read that spreadsheet: Cannot detect file format");
+}
+
+TEST_F(ReadBankFileTest, OtherKindsAreTheirTextWithDamagedBytesReplaced) {
+  for (const char* name : {"a.csv", "a.ofx", "a.QFX", "a.qbo", "a.txt"})
+    EXPECT_EQ(read(picked(name, "OFXHEADER:100\n")), "OFXHEADER:100\n") << name;
+  EXPECT_EQ(read(picked("latin.csv", "caf\xe9,1\n")), "caf\xef\xbf\xbd,1\n");
+}
+
+TEST_F(ReadBankFileTest, ChecksRunInOrderExtensionPickedReadSize) {
+  const std::string choose = "failed: Choose a CSV, Excel, OFX, QFX, or QBO file.";
+  for (const char* name : {"statement.pdf", "statement", ".csv", "statement.", "statement.csv.bak"})
+    EXPECT_EQ(read((app.root() / name).string()), choose) << name;  // before the picked check
+  EXPECT_EQ(read((app.root() / "never-picked.csv").string()), "failed: " + std::string(picked::not_picked_text));
+  const std::string missing = (app.root() / "gone.csv").string();
+  app->picked_paths.add(missing);
+  EXPECT_EQ(read(missing), "failed: Couldn't read that file: No such file or directory");
+  fs::create_directories(app.root() / "folder.csv");
+  app->picked_paths.add((app.root() / "folder.csv").string());
+  EXPECT_EQ(read((app.root() / "folder.csv").string()), "failed: Couldn't read that file: Is a directory");
+}
+
+TEST_F(ReadBankFileTest, TwentyMegabytesAreReadAndOneByteMoreIsNot) {
+  const std::string exactly = picked("big.csv", std::string(lib::kMaxFileBytes, 'x'));
+  EXPECT_EQ(read(exactly).get<std::string>().size(), lib::kMaxFileBytes);
+  EXPECT_EQ(read(picked("bigger.xlsx", std::string(lib::kMaxFileBytes + 1, 'x'))),
+            "failed: That file is larger than 20 MB.");
+}
+
+TEST(BankFileExtensionTest, TheTextAfterTheLastDotLowerCased) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/b/Statement.XLSX", "xlsx"}, {"a.b.csv", "csv"}, {".csv", ""}, {"..csv", "csv"},
+      {"noext", ""},                   {"/dir.x/file", ""}, {"file.", ""},
+  };
+  for (auto [path, extension] : cases) EXPECT_EQ(bank_lines::bank_file_extension(path), extension) << path;
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "spreadsheet/workbook_to_csv.hpp"
+
+#include "spreadsheet/cfb.hpp"
+#include "spreadsheet/workbook.hpp"
+
+namespace spreadsheet {
+
+using lib::fail;
+
+namespace {
+
+// The first reader that knows the bytes' kind decides: it opens them, or says
+// why it can't.
+Opening open_workbook(std::span<const std::uint8_t> bytes) {
+  for (auto reader : {open_xls, open_xlsx, open_xlsb, open_ods}) {
+    Opening opening = reader(bytes);
+    if (opening.workbook || !opening.problem.empty()) return opening;
+  }
+  return Opening::refused(kCannotDetectFormat);
+}
+
+lib::Result<std::string> first_sheet_with_cells(Workbook& workbook) {
+  for (;;) {
+    auto name = workbook.next_sheet();
+    if (!name) return fail("Couldn't read that spreadsheet: " + name.error());
+    if (!*name) return fail("That spreadsheet is empty.");
+    auto sheet_failure = [&](const std::string& why) { return fail("Couldn't read sheet “" + **name + "”: " + why); };
+    auto cells = workbook.read_sheet();
+    if (!cells) return sheet_failure(cells.error());
+    if (cells->empty()) continue;
+    auto csv = cells->to_csv();
+    if (!csv) return sheet_failure(csv.error());
+    return csv;
+  }
+}
+
+}  // namespace
+
+lib::Result<std::string> workbook_to_csv(std::span<const std::uint8_t> bytes) {
+  Opening first = open_workbook(bytes);
+  if (first.workbook) return first_sheet_with_cells(*first.workbook);
+  // A compound file whose directory trees are out of name order hides its
+  // streams from a reader that walks them as the format means; rebuilt in
+  // order on a copy, it may open. Whatever the second attempt says, the
+  // failure reported is the first one's.
+  if (auto repaired = repair_cfb_directory(bytes)) {
+    Opening second = open_workbook(*repaired);
+    if (second.workbook) return first_sheet_with_cells(*second.workbook);
+  }
+  return fail("Couldn't read that spreadsheet: " + first.problem);
+}
+
+}  // namespace spreadsheet

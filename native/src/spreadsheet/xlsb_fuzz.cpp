@@ -1,0 +1,7 @@
+// The xlsb reader alone: every sheet of whatever it opens.
+#include "spreadsheet/fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  spreadsheet::read_every_sheet(spreadsheet::open_xlsb(spreadsheet::fuzz_bytes(data, size)));
+  return 0;
+}

@@ -1,0 +1,5 @@
+// Budgets as the other areas use them.
+export { budgetNamesUsing } from './budgetNames';
+export { BudgetsPage } from './BudgetsPage';
+export { BudgetEditorPage } from './BudgetEditorPage';
+export { BudgetVsActualPage } from './BudgetVsActualPage';

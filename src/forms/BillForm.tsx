@@ -1,0 +1,372 @@
+import { useEffect, useMemo, useState } from 'react';
+import { formatDate, formatMoney, parseMoney, today } from '../format';
+import { deleteTransaction, markAsVendor, saveTransaction, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import {
+  billLinesFromSplits,
+  billRecord,
+  billSavedText,
+  billSplits,
+  creditApplications,
+  creditProblem,
+  DEFAULT_TERMS_DAYS,
+  dueDateFor,
+  negateSplits,
+  openBillsToPay,
+  openOrdersNote,
+  openPurchaseOrdersToBill,
+  savedTerms,
+  sectionedLines,
+  termsFromDueDate,
+  tickCreditRow,
+  withCategoryLine,
+  type CreditRow,
+  type PurchaseLine,
+  type PurchaseOrder,
+  type SavedSplit,
+} from '../purchases';
+import { ComboBox, DateField, useInventoryOn, type ComboOption } from '../ui';
+import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
+import { EntryEffects } from './EntryEffects';
+import { useLineKeys } from './ExpenseForm';
+import { attachPickedFiles, useFormSave } from './formSave';
+import { useFormAttachments } from './formAttachments';
+import { PoToBillDialog } from './PoToBillDialog';
+import { PurchaseLinesEditor } from './PurchaseLinesEditor';
+import { TransactionFormShell } from './TransactionFormShell';
+
+const BILL_TYPES = ['expense', 'asset', 'liability', 'equity', 'income'] as const;
+const TERMS_CHOICES = [
+  { days: 0, label: 'Due on receipt' },
+  { days: 15, label: 'Net 15' },
+  { days: 30, label: 'Net 30' },
+  { days: 60, label: 'Net 60' },
+];
+
+export interface BillFormProps {
+  kind: 'bill' | 'vendor_credit';
+  accounts: AccountRow[];
+  payees: PayeeRow[];
+  editing: SavedTransaction | null;
+  presetVendorId: number | null;
+  presetOrderId?: number | null;
+  onClose: (message?: string) => void;
+  onSaveAndNew: (message: string | null) => void;
+  onOpenTransaction: (id: number) => void;
+}
+
+// What a vendor says is owed (a bill) or owes back (a vendor credit, which
+// can be applied to the vendor's open bills).
+export function BillForm(props: BillFormProps) {
+  const { kind, accounts, payees, editing, presetVendorId, presetOrderId = null, onClose, onSaveAndNew, onOpenTransaction } = props;
+  const credit = kind === 'vendor_credit';
+  const newKey = useLineKeys();
+  const editingId = editing?.id ?? null;
+  const payableId = accounts.find((a) => a.subtype === 'payable' && a.is_active === 1)?.id ?? null;
+  const vendors = useMemo(() => payees.filter((p) => p.is_vendor === 1 || (p.is_customer === 0 && p.is_employee === 0)), [payees]);
+  const [start] = useState(() => {
+    if (!editing) return { lines: withCategoryLine([], newKey), mainSplitId: null };
+    const splits = (credit ? negateSplits(editing.txn.splits) : editing.txn.splits) as SavedSplit[];
+    const read = billLinesFromSplits(splits, (id) => accounts.find((a) => a.id === id)?.subtype === 'payable', newKey);
+    return { lines: withCategoryLine(read.lines, newKey), mainSplitId: read.mainSplitId };
+  });
+  const presetTerms = vendors.find((v) => v.id === presetVendorId)?.terms_days ?? DEFAULT_TERMS_DAYS;
+  const [vendorId, setVendorId] = useState<number | null>(editing?.txn.payeeId ?? presetVendorId);
+  const [date, setDate] = useState(editing?.txn.date ?? today());
+  const [terms, setTerms] = useState<number | null>(editing ? savedTerms(editing.txn.date, editing.txn.dueDate ?? null) : presetTerms);
+  const [dueDate, setDueDate] = useState(editing?.txn.dueDate ?? dueDateFor(today(), presetTerms));
+  const [number, setNumber] = useState(editing?.txn.reference ?? '');
+  const [memo, setMemo] = useState(editing?.txn.memo ?? '');
+  const [lines, setLines] = useState<PurchaseLine[]>(start.lines);
+  const [showErrors, setShowErrors] = useState(false);
+  const [creditRows, setCreditRows] = useState<CreditRow[]>([]);
+  const [orders, setOrders] = useState<PurchaseOrder[] | null>(null);
+  const [poDialog, setPoDialog] = useState(presetOrderId !== null);
+  const { saving, message, setMessage, attempt } = useFormSave();
+  const attachments = useFormAttachments(editingId);
+  const inventoryOn = useInventoryOn();
+  const vendor = vendors.find((v) => v.id === vendorId) ?? null;
+  const built = billSplits(payableId, lines, start.mainSplitId);
+  const applied = creditApplications(creditRows, built.total, 0);
+  const already = useAlreadyEntered(
+    { kind, payeeId: vendorId, reference: number.trim() || null, date, total: built.total > 0 ? built.total : null, id: editingId },
+    (id) => payees.find((p) => p.id === id)?.name ?? null,
+  );
+
+  useEffect(() => {
+    let live = true;
+    setOrders(null);
+    if (vendorId === null || credit || editingId !== null) return;
+    openPurchaseOrdersToBill(vendorId)
+      .then((found) => live && setOrders(found))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [vendorId, credit, editingId]);
+
+  useEffect(() => {
+    let live = true;
+    setCreditRows([]);
+    if (!credit || vendorId === null) return;
+    openBillsToPay(vendorId, editingId)
+      .then((bills) => {
+        if (!live) return;
+        setCreditRows(
+          bills.map((b) => ({
+            invoiceId: b.id,
+            number: b.number?.trim() || formatDate(b.date),
+            dueDate: b.due_date,
+            open: b.open + b.applied_here,
+            amount: b.applied_here > 0 ? formatMoney(b.applied_here, false) : '',
+          })),
+        );
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [credit, vendorId, editingId]);
+
+  const chooseVendor = async (id: number | null) => {
+    setVendorId(id);
+    if (editingId !== null || id === null) return;
+    const chosen = vendors.find((v) => v.id === id);
+    const days = chosen?.terms_days ?? terms ?? DEFAULT_TERMS_DAYS;
+    setTerms(days);
+    setDueDate(dueDateFor(date, days));
+    const suggestion = await suggestedCategory(id, 'bill').catch(() => null);
+    if (suggestion) setLines((current) => (current[0] && !current[0].item && !current[0].accountId ? [{ ...current[0], accountId: suggestion.accountId }, ...current.slice(1)] : current));
+  };
+
+  const addFromOrder = (added: PurchaseLine[], order: PurchaseOrder) => {
+    const kept = lines.filter((l) => l.item || l.accountId || (l.description ?? '').trim() || (l.amount ?? '').trim());
+    const asItems = added.map((l) => (l.productId && inventoryOn ? { ...l, item: true } : { ...l, productId: undefined, quantity: undefined, unitCost: undefined }));
+    setLines(withCategoryLine([...kept, ...asItems], newKey));
+    if (!memo.trim()) setMemo(`PO ${order.number}`);
+    setPoDialog(false);
+  };
+
+  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+    const problems = [
+      vendorId === null ? 'Choose a vendor.' : null,
+      built.canSave ? null : built.errors[0],
+      credit ? creditProblem(creditRows, built.total, 0) : null,
+    ].filter((p): p is string => p !== null);
+    if (problems.length > 0) {
+      setShowErrors(true);
+      setMessage({ kind: 'error', text: problems[0] });
+      return false;
+    }
+    if (!already.confirmSave()) return false;
+    return attempt(async () => {
+      const record = billRecord({
+        kind,
+        date,
+        dueDate,
+        reference: number,
+        memo,
+        payeeId: vendorId!,
+        splits: built.splits,
+        applications: applied.applications.map((a) => ({ invoiceId: a.invoiceId, amount: a.amount as number })),
+      });
+      const id = await saveTransaction(record, editingId);
+      await markAsVendor(vendorId!, true);
+      const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
+      const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied) + (attachFailure ? ` ${attachFailure}` : '');
+      if (then === 'new') onSaveAndNew(text);
+      else onClose(text);
+      return true;
+    });
+  };
+
+  const vendorOptions = useMemo<ComboOption[]>(() => vendors.filter((v) => v.is_active === 1 || v.id === vendorId).map((v) => ({ id: v.id, name: v.name })), [vendors, vendorId]);
+  const termsValue = terms === null ? 'none' : TERMS_CHOICES.some((t) => t.days === terms) ? String(terms) : 'custom';
+  const snapshot = JSON.stringify([vendorId, date, terms, dueDate, number, memo, lines, creditRows.map((r) => r.amount)]);
+  const title = editingId === null ? (credit ? 'New vendor credit' : 'New bill') : credit ? 'Vendor credit' : number.trim() ? `Bill ${number.trim()}` : 'Bill';
+  const note = !credit && editingId === null && vendor ? openOrdersNote(vendor.name, orders?.length ?? 0) : null;
+
+  return (
+    <>
+      <TransactionFormShell
+        title={title}
+        editingId={editingId}
+        noun={credit ? 'vendor credit' : 'bill'}
+        saving={saving}
+        message={message}
+        onSubmit={() => save('close')}
+        saveAndNew={() => save('new')}
+        onCancel={() => onClose()}
+        onDelete={async () => {
+          await deleteTransaction(editingId!);
+          onClose(credit ? 'Deleted the vendor credit.' : 'Deleted the bill.');
+        }}
+        attachments={attachments.panel}
+        snapshot={snapshot}
+        aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={credit ? undefined : onOpenTransaction} />}
+      >
+        <div className="field-row">
+          <label className="field">
+            <span>Vendor</span>
+            <ComboBox
+              options={vendorOptions}
+              selectedId={vendorId}
+              onSelect={(id) => void chooseVendor(typeof id === 'number' ? id : null)}
+              placeholder="Type a vendor name…"
+              ariaLabel="Vendor"
+              autoFocus={editingId === null && vendorId === null}
+            />
+          </label>
+          <label className="field narrow">
+            <span>{credit ? 'Credit no.' : 'Bill no.'}</span>
+            <input value={number} placeholder="From the vendor" onChange={(e) => setNumber(e.target.value)} />
+          </label>
+        </div>
+        {note && (
+          <p className="notice">
+            {`${note} `}
+            <button type="button" className="link-button" onClick={() => setPoDialog(true)}>
+              Add from purchase order…
+            </button>
+          </p>
+        )}
+        <div className="field-row">
+          <label className="field narrow">
+            <span>{credit ? 'Date' : 'Bill date'}</span>
+            <DateField
+              value={date}
+              onChange={(e) => {
+                setDate(e.target.value);
+                if (terms !== null && e.target.value) setDueDate(dueDateFor(e.target.value, terms));
+              }}
+              required
+            />
+          </label>
+          {!credit && (
+            <>
+              <label className="field narrow">
+                <span>Terms</span>
+                <select
+                  value={termsValue}
+                  onChange={(e) => {
+                    const days = e.target.value === 'custom' || e.target.value === 'none' ? terms : Number(e.target.value);
+                    if (days === null) return;
+                    setTerms(days);
+                    setDueDate(dueDateFor(date, days));
+                  }}
+                >
+                  {terms === null && <option value="none">—</option>}
+                  {TERMS_CHOICES.map((t) => (
+                    <option key={t.days} value={t.days}>
+                      {t.label}
+                    </option>
+                  ))}
+                  {termsValue === 'custom' && <option value="custom">{`Net ${terms}`}</option>}
+                </select>
+              </label>
+              <label className="field narrow">
+                <span>Due date</span>
+                <DateField
+                  value={dueDate}
+                  onChange={(e) => {
+                    setDueDate(e.target.value);
+                    setTerms(e.target.value ? termsFromDueDate(date, e.target.value) : null);
+                  }}
+                />
+              </label>
+            </>
+          )}
+        </div>
+        <PurchaseLinesEditor
+          accounts={accounts}
+          lines={lines}
+          onChange={setLines}
+          typeOrder={BILL_TYPES}
+          amountHint=""
+          sectioned={sectionedLines(inventoryOn ? '1' : null, lines)}
+          lineErrors={showErrors ? built.lineErrors : null}
+          billable={!credit}
+          newKey={newKey}
+        />
+        {credit && vendor && (
+          <CreditTable
+            vendor={vendor.name}
+            rows={creditRows}
+            total={built.total}
+            onChange={setCreditRows}
+          />
+        )}
+        <label className="field">
+          <span>Memo</span>
+          <input placeholder="Optional" value={memo} onChange={(e) => setMemo(e.target.value)} />
+        </label>
+        <EntryEffects
+          title={credit ? 'What this vendor credit does' : 'What this bill does'}
+          accounts={accounts}
+          splits={credit ? negateSplits(built.preview) : built.preview}
+        />
+      </TransactionFormShell>
+      {poDialog && vendor && orders && (
+        <PoToBillDialog vendor={vendor.name} orders={orders} presetOrderId={presetOrderId} newKey={newKey} onAdd={addFromOrder} onCancel={() => setPoDialog(false)} />
+      )}
+    </>
+  );
+}
+
+function CreditTable({ vendor, rows, total, onChange }: { vendor: string; rows: CreditRow[]; total: number; onChange: (rows: CreditRow[]) => void }) {
+  const { applied, available } = creditApplications(rows, total, 0);
+  if (rows.length === 0) {
+    return <p className="notice">{`${vendor} has no open bills. The credit stays available to apply later, or for a refund from them.`}</p>;
+  }
+  return (
+    <section aria-label="Apply to open bills">
+      <h3>Apply to open bills</h3>
+      <table className="data-table apply-table">
+        <thead>
+          <tr>
+            <th aria-label="Apply" />
+            <th>Bill no.</th>
+            <th>Due</th>
+            <th className="num">Balance</th>
+            <th className="num">Apply</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row) => (
+            <tr key={row.invoiceId}>
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`Apply to bill ${row.number}`}
+                  checked={row.amount.trim() !== ''}
+                  onChange={(e) => onChange(tickCreditRow(rows, row.invoiceId, e.target.checked, total, 0))}
+                />
+              </td>
+              <td>{row.number}</td>
+              <td>{row.dueDate ? formatDate(row.dueDate) : ''}</td>
+              <td className="num">{formatMoney(row.open)}</td>
+              <td className="num">
+                <input
+                  aria-label={`Apply amount ${row.number}`}
+                  inputMode="decimal"
+                  placeholder="0.00"
+                  value={row.amount}
+                  onChange={(e) => onChange(rows.map((r) => (r.invoiceId === row.invoiceId ? { ...r, amount: e.target.value } : r)))}
+                  onBlur={() => {
+                    const cents = parseMoney(row.amount);
+                    if (cents !== null) onChange(rows.map((r) => (r.invoiceId === row.invoiceId ? { ...r, amount: formatMoney(cents, false) } : r)));
+                  }}
+                />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        <tfoot>
+          <tr>
+            <td colSpan={4}>Applied · left of the credit</td>
+            <td className="num">{`${formatMoney(applied)} · ${formatMoney(available)}`}</td>
+          </tr>
+        </tfoot>
+      </table>
+    </section>
+  );
+}

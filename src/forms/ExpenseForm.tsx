@@ -1,0 +1,293 @@
+import { useMemo, useRef, useState } from 'react';
+import { today } from '../format';
+import {
+  addPayee,
+  deleteTransaction,
+  findPayeeByName,
+  markAsVendor,
+  saveTransaction,
+  suggestedCategory,
+  type AccountRow,
+  type PayeeRow,
+  type SavedTransaction,
+} from '../ledger';
+import {
+  buildPurchaseSplits,
+  EXPENSE_KINDS,
+  expenseQueueWrites,
+  expenseSavedText,
+  purchaseLinesFromSplits,
+  sectionedLines,
+  showsPrintLater,
+  usePrintLater,
+  withCategoryLine,
+  type PurchaseKind,
+  type PurchaseLine,
+} from '../purchases';
+import { AccountPicker, DateField, useInventoryOn, type MenuOption } from '../ui';
+import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
+import { ChangeToBillDialog } from './ChangeToBillDialog';
+import { EntryEffects } from './EntryEffects';
+import { RECURRING_SAVE_LABEL } from './formContexts';
+import { attachPickedFiles, useFormSave } from './formSave';
+import { useFormAttachments } from './formAttachments';
+import { PrintCheckButton } from '../purchases';
+import { PurchaseLinesEditor } from './PurchaseLinesEditor';
+import { TransactionFormShell } from './TransactionFormShell';
+
+const MAIN_SUBTYPES: Record<PurchaseKind, readonly string[]> = {
+  expense: ['bank', 'credit_card'],
+  deposit: ['bank'],
+  card_credit: ['credit_card'],
+};
+
+export interface ExpenseFormProps {
+  kind: PurchaseKind;
+  accounts: AccountRow[];
+  payees: PayeeRow[];
+  editing: SavedTransaction | null;
+  cashDefault: number | null;
+  onClose: (message?: string) => void;
+  onSaveAndNew: (message: string | null) => void;
+}
+
+export function useLineKeys(): () => string {
+  const counter = useRef(0);
+  return () => `p${++counter.current}`;
+}
+
+// Money paid out (an expense or check), received (a deposit) or returned to a
+// card, straight through a bank or card account.
+export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, cashDefault, onClose, onSaveAndNew }: ExpenseFormProps) {
+  const words = EXPENSE_KINDS[kind];
+  const newKey = useLineKeys();
+  const isMain = (id: number) => MAIN_SUBTYPES[kind].includes(accounts.find((a) => a.id === id)?.subtype ?? '');
+  const [start] = useState(() => {
+    const read = editing ? purchaseLinesFromSplits(kind, editing.txn.splits as never, isMain, newKey) : null;
+    const firstOffered = accounts.find((a) => a.is_active === 1 && isMain(a.id))?.id ?? null;
+    return {
+      mainId: read?.mainAccountId ?? (cashDefault !== null && isMain(cashDefault) ? cashDefault : firstOffered),
+      mainSplitId: read?.mainSplitId ?? null,
+      lines: withCategoryLine(read?.lines ?? [], newKey),
+    };
+  });
+  const [payees, setPayees] = useState(initialPayees);
+  const editedPayee = payees.find((p) => p.id === editing?.txn.payeeId)?.name ?? '';
+  const [payeeName, setPayeeName] = useState(editedPayee);
+  const [mainId, setMainId] = useState<number | null>(start.mainId);
+  const [date, setDate] = useState(editing?.txn.date ?? today());
+  const [reference, setReference] = useState(editing?.txn.reference ?? '');
+  const [memo, setMemo] = useState(editing?.txn.memo ?? '');
+  const [lines, setLines] = useState<PurchaseLine[]>(start.lines);
+  const [hint, setHint] = useState<string | null>(null);
+  const [showErrors, setShowErrors] = useState(false);
+  const [changing, setChanging] = useState(false);
+  const [printLater, setPrintLater] = usePrintLater(editing?.id ?? null);
+  const { saving, message, setMessage, attempt } = useFormSave();
+  const attachments = useFormAttachments(editing?.id ?? null);
+  const inventoryOn = useInventoryOn();
+  const editingId = editing?.id ?? null;
+
+  const mainAccount = accounts.find((a) => a.id === mainId);
+  const canPrintLater = showsPrintLater(kind, mainAccount?.subtype);
+  const waitsToPrint = canPrintLater && printLater;
+  const built = buildPurchaseSplits(kind, mainId, lines, start.mainSplitId);
+  const payee = findPayeeByName(payees, payeeName);
+  const nameOf = (id: number | null) => payees.find((p) => p.id === id)?.name ?? null;
+  const already = useAlreadyEntered(
+    { kind, payeeId: payee?.id ?? null, reference: reference.trim() || null, date, total: built.total > 0 ? built.total : null, id: editingId },
+    nameOf,
+  );
+  const sectioned = kind === 'expense' && sectionedLines(inventoryOn ? '1' : null, lines);
+  const snapshot = JSON.stringify([payeeName, mainId, date, reference, memo, lines, waitsToPrint]);
+
+  const choosePayee = async (text: string) => {
+    setPayeeName(text);
+    const found = findPayeeByName(payees, text);
+    if (editing || !found) return;
+    const suggestion = await suggestedCategory(found.id, kind).catch(() => null);
+    if (!suggestion) return;
+    setLines((current) => {
+      if (current[0]?.item || current[0]?.accountId) return current;
+      return [{ ...current[0], accountId: suggestion.accountId }, ...current.slice(1)];
+    });
+    const account = accounts.find((a) => a.id === suggestion.accountId)?.name ?? '';
+    setHint(
+      suggestion.source === 'default'
+        ? `Category filled in: ${account}: ${found.name}'s default category`
+        : `Category filled in: ${account}: used on your last ${words.noun} with ${found.name}`,
+    );
+  };
+
+  // The payee named on the form, added when there is none of that name yet.
+  const payeeForSave = async (): Promise<number | null> => {
+    const name = payeeName.trim();
+    if (!name) return null;
+    const existing = findPayeeByName(payees, name);
+    if (existing) return existing.id;
+    const added = await addPayee(name);
+    setPayees((list) => [...list, added]);
+    return added.id;
+  };
+
+  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+    if (!built.canSave) {
+      setShowErrors(true);
+      setMessage({ kind: 'error', text: built.errors[0] });
+      return false;
+    }
+    if (!already.confirmSave()) return false;
+    return attempt(async () => {
+      const payeeId = await payeeForSave();
+      if (kind === 'expense' && payeeId !== null) await markAsVendor(payeeId);
+      const ref = reference.trim();
+      const note = memo.trim();
+      const id = await saveTransaction(
+        {
+          kind,
+          date,
+          ...(ref && !waitsToPrint ? { reference: ref } : {}),
+          ...(note ? { memo: note } : {}),
+          ...(payeeId !== null ? { payeeId } : {}),
+          splits: built.splits,
+        },
+        editingId,
+        expenseQueueWrites(kind, waitsToPrint, editingId !== null),
+      );
+      const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
+      const text = expenseSavedText(kind, id, editingId !== null, waitsToPrint) + (attachFailure ? ` ${attachFailure}` : '');
+      if (then === 'new' && editingId === null) {
+        setPayeeName('');
+        setReference('');
+        setMemo('');
+        setLines(withCategoryLine([], newKey));
+        setShowErrors(false);
+        setHint(null);
+        setMessage({ kind: 'ok', text });
+        onSaveAndNew(text);
+      } else if (then === 'new') onSaveAndNew(text);
+      else onClose(text);
+      return true;
+    });
+  };
+
+  const openChangeToBill = async () => {
+    if (!built.canSave) {
+      setShowErrors(true);
+      setMessage({ kind: 'error', text: built.errors[0] });
+      return;
+    }
+    if (!payeeName.trim()) {
+      setMessage({ kind: 'error', text: 'A bill needs a vendor: enter the payee first.' });
+      return;
+    }
+    await attempt(async () => {
+      await payeeForSave();
+      setChanging(true);
+      return true;
+    });
+  };
+
+  const options: MenuOption[] = [];
+  if (editingId !== null && kind === 'expense') options.push({ label: 'Change to bill…', onSelect: () => void openChangeToBill() });
+  const payeeOptions = useMemo(() => payees.filter((p) => p.is_active === 1).map((p) => p.name), [payees]);
+  const title = editingId === null ? `New ${words.noun}` : `${words.noun.charAt(0).toUpperCase()}${words.noun.slice(1)} #${editingId}`;
+  const mainSubtypes = MAIN_SUBTYPES[kind];
+
+  return (
+    <>
+      <TransactionFormShell
+        title={title}
+        editingId={editingId}
+        noun={words.noun}
+        saving={saving}
+        message={message}
+        onSubmit={() => save('close')}
+        saveAndNew={() => save('new')}
+        onCancel={() => onClose()}
+        onDelete={async () => {
+          await deleteTransaction(editingId!);
+          onClose(`Deleted ${words.noun} #${editingId}.`);
+        }}
+        onVoided={kind === 'expense' ? () => onClose(`Voided the ${words.noun}.`) : undefined}
+        headerActions={kind === 'expense' && mainAccount?.subtype === 'bank' && editingId !== null ? <PrintCheckButton id={editingId} onDone={(text) => text && setMessage({ kind: 'ok', text })} /> : null}
+        saveOptions={options.filter((o) => o.label !== RECURRING_SAVE_LABEL)}
+        attachments={attachments.panel}
+        snapshot={snapshot}
+        aboveForm={<AlreadyEnteredNotice notice={already.notice} />}
+      >
+        <div className="field-row">
+          <label className="field">
+            <span>{words.payee}</span>
+            <input list={`payees-${kind}`} value={payeeName} placeholder="Optional" onChange={(e) => void choosePayee(e.target.value)} autoFocus={editingId === null} />
+            <datalist id={`payees-${kind}`}>
+              {payeeOptions.map((name) => (
+                <option key={name} value={name} />
+              ))}
+            </datalist>
+            {hint && <small className="muted">{hint}</small>}
+          </label>
+          <label className="field">
+            <span>{words.main}</span>
+            <AccountPicker
+              accounts={accounts}
+              value={mainId}
+              onChange={setMainId}
+              filter={(a) => mainSubtypes.includes(a.subtype ?? '')}
+              allowCreate="bank"
+              ariaLabel={words.main}
+            />
+          </label>
+        </div>
+        <div className="field-row">
+          <label className="field narrow">
+            <span>Date</span>
+            <DateField value={date} onChange={(e) => setDate(e.target.value)} required />
+          </label>
+          <label className="field narrow">
+            <span>{kind === 'expense' ? 'Ref / check #' : 'Reference'}</span>
+            <input
+              value={waitsToPrint ? '' : reference}
+              disabled={waitsToPrint}
+              placeholder={waitsToPrint ? 'Numbered when printed' : 'Optional'}
+              onChange={(e) => setReference(e.target.value)}
+            />
+          </label>
+          {canPrintLater && (
+            <label className="check-field">
+              <input type="checkbox" checked={printLater} onChange={(e) => setPrintLater(e.target.checked)} />
+              <span>Print later</span>
+            </label>
+          )}
+        </div>
+        <PurchaseLinesEditor
+          accounts={accounts}
+          lines={lines}
+          onChange={setLines}
+          typeOrder={words.types}
+          amountHint={words.hint}
+          sectioned={sectioned}
+          lineErrors={showErrors ? built.lineErrors : null}
+          billable={kind === 'expense'}
+          newKey={newKey}
+        />
+        <label className="field">
+          <span>Memo</span>
+          <input placeholder="Optional" value={memo} onChange={(e) => setMemo(e.target.value)} />
+        </label>
+        <EntryEffects title={`What this ${words.noun} does`} accounts={accounts} splits={built.preview} />
+      </TransactionFormShell>
+      {changing && editing && (
+        <ChangeToBillDialog
+          expenseId={editing.id}
+          record={{ kind, date, reference: reference.trim() || undefined, memo: memo.trim() || undefined, payeeId: findPayeeByName(payees, payeeName)?.id ?? null, splits: built.splits }}
+          payee={findPayeeByName(payees, payeeName) ?? null}
+          accounts={accounts}
+          onCancel={() => setChanging(false)}
+          onDone={(text) => onClose(text)}
+        />
+      )}
+    </>
+  );
+}
+

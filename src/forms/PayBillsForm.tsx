@@ -1,0 +1,332 @@
+import { useEffect, useMemo, useState } from 'react';
+import { formatDate, formatMoney, parseMoney, today } from '../format';
+import { deleteTransaction, isBankOrCard, saveTransaction, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import {
+  achBankProblem,
+  achMark,
+  billRows,
+  footerText,
+  isPlanning,
+  markForAch,
+  openBillsToPay,
+  overScheduledText,
+  paidText,
+  PAY_METHODS,
+  payMethod,
+  payVendors,
+  plansOf,
+  PrintCheckButton,
+  scheduledByBill,
+  scheduledPayments,
+  scheduledText,
+  schedulePayments,
+  tickRow,
+  typeAmount,
+  usePrintLater,
+  vendorParts,
+  type BillRow,
+  type PayMethod,
+} from '../purchases';
+import { AccountPicker, ComboBox, DateField, type ComboOption } from '../ui';
+import { EntryEffects } from './EntryEffects';
+import { useFormSave } from './formSave';
+import { useFormAttachments } from './formAttachments';
+import { TransactionFormShell } from './TransactionFormShell';
+
+export interface PayBillsFormProps {
+  accounts: AccountRow[];
+  vendors: PayeeRow[];
+  balances: Map<number, number>;
+  editing: SavedTransaction | null;
+  cashDefault: number | null;
+  presetVendorId: number | null;
+  presetBillId: number | null;
+  onClose: (message?: string) => void;
+  onSaveAndNew: (message: string | null) => void;
+}
+
+const METHOD_HINTS: Record<PayMethod, string> = {
+  check: 'Record it once the check is sent.',
+  bill_pay: "Set it up in your bank's bill pay, then Record it.",
+  ach: 'Record it, then make the ACH file on Bills and upload it to your bank.',
+  other: "Record it once it's paid.",
+};
+
+// Pays open bills: one bill payment per vendor, checks numbered on from the
+// typed number; dated later, it plans the payments instead.
+export function PayBillsForm(props: PayBillsFormProps) {
+  const { accounts, vendors, balances, editing, cashDefault, presetVendorId, presetBillId, onClose, onSaveAndNew } = props;
+  const editingId = editing?.id ?? null;
+  const isNew = editingId === null;
+  const firstBank = accounts.find((a) => a.subtype === 'bank' && a.is_active === 1)?.id ?? null;
+  const payableId = accounts.find((a) => a.subtype === 'payable' && a.is_active === 1)?.id ?? null;
+  const [vendorId, setVendorId] = useState<number | null>(editing?.txn.payeeId ?? presetVendorId);
+  const [date, setDate] = useState(editing?.txn.date ?? today());
+  const [payFrom, setPayFrom] = useState<number | null>(editing?.txn.splits[0]?.accountId ?? cashDefault ?? firstBank);
+  const [reference, setReference] = useState(editing?.txn.reference ?? '');
+  const [method, setMethod] = useState<PayMethod>('check');
+  const [fileDate, setFileDate] = useState<string | null>(null);
+  const [memo, setMemo] = useState(editing?.txn.memo ?? '');
+  const [rows, setRows] = useState<BillRow[] | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [showRowErrors, setShowRowErrors] = useState(false);
+  const [printLater, setPrintLater] = usePrintLater(editingId);
+  const { saving, message, setMessage, attempt } = useFormSave();
+  const attachments = useFormAttachments(editingId);
+
+  useEffect(() => {
+    if (editingId === null) return;
+    achMark(editingId)
+      .then((mark) => {
+        if (!mark) return;
+        setMethod('ach');
+        setFileDate(mark.created_at ? mark.created_at.slice(0, 10) : null);
+      })
+      .catch(() => undefined);
+  }, [editingId]);
+
+  useEffect(() => {
+    let live = true;
+    setRows(null);
+    Promise.all([openBillsToPay(vendorId, editingId), scheduledPayments()])
+      .then(([bills, plans]) => {
+        if (!live) return;
+        setRows(billRows(bills, { scheduled: scheduledByBill(plans), presetBillId, editing: !isNew }));
+      })
+      .catch((e) => live && setLoadError(String(e instanceof Error ? e.message : e)));
+    return () => {
+      live = false;
+    };
+  }, [vendorId, editingId, isNew, presetBillId]);
+
+  const planning = isPlanning(isNew, date, today());
+  const payFromAccount = accounts.find((a) => a.id === payFrom);
+  const canPrint = !planning && method === 'check' && payFromAccount?.subtype === 'bank';
+  const waitsToPrint = canPrint && printLater;
+  const shownRows = rows ?? [];
+  const parts = vendorParts(shownRows, payFrom, payableId);
+  const allocation = useMemo(() => {
+    const errors = parts.flatMap((p) => p.allocation.errors);
+    const total = parts.reduce((sum, p) => sum + p.allocation.total, 0);
+    return { errors, total, lines: parts.flatMap((p) => p.allocation.lines) };
+  }, [parts]);
+  const rowErrors = new Map<number, string>();
+  if (showRowErrors) {
+    for (const part of parts) part.rows.forEach((row, i) => part.allocation.rowErrors[i] && rowErrors.set(row.invoiceId, part.allocation.rowErrors[i]!));
+  }
+  const footer = footerText(parts.length, planning, method, waitsToPrint, reference);
+  const snapshot = JSON.stringify([vendorId, date, payFrom, reference, method, memo, waitsToPrint, shownRows.filter((r) => r.selected).map((r) => [r.invoiceId, r.amount])]);
+  const updateRow = (id: number, change: (row: BillRow) => BillRow) => setRows((all) => all && all.map((r) => (r.invoiceId === id ? change(r) : r)));
+  const allTicked = shownRows.length > 0 && shownRows.every((r) => r.selected);
+
+  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+    if (parts.length === 0 || allocation.errors.length > 0) {
+      setShowRowErrors(true);
+      setMessage({ kind: 'error', text: allocation.errors[0] ?? 'Choose bills to pay.' });
+      return false;
+    }
+    if (payFrom === null) {
+      setMessage({ kind: 'error', text: 'Choose the account to pay from.' });
+      return false;
+    }
+    if (method === 'ach') {
+      const problem = achBankProblem(parts, vendors);
+      if (problem) {
+        setMessage({ kind: 'error', text: problem });
+        return false;
+      }
+    }
+    return attempt(async () => {
+      let text: string;
+      if (planning) {
+        for (const plan of plansOf(parts, payFrom, date, method, memo)) await schedulePayments(null, plan);
+        text = scheduledText(parts, date, method);
+      } else {
+        await payVendors(
+          { parts, date, reference, memo, method, printLater: waitsToPrint, editedId: editingId },
+          (txn, id, also) => saveTransaction(txn, id, also),
+          async (id) => {
+            if (method === 'ach' || editingId !== null) await markForAch(id, method === 'ach');
+          },
+        );
+        text = paidText(parts, method, waitsToPrint, fileDate !== null);
+      }
+      if (then === 'new') onSaveAndNew(text);
+      else onClose(text);
+      return true;
+    });
+  };
+
+  const vendorOptions = useMemo<ComboOption[]>(
+    () =>
+      vendors
+        .filter((v) => v.is_active === 1 || v.id === vendorId)
+        .map((v) => {
+          const balance = balances.get(v.id) ?? 0;
+          return { id: v.id, name: v.name, ...(balance !== 0 ? { hint: `Owe ${formatMoney(balance)}` } : {}) };
+        }),
+    [vendors, balances, vendorId],
+  );
+  const methodHint =
+    fileDate !== null
+      ? `Sent in an ACH file on ${formatDate(fileDate)}; changes here don't change that file.`
+      : planning || method === 'ach'
+        ? `${planning ? `Scheduled for ${formatDate(date)}. ` : ''}${planning ? METHOD_HINTS[method] : 'Make the ACH file on Bills and upload it to your bank to send this.'}`
+        : null;
+  const referencePlaceholder = waitsToPrint ? 'Numbered when printed' : method === 'ach' ? 'ACH' : method === 'bill_pay' ? 'Bill pay' : 'Optional';
+  const vendorName = vendors.find((v) => v.id === vendorId)?.name;
+
+  let table;
+  if (loadError) table = <p className="form-error">{loadError}</p>;
+  else if (rows === null) table = <p className="muted">Loading bills…</p>;
+  else if (rows.length === 0) table = <p className="notice">{`No unpaid bills${vendorName ? ' for this vendor' : ''}.`}</p>;
+  else
+    table = (
+      <table className="data-table apply-table pay-bills-table">
+        <thead>
+          <tr>
+            <th>
+              <input
+                type="checkbox"
+                aria-label="Pay all bills in full"
+                checked={allTicked}
+                onChange={(e) => setRows(shownRows.map((r) => tickRow(r, e.target.checked)))}
+              />
+            </th>
+            <th>Vendor</th>
+            <th>Bill no.</th>
+            <th>Due</th>
+            <th className="num">Total</th>
+            <th className="num">Open balance</th>
+            <th className="num">Payment</th>
+          </tr>
+        </thead>
+        {shownRows.map((row) => {
+          const error = rowErrors.get(row.invoiceId) ?? overScheduledText(row);
+          return (
+            <tbody key={row.invoiceId} className={error ? 'line-group has-error' : 'line-group'}>
+              <tr>
+                <td>
+                  <input type="checkbox" aria-label={`Pay bill ${row.number}`} checked={row.selected} onChange={(e) => updateRow(row.invoiceId, (r) => tickRow(r, e.target.checked))} />
+                </td>
+                <td>{row.vendor}</td>
+                <td>{row.number}</td>
+                <td>{row.dueDate ? formatDate(row.dueDate) : ''}</td>
+                <td className="num">{formatMoney(row.total)}</td>
+                <td className="num">
+                  {formatMoney(row.open)}
+                  {row.scheduled > 0 && <small className="muted">{`${formatMoney(row.scheduled)} scheduled`}</small>}
+                </td>
+                <td className="num">
+                  <input
+                    aria-label={`Payment on bill ${row.number}`}
+                    inputMode="decimal"
+                    placeholder="0.00"
+                    value={row.amount}
+                    onChange={(e) => updateRow(row.invoiceId, (r) => typeAmount(r, e.target.value))}
+                    onBlur={() => {
+                      const cents = parseMoney(row.amount);
+                      if (cents !== null) updateRow(row.invoiceId, (r) => ({ ...r, amount: formatMoney(cents, false) }));
+                    }}
+                  />
+                </td>
+              </tr>
+              {error && (
+                <tr className="line-error">
+                  <td colSpan={7}>{error}</td>
+                </tr>
+              )}
+            </tbody>
+          );
+        })}
+        <tfoot>
+          <tr>
+            <td colSpan={5}>{footer}</td>
+            <td>{planning ? 'Total scheduled' : 'Total payment'}</td>
+            <td className="num">{formatMoney(allocation.total)}</td>
+          </tr>
+        </tfoot>
+      </table>
+    );
+
+  return (
+    <TransactionFormShell
+      title={isNew ? 'Pay bills' : 'Edit bill payment'}
+      editingId={editingId}
+      noun="bill payment"
+      submitLabel={planning ? (parts.length > 1 ? 'Schedule payments' : 'Schedule payment') : 'Save payment'}
+      saving={saving}
+      message={message}
+      onSubmit={() => save('close')}
+      saveAndNew={isNew ? () => save('new') : undefined}
+      onCancel={() => onClose()}
+      onDelete={async () => {
+        await deleteTransaction(editingId!);
+        onClose('Deleted the bill payment. Its bills are unpaid again.');
+      }}
+      onVoided={() => onClose('Voided the payment. Its bills are unpaid again.')}
+      voidNote="Its bills are unpaid again, ready to pay another way."
+      headerActions={
+        method === 'check' && payFromAccount?.subtype === 'bank' && editingId !== null ? (
+          <PrintCheckButton id={editingId} onDone={(text) => text && setMessage({ kind: 'ok', text })} />
+        ) : null
+      }
+      attachments={attachments.panel}
+      snapshot={snapshot}
+      resetKey={rows === null}
+    >
+      <div className="field-row">
+        <label className="field">
+          <span>{isNew ? 'Vendor (optional filter)' : 'Vendor'}</span>
+          <ComboBox
+            options={vendorOptions}
+            selectedId={vendorId}
+            onSelect={(id) => setVendorId(typeof id === 'number' ? id : null)}
+            placeholder="All vendors"
+            ariaLabel="Vendor"
+            disabled={!isNew}
+          />
+        </label>
+        <label className="field narrow">
+          <span>{planning ? 'Pay on' : 'Payment date'}</span>
+          <DateField value={date} onChange={(e) => setDate(e.target.value)} required />
+        </label>
+      </div>
+      <div className="field-row">
+        <label className="field">
+          <span>Pay from</span>
+          <AccountPicker accounts={accounts} value={payFrom} onChange={setPayFrom} filter={isBankOrCard} allowCreate="bank" ariaLabel="Pay from" />
+        </label>
+        <label className="field">
+          <span>Pay by</span>
+          <select value={method} disabled={fileDate !== null} onChange={(e) => setMethod(payMethod(e.target.value))}>
+            {PAY_METHODS.map((m) => (
+              <option key={m.id} value={m.id}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        {!planning && (
+          <label className="field narrow">
+            <span>{method === 'check' ? 'Check # / reference' : 'Reference'}</span>
+            <input value={waitsToPrint ? '' : reference} disabled={waitsToPrint} placeholder={referencePlaceholder} onChange={(e) => setReference(e.target.value)} />
+          </label>
+        )}
+        {canPrint && (
+          <label className="check-field">
+            <input type="checkbox" checked={printLater} onChange={(e) => setPrintLater(e.target.checked)} />
+            <span>Print later</span>
+          </label>
+        )}
+      </div>
+      {methodHint && <p className="muted">{methodHint}</p>}
+      {table}
+      <label className="field">
+        <span>Memo</span>
+        <input placeholder="Optional" value={memo} onChange={(e) => setMemo(e.target.value)} />
+      </label>
+      {!planning && <EntryEffects title="What this payment does" accounts={accounts} splits={allocation.lines} />}
+    </TransactionFormShell>
+  );
+}

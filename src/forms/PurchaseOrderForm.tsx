@@ -1,0 +1,265 @@
+import { useRef, useState } from 'react';
+import { useCompany } from '../app/context';
+import { addDays, formatDate, formatMoney, parseMoney, today } from '../format';
+import { loadAccounts, loadPayees, type AccountRow, type AccountType, type PayeeRow } from '../ledger';
+import {
+  checkPurchaseOrder,
+  deletePurchaseOrder,
+  isBlankPoLine,
+  loadPurchaseOrder,
+  newPoLine,
+  nextPoNumber,
+  PO_STATUS_LABELS,
+  purchaseOrderNumbers,
+  quantityText,
+  savePurchaseOrder,
+  setPurchaseOrderClosed,
+  type PoFormLine,
+  type PurchaseOrder,
+} from '../purchases';
+import { AccountPicker, ComboBox, DateField, PageStatus, useQuery } from '../ui';
+import { useFormSave } from './formSave';
+import { TransactionFormShell } from './TransactionFormShell';
+
+const PO_TYPES: readonly AccountType[] = ['expense', 'asset', 'liability', 'equity', 'income'];
+
+export interface PurchaseOrderFormProps {
+  id: number | null;
+  vendorId: number | null;
+  onClose: (message?: string) => void;
+  onCreateBill: (order: { id: number; vendorId: number }) => void;
+}
+
+interface Loaded {
+  accounts: AccountRow[];
+  payees: PayeeRow[];
+  numbers: string[];
+  order: PurchaseOrder | null;
+}
+
+async function loadPoForm(id: number | null): Promise<Loaded> {
+  const [accounts, payees, numbers, order] = await Promise.all([
+    loadAccounts(),
+    loadPayees(),
+    purchaseOrderNumbers(),
+    id === null ? Promise.resolve(null) : loadPurchaseOrder(id),
+  ]);
+  if (id !== null && !order) throw new Error(`That purchase order (#${id}) no longer exists.`);
+  return { accounts, payees, numbers, order };
+}
+
+// The purchase order page: its data read once, then the form.
+export function PurchaseOrderFormPage(props: PurchaseOrderFormProps) {
+  const state = useQuery(() => loadPoForm(props.id), [props.id]);
+  if (state.status !== 'ok') return <PageStatus state={state} />;
+  return <PurchaseOrderForm {...props} loaded={state.data} />;
+}
+
+function linesOf(order: PurchaseOrder | null, defaultAccount: number | null, newKey: () => string): PoFormLine[] {
+  if (!order) return [newPoLine(newKey(), defaultAccount)];
+  return order.lines.map((l) => ({
+    key: newKey(),
+    id: l.id,
+    productId: l.productId,
+    accountId: l.accountId,
+    description: l.description ?? '',
+    quantity: quantityText(l.quantity),
+    unitCost: formatMoney(l.unitCost, false),
+    projectId: l.projectId,
+    track1Id: l.track1Id,
+    track2Id: l.track2Id,
+    billableCustomerId: l.billableCustomerId,
+    billed: l.billedQuantity,
+  }));
+}
+
+function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, loaded }: PurchaseOrderFormProps & { loaded: Loaded }) {
+  const { accounts, payees, numbers, order } = loaded;
+  const { company } = useCompany();
+  const counter = useRef(0);
+  const newKey = () => `po${++counter.current}`;
+  const defaultAccount = accounts.find((a) => a.type === 'expense' && a.is_active === 1 && Boolean(a.cost_of_sales))?.id ?? null;
+  const vendors = payees.filter((p) => p.is_vendor === 1 || (p.is_customer === 0 && p.is_employee === 0));
+  const [vendorId, setVendorId] = useState<number | null>(order?.vendorId ?? presetVendor);
+  const [number, setNumber] = useState(order?.number ?? nextPoNumber(numbers));
+  const [date, setDate] = useState(order?.date ?? today());
+  const [expected, setExpected] = useState(order?.expected ?? '');
+  const [shipTo, setShipTo] = useState(order?.shipTo ?? (order ? '' : (company.address ?? '')));
+  const [memo, setMemo] = useState(order?.memo ?? '');
+  const [lines, setLines] = useState<PoFormLine[]>(() => linesOf(order, defaultAccount, newKey));
+  const [showErrors, setShowErrors] = useState(false);
+  const { saving, message, setMessage, attempt } = useFormSave();
+  const check = checkPurchaseOrder(vendorId, number, lines);
+  const vendor = vendors.find((v) => v.id === vendorId);
+  const update = (key: string, change: Partial<PoFormLine>) => setLines(lines.map((l) => (l.key === key ? { ...l, ...change } : l)));
+  const snapshot = JSON.stringify([vendorId, number, date, expected, shipTo, memo, lines]);
+
+  const save = async (): Promise<boolean> => {
+    if (!check.canSave) {
+      setShowErrors(true);
+      setMessage({ kind: 'error', text: check.errors.join(' ') });
+      return false;
+    }
+    return attempt(async () => {
+      await savePurchaseOrder(
+        { number: number.trim(), vendorId: vendorId!, date, expected: expected || null, shipTo: shipTo.trim() || null, memo: memo.trim() || null, lines: check.lines },
+        id,
+      );
+      onClose(id === null ? `Added purchase order ${number.trim()}.` : `Saved purchase order ${number.trim()}.`);
+      return true;
+    });
+  };
+
+  const setClosed = async (closed: boolean) => {
+    await attempt(async () => {
+      await setPurchaseOrderClosed(id!, closed);
+      onClose(closed ? `Closed purchase order ${number}.` : `Reopened purchase order ${number}.`);
+      return true;
+    });
+  };
+
+  const status = order?.status;
+  return (
+    <TransactionFormShell
+      title={id === null ? 'New purchase order' : `Purchase order ${order?.number ?? number}`}
+      editingId={id}
+      noun="purchase order"
+      submitLabel="Save purchase order"
+      saving={saving}
+      message={message}
+      onSubmit={save}
+      onCancel={() => onClose()}
+      onDelete={async () => {
+        await deletePurchaseOrder(id!);
+        onClose(`Deleted purchase order ${number}.`);
+      }}
+      deleteNote="This permanently removes the purchase order. Bills made from it stay. This can't be undone."
+      history={false}
+      bankIds={[]}
+      headerActions={
+        order && (status === 'open' || status === 'partly') ? (
+          <button type="button" className="secondary" onClick={() => onCreateBill({ id: order.id, vendorId: order.vendorId })}>
+            Create bill
+          </button>
+        ) : null
+      }
+      aboveForm={
+        order && (
+          <p className="form-status">
+            <span className={`badge status-${order.status}`}>{PO_STATUS_LABELS[order.status]}</span>
+            {order.bills.length > 0 &&
+              ` Billed on ${order.bills.map((b) => `${b.kind === 'expense' ? 'expense' : 'bill'} ${b.reference ?? ''} (${formatDate(b.date)}, ${formatMoney(b.amount)})`).join(', ')}`}{' '}
+            {status !== 'billed' && (
+              <button type="button" className="link-button" onClick={() => void setClosed(status !== 'closed')}>
+                {status === 'closed' ? 'Reopen' : "Close it (the rest won't come)"}
+              </button>
+            )}
+          </p>
+        )
+      }
+      snapshot={snapshot}
+    >
+      <div className="field-row">
+        <label className="field">
+          <span>Vendor</span>
+          <ComboBox
+            options={vendors.filter((v) => v.is_active === 1 || v.id === vendorId).map((v) => ({ id: v.id, name: v.name }))}
+            selectedId={vendorId}
+            onSelect={(v) => setVendorId(typeof v === 'number' ? v : null)}
+            placeholder="Type a vendor name…"
+            ariaLabel="Vendor"
+          />
+          {vendor?.address && <small className="muted">{vendor.address}</small>}
+        </label>
+        <label className="field narrow">
+          <span>PO #</span>
+          <input value={number} onChange={(e) => setNumber(e.target.value)} />
+        </label>
+        <label className="field narrow">
+          <span>Date</span>
+          <DateField value={date} onChange={(e) => setDate(e.target.value)} required />
+        </label>
+        <label className="field narrow">
+          <span>Expected</span>
+          <DateField value={expected} min={date} placeholder={formatDate(addDays(date, 7))} onChange={(e) => setExpected(e.target.value)} />
+        </label>
+      </div>
+      <label className="field">
+        <span>Ship to</span>
+        <textarea rows={3} placeholder="Where it's delivered" value={shipTo} onChange={(e) => setShipTo(e.target.value)} />
+      </label>
+      <table className="category-lines po-lines">
+        <thead>
+          <tr>
+            <th>Description</th>
+            <th>Account</th>
+            <th className="num">Qty</th>
+            <th className="num">Unit cost</th>
+            <th className="num">Amount</th>
+            <th aria-label="Remove" />
+          </tr>
+        </thead>
+        {lines.map((line, i) => {
+          const error = showErrors ? check.lineErrors[i] : null;
+          const amount = check.amounts[i];
+          return (
+            <tbody key={line.key} className={error ? 'line-group has-error' : 'line-group'}>
+              <tr>
+                <td>
+                  <input aria-label={`Description ${i + 1}`} placeholder="Description" value={line.description} onChange={(e) => update(line.key, { description: e.target.value })} />
+                  {(line.billed ?? 0) > 0 && <small className="muted">{`${quantityText(line.billed!)} billed`}</small>}
+                </td>
+                <td>
+                  <AccountPicker accounts={accounts} value={line.accountId} onChange={(a) => update(line.key, { accountId: a })} typeOrder={PO_TYPES} placeholder="Billed to…" ariaLabel={`Account ${i + 1}`} />
+                </td>
+                <td className="num">
+                  <input aria-label={`Qty ${i + 1}`} inputMode="decimal" data-not-money value={line.quantity} onChange={(e) => update(line.key, { quantity: e.target.value })} />
+                </td>
+                <td className="num">
+                  <input
+                    aria-label={`Unit cost ${i + 1}`}
+                    inputMode="decimal"
+                    value={line.unitCost}
+                    onChange={(e) => update(line.key, { unitCost: e.target.value })}
+                    onBlur={() => {
+                      const cents = parseMoney(line.unitCost);
+                      if (cents !== null) update(line.key, { unitCost: formatMoney(cents, false) });
+                    }}
+                  />
+                </td>
+                <td className="num">{amount !== null && !isBlankPoLine(line) ? formatMoney(amount) : ''}</td>
+                <td className="actions">
+                  {lines.length > 1 && !((line.billed ?? 0) > 0) && (
+                    <button type="button" className="remove-line" aria-label="Remove line" title="Remove line" onClick={() => setLines(lines.filter((l) => l.key !== line.key))}>
+                      ×
+                    </button>
+                  )}
+                </td>
+              </tr>
+              {error && (
+                <tr className="line-error">
+                  <td colSpan={6}>{error}</td>
+                </tr>
+              )}
+            </tbody>
+          );
+        })}
+        <tfoot>
+          <tr>
+            <td colSpan={3}>
+              <button type="button" className="link-button" onClick={() => setLines([...lines, newPoLine(newKey(), defaultAccount)])}>
+                + Add line
+              </button>
+            </td>
+            <td className="num" colSpan={2}>{`Total ${formatMoney(check.total)}`}</td>
+            <td />
+          </tr>
+        </tfoot>
+      </table>
+      <label className="field">
+        <span>Message to vendor</span>
+        <input placeholder="Optional: shown on the purchase order" value={memo} onChange={(e) => setMemo(e.target.value)} />
+      </label>
+    </TransactionFormShell>
+  );
+}

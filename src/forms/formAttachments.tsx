@@ -1,0 +1,16 @@
+import type { ReactNode } from 'react';
+import { AttachmentsPanel, useTransactionAttachments } from '../attachments';
+
+// What a transaction form needs of its attachments: the panel drawn under its
+// fields, and attaching the files picked while it was new once it is saved
+// (a failure is thrown for the form to show).
+export interface FormAttachments {
+  panel: ReactNode;
+  saveFor: (transactionId: number) => Promise<void>;
+}
+
+// The attachments area of a form; `transactionId` is null until it is saved.
+export function useFormAttachments(transactionId: number | null): FormAttachments {
+  const controller = useTransactionAttachments(transactionId);
+  return { panel: <AttachmentsPanel controller={controller} />, saveFor: controller.saveFor };
+}

@@ -1,0 +1,3 @@
+// Home as the frame shows it.
+export { HomePage } from './HomePage';
+export type { HomePageProps } from './HomePage';

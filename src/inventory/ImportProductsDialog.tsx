@@ -1,0 +1,92 @@
+// Importing products from another program's CSV or Excel file: a preview
+// of what is new and what exists, then one batch.
+import { useState } from 'react';
+import { FilePicker } from '../attachments';
+import { readCsv } from '../banking';
+import type { AccountRow } from '../ledger';
+import { errorText } from '../shell';
+import { Dialog, HelpDot } from '../ui';
+import { matchImportedProducts, readProductRows, type ImportMatch } from './productImport';
+import { importProducts, type ProductRow } from './products';
+
+interface Preview {
+  fileName: string;
+  matches: ImportMatch[];
+  skipped: number;
+  unmatchedAccounts: string[];
+  stocked: number;
+}
+
+export function importedText(added: number, updated: number): string {
+  let text = `Added ${added} ${added === 1 ? 'product or service' : 'products and services'}`;
+  if (updated > 0) text += `; ${updated} you already had got the file's missing details`;
+  return `${text}.`;
+}
+
+export function ImportProductsDialog({ products, accounts, onClose }: {
+  products: readonly ProductRow[];
+  accounts: readonly AccountRow[];
+  onClose: (message?: string, stocked?: number) => void;
+}) {
+  const [preview, setPreview] = useState<Preview | null>(null);
+  const [useFile, setUseFile] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+
+  const read = (fileName: string, text: string) => {
+    setError(null);
+    const file = readProductRows(readCsv(text), accounts);
+    if (file.products.length === 0) {
+      setPreview(null);
+      return setError("Couldn't find any products in that file. It needs a Name (or Product/Service) column.");
+    }
+    setPreview({ fileName, matches: matchImportedProducts(file.products, products), skipped: file.skipped, unmatchedAccounts: file.unmatchedAccounts, stocked: file.stocked });
+  };
+
+  const run = async () => {
+    if (!preview) return;
+    setSaving(true);
+    try {
+      const { added, updated } = await importProducts(preview.matches, useFile);
+      onClose(importedText(added, updated), preview.stocked);
+    } catch (e) {
+      setError(errorText(e));
+      setSaving(false);
+    }
+  };
+
+  const fresh = preview?.matches.filter((m) => m.existingId === null).length ?? 0;
+  const existing = (preview?.matches.length ?? 0) - fresh;
+  const differing = preview?.matches.filter((m) => m.differences.length > 0) ?? [];
+  return (
+    <Dialog open onClose={() => onClose()} className="dialog import-products">
+      <h2 className="dialog-title">Import products and services</h2>
+      <div className="dialog-body">
+        <FilePicker accept={['csv', 'xlsx', 'xls', 'txt']} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
+        <HelpDot guide="import" section="products">Where do I find this?</HelpDot>
+        {preview && (
+          <div className="import-preview">
+            <p>{`${preview.matches.length} in the file: ${fresh} new, ${existing} you already have (missing details get filled in).`}</p>
+            {preview.skipped > 0 && <p className="muted">{`${preview.skipped} ${preview.skipped === 1 ? 'row was' : 'rows were'} skipped.`}</p>}
+            {preview.unmatchedAccounts.length > 0 && (
+              <p className="muted">{`Income accounts not in your books: ${preview.unmatchedAccounts.join(', ')}. Those products go to your first income account.`}</p>
+            )}
+            {differing.length > 0 && (
+              <label className="check">
+                <input type="checkbox" checked={useFile} onChange={(e) => setUseFile(e.target.checked)} />
+                {` Use the file's details where they differ from yours (${differing.length}: ${differing.slice(0, 3).map((m) => `${m.product.name} (${m.differences.join(', ')})`).join('; ')})`}
+              </label>
+            )}
+            <ul>{preview.matches.slice(0, 6).map((m) => <li key={m.product.name}>{m.product.name}</li>)}</ul>
+            {preview.matches.length > 6 && <p className="muted">{`…and ${preview.matches.length - 6} more.`}</p>}
+          </div>
+        )}
+        {error && <p className="form-error" role="alert">{error}</p>}
+      </div>
+      <div className="dialog-buttons">
+        <button type="button" className="secondary" data-dismiss onClick={() => onClose()}>Cancel</button>
+        <button type="button" className="primary" disabled={!preview || saving} onClick={() => void run()}>{saving ? 'Importing…' : `Import ${preview?.matches.length ?? ''}`.trim()}</button>
+      </div>
+    </Dialog>
+  );
+}

@@ -1,0 +1,88 @@
+import { describe, expect, it } from 'vitest';
+import { importedText } from './ImportProductsDialog';
+import { percentChange } from './ProductDialog';
+import { matchImportedProducts, readProductRows } from './productImport';
+import type { ProductRow } from './products';
+import { offerShown } from './StartingQuantitiesDialog';
+import { costPeriods, periodWhen } from './StockReports';
+
+const ACCOUNTS = [
+  { id: 4, name: 'Old Sales', type: 'income', is_active: 0 },
+  { id: 5, name: 'Sales', type: 'income', is_active: 1 },
+  { id: 6, name: 'Services', type: 'income', is_active: 1 },
+];
+
+describe('reading a products file', () => {
+  it('finds the header, skips blank, total and repeated rows, and maps unknown accounts to the first active income account', () => {
+    const file = readProductRows([
+      ['Exported from somewhere'],
+      ['Product/Service', 'Type', 'Sales price', 'Income account', 'Taxable', 'Cost'],
+      ['Widget', 'Inventory', '1,250.00', 'Income:Sales', 'Yes', '7.5'],
+      ['widget', 'Inventory', '1', 'Sales', 'No', ''],
+      ['Consulting', 'Service', '', 'Consulting Income', 'No', ''],
+      ['', '', '', '', '', ''],
+      ['Total', '', '', '', '', ''],
+    ], ACCOUNTS);
+    expect(file.products).toEqual([
+      { name: 'Widget', description: null, price: 125000, accountName: 'Income:Sales', incomeAccountId: 5, taxable: true, isActive: true, category: null, cost: 750 },
+      { name: 'Consulting', description: null, price: null, accountName: 'Consulting Income', incomeAccountId: 5, taxable: false, isActive: true, category: null, cost: null },
+    ]);
+    expect([file.skipped, file.unmatchedAccounts, file.stocked]).toEqual([2, ['Consulting Income'], 1]);
+  });
+
+  it('without a name column there are no products', () => {
+    expect(readProductRows([['Sku', 'Price'], ['A1', '3']], ACCOUNTS).products).toEqual([]);
+  });
+
+  it('matches by name ignoring case and tells what the file fills in from what differs', () => {
+    const existing = [{ id: 9, name: 'WIDGET', description: null, price: 1000, category: 'Parts', cost: null, income_account_id: 5 }] as ProductRow[];
+    const file = readProductRows([['Name', 'Price', 'Description', 'Category'], ['Widget', '12', 'Blue', 'Parts'], ['Gadget', '3', '', '']], ACCOUNTS);
+    const [widget, gadget] = matchImportedProducts(file.products, existing);
+    expect([widget.existingId, widget.fills, widget.differences]).toEqual([9, ['description'], ['price']]);
+    expect(gadget.existingId).toBeNull();
+  });
+});
+
+describe('texts of the products screens', () => {
+  it.each<[number, number, string]>([[1, 0, 'Added 1 product or service.'], [0, 2, "Added 0 products and services; 2 you already had got the file's missing details."]])(
+    'an import of %d new and %d known', (added, updated, text) => {
+      expect(importedText(added, updated)).toBe(text);
+    },
+  );
+  it.each<[number | null, number | null, string]>([[1000, 1125, '+12.5%'], [1000, 900, '-10.0%'], [0, 5, ''], [null, 5, '']])(
+    'a cost going from %s to %s is %s', (from, to, text) => {
+      expect(percentChange(from, to)).toBe(text);
+    },
+  );
+  it.each<[Record<string, string>, boolean]>([
+    [{}, true],
+    [{ setup_skipped: 'not json' }, true],
+    [{ setup_skipped: '["inventory"]' }, false],
+    [{ inventory_offer_dismissed: '1' }, false],
+    [{ inventory: '1' }, false],
+  ])('the inventory offer with %j shows: %s', (settings, shown) => {
+    expect(offerShown(settings)).toBe(shown);
+  });
+});
+
+describe('product cost periods', () => {
+  const history = [
+    { product_id: 1, product: 'Widget', category: null, effective_from: '2026-01-01', cost: 1000 },
+    { product_id: 1, product: 'Widget', category: null, effective_from: '2026-03-01', cost: 1200 },
+    { product_id: 2, product: 'Gadget', category: null, effective_from: '2026-02-01', cost: 500 },
+  ];
+  it('each sale counts in the period in effect on its date; a sale before the first goes to the first', () => {
+    const periods = costPeriods(history, [
+      { productId: 1, date: '2025-12-01', quantity: 1, amount: 2000 },
+      { productId: 1, date: '2026-02-28', quantity: 2, amount: 4000 },
+      { productId: 1, date: '2026-03-01', quantity: 3, amount: 6000 },
+      { productId: 2, date: '2026-05-01', quantity: 1.5, amount: 900 },
+    ]);
+    expect(periods.map((p) => [p.product, p.from, p.to, p.change, p.quantity, p.sales])).toEqual([
+      ['Widget', '2026-01-01', '2026-02-28', null, 3, 6000],
+      ['Widget', '2026-03-01', null, 0.2, 3, 6000],
+      ['Gadget', '2026-02-01', null, null, 1.5, 900],
+    ]);
+    expect(periods.map(periodWhen)).toEqual(['Through 02/28/2026', 'From 03/01/2026 on', 'All dates']);
+  });
+});

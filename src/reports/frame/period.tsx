@@ -1,0 +1,140 @@
+// The two date choosers of the report pages: a period (a preset or two
+// dates) and a single as-of date.
+import { useEffect, useState } from 'react';
+import { usePrefs } from '../../app/context';
+import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
+import { DateField, reportAsOfDefault, useReportPeriod, type SavedReportPeriod } from '../../ui';
+
+export interface ReportRange {
+  preset: string;
+  range: DateRange;
+  fiscalStart: number;
+  invalid: boolean;
+  choosePreset: (id: string) => void;
+  setDate: (end: 'from' | 'to', value: string) => void;
+}
+
+export const START_AFTER_END = 'The start date is after the end date.';
+
+export function useReportRange(defaultPreset: string, { saved, paused = false }: { saved?: SavedReportPeriod; paused?: boolean } = {}): ReportRange {
+  const { prefs } = usePrefs();
+  const fiscalStart = prefs.fiscalStartMonth;
+  const period = useReportPeriod(defaultPreset, saved, paused);
+
+  // The fiscal year start arrives with the company's settings, or changes:
+  // a preset's range follows it.
+  useEffect(() => {
+    if (period.preset === 'custom') return;
+    const range = periodRange(period.preset, today(), fiscalStart);
+    if (range && (range.from !== period.range.from || range.to !== period.range.to)) period.setRange(range);
+  }, [fiscalStart]);
+
+  return {
+    preset: period.preset,
+    range: period.range,
+    fiscalStart,
+    invalid: period.range.from > period.range.to,
+    choosePreset: (id) => {
+      period.setPreset(id);
+      if (id === 'custom') return;
+      const range = periodRange(id, today(), fiscalStart);
+      if (range) period.setRange(range);
+    },
+    setDate: (end, value) => {
+      if (!value) return;
+      period.setPreset('custom');
+      period.setRange({ ...period.range, [end]: value });
+    },
+  };
+}
+
+// A labelled choice of presets, then "Custom".
+function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
+  return (
+    <label className="field">
+      <span>{label}</span>
+      <select value={value} onChange={(e) => onChange(e.target.value)}>
+        {presets.map((preset) => (
+          <option key={preset.id} value={preset.id}>
+            {preset.label}
+          </option>
+        ))}
+        <option value="custom">Custom</option>
+      </select>
+    </label>
+  );
+}
+
+export function PeriodPicker({ period }: { period: ReportRange }) {
+  return (
+    <div className="report-period">
+      <PresetSelect label="Period" value={period.preset} presets={PERIOD_PRESETS} onChange={period.choosePreset} />
+      <label className="field">
+        <span>From</span>
+        <DateField value={period.range.from} onChange={(e) => period.setDate('from', e.target.value)} />
+      </label>
+      <label className="field">
+        <span>To</span>
+        <DateField value={period.range.to} onChange={(e) => period.setDate('to', e.target.value)} />
+      </label>
+    </div>
+  );
+}
+
+export const AS_OF_PRESETS = [
+  { id: 'today', label: 'Today' },
+  { id: 'end-last-month', label: 'End of last month' },
+  { id: 'end-last-year', label: 'End of last year' },
+] as const;
+
+export function asOfPresetDate(id: string, fiscalStart: number, day: string = today()): string | null {
+  if (id === 'today') return day;
+  if (id === 'end-last-month') return addDays(`${day.slice(0, 7)}-01`, -1);
+  if (id === 'end-last-year') return addDays(fiscalYearStart(day, fiscalStart), -1);
+  return null;
+}
+
+export interface AsOfDate {
+  asOf: string;
+  preset: string;
+  fiscalStart: number;
+  choose: (id: string) => void;
+  setDate: (value: string) => void;
+}
+
+export function useAsOfDate({ embeddedTo, saved }: { embeddedTo?: string; saved?: SavedReportPeriod } = {}): AsOfDate {
+  const { prefs } = usePrefs();
+  const fiscalStart = prefs.fiscalStartMonth;
+  const [state, setState] = useState(() => {
+    if (embeddedTo) return { asOf: embeddedTo, preset: 'custom' };
+    if (saved?.period && saved.period !== 'custom') {
+      const date = asOfPresetDate(saved.period, fiscalStart);
+      if (date) return { asOf: date, preset: saved.period };
+    }
+    const asOf = saved?.to ?? reportAsOfDefault();
+    const preset = saved ? (saved.period ?? 'custom') : (AS_OF_PRESETS.find((p) => asOfPresetDate(p.id, fiscalStart) === asOf)?.id ?? 'custom');
+    return { asOf, preset };
+  });
+  useEffect(() => {
+    const date = asOfPresetDate(state.preset, fiscalStart);
+    if (date && date !== state.asOf) setState({ ...state, asOf: date });
+  }, [fiscalStart]);
+  return {
+    ...state,
+    fiscalStart,
+    choose: (id) => setState({ asOf: asOfPresetDate(id, fiscalStart) ?? state.asOf, preset: id }),
+    setDate: (value) => value && setState({ asOf: value, preset: 'custom' }),
+  };
+}
+
+export function AsOfPicker({ asOf, presets = true }: { asOf: AsOfDate; presets?: boolean }) {
+  return (
+    <div className="report-period">
+      {presets && <PresetSelect label="As of" value={asOf.preset} presets={AS_OF_PRESETS} onChange={asOf.choose} />}
+      <label className="field">
+        <span>{presets ? 'Date' : 'As of'}</span>
+        <DateField value={asOf.asOf} onChange={(e) => asOf.setDate(e.target.value)} />
+      </label>
+    </div>
+  );
+}

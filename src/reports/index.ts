@@ -1,0 +1,48 @@
+// Reports as the other areas use them.
+export { BASIS_LABELS, ledgerLinesSql, normalizeBasis } from './ledgerLines';
+export type { Basis } from './ledgerLines';
+export { accountRegisterLines, accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql, tagFilterConditions } from './reportData';
+export type { AccountTotal, RegisterLine, RegisterPlaceholders, TagFilters } from './reportData';
+export {
+  customerOpenItems,
+  datasetTotals,
+  generalLedgerLines,
+  linesForAccounts,
+  monthlyBankFlows,
+  openDocumentsAsOf,
+  subtypeBalances,
+  trackingChoices,
+} from './queries';
+export { salesLines } from './queries';
+export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, SalesLine, TrackingChoices } from './queries';
+export { loadProfitLoss, ProfitLossPage } from './pages/ProfitLossPage';
+export { BalanceSheetPage, loadBalanceSheet } from './pages/BalanceSheetPage';
+export { loadTrialBalance, TrialBalancePage } from './pages/TrialBalancePage';
+export { GeneralLedgerPage } from './pages/GeneralLedgerPage';
+export { AgingPage } from './pages/AgingPage';
+export type { ReportPageProps, RegisterRange } from './pages/pageProps';
+export { ReportsPage, REPORT_CATALOGUE, visibleCatalogue } from './pages/ReportsPage';
+export { CashFlowPage } from './pages/CashFlowPage';
+export { combineProfitLoss, profitLossCsv, ProfitLossTable } from './pages/ProfitLossPage';
+export type { ProfitLossData } from './pages/ProfitLossPage';
+export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/options';
+export type { ReportOptions, ReportOptionsState } from './frame/options';
+export { csvPeriod, periodMeta, ReportFrame, ReportRunAt, ReportTitle, RunAtLine } from './frame/ReportFrame';
+export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
+export { CashFlowCard } from './CashFlowCard';
+export { CashChart } from './charts/CashChart';
+export * from './charts/chartMath';
+export { SnapshotPage } from './snapshot/SnapshotPage';
+export { SalesChart } from './charts/SalesChart';
+export {
+  CustomReportPage,
+  deleteCustomReport,
+  describeCustomReport,
+  duplicateCustomReport,
+  getCustomReport,
+  loadCustomReports,
+  saveCustomReport,
+  SaveReportControl,
+  customTitle,
+} from './frame/customReports';
+export type { CustomReport } from './frame/customReports';

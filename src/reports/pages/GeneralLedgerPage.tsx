@@ -1,0 +1,217 @@
+// General ledger: every account's lines for a period with an opening
+// balance, a running balance and totals. Big books hold a quarter of a
+// million lines, so the screen draws only the rows near the view; export
+// and print take every line.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { addDays, describePeriod, formatDate, formatMoney } from '../../format';
+import { kindLabel } from '../../ledger';
+import { AccountPicker, centsForCsv, useAccountLabel, useQuery, type CsvValue } from '../../ui';
+import { CustomizationPills, CustomizePanel, useReportOptions } from '../frame/options';
+import { PeriodPicker, useReportRange } from '../frame/period';
+import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
+import { generalLedgerLines } from '../queries';
+import { accountTotals } from '../reportData';
+import { generalLedgerSections, type GeneralLedgerSection } from '../reportModel';
+import type { ReportPageProps } from './pageProps';
+
+const TITLE = 'General Ledger';
+const ROW_HEIGHT = 30;
+const ROWS_DRAWN_AROUND = 60;
+
+const blankZero = (cents: number) => (cents === 0 ? '' : formatMoney(cents));
+
+export function generalLedgerCsv(sections: readonly GeneralLedgerSection[], label: (a: GeneralLedgerSection['account']) => string): CsvValue[][] {
+  const rows: CsvValue[][] = [['Account', 'Date', 'Type', 'No.', 'Payee', 'Memo', 'Debit', 'Credit', 'Balance']];
+  for (const section of sections) {
+    const name = label(section.account);
+    rows.push([name, '', '', '', '', 'Opening balance', '', '', centsForCsv(section.opening)]);
+    for (const row of section.rows) {
+      rows.push([
+        name,
+        row.date,
+        kindLabel(row.kind),
+        row.reference ?? '',
+        row.payee ?? '',
+        row.memo ?? '',
+        row.debit ? centsForCsv(row.debit) : '',
+        row.credit ? centsForCsv(row.credit) : '',
+        centsForCsv(row.balance),
+      ]);
+    }
+    rows.push([name, '', '', '', '', 'Total', centsForCsv(section.debits), centsForCsv(section.credits), centsForCsv(section.closing)]);
+  }
+  return rows;
+}
+
+type FlatRow =
+  | { type: 'head'; key: string; section: GeneralLedgerSection }
+  | { type: 'line'; key: string; row: GeneralLedgerSection['rows'][number] }
+  | { type: 'total'; key: string; section: GeneralLedgerSection };
+
+function flatten(sections: readonly GeneralLedgerSection[]): FlatRow[] {
+  const rows: FlatRow[] = [];
+  for (const section of sections) {
+    rows.push({ type: 'head', key: `h${section.account.id}`, section });
+    for (const row of section.rows) rows.push({ type: 'line', key: `${section.account.id}-${row.row_key}`, row });
+    rows.push({ type: 'total', key: `t${section.account.id}`, section });
+  }
+  return rows;
+}
+
+export function GeneralLedgerPage({ onOpenTransaction }: ReportPageProps) {
+  const period = useReportRange('this-month');
+  const { from, to } = period.range;
+  const options = useReportOptions('gl');
+  const { basis } = options;
+  const showZero = options.options.showZero;
+  const [accountId, setAccountId] = useState<number | null>(null);
+  const label = useAccountLabel();
+
+  const state = useQuery(
+    async () => {
+      if (period.invalid) return null;
+      const [opening, lines] = await Promise.all([accountTotals(addDays(from, -1), null, basis), generalLedgerLines(from, to, basis)]);
+      return { accounts: opening, sections: generalLedgerSections(opening, lines, showZero) };
+    },
+    [from, to, basis, showZero, period.invalid],
+    true,
+  );
+  const shown = useMemo(
+    () => (state.data ? state.data.sections.filter((s) => accountId === null || s.account.id === accountId) : []),
+    [state.data, accountId],
+  );
+  const title = options.options.title ?? TITLE;
+
+  return (
+    <ReportFrame
+      title={title}
+      invalid={period.invalid}
+      state={state}
+      meta={periodMeta(from, to, basis)}
+      controls={
+        <>
+          <PeriodPicker period={period} />
+          <label className="field gl-account">
+            <span>Account</span>
+            <AccountPicker
+              accounts={state.data?.accounts ?? []}
+              value={accountId}
+              onChange={(id: number | null) => setAccountId(id)}
+              placeholder="All accounts"
+              ariaLabel="Account"
+              allowCreate={false}
+            />
+          </label>
+          <CustomizePanel report="gl" title={TITLE} state={options} />
+        </>
+      }
+      above={<CustomizationPills report="gl" state={options} />}
+      actions={{
+        name: 'General Ledger',
+        title,
+        period: csvPeriod(from, to, basis),
+        when: describePeriod(from, to),
+        landscape: true,
+        rows: () => generalLedgerCsv(shown, label),
+      }}
+      render={() =>
+        shown.length === 0 ? <p className="empty-state">No activity in this period.</p> : <LedgerTable sections={shown} label={label} onOpenTransaction={onOpenTransaction} />
+      }
+    />
+  );
+}
+
+// Only the rows near the view are drawn (spacer rows stand for the rest);
+// printing draws them all.
+function useWindowedRows(count: number) {
+  const anchor = useRef<HTMLTableElement>(null);
+  const [range, setRange] = useState({ first: 0, last: Math.min(count, ROWS_DRAWN_AROUND * 2) });
+  const [printing, setPrinting] = useState(false);
+  useEffect(() => {
+    const update = () => {
+      const top = anchor.current?.getBoundingClientRect().top ?? 0;
+      const firstVisible = Math.max(0, Math.floor(-top / ROW_HEIGHT));
+      const visible = Math.ceil(window.innerHeight / ROW_HEIGHT);
+      setRange({ first: Math.max(0, firstVisible - ROWS_DRAWN_AROUND), last: Math.min(count, firstVisible + visible + ROWS_DRAWN_AROUND) });
+    };
+    update();
+    const before = () => setPrinting(true);
+    const after = () => setPrinting(false);
+    window.addEventListener('scroll', update, true);
+    window.addEventListener('resize', update);
+    window.addEventListener('beforeprint', before);
+    window.addEventListener('afterprint', after);
+    return () => {
+      window.removeEventListener('scroll', update, true);
+      window.removeEventListener('resize', update);
+      window.removeEventListener('beforeprint', before);
+      window.removeEventListener('afterprint', after);
+    };
+  }, [count]);
+  return { anchor, first: printing ? 0 : range.first, last: printing ? count : range.last };
+}
+
+function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonly GeneralLedgerSection[]; label: (a: GeneralLedgerSection['account']) => string; onOpenTransaction: (id: number) => void }) {
+  const rows = useMemo(() => flatten(sections), [sections]);
+  const { anchor, first, last } = useWindowedRows(rows.length);
+  return (
+    <div className="card">
+      <table className="report-table general-ledger" ref={anchor}>
+        <thead>
+          <tr>
+            <th>Date</th>
+            <th>Type</th>
+            <th>No.</th>
+            <th>Payee</th>
+            <th>Memo</th>
+            <th className="amount-cell">Debit</th>
+            <th className="amount-cell">Credit</th>
+            <th className="amount-cell">Balance</th>
+          </tr>
+        </thead>
+        <tbody>
+          {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          {rows.slice(first, last).map((item) => {
+            if (item.type === 'head') {
+              return (
+                <tr key={item.key} className="account-head">
+                  <td colSpan={5}>{label(item.section.account)}</td>
+                  <td colSpan={2} className="amount-cell muted" title="Opening balance">
+                    Opening balance
+                  </td>
+                  <td className="amount-cell" title="Opening balance">
+                    {formatMoney(item.section.opening)}
+                  </td>
+                </tr>
+              );
+            }
+            if (item.type === 'total') {
+              return (
+                <tr key={item.key} className="total-row">
+                  <td colSpan={5}>{`Total ${item.section.account.name}`}</td>
+                  <td className="amount-cell">{formatMoney(item.section.debits)}</td>
+                  <td className="amount-cell">{formatMoney(item.section.credits)}</td>
+                  <td className="amount-cell">{formatMoney(item.section.closing)}</td>
+                </tr>
+              );
+            }
+            const { row } = item;
+            return (
+              <tr key={item.key} className="clickable" onClick={() => onOpenTransaction(row.transaction_id)}>
+                <td>{formatDate(row.date)}</td>
+                <td>{kindLabel(row.kind)}</td>
+                <td>{row.reference}</td>
+                <td>{row.payee}</td>
+                <td>{row.memo}</td>
+                <td className="amount-cell">{blankZero(row.debit)}</td>
+                <td className="amount-cell">{blankZero(row.credit)}</td>
+                <td className="amount-cell">{formatMoney(row.balance)}</td>
+              </tr>
+            );
+          })}
+          {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+        </tbody>
+      </table>
+    </div>
+  );
+}

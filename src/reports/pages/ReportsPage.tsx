@@ -1,0 +1,196 @@
+// The Reports page: every report by group, the ones that apply to this
+// company, and above them the user's own saved reports.
+import { useState } from 'react';
+import { selectRow } from '../../db';
+import { payrollInUse } from '../../payroll';
+import { errorText } from '../../shell';
+import { ConfirmDialog, MoreMenu, PinButton, Toast, useQuery } from '../../ui';
+import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, type CustomReport } from '../frame/customReports';
+import '../reports.css';
+
+export interface CatalogueEntry {
+  id: string;
+  title: string;
+  description: string;
+}
+
+export interface CatalogueGroup {
+  name: string;
+  reports: CatalogueEntry[];
+}
+
+const entry = (id: string, title: string, description: string): CatalogueEntry => ({ id, title, description });
+
+export const REPORT_CATALOGUE: readonly CatalogueGroup[] = [
+  {
+    name: 'Business overview',
+    reports: [
+      entry('snapshot', 'Monthly snapshot', 'How the month went, from its sales and as booked, and where you stand.'),
+      entry('profit-loss', 'Profit & Loss', 'Income, expenses, and profit for a period.'),
+      entry('balance-sheet', 'Balance Sheet', 'What you own, what you owe, and equity on a date.'),
+      entry('cash-flow', 'Statement of Cash Flows', 'Where the change in your bank balances came from.'),
+      entry('trial-balance', 'Trial Balance', "Every account's debit or credit balance; for your accountant."),
+      entry('general-ledger', 'General Ledger', "Every account's transactions, with running balances."),
+    ],
+  },
+  {
+    name: 'Sales and customers',
+    reports: [
+      entry('sales', 'Sales by product or customer', 'What sold, to whom, and when.'),
+      entry('product-costs', 'Product cost history', "Each product's estimated cost over time, and what sold at it."),
+      entry('ar-aging', 'A/R Aging', 'Unpaid invoices by how overdue they are.'),
+      entry('sales-tax', 'Sales tax', 'Tax collected by rate, and what you owe.'),
+      entry('time-report', 'Time', "Hours by person, customer, project, or service, and what's not billed yet."),
+    ],
+  },
+  {
+    name: 'Inventory',
+    reports: [
+      entry('stock-on-hand', 'Stock on hand', 'How many of each item are on hand, their average cost, and their value.'),
+      entry('item-activity', 'Item activity', "One item's moves, with what was on hand and its average cost after each."),
+    ],
+  },
+  {
+    name: 'Budgets',
+    reports: [
+      entry('budget-vs-actual', 'Budget vs. Actual', 'Income and expenses beside your budget, and how far over or under.'),
+      entry('budgets', 'Budgets', "Plan each month's income and expenses for the year."),
+    ],
+  },
+  {
+    name: 'Expenses and vendors',
+    reports: [
+      entry('ap-aging', 'A/P Aging', 'Unpaid bills by how overdue they are.'),
+      entry('form-1099', '1099 vendors', 'What each 1099 vendor was paid in a year.'),
+    ],
+  },
+  {
+    name: 'Payroll',
+    reports: [
+      entry('payroll-summary', 'Payroll summary', "Each employee's pay, taxes, deductions, and net pay for a period."),
+      entry('payroll-details', 'Payroll details', 'Each paycheck, line by line, as on the pay stub.'),
+      entry('payroll-tax-liability', 'Payroll tax liability', 'Payroll taxes and deductions owed, added, and paid.'),
+      entry('payroll-wages', 'Wages for W-2s and 941s', "Each employee's wages and taxes withheld for a year or quarter."),
+    ],
+  },
+  {
+    name: 'Records',
+    reports: [
+      entry('transactions', 'Transactions', "Any accounts' transactions, grouped by payee, account, or month."),
+      entry('journal', 'Journal', 'Every transaction as debits and credits.'),
+      entry('audit', 'Audit log', 'Every change to your books, with before and after.'),
+    ],
+  },
+];
+
+export interface CatalogueFacts {
+  payroll: boolean;
+  inventory: boolean;
+  budgets: boolean;
+  time: boolean;
+}
+
+// The groups and reports that apply to a company with these facts.
+export function visibleCatalogue(facts: CatalogueFacts): CatalogueGroup[] {
+  return REPORT_CATALOGUE.filter((group) => (group.name !== 'Payroll' || facts.payroll) && (group.name !== 'Inventory' || facts.inventory)).map((group) => ({
+    ...group,
+    reports: group.reports.filter((r) => (r.id !== 'budget-vs-actual' || facts.budgets) && (r.id !== 'time-report' || facts.time)),
+  }));
+}
+
+async function loadFacts(): Promise<CatalogueFacts> {
+  const [payroll, row] = await Promise.all([
+    payrollInUse(),
+    selectRow<{ inventory: number; budgets: number; time: number }>(
+      `SELECT EXISTS (SELECT 1 FROM settings WHERE key = 'inventory' AND value = '1') AS inventory,
+              EXISTS (SELECT 1 FROM budgets) AS budgets, EXISTS (SELECT 1 FROM time_entries) AS time`,
+    ),
+  ]);
+  return { payroll, inventory: Boolean(row?.inventory), budgets: Boolean(row?.budgets), time: Boolean(row?.time) };
+}
+
+export interface ReportsPageProps {
+  onOpen: (page: string) => void;
+  onOpenCustom: (id: string) => void;
+}
+
+export function ReportsPage({ onOpen, onOpenCustom }: ReportsPageProps) {
+  const facts = useQuery(loadFacts, []);
+  const groups = visibleCatalogue(facts.data ?? { payroll: false, inventory: false, budgets: false, time: false });
+  return (
+    <div className="reports-page">
+      <div className="page-header">
+        <h1 className="page-title">Reports</h1>
+        <PinButton />
+      </div>
+      <YourReports onOpenCustom={onOpenCustom} />
+      {groups.map((group) => (
+        <section key={group.name} className="report-group" aria-label={group.name}>
+          <h2>{group.name}</h2>
+          <div className="report-cards">
+            {group.reports.map((report) => (
+              <button key={report.id} type="button" className="report-card" onClick={() => onOpen(report.id)}>
+                <span className="report-card-title">{report.title}</span>
+                <span className="report-card-text">{report.description}</span>
+              </button>
+            ))}
+          </div>
+        </section>
+      ))}
+    </div>
+  );
+}
+
+// The user's saved custom reports, each with its actions.
+function YourReports({ onOpenCustom }: { onOpenCustom: (id: string) => void }) {
+  const [reload, setReload] = useState(0);
+  const [deleting, setDeleting] = useState<CustomReport | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const state = useQuery(loadCustomReports, [reload]);
+  if (state.status !== 'ok') return null;
+  const act = async (action: () => Promise<unknown>) => {
+    try {
+      await action();
+    } catch (e) {
+      setFailure(errorText(e));
+    }
+    setReload((n) => n + 1);
+  };
+  return (
+    <section className="report-group" aria-label="Your reports">
+      <h2>Your reports</h2>
+      {failure && <Toast message={failure} error onDismiss={() => setFailure(null)} />}
+      <div className="report-cards">
+        {state.data.map((report) => (
+          <div key={report.id} className="report-card custom-report-card">
+            <button type="button" className="link-button report-card-title" onClick={() => onOpenCustom(report.id)}>
+              {customTitle(report)}
+            </button>
+            <span className="report-card-text">{`Custom report · ${describeCustomReport(report)}`}</span>
+            <MoreMenu
+              label={`Actions for ${customTitle(report)}`}
+              items={[
+                { label: 'Duplicate', onSelect: () => void act(() => duplicateCustomReport(report.id)) },
+                { label: 'Delete', onSelect: () => setDeleting(report), danger: true },
+              ]}
+            />
+          </div>
+        ))}
+      </div>
+      {state.data.length === 0 && <p className="muted">Customize select reports, then Save them to see them here.</p>}
+      <ConfirmDialog
+        open={deleting !== null}
+        title="Delete this custom report?"
+        body={`“${deleting ? customTitle(deleting) : ''}” comes off the Reports page. Your books aren't changed.`}
+        confirmLabel="Delete"
+        danger
+        onConfirm={() => {
+          const report = deleting;
+          setDeleting(null);
+          if (report) void act(() => deleteCustomReport(report.id));
+        }}
+        onCancel={() => setDeleting(null)}
+      />
+    </section>
+  );
+}

@@ -1,0 +1,121 @@
+// Report data queries the ledger screens read: every account's balance over a
+// range, an account's register lines and its balance before a day. All
+// amounts are cents, debit positive; optional bounds are bound once and
+// tested for null where they are used.
+import { type SqlValue, selectRows as select } from '../db';
+import type { StatementAccount } from '../ledger';
+import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
+
+// An account with its balance, as the statements take it.
+export type AccountTotal = StatementAccount & { cash_flow: string | null };
+
+export type TagFilters = Partial<Record<'project_id' | 'track1_id' | 'track2_id', number | null>>;
+
+// The conditions on ledger lines `l` of a tag filter; values are appended
+// to the parameters. A line without a split never passes.
+export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): string[] {
+  return (Object.keys(filters) as (keyof TagFilters)[]).map((column) => {
+    const value = filters[column];
+    if (value === null || value === undefined) return `l.split_id IN (SELECT id FROM splits WHERE ${column} IS NULL)`;
+    return `l.split_id IN (SELECT id FROM splits WHERE ${column} = $${params.push(value)})`;
+  });
+}
+
+// Each account's balance over the range. Only the bounds given become
+// conditions, so an open end costs nothing and the date index drives the
+// scan; a line without a split (a cash-basis reversal) never passes a tag
+// filter.
+export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
+  const params: SqlValue[] = [];
+  const conditions: string[] = [];
+  const bounds: LineBounds = {};
+  if (to !== null) conditions.push(`l.date <= ${(bounds.to = `$${params.push(to)}`)}`);
+  if (from !== null) conditions.push(`l.date >= ${(bounds.from = `$${params.push(from)}`)}`);
+  conditions.push(...tagFilterConditions(filters, params));
+  return select<AccountTotal>(
+    `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
+            COALESCE(b.balance, 0) AS balance
+       FROM accounts a LEFT JOIN (
+         SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis, bounds)} l
+          ${conditions.length > 0 ? `WHERE ${conditions.join(' AND ')}` : ''}
+          GROUP BY l.account_id) b ON b.account_id = a.id
+      ORDER BY a.code, a.name`,
+    params,
+  );
+}
+
+export interface RegisterPlaceholders {
+  account: string;
+  from: string;
+  to: string;
+}
+
+// The register's own rows of one account: its ledger lines of non-zero
+// amount within the bounds, and one row for each voided check paid from it
+// (amount 0, so its number and payee still show). `sid` and the row key
+// complete the order (date, transaction, split) into a unique key.
+export function registerRowsSql(basis: Basis, p: RegisterPlaceholders): string {
+  return `SELECT l.row_key, l.split_id, l.transaction_id, l.date, l.amount, COALESCE(l.split_id, 0) AS sid,
+                 l.reconciliation_id
+            FROM ${ledgerLinesSql(basis)} l
+           WHERE l.account_id = ${p.account} AND l.amount <> 0
+             AND (${p.from} IS NULL OR l.date >= ${p.from}) AND (${p.to} IS NULL OR l.date <= ${p.to})
+          UNION ALL
+          SELECT 'v' || t.id, NULL, t.id, t.date, 0, 0, NULL
+            FROM transactions t
+           WHERE t.void_account_id = ${p.account}
+             AND (${p.from} IS NULL OR t.date >= ${p.from}) AND (${p.to} IS NULL OR t.date <= ${p.to})`;
+}
+
+// The columns a register shows of a row `r` of registerRowsSql, joined to its
+// transaction `t` and payee `p`. (A line's memo is its split's, also on the
+// cash basis, where a recognised line stands for a document's split.)
+export const REGISTER_ROW_COLUMNS = `r.transaction_id, t.kind, r.row_key, r.split_id, r.date, t.reference, t.memo,
+  (SELECT s.memo FROM splits s WHERE s.id = r.split_id) AS split_memo, p.name AS payee_name, r.amount, r.reconciliation_id IS NOT NULL AS reconciled,
+  (SELECT GROUP_CONCAT(a.name, ', ') FROM splits o JOIN accounts a ON a.id = o.account_id
+    WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id)) AS other_accounts,
+  (SELECT COUNT(*) FROM splits o WHERE o.transaction_id = r.transaction_id AND (r.split_id IS NULL OR o.id <> r.split_id)) AS other_count,
+  CASE WHEN r.row_key LIKE 'v%' THEN t.void_amount END AS void_amount,
+  CASE WHEN r.row_key LIKE 'v%' THEN t.void_reason END AS void_reason,
+  COALESCE((SELECT s.stock_cost FROM splits s WHERE s.id = r.split_id), 0) AS generated`;
+
+export interface RegisterLine {
+  transaction_id: number;
+  kind: string | null;
+  row_key: string;
+  split_id: number | null;
+  date: string;
+  reference: string | null;
+  memo: string | null;
+  split_memo: string | null;
+  payee_name: string | null;
+  amount: number;
+  reconciled: number;
+  other_accounts: string | null;
+  other_count: number;
+  void_amount: number | null;
+  void_reason: string | null;
+  generated: number;
+}
+
+// Every register line of the account, in register order. The register page
+// itself reads one page at a time; this whole list is for reports and
+// comparisons.
+export function accountRegisterLines(accountId: number, range: { from?: string | null; to?: string | null }, basis: Basis): Promise<RegisterLine[]> {
+  return select<RegisterLine>(
+    `SELECT ${REGISTER_ROW_COLUMNS}
+       FROM (${registerRowsSql(basis, { account: '$1', from: '$2', to: '$3' })}) r
+       JOIN transactions t ON t.id = r.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
+      ORDER BY r.date, r.transaction_id, r.sid, r.row_key`,
+    [accountId, range.from ?? null, range.to ?? null],
+  );
+}
+
+export async function balanceBefore(accountId: number, date: string | null, basis: Basis): Promise<number> {
+  if (!date) return 0;
+  const rows = await select<{ balance: number }>(
+    `SELECT COALESCE(SUM(l.amount), 0) AS balance FROM ${ledgerLinesSql(basis)} l WHERE l.account_id = $1 AND l.date < $2`,
+    [accountId, date],
+  );
+  return rows[0]?.balance ?? 0;
+}

@@ -1,0 +1,190 @@
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, test } from 'vitest';
+import { saveScreenshot } from './harness';
+import { dismissWelcome, ledgerSession } from './ledgerSession';
+
+// Inventory in Chromium, as a new user meets it: a material and a product on
+// Products & services, the offer to track stock with starting quantities,
+// a build, an adjustment, a count opened and deleted, the stock reports, a
+// dated cost on Product cost history, and products exported and imported.
+describe('inventory screens', () => {
+  const s = ledgerSession();
+  const today = new Date();
+  const iso = (d: Date) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  const firstOfLastMonth = iso(new Date(today.getFullYear(), today.getMonth() - 1, 1));
+
+  const choose = async (scope: ReturnType<typeof s.page.locator> | typeof s.page, field: string, option: string) => {
+    await scope.getByLabel(field, { exact: true }).fill(option);
+    await s.page.getByRole('option', { name: new RegExp(`^${option}`) }).first().click();
+  };
+  const onHand = async (name: string) =>
+    (await s.select('SELECT TOTAL(m.quantity) AS q, TOTAL(m.value) AS v FROM stock_moves m JOIN products p ON p.id = m.product_id WHERE p.name = $1', [name]))[0];
+  const inventoryAction = async (label: string) => {
+    await s.page.getByRole('button', { name: 'More inventory actions' }).click();
+    await s.page.getByRole('menuitem', { name: label }).click();
+  };
+
+  test('a material added on Products & services offers tracking; starting quantities are saved', async () => {
+    const { page } = s;
+    await dismissWelcome(page);
+    await s.go('Products & services', 'Sales');
+    await page.getByText('No products or services yet.', { exact: false }).waitFor();
+    await page.getByRole('button', { name: 'New product or service' }).click();
+    const dialog = page.locator('dialog.product-dialog');
+    await dialog.getByRole('radio', { name: 'Material' }).check();
+    await dialog.getByLabel('Name', { exact: true }).fill('Cedar board');
+    await dialog.getByLabel('Estimated cost', { exact: true }).fill('5.00');
+    await dialog.getByRole('button', { name: 'Add', exact: true }).click();
+    await page.getByText('Added Cedar board.').waitFor();
+
+    const offer = page.getByRole('region', { name: 'Do you keep stock?' });
+    await offer.getByRole('button', { name: 'Track inventory' }).click();
+    const starting = page.locator('dialog.starting-quantities');
+    await starting.getByLabel('On hand of Cedar board').fill('10');
+    await expect.poll(() => starting.getByLabel('Unit cost of Cedar board').inputValue()).toBe('5.00');
+    await starting.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Saved starting quantities: 50.00 of stock on hand.').waitFor();
+    expect(await s.select("SELECT value FROM settings WHERE key = 'inventory'")).toEqual([{ value: '1' }]);
+    expect(await onHand('Cedar board')).toEqual({ q: 10, v: 5000 });
+  });
+
+  test('a product made from the material is built, and a damaged one adjusted out', async () => {
+    const { page } = s;
+    await page.getByRole('button', { name: 'New product or service' }).click();
+    const dialog = page.locator('dialog.product-dialog');
+    await dialog.getByLabel('Name', { exact: true }).fill('Birdhouse');
+    await dialog.getByLabel('Default price', { exact: true }).fill('40');
+    await choose(dialog, 'Material used', 'Cedar board');
+    await dialog.getByLabel('How much one unit uses').fill('2');
+    await dialog.getByRole('button', { name: 'Add', exact: true }).click();
+    await page.getByText('Added Birdhouse.').waitFor();
+
+    await s.go('Inventory');
+    await page.getByRole('heading', { name: 'Inventory' }).waitFor();
+    await inventoryAction('Build');
+    await page.getByRole('heading', { name: 'New build' }).waitFor();
+    await choose(page, 'Product built', 'Birdhouse');
+    await page.getByLabel('Quantity built').fill('3');
+    await page.getByText("10.00 each at today's average cost").waitFor();
+    await page.getByRole('button', { name: 'Save build' }).click();
+    await page.getByText('Saved: built 3 Birdhouse.').waitFor();
+    expect(await onHand('Birdhouse')).toEqual({ q: 3, v: 3000 });
+    expect(await onHand('Cedar board')).toEqual({ q: 4, v: 2000 });
+
+    await inventoryAction('Adjust stock');
+    await page.getByRole('heading', { name: 'Adjust stock' }).waitFor();
+    await choose(page, 'Item 1', 'Birdhouse');
+    await page.getByLabel('Reason 1').selectOption('Damaged');
+    await page.getByLabel('Qty 1').fill('1');
+    await page.getByRole('button', { name: 'Save stock adjustment' }).click();
+    await page.getByText('Saved the stock adjustment (1 item).').waitFor();
+    expect(await s.select("SELECT m.quantity, m.value, m.reason FROM stock_moves m WHERE m.kind = 'adjust'")).toEqual([
+      { quantity: -1, value: -1000, reason: 'Damaged' },
+    ]);
+  });
+
+  test('a count adjusts one item; its view explains the entry; deleting it restores what was on hand', async () => {
+    const { page } = s;
+    await page.getByRole('button', { name: 'Count', exact: true }).click();
+    await page.getByRole('heading', { name: 'New inventory count' }).waitFor();
+    await page.getByLabel('Counted Cedar board').fill('3');
+    await page.getByRole('button', { name: 'Save count' }).click();
+    await page.getByText('Saved the count: 1 item adjusted to match.').waitFor();
+    expect(await onHand('Cedar board')).toEqual({ q: 3, v: 1500 });
+
+    await page.getByRole('tab', { name: 'Counts' }).click();
+    await page.getByRole('row', { name: /1.*1.*\(5\.00\)/ }).click();
+    await page.getByRole('region', { name: 'What this adjustment does' }).waitFor();
+    await saveScreenshot(page, 'inventory-count');
+    await page.getByRole('button', { name: 'Delete count' }).click();
+    await page.getByRole('dialog').getByRole('button', { name: 'Delete count' }).click();
+    await page.getByText('Deleted the count and its adjustment.').waitFor();
+    expect(await onHand('Cedar board')).toEqual({ q: 4, v: 2000 });
+    expect(await s.select('SELECT COUNT(*) AS n FROM inventory_counts')).toEqual([{ n: 0 }]);
+  });
+
+  test('the Overview, Stock tab, Stock on hand and Item activity show the figures', async () => {
+    const { page } = s;
+    // A journal line on Inventory without an item: the books and the items differ.
+    const [inventory] = await s.select("SELECT id FROM accounts WHERE detail = 'inventory'");
+    const [equity] = await s.select("SELECT id FROM accounts WHERE type = 'equity' ORDER BY id LIMIT 1");
+    await s.save({ kind: 'journal', date: iso(today), splits: [{ accountId: inventory.id, amount: 700 }, { accountId: equity.id, amount: -700 }] });
+
+    await page.getByRole('tab', { name: 'Overview' }).click();
+    await page.getByRole('button', { name: /Stock on hand\s*40\.00\s*Products 20\.00 · Materials 20\.00/ }).waitFor();
+    await page.getByText('7.00 in Inventory has no item.').waitFor();
+    await page.getByRole('button', { name: /Items below zero\s*0\s*All accounted for/ }).waitFor();
+
+    await page.getByRole('tab', { name: 'Stock' }).click();
+    await page.getByRole('row', { name: /Birdhouse.*Product.*2.*10\.00.*20\.00/ }).waitFor();
+    await page.getByRole('row', { name: /Cedar board.*Material.*4.*5\.00.*20\.00/ }).waitFor();
+
+    await inventoryAction('Stock history');
+    await page.getByRole('heading', { name: 'Stock on hand' }).waitFor();
+    await page.getByText('Entered without an item').waitFor();
+    await page.getByText('Inventory accounts\' balance').waitFor();
+
+    await page.getByRole('row', { name: /Birdhouse/ }).click();
+    await page.getByRole('heading', { name: 'Item activity' }).waitFor();
+    await page.getByRole('row', { name: /Built.*\+3.*30\.00.*3/ }).waitFor();
+    await page.getByRole('row', { name: /Damaged.*-1.*\(10\.00\).*2/ }).waitFor();
+  });
+
+  test('a cost changed from the first of last month shows on Product cost history', async () => {
+    const { page } = s;
+    await s.go('Products & services', 'Sales');
+    await page.getByRole('row', { name: /Cedar board/ }).click();
+    const dialog = page.locator('dialog.product-dialog');
+    await dialog.getByLabel('Estimated cost', { exact: true }).fill('6.00');
+    await dialog.getByLabel('New cost takes effect').fill(firstOfLastMonth);
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Saved Cedar board.').waitFor();
+    // Stock history keeps an item: deleting it says so in a plain sentence.
+    await page.getByRole('row', { name: /Cedar board/ }).click();
+    await dialog.getByRole('button', { name: 'Delete…' }).click();
+    await dialog.getByRole('button', { name: 'Confirm delete' }).click();
+    await dialog.getByText("It has stock history, so it can't be deleted. Make it inactive to hide it instead.").waitFor();
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    expect(await s.select("SELECT c.effective_from, c.cost FROM product_costs c JOIN products p ON p.id = c.product_id WHERE p.name = 'Cedar board' ORDER BY 1"))
+      .toEqual([{ effective_from: firstOfLastMonth, cost: 600 }, { effective_from: iso(today), cost: 500 }].sort((a, b) => a.effective_from.localeCompare(b.effective_from)));
+
+    const search = page.locator('.top-bar input[aria-label="Search"]');
+    await search.click();
+    await search.fill('product cost history');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Product cost history' }).waitFor();
+    await page.getByRole('row', { name: /Cedar board.*Through.*6\.00/ }).waitFor();
+    await page.getByRole('row', { name: /From .* on.*5\.00.*-16\.7%/ }).waitFor();
+  });
+
+  test('products export to CSV and a CSV file imports back with its preview', async () => {
+    const { page, app } = s;
+    await s.go('Products & services', 'Sales');
+    await page.getByRole('button', { name: 'Import or export products and services' }).click();
+    await page.getByRole('menuitem', { name: 'Export to CSV' }).click();
+    const panel = page.getByRole('dialog', { name: 'Save' });
+    const suggested = await panel.getByLabel('Path').inputValue();
+    expect(suggested).toBe('My Company - Products and services.csv');
+    await panel.getByLabel('Path').fill(join(app.home, suggested));
+    await panel.getByRole('button', { name: 'OK' }).click();
+    await page.getByText(`Saved ${suggested}.`).waitFor();
+    const lines = readFileSync(join(app.home, suggested), 'utf8').split('\r\n');
+    expect(lines[0]).toBe('Name,Category,Description,Price,Cost,Income account,Taxable,Active');
+    expect(lines).toContain('Birdhouse,,,40.00,,Sales,Yes,Yes');
+
+    const file = join(app.home, 'items.csv');
+    writeFileSync(file, 'Product/Service,Type,Sales price,Income account\nBirdhouse,Inventory,45,Sales\nFeeder,Inventory,12,Sales\nTotal,,,\n');
+    await page.getByRole('button', { name: 'Import or export products and services' }).click();
+    await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
+    const importer = page.locator('dialog.import-products');
+    await importer.locator('input[type="file"]').setInputFiles(file);
+    await importer.getByText('2 in the file: 1 new, 1 you already have (missing details get filled in).').waitFor();
+    await importer.getByText('1 row was skipped.').waitFor();
+    await importer.getByRole('button', { name: 'Import 2' }).click();
+    await page.getByText("Added 1 product or service; 1 you already had got the file's missing details.").waitFor();
+    expect(await s.select("SELECT name, price FROM products WHERE kind = 'product' ORDER BY name")).toEqual([
+      { name: 'Birdhouse', price: 4000 }, { name: 'Feeder', price: 1200 },
+    ]);
+  });
+});

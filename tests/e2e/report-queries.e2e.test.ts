@@ -1,0 +1,83 @@
+import { beforeAll, describe, expect, test } from 'vitest';
+import { accountTotals, datasetTotals, ledgerLinesSql, openDocumentsAsOf } from '../../src/reports';
+import { booksSession } from './books';
+import { pointPageAt } from './page';
+
+// The report data functions run as the pages run them, against a company
+// file served by the back end.
+describe('report data against a company file', () => {
+  const books = booksSession();
+  const { ok, select } = books;
+  const receivable = 3;
+  const sales = 11;
+  let checking = 0;
+  let ann = 0;
+  let project = 0;
+  let invoice = 0;
+
+  const balanceOf = (rows: { id: number; balance: number }[], id: number) => rows.find((r) => r.id === id)?.balance;
+
+  beforeAll(async () => {
+    [checking, ann] = await books.insert([
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type, subtype) VALUES ($1, '1000', 'Checking', 'asset', 'bank')" },
+      { table: 'payees', sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Ann Lee', 1)" },
+    ]);
+    [project] = await books.insert([{ table: 'projects', sql: 'INSERT INTO projects (id, customer_id, name) VALUES ($1, $2, \'Roof\')', params: [ann] }]);
+    // An invoice that owes on two receivable lines (60.00 and 40.00), one
+    // income line on the project; paid 50.00.
+    invoice = (await ok('save_transaction', {
+      id: null,
+      txn: {
+        kind: 'invoice', date: '2026-02-01', reference: '2001', payeeId: ann,
+        splits: [{ accountId: receivable, amount: 6000 }, { accountId: receivable, amount: 4000 }, { accountId: sales, amount: -10000, projectId: project }],
+      },
+    })) as number;
+    await ok('save_transaction', {
+      id: null,
+      txn: {
+        kind: 'payment', date: '2026-03-01', payeeId: ann, splits: [{ accountId: checking, amount: 5000 }, { accountId: receivable, amount: -5000 }],
+        applications: [{ invoiceId: invoice, amount: 5000 }],
+      },
+    });
+    pointPageAt(books.app);
+  });
+
+  test('a document with two receivable lines counts once on the cash basis', async () => {
+    const rows = await select(`SELECT l.row_key, l.account_id, l.amount FROM ${ledgerLinesSql('cash')} l WHERE l.transaction_id = $1 OR l.row_key LIKE 'r%' ORDER BY l.row_key`, [invoice]);
+    expect(rows).toEqual([
+      { row_key: expect.stringMatching(/^a\d+-\d+$/), account_id: sales, amount: -5000 },
+      { row_key: expect.stringMatching(/^r\d+-\d+$/), account_id: receivable, amount: 5000 },
+    ]);
+    const cash = await accountTotals(null, null, 'cash');
+    expect([balanceOf(cash, sales), balanceOf(cash, receivable), balanceOf(cash, checking)]).toEqual([-5000, 0, 5000]);
+  });
+
+  test('one reading of several datasets equals each read alone, tag filters included', async () => {
+    const datasets = [
+      { from: '2026-01-01', to: '2026-12-31' },
+      { from: null, to: '2026-02-28' },
+      { from: '2026-03-01', to: '2026-03-01', filters: { project_id: project } },
+      { from: '2026-01-01', to: '2026-12-31', filters: { project_id: null } },
+    ];
+    for (const basis of ['accrual', 'cash'] as const) {
+      const together = await datasetTotals(datasets, basis);
+      const alone = await Promise.all(datasets.map((d) => accountTotals(d.to, d.from, basis, d.filters ?? {})));
+      expect(together).toEqual(alone);
+    }
+    // On the cash basis the project keeps the recognised income and drops
+    // the reversal on receivables.
+    const [byProject] = await datasetTotals([{ from: null, to: '2026-12-31', filters: { project_id: project } }], 'cash');
+    expect([balanceOf(byProject, sales), balanceOf(byProject, receivable)]).toEqual([-5000, 0]);
+  });
+
+  test('open documents as they stood: later documents and payments do not count', async () => {
+    expect(await openDocumentsAsOf('invoice', '2026-01-31')).toEqual([]);
+    const [before] = await openDocumentsAsOf('invoice', '2026-02-15');
+    expect(before).toMatchObject({ id: invoice, total: 10000, paid: 0, party: 'Ann Lee', number: '2001' });
+    const after = await openDocumentsAsOf('invoice', '2026-03-01');
+    expect(after.map((d) => [d.kind, d.total, d.paid])).toEqual([
+      ['invoice', 10000, 5000],
+      ['payment', -5000, -5000],
+    ]);
+  });
+});

@@ -1,0 +1,206 @@
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, test } from 'vitest';
+import { saveScreenshot } from './harness';
+import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
+
+// The report pages in Chromium on books worked out by hand: a paid invoice
+// last year; this year an invoice over three income lines paid half, an
+// unpaid invoice reduced by a credit memo, an unapplied payment, a bill paid
+// in part and a journal entry straight to receivables.
+//
+// Accrual, Jan 1 – Mar 31 2025: income 213.33 + 33.33 + 33.34 + 15.00, rent
+// 300.00: a net loss of 5.00. Cash: the half payment recognises 16.67,
+// 16.66 and 16.67; the credit memo and the invoice it reduces cancel; rent
+// counts 100.00: a net loss of 35.00.
+const ACCOUNTS = { checking: 0, fees: 0, parts: 0, otherIncome: 12, rent: 18 };
+const ids: Record<string, number> = {};
+
+describe('reports', () => {
+  const s = ledgerSession();
+
+  const row = (page: Page, name: string | RegExp) => page.locator('table tr', { has: page.locator('td', { hasText: name }) }).first();
+  const cells = async (page: Page, name: string | RegExp) => (await row(page, name).locator('td.amount-cell').allTextContents()).map((t) => t.trim());
+
+  beforeAll(async () => {
+    for (const name of ['checking', 'fees', 'parts']) ACCOUNTS[name as 'checking'] = (await s.ok('new_row_id', { table: 'accounts' })) as number;
+    for (const name of ['ann', 'bob', 'vern']) ids[name] = (await s.ok('new_row_id', { table: 'payees' })) as number;
+    await s.write(
+      { sql: "INSERT INTO accounts (id, code, name, type, subtype, detail) VALUES ($1, '1000', 'Checking', 'asset', 'bank', 'checking')", params: [ACCOUNTS.checking] },
+      { sql: "INSERT INTO accounts (id, code, name, type) VALUES ($1, '4100', 'Fees', 'income'), ($2, '4200', 'Parts', 'income')", params: [ACCOUNTS.fees, ACCOUNTS.parts] },
+      {
+        sql: "INSERT INTO payees (id, name, is_customer, is_vendor) VALUES ($1, 'Ann Lee', 1, 0), ($2, 'Bob Roe', 1, 0), ($3, 'Vern Supply', 0, 1)",
+        params: [ids.ann, ids.bob, ids.vern],
+      },
+    );
+    const ar = STARTER.receivable;
+    const sale = (amount: number, account: number = STARTER.sales) => ({ accountId: account, amount: -amount });
+    ids.old = await s.save({ kind: 'invoice', date: '2024-12-10', reference: '1001', payeeId: ids.ann, splits: [{ accountId: ar, amount: 50000 }, sale(50000)] });
+    await s.save({
+      kind: 'payment', date: '2024-12-20', payeeId: ids.ann, splits: [{ accountId: ACCOUNTS.checking, amount: 50000 }, { accountId: ar, amount: -50000 }],
+      applications: [{ invoiceId: ids.old, amount: 50000 }],
+    });
+    ids.half = await s.save({
+      kind: 'invoice', date: '2025-03-01', dueDate: '2025-03-31', reference: '1002', payeeId: ids.ann,
+      splits: [{ accountId: ar, amount: 10000 }, sale(3333), sale(3333, ACCOUNTS.fees), sale(3334, ACCOUNTS.parts)],
+    });
+    await s.save({
+      kind: 'payment', date: '2025-03-15', payeeId: ids.ann, splits: [{ accountId: ACCOUNTS.checking, amount: 5000 }, { accountId: ar, amount: -5000 }],
+      applications: [{ invoiceId: ids.half, amount: 5000 }],
+    });
+    ids.late = await s.save({ kind: 'invoice', date: '2025-02-01', dueDate: '2025-02-15', reference: '1003', payeeId: ids.bob, splits: [{ accountId: ar, amount: 20000 }, sale(20000)] });
+    await s.save({
+      kind: 'credit_memo', date: '2025-03-05', reference: '1004', payeeId: ids.bob, splits: [{ accountId: ar, amount: -2000 }, { accountId: STARTER.sales, amount: 2000 }],
+      applications: [{ invoiceId: ids.late, amount: 2000 }],
+    });
+    await s.save({ kind: 'payment', date: '2025-03-20', payeeId: ids.bob, splits: [{ accountId: ACCOUNTS.checking, amount: 3000 }, { accountId: ar, amount: -3000 }] });
+    ids.bill = await s.save({
+      kind: 'bill', date: '2025-03-02', dueDate: '2025-04-01', reference: 'B-7', payeeId: ids.vern,
+      splits: [{ accountId: STARTER.payable, amount: -30000 }, { accountId: ACCOUNTS.rent, amount: 30000 }],
+    });
+    await s.save({
+      kind: 'bill_payment', date: '2025-03-25', payeeId: ids.vern, splits: [{ accountId: ACCOUNTS.checking, amount: -10000 }, { accountId: STARTER.payable, amount: 10000 }],
+      applications: [{ invoiceId: ids.bill, amount: 10000 }],
+    });
+    await s.save({ kind: 'journal', date: '2025-03-10', splits: [{ accountId: ar, amount: 1500 }, { accountId: ACCOUNTS.otherIncome, amount: -1500 }] });
+    await dismissWelcome(s.page);
+  }, 60_000);
+
+  const setPeriod = async (page: Page, from: string, to: string) => {
+    for (const [label, date] of [['From', from], ['To', to]]) {
+      const field = page.locator('.report-controls').getByRole('textbox', { name: new RegExp(`^${label}`) });
+      await field.fill(date);
+      await field.blur();
+    }
+  };
+  const setAsOf = async (page: Page, label: 'Date' | 'As of', date: string) => {
+    const field = page.locator('.report-controls').getByLabel(label, { exact: true });
+    await field.fill(date);
+    await field.blur();
+  };
+  const chooseBasis = async (page: Page, basis: 'Accrual' | 'Cash') => {
+    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.getByRole('group', { name: 'Basis' }).getByRole('button', { name: basis }).click();
+    await page.getByRole('button', { name: 'Done' }).click();
+    await page.locator('.report-meta', { hasText: `${basis} basis` }).waitFor();
+  };
+
+  test('profit and loss on both bases, with the half-paid invoice rounded to the cent', async () => {
+    const { page } = s;
+    await s.go('Profit & Loss', 'Reports');
+    await page.getByRole('heading', { name: 'Profit & Loss' }).waitFor();
+    await setPeriod(page, '01/01/2025', '03/31/2025');
+    await page.locator('.report-meta', { hasText: '01/01/2025 – 03/31/2025 · Accrual basis' }).waitFor();
+    await expect.poll(() => cells(page, 'Total income')).toEqual(['295.00']);
+    expect(await cells(page, /^Sales$/)).toEqual(['213.33']);
+    expect(await cells(page, 'Net loss')).toEqual(['($5.00)']);
+
+    await chooseBasis(page, 'Cash');
+    await expect.poll(() => cells(page, /^Sales$/)).toEqual(['16.67']);
+    expect(await cells(page, /^Fees$/)).toEqual(['16.66']);
+    expect(await cells(page, /^Parts$/)).toEqual(['16.67']);
+    expect(await cells(page, 'Total income')).toEqual(['65.00']);
+    expect(await cells(page, /^Rent$/)).toEqual(['100.00']);
+    expect(await cells(page, 'Net loss')).toEqual(['($35.00)']);
+    await page.locator('.report-pill', { hasText: 'Cash basis' }).waitFor();
+    await page.locator('.report-run-at').waitFor();
+    await saveScreenshot(page, 'profit-loss-cash');
+
+    // Clicking an amount opens the account's register for the period, on the basis.
+    await row(page, /^Fees$/).locator('td.amount-cell').first().click();
+    await page.getByRole('heading', { name: /Fees/ }).first().waitFor();
+    // The basis goes back to the company default for the next test.
+    await s.go('Profit & Loss', 'Reports');
+    await page.locator('.report-pill', { hasText: 'Cash basis' }).getByRole('button', { name: 'Undo: Cash basis' }).click();
+    await page.locator('.report-meta', { hasText: 'Accrual basis' }).waitFor();
+  });
+
+  test('the balance sheet balances on both bases and moves last year into retained earnings', async () => {
+    const { page } = s;
+    await s.go('Balance Sheet', 'Reports');
+    await page.getByRole('heading', { name: 'Balance Sheet' }).waitFor();
+    await setAsOf(page, 'Date', '12/31/2024');
+    await expect.poll(() => cells(page, 'Net income (this year)')).toEqual(['500.00']);
+    await setAsOf(page, 'Date', '01/01/2025');
+    await expect.poll(() => cells(page, /^Retained earnings$/i)).toEqual(['500.00']);
+    expect(await page.locator('tr', { hasText: 'Net income (this year)' }).count()).toBe(0);
+
+    await setAsOf(page, 'Date', '03/31/2025');
+    await expect.poll(() => cells(page, 'Total assets')).toEqual(['$695.00']);
+    expect(await cells(page, 'Total liabilities and equity')).toEqual(['$695.00']);
+    await page.locator('tfoot .badge', { hasText: 'Balanced' }).waitFor();
+
+    await chooseBasis(page, 'Cash');
+    await expect.poll(() => cells(page, 'Total assets')).toEqual(['$465.00']);
+    expect(await cells(page, 'Total liabilities and equity')).toEqual(['$465.00']);
+    await page.locator('tfoot .badge', { hasText: 'Balanced' }).waitFor();
+    await saveScreenshot(page, 'balance-sheet-cash');
+    await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
+  });
+
+  test('the trial balance agrees on both bases; the general ledger shows cash income on the payment date', async () => {
+    const { page } = s;
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^Trial Balance/ }).click();
+    await page.getByRole('heading', { name: 'Trial Balance' }).waitFor();
+    await setAsOf(page, 'As of', '03/31/2025');
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['$995.00', '$995.00']);
+    await page.locator('tfoot .badge', { hasText: 'Balanced' }).waitFor();
+    await chooseBasis(page, 'Cash');
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['$580.00', '$580.00']);
+    await page.locator('tfoot .badge', { hasText: 'Balanced' }).waitFor();
+    await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
+
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^General Ledger/ }).click();
+    await page.getByRole('heading', { name: 'General Ledger' }).waitFor();
+    await setPeriod(page, '03/01/2025', '03/31/2025');
+    await chooseBasis(page, 'Cash');
+    const fees = page.locator('tr', { hasText: '03/15/2025' }).filter({ hasText: '1002' });
+    await expect.poll(() => fees.count()).toBe(3);
+    expect(await fees.first().textContent()).toContain('Ann Lee');
+    await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
+  });
+
+  test('aging puts each document in its bucket and explains the journal entry to receivables', async () => {
+    const { page } = s;
+    await s.go('A/R Aging', 'Reports');
+    await page.getByRole('heading', { name: 'A/R Aging' }).waitFor();
+    await setAsOf(page, 'Date', '03/31/2025');
+    await expect.poll(() => cells(page, 'Bob Roe')).toEqual(['(30.00)', '–', '180.00', '–', '–', '150.00']);
+    expect(await cells(page, 'Ann Lee')).toEqual(['50.00', '–', '–', '–', '–', '50.00']);
+    await page
+      .getByText(
+        'The Accounts Receivable account shows $215.00. The difference of $15.00 comes from entries made directly to that account (such as journal entries) rather than through invoices and payments.',
+      )
+      .waitFor();
+    await row(page, 'Bob Roe').click();
+    await page.getByText('Invoice 1003 · 02/01/2025 · due 02/15/2025 · 44 days late').waitFor();
+    await page.getByText(/^Unapplied payment · 03\/20\/2025/).waitFor();
+    await saveScreenshot(page, 'ar-aging');
+  });
+
+  test('the snapshot draws its sales chart and Home its cash chart', async () => {
+    const { page } = s;
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^Monthly snapshot/ }).click();
+    await page.getByRole('heading', { name: 'Monthly snapshot' }).waitFor();
+    await page.locator('.report-controls').getByLabel('Year').selectOption('2025');
+    await page.locator('.report-controls').getByLabel('Month').selectOption({ label: 'March' });
+    const chart = page.locator('.sales-chart svg');
+    await chart.waitFor();
+    await expect.poll(() => page.locator('.sales-chart path.bar-sales').count()).toBeGreaterThan(0);
+    expect(await chart.isVisible()).toBe(true);
+    await page.locator('.snapshot-tile', { hasText: 'Sales' }).first().getByText('$95.00').waitFor();
+    await saveScreenshot(page, 'snapshot');
+
+    await s.go('Home');
+    const cash = page.locator('section[aria-label="Cash flow"]');
+    await cash.getByRole('heading', { name: 'Cash flow' }).waitFor();
+    // The open invoices are expected this month: Ann's 50.00, overdue, and Bob's 180.00.
+    await expect.poll(() => cash.locator('.cash-chart path.bar-in.expected').count()).toBeGreaterThan(0);
+    expect(await cash.locator('.cash-chart svg').isVisible()).toBe(true);
+    await cash.getByRole('button', { name: 'Show table' }).click();
+    await cash.locator('td', { hasText: '$200.00' }).first().waitFor();
+    await saveScreenshot(page, 'home-cash-flow');
+  });
+});
