@@ -3,7 +3,7 @@ import { useCompany } from '../app/context';
 import { formatMoney, today } from '../format';
 import { loadCustomers, loadVendors, removePayees, type PartyRow } from '../ledger';
 import { termsLabel } from '../sales';
-import { centsForCsv, ConfirmDialog, MoreMenu, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState } from '../ui';
+import { centsForCsv, ConfirmDialog, MoreMenu, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState, withMember } from '../ui';
 import { CustomerVendorForm } from './CustomerVendorForm';
 import { exportRows } from './exportCsv';
 import { ROLE_TEXTS, type PartyRole } from './roleTexts';
@@ -53,13 +53,7 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
   );
   const allShownSelected = shown.length > 0 && shown.every((r) => selected.has(r.id));
 
-  const toggle = (id: number, on: boolean) =>
-    setSelected((current) => {
-      const next = new Set(current);
-      if (on) next.add(id);
-      else next.delete(id);
-      return next;
-    });
+  const toggle = (id: number, on: boolean) => setSelected((current) => withMember(current, id, on));
 
   const bulkDelete = async () => {
     setBusy(true);

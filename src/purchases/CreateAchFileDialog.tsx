@@ -4,7 +4,7 @@ import { formatDate, formatMoney, today } from '../format';
 import { loadAccounts } from '../ledger';
 import { maskedNumber } from '../secure';
 import { errorText } from '../shell';
-import { ConfirmDialog, DateField, Dialog, useQuery } from '../ui';
+import { ConfirmDialog, DateField, Dialog, useQuery, withMember } from '../ui';
 import { achBatches, achWaiting, loadAchSettings, type AchBatchRow, type AchSettings, type AchWaitingRow } from './ach';
 import {
   achAccountLabel,
@@ -168,12 +168,7 @@ export function CreateAchFileDialog({ onClose }: { onClose: (message: string | n
                         aria-label={`Include ${row.vendor ?? ''}`}
                         disabled={!ok}
                         checked={selected.has(row.payment_id)}
-                        onChange={(e) => {
-                          const next = new Set(selected);
-                          if (e.target.checked) next.add(row.payment_id);
-                          else next.delete(row.payment_id);
-                          setSelected(next);
-                        }}
+                        onChange={(e) => setSelected(withMember(selected, row.payment_id, e.target.checked))}
                       />
                     </td>
                     <td>{formatDate(row.date)}</td>

@@ -3,7 +3,7 @@ import { useCompany } from '../app/context';
 import { formatMoney, today } from '../format';
 import { kindLabel, loadAccounts, type AccountRow } from '../ledger';
 import { errorText } from '../shell';
-import { Dialog, useQuery } from '../ui';
+import { Dialog, useQuery, withMember } from '../ui';
 import { CheckSheets } from './CheckSheets';
 import {
   ALIGNMENT_TITLE,
@@ -190,12 +190,7 @@ export function PrintChecksDialog({ only = null, onClose }: PrintChecksDialogPro
                       type="checkbox"
                       aria-label={`Print the check to ${row.payee}`}
                       checked={selected.has(row.id)}
-                      onChange={(e) => {
-                        const next = new Set(selected);
-                        if (e.target.checked) next.add(row.id);
-                        else next.delete(row.id);
-                        setSelected(next);
-                      }}
+                      onChange={(e) => setSelected(withMember(selected, row.id, e.target.checked))}
                     />
                   </td>
                 )}

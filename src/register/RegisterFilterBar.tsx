@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { usePrefs } from '../app/context';
 import { formatMoney, periodRange, PERIOD_PRESETS, today } from '../format';
 import { TRANSACTION_KIND_LABELS } from '../ledger';
-import { DateField, HelpDot } from '../ui';
+import { DateField, HelpDot, useDismiss } from '../ui';
 import {
   DEFAULT_REGISTER_FILTER,
   registerFilterActive,
@@ -51,20 +51,13 @@ export function RegisterFilterBar({ filter, onChange, loadChoices, matched, tota
     return () => clearTimeout(timer);
   }, [search]);
 
+  useDismiss(open, panelRef, () => setOpen(false));
   useEffect(() => {
     if (!open) return undefined;
     let live = true;
     loadChoices().then((answer) => live && setChoices(answer), () => undefined);
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setOpen(false);
-    const onPress = (event: MouseEvent) => {
-      if (!panelRef.current?.contains(event.target as Node)) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('mousedown', onPress);
     return () => {
       live = false;
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onPress);
     };
   }, [open]);
 

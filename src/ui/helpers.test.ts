@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { centsForCsv, safeFileName, toCsv } from './csv';
 import { readShortcuts, SHORTCUTS_CHANGED_EVENT, togglePinned } from './shortcuts';
 import { accountLabel, initials, withArticle } from './text';
+import { withMember } from './selection';
 import { reportAsOfDefault, storeCustomPeriod } from './reportPeriod';
 
 afterEach(() => window.localStorage.clear());
@@ -79,5 +80,16 @@ describe('report period', () => {
     vi.setSystemTime(new Date(2026, 2, 16, 12));
     expect(reportAsOfDefault()).toBe('2026-03-16');
     vi.useRealTimers();
+  });
+});
+
+describe('selections', () => {
+  it('puts in, takes out or flips one item, leaving the original as it was', () => {
+    const chosen = new Set([1, 2]);
+    expect([...withMember(chosen, 3, true)]).toEqual([1, 2, 3]);
+    expect([...withMember(chosen, 1, false)]).toEqual([2]);
+    expect([...withMember(chosen, 2)]).toEqual([1]);
+    expect([...withMember(chosen, 4)]).toEqual([1, 2, 4]);
+    expect([...chosen]).toEqual([1, 2]);
   });
 });

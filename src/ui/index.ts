@@ -33,6 +33,7 @@ export { useShortcuts, togglePinned, readShortcuts, PinButton, PinContext, SHORT
 export type { PinTarget } from './shortcuts';
 export { useAccountLabel, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT, NOT_AVAILABLE_YET } from './text';
 export type { LabelledAccount } from './text';
+export { withMember } from './selection';
 export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
 export * from './pickers';
 export * from './statements';

@@ -4,7 +4,7 @@
 // change them.
 import { useEffect, useRef, useState } from 'react';
 import { loadSettings, saveSetting, usePrefs } from '../../app/context';
-import { customizationChips, DEFAULT_REPORT_CUSTOMIZATION, type ColumnsBy, type CompareTo, type ReportCustomization, type TagKind, type TagLists } from '../../ui';
+import { customizationChips, DEFAULT_REPORT_CUSTOMIZATION, useDismiss, type ColumnsBy, type CompareTo, type ReportCustomization, type TagKind, type TagLists } from '../../ui';
 import { BASIS_LABELS, type Basis } from '../ledgerLines';
 
 export type ReportKind = 'pl' | 'bs' | 'tb' | 'sales' | 'gl' | 'tx' | 'bva';
@@ -164,19 +164,7 @@ export function CustomizePanel({ report, title, state, tagLists = {}, tagNames }
   const basis = options.basis ?? defaultBasis;
 
   useEffect(() => setName(options.title ?? ''), [options.title]);
-  useEffect(() => {
-    if (!open) return undefined;
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setOpen(false);
-    const onPress = (event: MouseEvent) => {
-      if (!panelRef.current?.contains(event.target as Node)) setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    window.addEventListener('mousedown', onPress);
-    return () => {
-      window.removeEventListener('keydown', onKey);
-      window.removeEventListener('mousedown', onPress);
-    };
-  }, [open]);
+  useDismiss(open, panelRef, () => setOpen(false));
 
   const commitName = () => {
     const trimmed = name.trim();

@@ -3,7 +3,7 @@
 // total is checked against the receivable or payable accounts.
 import { Fragment, useState } from 'react';
 import { asOfText, formatDate, formatDollars, formatMoney } from '../../format';
-import { centsForCsv, useQuery, type CsvValue } from '../../ui';
+import { centsForCsv, useQuery, withMember, type CsvValue } from '../../ui';
 import { AsOfPicker, useAsOfDate } from '../frame/period';
 import { asOfMeta, csvAsOf, ReportFrame } from '../frame/ReportFrame';
 import { openDocumentsAsOf } from '../queries';
@@ -108,13 +108,7 @@ const bucketText = (cents: number) => (cents === 0 ? '–' : formatMoney(cents))
 function AgingTable({ side, aging, onOpenTransaction }: { side: AgingSide; aging: Aging; onOpenTransaction: (id: number) => void }) {
   const [expanded, setExpanded] = useState<ReadonlySet<number | null>>(new Set());
   const sort = useSort(aging.rows, (row, column) => (column === 'party' ? row.party : column === 'total' ? row.total : row.buckets[column as keyof typeof row.buckets]));
-  const toggle = (id: number | null) =>
-    setExpanded((current) => {
-      const next = new Set(current);
-      if (next.has(id)) next.delete(id);
-      else next.add(id);
-      return next;
-    });
+  const toggle = (id: number | null) => setExpanded((current) => withMember(current, id));
   return (
     <div className="card">
       <table className="report-table aging">

@@ -6,3 +6,4 @@ export type { SplitButtonProps } from './SplitButton';
 export { MoreMenu, placeMenu } from './MoreMenu';
 export type { MoreMenuItem, MoreMenuProps } from './MoreMenu';
 export { isWriteActionLabel, WRITE_ACTION_PATTERN } from './writeActions';
+export { useDismiss } from './useDismiss';

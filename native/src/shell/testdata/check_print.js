@@ -13,12 +13,6 @@ const call = async (name, args = {}) => {
   if (response.status !== 200) throw new Error(name + ': ' + text);
   return JSON.parse(text);
 };
-function type(input, text) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  input.focus();
-  setter.call(input, text);
-  input.dispatchEvent(new Event('input', { bubbles: true }));
-}
 const labelled = (root, text) =>
   [...root.querySelectorAll('label')].find((l) => l.querySelector('span')?.textContent.trim() === text)?.querySelector('input, select');
 const seen = { banner: null, question: null, printout: 0 };
@@ -46,7 +40,6 @@ await call('save_transaction', {
   also: [{ sql: 'INSERT INTO checks_to_print (transaction_id) VALUES ($1)', params: [{ savedId: true }] }],
 });
 
-const nav = () => document.querySelector('nav[aria-label="Main"]');
 const toggle = [...nav().querySelectorAll('button.nav-section-toggle')].find((b) => b.textContent.includes('Purchases'));
 if (toggle.getAttribute('aria-expanded') !== 'true') toggle.click();
 await pause(50);
