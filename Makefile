@@ -45,7 +45,7 @@ crash-test: build
 # then the seed-mutation run of the front end's statement readers.
 fuzz: sanitize
 	@bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh --front-end-only
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
@@ -66,7 +66,8 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_million
 	@$(BUILD)/wendrosil_bench_million $(BUILD)/bench-cache $(BUILD)/wendrosil
 
-# The bank statement paths alone, without the sanitizer build: FUZZ_SECONDS
-# (60) for each target, then the front end's statement readers.
-fuzz-bank: deps
-	@bash scripts/fuzz-bank.sh
+# The bank statement paths alone: their fuzz targets, then the front end's
+# statement readers, FUZZ_SECONDS each.
+fuzz-bank: sanitize
+	@FUZZ_TARGETS="imported_line_fuzz read_file_fuzz" bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh

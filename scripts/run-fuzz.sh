@@ -6,11 +6,13 @@
 # BUILD/fuzz/<target>/corpus for the next run. Prints one line per target and
 # exits non-zero when any target found a crash, a leak or undefined behaviour;
 # the input that did it is kept beside the corpus and named in the output.
+# FUZZ_TARGETS (names, space-separated) runs only those.
 set -uo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds}
 share=${3:-}
 targets=$(grep -v '^$' "$build/fuzz/targets.txt" 2>/dev/null || true)
+[ -n "${FUZZ_TARGETS:-}" ] && targets=$FUZZ_TARGETS
 count=$(printf '%s\n' "$targets" | grep -c . || true)
 if [ "$count" -eq 0 ]; then echo "no fuzz targets"; exit 0; fi
 each=$seconds
