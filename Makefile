@@ -1,9 +1,14 @@
 # Two entry points: `make run` starts the application, `make test` runs every
 # test suite. Both install whatever is missing first.
 BUILD ?= build
+# A second build folder: the native tests and the fuzz targets built with clang
+# under AddressSanitizer and UndefinedBehaviorSanitizer (native/cmake/sanitize.cmake).
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 120
+KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native bench fuzz fuzz-bank
+.PHONY: run test deps build frontend native sanitize bench fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -13,7 +18,7 @@ frontend: deps
 
 native: frontend
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@ninja -C $(BUILD) wendrosil wendrosil_tests
+	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
 
 build: native
 
@@ -22,8 +27,25 @@ run: build
 	 else echo "No display found: starting in browser mode. Open the address below in a browser."; \
 	      exec $(BUILD)/wendrosil --serve; fi
 
-test: build
-	@bash scripts/run-tests.sh $(BUILD)
+sanitize: frontend
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null
+	@ninja -C $(SANITIZE_BUILD) wendrosil wendrosil_tests fuzz_targets
+
+test: build sanitize
+	@bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
+
+# KILLS kills of a running back end in the middle of its writes (make test runs
+# 50), then the fault matrix at every position (make test runs a spread).
+crash-test: build
+	@$(BUILD)/wendrosil_crash_driver --program $(BUILD)/wendrosil --kills $(KILLS)
+	@FAULT_POSITIONS=all $(BUILD)/wendrosil_fault_matrix
+
+# Each fuzz target for FUZZ_SECONDS (make test gives them two minutes in all),
+# then the seed-mutation run of the front end's statement readers.
+fuzz: sanitize
+	@bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
@@ -41,9 +63,11 @@ bench: build
 	@command -v hledger >/dev/null || apt-get install -y hledger
 	@npx vitest run --config bench/vitest.config.ts
 	@npx vitest bench --run src/sales/returns.bench.ts
+	@ninja -C $(BUILD) wendrosil_bench_million
+	@$(BUILD)/wendrosil_bench_million $(BUILD)/bench-cache $(BUILD)/wendrosil
 
-# The bank statement paths under fuzzing, FUZZ_SECONDS (60) for each target.
-fuzz-bank: deps
-	@bash scripts/fuzz-bank.sh
-
-fuzz: fuzz-bank
+# The bank statement paths alone: their fuzz targets, then the front end's
+# statement readers, FUZZ_SECONDS each.
+fuzz-bank: sanitize
+	@FUZZ_TARGETS="imported_line_fuzz read_file_fuzz" bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh

@@ -1,8 +1,9 @@
 import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
-import { request } from 'node:http';
+import { createServer, request } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { startApp, type RunningApp } from './harness';
+import { launchBrowser, startApp, type RunningApp } from './harness';
 
 // fetch won't send a Host of our choosing; a plain request will.
 function statusWithHost(port: number, host: string): Promise<number> {
@@ -105,5 +106,42 @@ describe('the bridge', () => {
     await expect(statusWithHost(app.port, `127.0.0.1:${app.port + 1}`)).resolves.toBe(403);
     const localhost = await fetch(`http://localhost:${app.port}/`);
     expect(localhost.status).toBe(200);
+  });
+
+  test('a page of another site can read no answer, even knowing the token', async () => {
+    const site = createServer((_request, response) => {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end('<!doctype html><title>Another site</title>');
+    });
+    await new Promise<void>((done) => site.listen(0, '127.0.0.1', done));
+    const browser = await launchBrowser(app.home);
+    try {
+      const page = await browser.newPage();
+      await page.goto(`http://127.0.0.1:${(site.address() as AddressInfo).port}/`);
+      const outcomes = await page.evaluate(
+        async ({ origin, token }) => {
+          const attempts: Record<string, RequestInit & { path: string }> = {
+            call: { path: 'is_first_launch', method: 'POST', body: '{}', headers: { Authorization: `Bearer ${token}` } },
+            'call without the token': { path: 'is_first_launch', method: 'POST', body: '{}' },
+            'event stream': { path: 'events', headers: { Authorization: `Bearer ${token}` } },
+          };
+          const seen: Record<string, string> = {};
+          for (const [name, { path, ...init }] of Object.entries(attempts)) {
+            try {
+              const response = await fetch(`${origin}/ipc/${path}`, init);
+              seen[name] = `read ${response.status}`;
+            } catch {
+              seen[name] = 'blocked';
+            }
+          }
+          return seen;
+        },
+        { origin: app.origin, token: app.token },
+      );
+      expect(outcomes).toEqual({ call: 'blocked', 'call without the token': 'blocked', 'event stream': 'blocked' });
+    } finally {
+      await browser.close();
+      site.close();
+    }
   });
 });

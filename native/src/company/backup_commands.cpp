@@ -100,8 +100,8 @@ lib::Result<fs::path> copy_to_temporary(const fs::path& from, const fs::path& to
   return temporary;
 }
 
-// Renames the temporary file to `to`; without `replace` an existing `to` is
-// left alone and the rename fails. The temporary file is gone afterwards.
+}  // namespace
+
 lib::Status move_into_place(const fs::path& temporary, const fs::path& to, bool replace) {
   int result = replace ? ::rename(temporary.c_str(), to.c_str())
                        : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
@@ -119,6 +119,8 @@ lib::Status move_into_place(const fs::path& temporary, const fs::path& to, bool 
   sync_folder_of(to);
   return {};
 }
+
+namespace {
 
 // Deletes the journal files SQLite keeps beside a database.
 lib::Status delete_journal_files(const fs::path& company_path) {
@@ -235,7 +237,7 @@ lib::Result<json> list_backups(lib::App& app, const lib::Args&) {
   auto folder = backups_folder(app, record->path);
   if (!folder) return folder.failure();
   json list = json::array();
-  for (const auto& file : list_backup_files(*folder)) list.push_back(backup_file_json(file));
+  for (const auto& file : company_backup_files(*folder, *record->pool)) list.push_back(backup_file_json(file));
   return list;
 }
 

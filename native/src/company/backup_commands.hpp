@@ -32,6 +32,11 @@ lib::Result<OpenCompany> restore_backup_file(lib::App& app, const std::filesyste
 lib::Status copy_file_into_place(const std::filesystem::path& from, const std::filesystem::path& to,
                                  bool replace);
 
+// Renames the temporary file to `to` and syncs the folder; without `replace`
+// an existing `to` is left alone and the rename fails. The temporary file is
+// gone afterwards either way.
+lib::Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& to, bool replace);
+
 // A name beside `path` that nothing uses yet: the path with ".tmp-" and a
 // random number added.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& path);

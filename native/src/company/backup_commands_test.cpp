@@ -67,6 +67,25 @@ TEST_F(BackupsWithCompany, BackupNowListsNewestFirstInTheStemsFolder) {
   EXPECT_EQ(keys, (std::vector<std::string>{"path", "file_name", "size"}));
 }
 
+TEST_F(BackupsWithCompany, CompaniesOfTheSameNameKeepTheirBackupsApart) {
+  // A second company file named Acme, elsewhere, shares the backups folder.
+  const auto first_backups = ok("list_backups");
+  ASSERT_EQ(first_backups.size(), 1u);
+  const fs::path first_path = company_path;
+  open_company_at(app.root() / "Elsewhere" / "Acme.wendrosil");
+  exec("UPDATE company SET name = 'Second Acme' WHERE id = 1");
+
+  // Its daily backup was made although the folder holds the first one's of today.
+  const json second_backups = ok("list_backups");
+  ASSERT_EQ(second_backups.size(), 1u);
+  EXPECT_NE(second_backups[0]["path"], first_backups[0]["path"]);
+  EXPECT_TRUE(second_backups[0]["file_name"].get<std::string>().ends_with(" daily.wendbackup"));
+  EXPECT_EQ(list_backup_files(folder).size(), 2u);
+
+  open_company_at(first_path);
+  EXPECT_EQ(ok("list_backups"), first_backups);
+}
+
 TEST_F(BackupsWithCompany, InspectJudgesBackupsByTheirAuditHistory) {
   const auto before_changes = backup_now();
   add_payee("One");

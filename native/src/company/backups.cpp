@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
+#include "company/backup_commands.hpp"
 #include "company/backups_compare.hpp"
 #include "company/backups_header.hpp"
 #include "company/connect.hpp"
@@ -139,15 +141,23 @@ std::vector<BackupFile> list_backup_files(const fs::path& folder) {
 }
 
 lib::Status vacuum_into(const db::Pool& pool, const fs::path& company_path, const fs::path& target) {
-  if (auto header = copy_fresh_header(company_path, target); !header) return header;
-  auto lease = pool.acquire();
-  lib::Status done = lease ? (*lease)->exec("VACUUM INTO " + quoted_sql_text(target.string()))
-                           : lib::Status(lease.failure());
-  if (!done) {
+  // Built under a temporary name and renamed to the target only once it is
+  // complete and on the disk: a crash, a power cut or a full disk never
+  // leaves a file named like a backup that doesn't open.
+  const fs::path building = temporary_path_beside(target);
+  auto give_up = [&](lib::Failure failure) {
     std::error_code ignored;
-    fs::remove(target, ignored);
-    return lib::fail("Backup failed: " + done.error());
-  }
+    fs::remove(building, ignored);
+    return failure;
+  };
+  if (auto header = copy_fresh_header(company_path, building); !header) return give_up(header.failure());
+  auto lease = pool.acquire();
+  lib::Status done = lease ? (*lease)->exec("VACUUM INTO " + quoted_sql_text(building.string()))
+                           : lib::Status(lease.failure());
+  if (done && !sync_file(building)) done = lib::fail(std::error_code(errno, std::generic_category()).message());
+  if (!done) return give_up(lib::fail("Backup failed: " + done.error()));
+  if (auto placed = move_into_place(building, target, false); !placed)
+    return give_up(lib::fail("Backup failed: " + placed.error()));
   return {};
 }
 
@@ -164,11 +174,22 @@ lib::Result<fs::path> make_backup(const db::Pool& pool, const fs::path& company_
   return chosen;
 }
 
-bool daily_backup_due(const fs::path& folder) {
+std::vector<BackupFile> company_backup_files(const fs::path& folder, const db::Pool& company) {
+  auto files = list_backup_files(folder);
+  std::erase_if(files, [&](const BackupFile& file) { return !is_backup_of(file.location, company); });
+  return files;
+}
+
+bool daily_backup_due(const fs::path& folder, const db::Pool& company) {
+  return daily_backup_due(folder, [&](const BackupFile& file) { return is_backup_of(file.location, company); });
+}
+
+bool daily_backup_due(const fs::path& folder, const std::function<bool(const BackupFile&)>& ours) {
   const auto files = list_backup_files(folder);
-  if (files.empty()) return true;
+  const auto newest = std::find_if(files.begin(), files.end(), ours);
+  if (newest == files.end()) return true;
   struct stat status {};
-  if (::stat(files.front().path.c_str(), &status) != 0) return true;
+  if (::stat(newest->location.c_str(), &status) != 0) return true;
   const auto modified = std::chrono::system_clock::time_point(
       std::chrono::seconds(status.st_mtim.tv_sec) +
       std::chrono::duration_cast<std::chrono::system_clock::duration>(

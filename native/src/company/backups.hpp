@@ -5,6 +5,7 @@
 // newest files after each new one.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,8 +94,15 @@ lib::Result<std::filesystem::path> make_backup(const db::Pool& pool,
                                                const std::filesystem::path& folder,
                                                const std::string& kind);
 
-// True when the newest file of the folder is missing, unreadable, in the
-// future, or at least 86,401 whole seconds old.
-bool daily_backup_due(const std::filesystem::path& folder);
+// The backups in `folder` that belong to the company of `company` (see
+// is_backup_of), newest first. Company files of the same name share one
+// folder, so the folder may hold another company's backups too.
+std::vector<BackupFile> company_backup_files(const std::filesystem::path& folder, const db::Pool& company);
+
+// True when the newest of the folder's backups for which `ours` holds is
+// missing, unreadable, in the future, or at least 86,401 whole seconds old.
+bool daily_backup_due(const std::filesystem::path& folder, const std::function<bool(const BackupFile&)>& ours);
+// The same for the company of `company`'s own backups.
+bool daily_backup_due(const std::filesystem::path& folder, const db::Pool& company);
 
 }  // namespace company

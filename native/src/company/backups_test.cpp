@@ -230,8 +230,9 @@ TEST(BackupsPrune, KeepsThirtyOfThisCompanyAndNeverTouchesOthers) {
 
 TEST(BackupsDaily, DueByTheNewestBackupsModificationTime) {
   const fs::path folder = testing_support::make_temp_dir();
-  EXPECT_TRUE(daily_backup_due(folder));
-  EXPECT_TRUE(daily_backup_due(folder / "missing"));
+  const auto every_file = [](const BackupFile&) { return true; };
+  EXPECT_TRUE(daily_backup_due(folder, every_file));
+  EXPECT_TRUE(daily_backup_due(folder / "missing", every_file));
   const fs::path newest = folder / "Acme 2025-03-02 000000 manual.wendbackup";
   const fs::path older = folder / "Acme 2025-03-01 000000 daily.wendbackup";
   touch(newest);
@@ -245,7 +246,7 @@ TEST(BackupsDaily, DueByTheNewestBackupsModificationTime) {
   } cases[] = {{0, false}, {86400, false}, {86400.5, false}, {86401, true}, {200000, true}, {-60, true}};
   for (const auto& c : cases) {
     set_modified_seconds_ago(newest, c.seconds_ago);
-    EXPECT_EQ(daily_backup_due(folder), c.due) << c.seconds_ago;
+    EXPECT_EQ(daily_backup_due(folder, every_file), c.due) << c.seconds_ago;
   }
 }
 

@@ -7,6 +7,7 @@
 // triggers.
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,12 @@ std::vector<Migration> migration_source();
 
 // The checksum recorded for a script: the SHA-384 digest (48 bytes) of its text.
 std::vector<std::uint8_t> migration_checksum(std::string_view sql);
+
+// The versions the history table records, each checked against `migrations`: a
+// recorded version the program lacks, or whose script has changed since, is
+// refused with the migrator's text.
+lib::Result<std::set<std::int64_t>> check_migration_history(db::Connection& connection,
+                                                            const std::vector<Migration>& migrations);
 
 // Applies, in ascending order, every migration whose version the history table
 // lacks. The failure text is the migrator's own (without the "Couldn't upgrade"

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "company/connect.hpp"
 #include "db/transaction.hpp"
@@ -81,20 +82,30 @@ std::vector<std::uint8_t> migration_checksum(std::string_view sql) {
   return digest;
 }
 
-lib::Status run_migrations(db::Connection& connection, const std::vector<Migration>& list) {
-  if (auto created = connection.exec(history_table_sql()); !created) return created;
+lib::Result<std::set<std::int64_t>> check_migration_history(db::Connection& connection,
+                                                             const std::vector<Migration>& list) {
   auto applied = applied_migrations(connection);
   if (!applied) return applied.failure();
-
   std::map<std::int64_t, const Migration*> by_version;
   for (const auto& migration : list) by_version[migration.version] = &migration;
+  std::set<std::int64_t> versions;
   for (const auto& [version, checksum] : *applied) {
     auto found = by_version.find(version);
     if (found == by_version.end())
       return lib::fail("migration " + std::to_string(version) + " was previously applied but is missing");
     if (migration_checksum(found->second->sql) != checksum)
       return lib::fail("migration " + std::to_string(version) + " was previously applied but has been modified");
+    versions.insert(version);
   }
+  return versions;
+}
+
+lib::Status run_migrations(db::Connection& connection, const std::vector<Migration>& list) {
+  if (auto created = connection.exec(history_table_sql()); !created) return created;
+  auto applied = check_migration_history(connection, list);
+  if (!applied) return applied.failure();
+  std::map<std::int64_t, const Migration*> by_version;
+  for (const auto& migration : list) by_version[migration.version] = &migration;
   for (const auto& [version, migration] : by_version) {
     if (applied->count(version)) continue;
     if (auto done = apply(connection, *migration); !done) return done;

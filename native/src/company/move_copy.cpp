@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -124,10 +125,19 @@ lib::Status move_files(const MovePlan& plan) {
   return move_by_copying(plan);
 }
 
+// After a move that failed: the old path is the last opened company again.
+void forget_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+  (void)update_recent_companies(app, [&](RecentCompanies& recent) {
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
+    recent.last_path = from.string();
+  });
+}
+
 // Points the recent entries of the old path at the new one, keeping their
 // names, and records the new path as the last opened company.
 lib::Status repoint_recent(lib::App& app, const fs::path& from, const fs::path& to) {
   return update_recent_companies(app, [&](RecentCompanies& recent) {
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
     for (auto& entry : recent.recent)
       if (same_path(fs::path(entry.path), from)) entry.path = to.string();
     recent.last_path = to.string();
@@ -152,6 +162,20 @@ lib::Status check_not_already_there(const fs::path& company_path, const fs::path
 }
 
 }  // namespace
+
+lib::Status note_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+  return update_recent_companies(app, [&](RecentCompanies& recent) {
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
+    auto old = std::find_if(recent.recent.begin(), recent.recent.end(),
+                            [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), from); });
+    if (old != recent.recent.end()) {
+      RecentCompany moved = *old;
+      moved.path = to.string();
+      recent.recent.insert(old + 1, moved);
+    }
+    recent.last_path = to.string();
+  });
+}
 
 std::string new_company_ref() {
   unsigned char bytes[16];
@@ -186,7 +210,11 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
   MovePlan plan{company_path, fs::path(*target), attachments_folder(company_path),
                 attachments_folder(fs::path(*target))};
   plan.has_attachments = is_folder(plan.attachments_from);
-  if (auto moved = move_files(plan); !moved) {
+  // Nothing moves until the recent list knows the new place, so a start after
+  // a crash in the middle finds the company (see note_move_target).
+  const lib::Status noted = note_move_target(app, plan.from, plan.to);
+  if (auto moved = noted ? move_files(plan) : move_failure(noted.error()); !moved) {
+    if (noted) forget_move_target(app, plan.from, plan.to);
     // Only a folder this move made for the company goes, and only when empty.
     const fs::path made = plan.to.parent_path();
     if (!own_folder_existed && same_path(made, chosen / stem_of(company_path))) {
@@ -198,8 +226,9 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
     return moved.failure();
   }
 
-  // The files have moved: a recent list that can't be written must not leave
-  // the company closed, so that failure is only reported.
+  // The files have moved and the list already names the new place first: a
+  // list that can't be tidied now must not leave the company closed, so that
+  // failure is only reported.
   if (auto repointed = repoint_recent(app, plan.from, plan.to); !repointed)
     std::cerr << "Couldn't update the recent companies after the move: " << repointed.error() << "\n";
   auto reopened = open_company(app, plan.to, false);
@@ -280,7 +309,9 @@ lib::Result<json> save_company_copy(lib::App& app, const lib::Args& args) {
     if (renamed) finished = lib::fail(renamed.message());
   }
   if (!finished) {
+    // A write that failed on a full disk can't roll back, so its journal stays too.
     remove_quietly(building);
+    remove_quietly(building.string() + "-journal");
     return finished.failure();
   }
   return json(display_text(copy));

@@ -3,6 +3,7 @@
 // its attachments folder) into another folder and reopening it there, and
 // saving an independent copy of the open company that shares none of its
 // sync history.
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,12 @@ inline constexpr const char* kChooseDifferentFileText = "Choose a different file
 
 lib::Result<nlohmann::ordered_json> move_company_file(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> save_company_copy(lib::App& app, const lib::Args& args);
+
+// The move's first step, before any file moves: the new path becomes the last
+// opened company and joins the recent list after the old path, which stays
+// listed. A start after a crash anywhere in the move then opens the company
+// where its file is.
+lib::Status note_move_target(lib::App& app, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A new company reference: 16 random bytes as 32 lower-case hex digits in
 // groups of 8, 4, 4, 4 and 12 joined by "-".

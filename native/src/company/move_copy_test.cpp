@@ -8,6 +8,7 @@
 #include <optional>
 #include <regex>
 
+#include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "lib/app.hpp"
@@ -72,6 +73,18 @@ TEST_F(MoveCopyTest, MoveTakesTheAttachmentsAndTheRecentEntriesAlong) {
   EXPECT_TRUE(found_other);
 }
 
+// A crash can cut a move off anywhere: the start after it must open the
+// company wherever its file then is, not a new empty default company.
+TEST_F(MoveCopyTest, AStartAfterAMoveCutOffOpensTheCompanyWhereItsFileIs) {
+  open_at("Acme/Acme.wendrosil");
+  const fs::path moved = cloud / "Acme" / "Acme.wendrosil";
+  fs::create_directories(moved.parent_path());
+  ASSERT_TRUE(note_move_target(*app, company_path, moved));
+  EXPECT_EQ(company_at_launch(*app).value(), company_path.string()) << "cut off before the file moved";
+  fs::rename(company_path, moved);
+  EXPECT_EQ(company_at_launch(*app).value(), moved.string()) << "cut off after the file moved";
+}
+
 TEST_F(MoveCopyTest, AFileOutsideAFolderOfItsOwnGetsOneWithoutAttachmentsMade) {
   open_at("Acme.wendrosil");
   json info = ok("move_company_file", {{"folder", books.string()}});
@@ -105,6 +118,9 @@ TEST_F(MoveCopyTest, ACompanyAlreadyAtTheTargetIsRefusedAndTheCompanyReopened) {
   EXPECT_EQ(read_all(cloud / "Acme" / "Acme.wendrosil"), "another company");
   EXPECT_EQ(current_path(), company_path.string());
   EXPECT_EQ(app->held_lock.get(), company_path.string());
+  const auto recent = read_recent_companies(*app);
+  EXPECT_EQ(recent.last_path, company_path.string());
+  for (const auto& entry : recent.recent) EXPECT_EQ(entry.path, company_path.string());
   auto lease = company_pool(*app)->acquire();
   EXPECT_EQ((*lease)->query_value("SELECT COUNT(*) FROM payees WHERE name = 'Still mine'")->get<int>(), 1);
 }
@@ -163,19 +179,20 @@ TEST_F(MoveCopyTest, ACopyThatFailsBetweenFileSystemsLeavesEverythingAtTheOldPla
   fs::remove_all(*away);
 }
 
-TEST_F(MoveCopyTest, ARecentListThatCantBeWrittenStillReopensAtTheNewPlace) {
+// A start after a crash opens the company the recent list names: when the
+// list can't record the new place, nothing moves.
+TEST_F(MoveCopyTest, ARecentListThatCantBeWrittenStopsTheMoveBeforeAnythingMoves) {
   open_at("Acme/Acme.wendrosil");
   fs::create_directories(cloud);
   // "company.json" replaced by a folder with something in it: no write can replace it.
   const fs::path recent_file = app.config_folder() / "company.json";
   fs::remove(recent_file);
   fs::create_directories(recent_file / "blocked");
-  testing::internal::CaptureStderr();
-  json info = ok("move_company_file", {{"folder", cloud.string()}});
-  const std::string stderr_text = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(info["path"], (cloud / "Acme" / "Acme.wendrosil").string());
-  EXPECT_EQ(current_path(), (cloud / "Acme" / "Acme.wendrosil").string());
-  EXPECT_NE(stderr_text.find("recent companies"), std::string::npos) << stderr_text;
+  const std::string refusal = refused("move_company_file", {{"folder", cloud.string()}});
+  EXPECT_TRUE(refusal.starts_with("Couldn't move the company: Couldn't write ")) << refusal;
+  EXPECT_EQ(current_path(), company_path.string());
+  EXPECT_TRUE(fs::exists(company_path));
+  EXPECT_FALSE(fs::exists(cloud / "Acme"));
 }
 
 TEST_F(MoveCopyTest, CopyOfASharedCompanyStartsItsOwnSyncHistory) {

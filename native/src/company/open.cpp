@@ -128,7 +128,7 @@ lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, c
   if (auto remembered = remember_recent(app, {path.string(), current.name, capture.account, capture.shared});
       !remembered)
     report_non_fatal("Couldn't remember the recent company", remembered.error());
-  if (daily_backup_due(*folder))
+  if (daily_backup_due(*folder, *record.pool))
     if (auto backup = make_backup(*record.pool, path, *folder, backup_kind::daily); !backup)
       report_non_fatal("Couldn't make the daily backup", backup.error());
   cipher::load_secure_state(app, *record.pool);

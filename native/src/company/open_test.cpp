@@ -96,8 +96,7 @@ TEST(OpenCompany, AnotherComputersFreshLockGivesAnInUseViewAStaleOneIsTakenOver)
   inuse::release_in_use(*app);
   const std::uint64_t now = inuse::unix_now();
 
-  // Ten minutes is the limit; the fresh lock sits well inside it so a slow
-  // machine crossing a second during the open does not make it stale.
+  // Fresh with ten seconds to spare: a loaded machine can take seconds to open.
   ASSERT_TRUE(inuse::write_in_use(file, other_computer(now - 590)));
   auto view = company::open_company(*app, file, false);
   ASSERT_TRUE(view) << view.error();
@@ -250,6 +249,21 @@ TEST(RecentCompanies, DamagedEntriesEmptyTheListButKeepThePath) {
     EXPECT_TRUE(read.recent.empty()) << text;
   }
   EXPECT_FALSE(company::parse_recent_file("not json").last_path);
+}
+
+TEST(RecentCompanies, AFileNameThatIsntUtf8OpensButIsntListed) {
+  TestApp app;
+  const fs::path path = app.root() / "Books" / "Caf\xe9.wendrosil";  // Latin-1, as an old disk may name it
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(company::open_company(*app, app.root() / "Books" / "Acme.wendrosil", false));
+  auto opened = company::open_company(*app, path, false);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(opened->path, path.string());
+  // The list keeps what it could write: the company opened before.
+  const auto recent = company::read_recent_companies(*app);
+  EXPECT_EQ(recent.last_path, (app.root() / "Books" / "Acme.wendrosil").string());
+  ASSERT_EQ(recent.recent.size(), 1u);
+  EXPECT_FALSE(company::remember_recent(*app, {path.string(), "Caf\xe9", {}, false}));
 }
 
 TEST(RecentCompanies, ConcurrentChangesAreNotLost) {

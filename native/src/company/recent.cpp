@@ -62,7 +62,10 @@ std::string recent_file_text(const RecentCompanies& companies) {
   out["path"] = companies.last_path ? json(*companies.last_path) : json(nullptr);
   out["recent"] = json::array();
   for (const auto& entry : companies.recent) out["recent"].push_back(recent_entry_json(entry));
-  return out.dump();  // keys sorted: "path" before "recent", entries account, name, path, shared
+  // Keys sorted: "path" before "recent", entries account, name, path, shared.
+  // Text that isn't UTF-8 can't be written as JSON: write_recent_companies
+  // refuses it, and here it is replaced rather than thrown on.
+  return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 RecentCompanies parse_recent_file(const std::string& text) {
@@ -91,6 +94,10 @@ RecentCompanies read_recent_companies(const lib::App& app) {
 
 lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& companies) {
   if (!app.folders.config) return lib::fail(kNoConfigFolderText);
+  // A file name may be any bytes; the list keeps only paths it can write back.
+  for (const auto& entry : companies.recent)
+    if (!is_valid_utf8(entry.path) || !is_valid_utf8(entry.name))
+      return lib::fail("The name of " + lossy_text(entry.path) + " isn't UTF-8 text, so it can't be kept among the recent companies.");
   std::error_code error;
   fs::create_directories(*app.folders.config, error);
   if (error) return lib::fail(error.message());

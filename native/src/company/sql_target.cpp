@@ -1,6 +1,6 @@
 #include "company/sql_target.hpp"
 
-#include "db/sql.hpp"
+#include "db/fence.hpp"
 
 namespace company {
 
@@ -13,15 +13,13 @@ class PoolTarget : public shell::SqlTarget {
   lib::Result<nlohmann::ordered_json> select(const std::string& query, const nlohmann::ordered_json& values) override {
     auto lease = pool_.acquire();
     if (!lease) return lease.failure();
-    return db::select(lease->connection(), query, values);
+    return db::fenced_select(lease->connection(), query, values);
   }
 
   lib::Result<nlohmann::ordered_json> execute(const std::string& query, const nlohmann::ordered_json& values) override {
     auto lease = pool_.acquire();
     if (!lease) return lease.failure();
-    auto done = db::execute(lease->connection(), query, values);
-    if (!done) return done.failure();
-    return done->to_json();
+    return db::fenced_execute(lease->connection(), query, values);
   }
 
  private:

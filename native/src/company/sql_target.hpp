@@ -1,6 +1,6 @@
 #pragma once
 // The open company's pool as the SQL plugin's target: the page's select and
-// execute run on a connection of the pool.
+// execute run on a connection of the pool, inside the SQL fence (db/fence.hpp).
 #include <memory>
 
 #include "db/pool.hpp"

@@ -17,7 +17,7 @@ using namespace inventory_testing;
 json counted(std::int64_t product, json quantity) { return {{"productId", product}, {"counted", std::move(quantity)}}; }
 
 json stock_count(const std::string& date, json lines, json memo = nullptr) {
-  return {{"date", date}, {"memo", std::move(memo)}, {"accountId", kShrinkage}, {"lines", std::move(lines)}};
+  return {{"date", date}, {"memo", std::move(memo)}, {"accountId", kShrinkage}, {"lines", line_list(std::move(lines))}};
 }
 
 class Counts : public InventoryBooks {

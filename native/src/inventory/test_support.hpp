@@ -17,8 +17,12 @@ inline constexpr std::int64_t kShrinkage = 200, kOpeningEquity = 201;
 // materials, a service and a product with no materials.
 inline constexpr std::int64_t kKit = 1, kBolt = 2, kGlue = 3, kInstall = 4, kLamp = 5;
 
+// A list of one line written {line} reaches a json parameter as that line
+// itself under clang (as a list under gcc): made a list again here.
+inline json line_list(json lines) { return lines.is_object() ? json::array({std::move(lines)}) : lines; }
+
 inline json stock_change(const std::string& kind, const std::string& date, json lines) {
-  return {{"kind", kind}, {"date", date}, {"lines", std::move(lines)}};
+  return {{"kind", kind}, {"date", date}, {"lines", line_list(std::move(lines))}};
 }
 inline json adjust(std::int64_t product, double quantity, json reason = nullptr) {
   return {{"productId", product}, {"quantity", quantity}, {"accountId", kShrinkage}, {"reason", std::move(reason)}};

@@ -2,6 +2,7 @@
 #include "lib/json_text.hpp"
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace lib {
@@ -89,6 +90,11 @@ std::string describe_mismatch(const json& value, ArgType type, std::string_view 
         if (auto problem = element_mismatch(element, type, record); !problem.empty()) return problem;
       return "";
   }
+}
+
+std::string repeated_key_failure(std::string_view command, const RepeatedKey& repeated) {
+  return "invalid args `" + repeated.argument + "` for command `" + std::string(command) +
+         "`: duplicate field `" + repeated.field + "`";
 }
 
 namespace {
@@ -212,23 +218,55 @@ std::optional<std::string> take_plain_byte_arrays(std::string_view text, const s
 
 }  // namespace
 
-bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
-  // Most calls carry no byte array, and those that do carry plain ones: taken
-  // out by a quick scan, the rest of the text is small. Anything else goes to
-  // the general reader below, which words every problem as the JSON reader does.
-  ByteArrays plain;
-  if (auto rest = take_plain_byte_arrays(text, specs, plain)) {
-    args.object = json::parse(*rest, nullptr, /*allow_exceptions=*/false);
-    if (!args.object.is_discarded()) {
-      args.byte_arrays = std::move(plain);
-      return true;
+namespace {
+
+// Notes the first key written twice within one object, at any depth. The keys
+// of each open object are kept by the parser's depth rather than pushed and
+// popped at the object's ends: the parser reports no end for an object inside
+// a value the callback discards (a byte array's elements are discarded as they
+// are read).
+class RepeatedKeyNoter {
+ public:
+  explicit RepeatedKeyNoter(std::optional<RepeatedKey>& repeated) : repeated_(repeated) {}
+
+  void note(int depth, json::parse_event_t event, const json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      // The object opening here holds the keys at depth + 1.
+      keys_.resize(static_cast<size_t>(depth) + 1);
+      keys_.back().clear();
+    } else if (event == json::parse_event_t::key) {
+      const auto& name = parsed.get_ref<const std::string&>();
+      if (depth == 1) argument_ = name;
+      if (!keys_[static_cast<size_t>(depth) - 1].insert(name).second && !repeated_)
+        repeated_ = RepeatedKey{argument_, name};
     }
   }
+
+ private:
+  std::optional<RepeatedKey>& repeated_;
+  std::vector<std::set<std::string, std::less<>>> keys_;  // by depth, the keys of the object open there
+  std::string argument_;                                 // the top-level key being read
+};
+
+json parse_noting_repeats(std::string_view text, std::optional<RepeatedKey>& repeated) {
+  RepeatedKeyNoter noter(repeated);
+  auto note = [&](int depth, json::parse_event_t event, json& parsed) {
+    noter.note(depth, event, parsed);
+    return true;
+  };
+  return json::parse(text.begin(), text.end(), note, /*allow_exceptions=*/false);
+}
+
+// The general reader: any JSON text, its top-level Bytes arrays read element
+// by element into args.byte_arrays, each element worded as check_args would.
+bool read_call_text_in_full(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
+  RepeatedKeyNoter noter(args.repeated);
   std::string key;
   ByteArray* filling = nullptr;
   // Depth 1 is the call's object; a byte array's elements are at depth 2.
   auto read = [&](int depth, json::parse_event_t event, json& parsed) {
     using Event = json::parse_event_t;
+    noter.note(depth, event, parsed);
     if (!filling) {
       if (depth == 1 && event == Event::key) key = parsed.get<std::string>();
       if (depth == 1 && event == Event::array_start && is_bytes_key(specs, key)) {
@@ -255,12 +293,41 @@ bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, Ca
     return false;  // kept in the byte array, not in the object
   };
   args.byte_arrays.clear();
+  args.repeated.reset();
   args.object = json::parse(text.begin(), text.end(), read, /*allow_exceptions=*/false);
   return !args.object.is_discarded();
 }
 
+}  // namespace
+
+json parse_call_text(std::string_view text, std::optional<RepeatedKey>& repeated) {
+  repeated.reset();
+  return parse_noting_repeats(text, repeated);
+}
+
+bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args) {
+  // Most calls carry no byte array, and those that do carry plain ones: taken
+  // out by a quick scan, the rest of the text is small, and its parse notes
+  // repeated keys (every key of the call is still in it, only the numbers of
+  // the byte arrays are gone). Anything else goes to the general reader, which
+  // words every problem as the JSON reader does.
+  ByteArrays plain;
+  if (auto rest = take_plain_byte_arrays(text, specs, plain)) {
+    std::optional<RepeatedKey> repeated;
+    json object = parse_noting_repeats(plain.empty() ? text : std::string_view(*rest), repeated);
+    if (!object.is_discarded()) {
+      args.object = std::move(object);
+      args.byte_arrays = std::move(plain);
+      args.repeated = std::move(repeated);
+      return true;
+    }
+  }
+  return read_call_text_in_full(text, specs, args);
+}
+
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args) {
   for (const auto& spec : specs) {
+    if (args.repeated && args.repeated->argument == spec.key) return fail(repeated_key_failure(command, *args.repeated));
     if (args.bytes_payload)
       return fail("command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
                   " but the IPC call used a bytes payload");
@@ -276,6 +343,8 @@ Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, c
       return fail("invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
                   "`: " + problem);
   }
+  // A repeated key the command doesn't read is still a malformed call.
+  if (args.repeated) return fail(repeated_key_failure(command, *args.repeated));
   return {};
 }
 

@@ -51,6 +51,13 @@ struct ByteArray {
 };
 using ByteArrays = std::map<std::string, ByteArray, std::less<>>;
 
+// A key written twice in one object of a call's text: the argument it sits in
+// (at the top level, the repeated key itself) and the repeated name.
+struct RepeatedKey {
+  std::string argument;
+  std::string field;
+};
+
 // The arguments as the window shell delivers them: a JSON object, or raw bytes.
 struct CallArgs {
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -58,13 +65,24 @@ struct CallArgs {
   // Top-level Bytes arguments given as arrays; the object holds an empty array
   // in their place.
   ByteArrays byte_arrays = {};
+  // The first repeated key of the text. A JSON reader keeps only one of two
+  // equal keys, so the call is refused rather than run on a value it didn't mean.
+  std::optional<RepeatedKey> repeated = {};
 };
 
-// Parses a call's JSON text into args.object. The arrays given for the Bytes
-// arguments among specs go into args.byte_arrays as they are read, never as
-// one JSON value per byte (a 20 MB file would take a gigabyte that way).
+// Parses a call's JSON text into args.object, noting in args.repeated the
+// first key repeated within one object, at any depth. The arrays given for the
+// Bytes arguments among specs go into args.byte_arrays as they are read, never
+// as one JSON value per byte (a 20 MB file would take a gigabyte that way).
 // False when the text isn't JSON.
 bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args);
+
+// Parses JSON text (discarded on a syntax error) as read_call_text does for a
+// command without Bytes arguments, noting the first repeated key in `repeated`.
+nlohmann::ordered_json parse_call_text(std::string_view text, std::optional<RepeatedKey>& repeated);
+
+// "invalid args `{argument}` for command `{command}`: duplicate field `{field}`".
+std::string repeated_key_failure(std::string_view command, const RepeatedKey& repeated);
 
 // Checks every declared argument; the failure text of the first that is wrong.
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args);

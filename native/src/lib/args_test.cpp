@@ -67,6 +67,63 @@ TEST(ArgsTest, ExtraKeysAreIgnored) {
   EXPECT_EQ(lib::Args(object).text("path"), "/tmp/x");
 }
 
+TEST(ArgsTest, ARepeatedKeyAnywhereInTheCallIsRefused) {
+  struct Case {
+    const char* text;
+    const char* failure;
+  } cases[] = {
+      {R"({"table":"payees","table":"accounts"})",
+       "invalid args `table` for command `new_row_id`: duplicate field `table`"},
+      {R"({"table":"payees","extra":1,"extra":2})",
+       "invalid args `extra` for command `new_row_id`: duplicate field `extra`"},
+      {R"({"table":"payees","extra":[{"a":1},{"b":{"c":1,"c":2}}]})",
+       "invalid args `extra` for command `new_row_id`: duplicate field `c`"},
+      {R"({"table":"payees","extra":{"a":1},"more":{"a":2}})", ""},
+  };
+  for (const auto& c : cases) {
+    lib::CallArgs call;
+    call.object = lib::parse_call_text(c.text, call.repeated);
+    ASSERT_FALSE(call.object.is_discarded()) << c.text;
+    EXPECT_EQ(failure_of("new_row_id", {{"table", ArgType::Text}}, call), c.failure) << c.text;
+  }
+  // A repeat inside a declared argument is refused in that argument's turn.
+  lib::CallArgs call;
+  call.object = lib::parse_call_text(R"({"id":"x","txn":{"date":"2025-01-01","date":"2025-02-02"}})", call.repeated);
+  EXPECT_EQ(failure_of("save_transaction", {{"txn", ArgType::Record}, {"id", ArgType::Integer}}, call),
+            "invalid args `txn` for command `save_transaction`: duplicate field `date`");
+  EXPECT_EQ(failure_of("save_transaction", {{"id", ArgType::Integer}, {"txn", ArgType::Record}}, call),
+            "invalid args `id` for command `save_transaction`: invalid type: string \"x\", expected i64");
+}
+
+// The quick scan that takes plain byte arrays out and the full reader it falls
+// back to both note a repeated key, at the top level or nested; sibling objects
+// inside a byte array (which the full reader discards as it reads) keep keys
+// of their own.
+TEST(ArgsTest, ARepeatedKeyIsRefusedWhicheverWayTheByteArraysAreRead) {
+  const std::vector<ArgSpec> specs = {{"bytes", ArgType::Bytes}, {"name", ArgType::Text, true}};
+  struct Case {
+    const char* text;
+    const char* failure;
+  } cases[] = {
+      // Plain byte arrays: the quick scan.
+      {R"({"bytes":[1,2],"bytes":[3]})", "invalid args `bytes` for command `read_file`: duplicate field `bytes`"},
+      {R"({"bytes":[1,2],"name":"a","name":"b"})", "invalid args `name` for command `read_file`: duplicate field `name`"},
+      {R"({"bytes":[1],"more":{"a":1,"b":{"c":1,"c":2}}})",
+       "invalid args `more` for command `read_file`: duplicate field `c`"},
+      {R"({"bytes":[1],"more":{"a":{"b":1},"c":{"b":2}},"b":3})", ""},
+      // Anything else: the full reader.
+      {R"({"bytes":[1.0],"name":"a","bytes":[2]})", "invalid args `bytes` for command `read_file`: duplicate field `bytes`"},
+      {R"({"bytes":[1,{"a":1,"a":2}],"name":"x"})", "invalid args `bytes` for command `read_file`: duplicate field `a`"},
+      {R"({"bytes":[{"a":1},{"a":2}],"a":3})", "invalid args `bytes` for command `read_file`: invalid type: map, expected u8"},
+      {R"({"name":"a","name":"b","bytes":[]})", "invalid args `name` for command `read_file`: duplicate field `name`"},
+  };
+  for (const auto& c : cases) {
+    lib::CallArgs call;
+    ASSERT_TRUE(lib::read_call_text(c.text, specs, call)) << c.text;
+    EXPECT_EQ(failure_of("read_file", specs, call), c.failure) << c.text;
+  }
+}
+
 TEST(ArgsTest, FirstFailureInDeclaredOrderWins) {
   std::vector<ArgSpec> specs = {{"fromId", ArgType::Integer}, {"intoId", ArgType::Integer}};
   EXPECT_EQ(failure_of("merge_accounts", specs, object_args({{"intoId", "x"}})),

@@ -155,13 +155,12 @@ Result<Record> read_record(const nlohmann::ordered_json& value, std::string_view
   if (!value.is_object()) return fail(describe_mismatch(value, ArgType::Record, name));
   Record record;
   std::set<std::string_view> seen;
-  for (const auto& [key, field_value] : value.items()) {
-    // Captured under a name of its own: clang 14, which builds the fuzz
-    // targets, refuses to capture a structured binding in a lambda.
-    const std::string& name_read = key;
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == name_read; });
+  // Not a structured binding: clang 14 can't capture one in the lambda.
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
     if (field == fields.end()) continue;
-    if (auto problem = field->read(field_value, record); !problem.empty()) return fail(problem);
+    if (auto problem = field->read(item.value(), record); !problem.empty()) return fail(problem);
     seen.insert(field->key);
   }
   for (auto key : required)

@@ -13,7 +13,8 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
   lib::CallArgs args;
   args.bytes_payload = bytes_payload;
   if (!bytes_payload && !body.empty()) {
-    // Knowing the command's arguments lets its byte arrays be read as bytes.
+    // Knowing the command's arguments lets its byte arrays be read as bytes;
+    // a repeated key anywhere is noted for check_args to refuse.
     static const std::vector<lib::ArgSpec> no_specs;
     const lib::Command* command = lib::find_command(name);
     if (!lib::read_call_text(body, command ? command->args : no_specs, args))
@@ -22,14 +23,16 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
     if (!args.object.is_object())
       return reply(lib::Answer::failure("The call's arguments must be a JSON object."));
   }
-  if (name.starts_with("plugin:")) return call_plugin(name, args.object, std::move(reply));
+  if (name.starts_with("plugin:")) return call_plugin(name, args, std::move(reply));
 
   lib::CommandCall command{name, std::move(args), reply, lib::Origin::Page};
   if (!lib::dispatch(app_, std::move(command))) reply(lib::Answer::failure(command_not_found(name)));
 }
 
-void Bridge::call_plugin(const std::string& name, const json& args, lib::Reply reply) {
+void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args, lib::Reply reply) {
   if (!app_.config.is_granted(name)) return reply(lib::Answer::failure(not_allowed_by_acl(name)));
+  if (call_args.repeated) return reply(lib::Answer::failure(lib::repeated_key_failure(name, *call_args.repeated)));
+  const json& args = call_args.object;
   // "plugin:<plugin>|<command>"
   size_t bar = name.find('|');
   std::string plugin = name.substr(7, bar - 7);

@@ -30,7 +30,7 @@ class Bridge {
   void call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply);
 
  private:
-  void call_plugin(const std::string& name, const nlohmann::ordered_json& args, lib::Reply reply);
+  void call_plugin(const std::string& name, const lib::CallArgs& args, lib::Reply reply);
   lib::Result<nlohmann::ordered_json> app_info(const std::string& command) const;
 
   lib::App& app_;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lib/app.hpp"
+#include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -109,6 +110,48 @@ TEST_F(BridgeTest, ApplicationCommandsAreNotSubjectToThePermissionList) {
 
 TEST_F(BridgeTest, UnknownCommandIsNotFound) {
   EXPECT_EQ(call("drop_all_tables").value, json("Command drop_all_tables not found"));
+}
+
+// A JSON reader keeps one of two equal keys, so a call repeating a key would
+// run on a value its sender may not have meant: such calls are refused whole.
+class BridgeWithCompany : public testing_support::OpenCompanyTest {
+ protected:
+  std::string refused(const std::string& name, const std::string& body) {
+    AnswerCatcher catcher;
+    bridge.call(name, body, false, catcher.reply());
+    auto answer = catcher.wait();
+    EXPECT_TRUE(answer && !answer->ok) << name << " " << body;
+    return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
+  }
+  shell::Bridge bridge{*app};
+};
+
+TEST_F(BridgeWithCompany, RepeatedKeysAreRefusedBeforeAnythingRuns) {
+  open_company_at(app.root() / "Books" / "Acme.wendrosil");
+  exec("INSERT INTO payees (name) VALUES ('Ann'), ('Bea')");
+  const std::string url = ok("current_company")["url"];
+  const std::string lines = R"("splits":[{"accountId":17,"amount":500},{"accountId":11,"amount":-500}])";
+  struct Case {
+    std::string name, body, failure;
+  } cases[] = {
+      {"save_together", R"j({"writes":[{"sql":"INSERT INTO payees (name) VALUES ('Cy')","sql":"DELETE FROM payees"}]})j",
+       "invalid args `writes` for command `save_together`: duplicate field `sql`"},
+      {"save_transaction", R"j({"id":null,"txn":{"date":"2025-01-01","date":"2025-02-02",)j" + lines + "}}",
+       "invalid args `txn` for command `save_transaction`: duplicate field `date`"},
+      {"save_transaction",
+       R"j({"id":null,"txn":{"date":"2025-01-01","splits":[{"accountId":17,"amount":5,"amount":500},{"accountId":11,"amount":-500}]}})j",
+       "invalid args `txn` for command `save_transaction`: duplicate field `amount`"},
+      {"new_row_id", R"j({"table":"payees","table":"accounts"})j",
+       "invalid args `table` for command `new_row_id`: duplicate field `table`"},
+      {"spreadsheet_to_csv", R"j({"bytes":[80,75,3,4],"bytes":[1]})j",
+       "invalid args `bytes` for command `spreadsheet_to_csv`: duplicate field `bytes`"},
+      {"plugin:sql|execute",
+       R"j({"db":")j" + url + R"j(","query":"INSERT INTO payees (name) VALUES ('Cy')","query":"DELETE FROM payees","values":[]})j",
+       "invalid args `query` for command `plugin:sql|execute`: duplicate field `query`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refused(c.name, c.body), c.failure) << c.body;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM payees"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
 }
 
 }  // namespace

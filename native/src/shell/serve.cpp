@@ -96,9 +96,17 @@ void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Respo
   bridge.call(name, request.body, bytes_payload, [&answered, once](lib::Answer answer) {
     std::call_once(*once, [&] { answered.set_value(std::move(answer)); });
   });
-  lib::Answer answer = future.get();
-  response.status = answer.ok ? 200 : 400;
-  response.set_content(lib::json_text(answer.value), "application/json");
+  auto answer = std::make_shared<lib::Answer>(future.get());
+  response.status = answer->ok ? 200 : 400;
+  // An answer already written as text is sent from where it lies, not copied.
+  if (const auto* text = lib::written_text(answer->value)) {
+    response.set_content_provider(text->size(), "application/json",
+                                  [answer, text](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    return sink.write(reinterpret_cast<const char*>(text->data()) + offset, length);
+                                  });
+    return;
+  }
+  response.set_content(lib::json_text(answer->value), "application/json");
 }
 
 void stream_events(lib::App& app, httplib::Response& response) {
@@ -191,6 +199,10 @@ bool host_allowed(const std::string& host, int port) {
   return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
+bool origin_allowed(const std::string& origin, int port) {
+  return origin.starts_with("http://") && host_allowed(origin.substr(7), port);
+}
+
 void stop_serving() {
   if (auto* server = running_server.load()) server->stop();
   close_all_streams();
@@ -214,6 +226,14 @@ int serve(lib::App& app, const ServeOptions& options) {
     if (!host_allowed(request.get_header_value("Host"), port)) {
       response.status = 403;
       response.set_content("This server answers only its own address.", "text/plain");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // A page of another origin may not call in, even with the token: browsers
+    // send Origin on every cross-origin request and on same-origin POSTs.
+    if (request.path.starts_with("/ipc/") && request.has_header("Origin") &&
+        !origin_allowed(request.get_header_value("Origin"), port)) {
+      response.status = 403;
+      response.set_content(json("This request comes from another site.").dump(), "application/json");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (request.path.starts_with("/ipc/") && !token_matches(request, token)) {

@@ -28,5 +28,7 @@ std::string serve_address(int port, const std::string& token);
 
 // True when the Host header names this server: 127.0.0.1:PORT or localhost:PORT.
 bool host_allowed(const std::string& host, int port);
+// True when an Origin header names this server's page: http:// and an allowed host.
+bool origin_allowed(const std::string& origin, int port);
 
 }  // namespace shell

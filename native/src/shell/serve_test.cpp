@@ -101,7 +101,9 @@ TEST_F(ServeLoopbackTest, ServesThePageAndAnswersCallsWithTheToken) {
 }
 
 TEST_F(ServeLoopbackTest, RefusesCallsWithoutTheTokenOrFromAnotherHost) {
-  for (const std::string& bearer : {std::string(), std::string("wrong"), token + "x"}) {
+  std::string same_length = token;
+  same_length.back() = same_length.back() == '0' ? '1' : '0';
+  for (const std::string& bearer : {std::string(), std::string("wrong"), token + "x", same_length}) {
     auto answer = post("take_opened_file", "{}", bearer);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 401) << bearer;
@@ -115,6 +117,58 @@ TEST_F(ServeLoopbackTest, RefusesCallsWithoutTheTokenOrFromAnotherHost) {
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->status, 200);
   EXPECT_EQ(json::parse(taken->body), json("/home/ada/Books.wsl"));
+}
+
+TEST(ServeTest, OnlyItsOwnPageIsAnAllowedOrigin) {
+  EXPECT_TRUE(shell::origin_allowed("http://127.0.0.1:8123", 8123));
+  EXPECT_TRUE(shell::origin_allowed("http://localhost:8123", 8123));
+  for (const char* origin : {"https://127.0.0.1:8123", "http://127.0.0.1:8124", "http://evil.example",
+                             "http://127.0.0.1:8123.evil.example", "null", "", "app://local", "http://127.0.0.1:8123/"})
+    EXPECT_FALSE(shell::origin_allowed(origin, 8123)) << origin;
+}
+
+// A page served from another site: it has no token, but even with one its
+// calls and the event stream are refused, and no answer carries a header
+// that would let its script read it.
+TEST_F(ServeLoopbackTest, AnotherSitesPageCanNeitherCallNorRead) {
+  app->opened_file.set("/home/ada/Books.wsl");
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Headers foreign = {{"Origin", "http://evil.example"}, {"Authorization", "Bearer " + token}};
+  auto call = client.Post("/ipc/take_opened_file", foreign, "{}", "application/json");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 403);
+  EXPECT_FALSE(call->has_header("Access-Control-Allow-Origin"));
+
+  auto preflight = client.Options("/ipc/take_opened_file",
+                                  {{"Origin", "http://evil.example"}, {"Access-Control-Request-Method", "POST"},
+                                   {"Access-Control-Request-Headers", "authorization"}});
+  ASSERT_TRUE(preflight);
+  EXPECT_GE(preflight->status, 400);
+  EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Origin"));
+  EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Headers"));
+
+  auto events = client.Get("/ipc/events", foreign);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 403);
+  for (const std::string& bearer : {std::string(), std::string("Bearer wrong")}) {
+    httplib::Headers headers;
+    if (!bearer.empty()) headers.emplace("Authorization", bearer);
+    auto stream = client.Get("/ipc/events", headers);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->status, 401);
+  }
+  auto rebound = client.Get("/ipc/events", {{"Host", "evil.example:" + std::to_string(port)}, {"Authorization", "Bearer " + token}});
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+
+  // The page's own calls, which name its origin, still go through.
+  auto own = client.Post("/ipc/take_opened_file",
+                         {{"Origin", "http://127.0.0.1:" + std::to_string(port)}, {"Authorization", "Bearer " + token}},
+                         "{}", "application/json");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200);
+  EXPECT_EQ(json::parse(own->body), json("/home/ada/Books.wsl"));
+  EXPECT_FALSE(own->has_header("Access-Control-Allow-Origin"));
 }
 
 }  // namespace

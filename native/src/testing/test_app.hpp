@@ -22,7 +22,11 @@ namespace testing_support {
 
 class TestApp {
  public:
-  TestApp() : root_(make_temp_dir("app")) {
+  TestApp() : TestApp(make_temp_dir("app")) {}
+  // An application whose folders lie in `root`. With keep_root the folder
+  // outlives it, so a later TestApp on the same root starts as after a restart.
+  explicit TestApp(std::filesystem::path root, bool keep_root = false)
+      : root_(std::move(root)), keep_root_(keep_root) {
     // The folders are resolved from the XDG variables when the App is made;
     // point them here for that moment only, so other tests keep theirs.
     const char* names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
@@ -41,7 +45,7 @@ class TestApp {
   ~TestApp() {
     app_.reset();  // stops the task runtime before the folders go
     std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    if (!keep_root_) std::filesystem::remove_all(root_, ignored);
   }
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
@@ -63,6 +67,7 @@ class TestApp {
   }
 
   std::filesystem::path root_;
+  bool keep_root_ = false;
   std::unique_ptr<lib::App> app_;
 };
 

@@ -1,0 +1,444 @@
+// Figures for a company of ten years and a million transactions, printed side
+// by side with their baselines:
+//   - opening it, beside reading the file once plus a bare SQLCipher open;
+//   - the median save_transaction of 200, beside a bare insert of the same
+//     rows into the same file;
+//   - the trial balance over every line (bare SQL);
+//   - the peak resident memory of `wendrosil --serve` with it open, after it
+//     answered an account register of the page's size.
+// The company is built once (rows written as the store writes them: lines,
+// payees, a few hundred accounts, stock moves for some products, with the
+// audit rows their triggers add) and kept in the cache folder; each run
+// works on a copy of it.
+// Usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions]
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "company/migrations.hpp"
+#include "company/open.hpp"
+#include "lib/app.hpp"
+#include "testing/serve_process.hpp"
+#include "testing/temp_home.hpp"
+
+#include "bench_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Clock;
+using bench::call;
+using bench::check;
+using bench::ms_since;
+using json = nlohmann::ordered_json;
+
+// The chart: a few banks, the receivable and payable accounts, inventory,
+// and hundreds of income and expense accounts.
+constexpr int kFirstAccount = 1000;
+constexpr int kBanks = 5, kIncome = 90, kExpense = 200;
+constexpr int kReceivable = 3, kPayable = 5, kInventory = 999, kCogs = 13;
+constexpr int kPayees = 3000, kProducts = 40, kTrackedProducts = 12;
+
+struct Writer {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* txn = nullptr;
+  sqlite3_stmt* split = nullptr;
+  sqlite3_stmt* move = nullptr;
+  std::int64_t next_split = 1;
+
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK, error ? error : sql);
+  }
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    return statement;
+  }
+  void step(sqlite3_stmt* statement) {
+    check(sqlite3_step(statement) == SQLITE_DONE, sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+  }
+};
+
+void write_chart(Writer& w) {
+  w.exec("INSERT INTO accounts (id, code, name, type, detail) VALUES (999, '1300', 'Inventory', 'asset', 'inventory')");
+  std::string sql = "INSERT INTO accounts (id, code, name, type, subtype) VALUES ";
+  for (int i = 0; i < kBanks + kIncome + kExpense; ++i) {
+    const int id = kFirstAccount + i;
+    const char* type = i < kBanks ? "asset" : i < kBanks + kIncome ? "income" : "expense";
+    sql += (i ? ", (" : "(") + std::to_string(id) + ", 'B" + std::to_string(id) + "', 'Account " + std::to_string(id) +
+           "', '" + type + "', " + (i < kBanks ? "'bank'" : "NULL") + ")";
+  }
+  w.exec(sql);
+  w.exec("INSERT INTO settings (key, value) VALUES ('inventory', '1')");
+  for (int i = 1; i <= kPayees; ++i)
+    w.exec("INSERT INTO payees (id, name, is_customer, is_vendor) VALUES (" + std::to_string(i) + ", 'Payee " +
+           std::to_string(i) + "', " + (i % 2 ? "1, 0" : "0, 1") + ")");
+  for (int i = 1; i <= kProducts; ++i)
+    w.exec("INSERT INTO products (id, name, kind, price) VALUES (" + std::to_string(i) + ", 'Product " + std::to_string(i) +
+           "', '" + (i <= kTrackedProducts ? "product" : "service") + "', " + std::to_string(500 * i) + ")");
+}
+
+// One transaction: its header, its lines and, for stock, its moves and the
+// sale's cost lines, as the store leaves them.
+void write_transaction(Writer& w, std::mt19937& random, std::int64_t id, const std::string& date,
+                       std::vector<double>& on_hand) {
+  auto pick = [&](int from, int count) { return from + static_cast<int>(random() % count); };
+  const int shape = static_cast<int>(random() % 100);
+  const int bank = kFirstAccount + (random() % 10 < 6 ? 0 : pick(1, kBanks - 1));
+  const int payee = pick(1, kPayees);
+  struct Line {
+    int account;
+    std::int64_t amount;
+    int product = 0;
+    double quantity = 0;
+    int stock_cost = 0;
+  };
+  std::vector<Line> lines;
+  std::string kind;
+  const int count = 1 + static_cast<int>(random() % 3);
+  std::int64_t total = 0;
+  bool stock = shape % 20 == 0;
+  if (shape < 40) {
+    kind = "expense";
+    lines.push_back({bank, 0});
+    for (int i = 0; i < count; ++i) lines.push_back({pick(kFirstAccount + kBanks + kIncome, kExpense), 1 + random() % 90000});
+  } else if (shape < 60) {
+    kind = "deposit";
+    lines.push_back({bank, 0});
+    for (int i = 0; i < count; ++i) lines.push_back({pick(kFirstAccount + kBanks, kIncome), -static_cast<std::int64_t>(1 + random() % 90000)});
+  } else if (shape < 80) {
+    kind = "invoice";
+    lines.push_back({kReceivable, 0});
+    for (int i = 0; i < count; ++i) {
+      Line line{pick(kFirstAccount + kBanks, kIncome), -static_cast<std::int64_t>(1 + random() % 90000)};
+      if (stock && i == 0) {
+        line.product = pick(1, kTrackedProducts);
+        line.quantity = 1 + random() % 3;
+      }
+      lines.push_back(line);
+    }
+  } else if (shape < 95) {
+    kind = "bill";
+    lines.push_back({kPayable, 0});
+    for (int i = 0; i < count; ++i) {
+      Line line{pick(kFirstAccount + kBanks + kIncome, kExpense), 1 + random() % 90000};
+      if (stock && i == 0) {
+        line.account = kInventory;
+        line.product = pick(1, kTrackedProducts);
+        line.quantity = 5 + random() % 20;
+      }
+      lines.push_back(line);
+    }
+  } else {
+    kind = "journal";
+    stock = false;
+    lines.push_back({0, 0});
+    for (int i = 0; i < count; ++i) lines.push_back({pick(kFirstAccount, kBanks + kIncome + kExpense), 1 + random() % 90000});
+  }
+  for (std::size_t i = 1; i < lines.size(); ++i) total += lines[i].amount;
+  lines[0].amount = -total;
+  if (kind == "journal") lines[0].account = kFirstAccount + kBanks;
+  if (total == 0) return;
+
+  sqlite3_bind_int64(w.txn, 1, id);
+  sqlite3_bind_text(w.txn, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(w.txn, 3, kind.c_str(), -1, SQLITE_TRANSIENT);
+  if (kind == "journal") sqlite3_bind_null(w.txn, 4);
+  else sqlite3_bind_int(w.txn, 4, payee);
+  const std::string reference = kind == "invoice" ? "INV-" + std::to_string(id) : std::string();
+  if (reference.empty()) sqlite3_bind_null(w.txn, 5);
+  else sqlite3_bind_text(w.txn, 5, reference.c_str(), -1, SQLITE_TRANSIENT);
+  w.step(w.txn);
+
+  int position = 0;
+  std::int64_t cost = 0;
+  for (const auto& line : lines) {
+    sqlite3_bind_int64(w.split, 1, w.next_split++);
+    sqlite3_bind_int64(w.split, 2, id);
+    sqlite3_bind_int(w.split, 3, line.account);
+    sqlite3_bind_int64(w.split, 4, line.amount);
+    if (line.product) sqlite3_bind_int(w.split, 5, line.product);
+    else sqlite3_bind_null(w.split, 5);
+    if (line.product) sqlite3_bind_double(w.split, 6, line.quantity);
+    else sqlite3_bind_null(w.split, 6);
+    sqlite3_bind_int(w.split, 7, 0);
+    w.step(w.split);
+    if (!line.product) continue;
+    // A purchase brings stock in at its price; a sale takes it out at the average.
+    const bool sale = kind == "invoice";
+    const double quantity = sale ? -line.quantity : line.quantity;
+    const std::int64_t value = sale ? -static_cast<std::int64_t>(line.quantity * 400) : line.amount;
+    on_hand[line.product] += quantity;
+    sqlite3_bind_int64(w.move, 1, id);
+    sqlite3_bind_int(w.move, 2, ++position);
+    sqlite3_bind_int(w.move, 3, line.product);
+    sqlite3_bind_text(w.move, 4, sale ? "sale" : "purchase", -1, SQLITE_STATIC);
+    sqlite3_bind_double(w.move, 5, quantity);
+    sqlite3_bind_int64(w.move, 6, value);
+    w.step(w.move);
+    if (sale) cost += -value;
+  }
+  for (const auto& [account, amount] : {std::pair<int, std::int64_t>{kCogs, cost}, {kInventory, -cost}}) {
+    if (cost == 0) break;
+    sqlite3_bind_int64(w.split, 1, w.next_split++);
+    sqlite3_bind_int64(w.split, 2, id);
+    sqlite3_bind_int(w.split, 3, account);
+    sqlite3_bind_int64(w.split, 4, amount);
+    sqlite3_bind_null(w.split, 5);
+    sqlite3_bind_null(w.split, 6);
+    sqlite3_bind_int(w.split, 7, 1);
+    w.step(w.split);
+  }
+}
+
+void fill(const fs::path& path, int transactions) {
+  Writer w;
+  check(sqlite3_open(path.c_str(), &w.db) == SQLITE_OK, "open for filling");
+  // Written once, by the benchmark alone: no journal, a big cache.
+  w.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -400000; PRAGMA foreign_keys = ON");
+  w.exec("BEGIN");
+  write_chart(w);
+  w.txn = w.prepare("INSERT INTO transactions (id, date, kind, payee_id, reference, memo) VALUES (?1, ?2, ?3, ?4, ?5, 'bench')");
+  w.split = w.prepare("INSERT INTO splits (id, transaction_id, account_id, amount, product_id, quantity, stock_cost) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  w.move = w.prepare("INSERT INTO stock_moves (transaction_id, position, product_id, kind, quantity, value) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  std::mt19937 random(20250301);
+  std::vector<double> on_hand(kProducts + 1, 0);
+  for (int i = 1; i <= transactions; ++i) {
+    // Ten years, in date order, as a business enters them.
+    const int day = static_cast<int>(static_cast<std::int64_t>(i) * 3650 / transactions);
+    char date[11];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2015 + day / 365, 1 + day % 365 / 31 % 12, 1 + day % 28);
+    write_transaction(w, random, i, date, on_hand);
+    if (i % 100000 == 0) {
+      w.exec("COMMIT");
+      w.exec("BEGIN");
+      std::fprintf(stderr, "  %d transactions written\n", i);
+    }
+  }
+  w.exec("COMMIT");
+  for (auto* statement : {w.txn, w.split, w.move}) sqlite3_finalize(statement);
+  w.exec("ANALYZE");
+  sqlite3_close(w.db);
+}
+
+// The company of `transactions`, built on the first run and kept in the cache.
+fs::path cached_company(const fs::path& cache, int transactions) {
+  const auto& scripts = company::migrations();
+  const std::string name = "million-" + std::to_string(transactions) + "-schema" +
+                           std::to_string(scripts.back().version) + "-v1";
+  const fs::path folder = cache / name;
+  const fs::path path = folder / "Million.wendrosil";
+  if (fs::exists(folder / "complete")) return path;
+  std::fprintf(stderr, "Building the company of %d transactions once (kept in %s)\n", transactions, folder.c_str());
+  fs::remove_all(folder);
+  const fs::path building = cache / (name + ".building");
+  fs::remove_all(building);
+  fs::create_directories(building);
+  {
+    lib::App app(lib::build_config());
+    auto made = call(app, "new_company_file", {{"path", (building / "Million.wendrosil").string()}, {"name", "Million"}});
+    check(made.ok, made.value.dump());
+    company::close_current_company(app);
+    const fs::path made_path = made.value["path"].get<std::string>();
+    fill(made_path, transactions);
+    fs::rename(made_path, building / "Million.wendrosil.done");
+  }
+  fs::create_directories(folder);
+  fs::rename(building / "Million.wendrosil.done", path);
+  fs::remove_all(building);
+  std::ofstream(folder / "complete") << "built\n";
+  return path;
+}
+
+double read_file_once(const fs::path& path) {
+  const auto start = Clock::now();
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+  }
+  return ms_since(start);
+}
+
+double bare_open(const fs::path& path) {
+  const auto start = Clock::now();
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "bare open");
+  check(sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK, "schema");
+  sqlite3_close(db);
+  return ms_since(start);
+}
+
+json journal(int i) {
+  const std::int64_t amount = 1000 + i;
+  return {{"kind", "expense"},
+          {"date", "2025-06-30"},
+          {"payeeId", 2},
+          {"memo", "bench save " + std::to_string(i)},
+          {"splits", json::array({{{"accountId", kFirstAccount}, {"amount", -amount}},
+                                  {{"accountId", kFirstAccount + kBanks + kIncome + 3}, {"amount", amount - 300}},
+                                  {{"accountId", kFirstAccount + kBanks + kIncome + 7}, {"amount", 300}}})}};
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+double save_median(lib::App& app, int rounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    auto answer = call(app, "save_transaction", {{"id", nullptr}, {"txn", journal(i)}});
+    times.push_back(ms_since(start));
+    check(answer.ok, answer.value.dump());
+  }
+  return median(times);
+}
+
+// The same rows, in one SQLite transaction on a connection of its own.
+double bare_insert_median(const fs::path& path, int rounds) {
+  Writer w;
+  check(sqlite3_open(path.c_str(), &w.db) == SQLITE_OK, "bare connection");
+  w.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON");
+  sqlite3_stmt* txn = w.prepare("INSERT INTO transactions (kind, date, payee_id, memo) VALUES ('expense', '2025-06-30', 2, ?1)");
+  sqlite3_stmt* split = w.prepare("INSERT INTO splits (transaction_id, account_id, amount) VALUES (?1, ?2, ?3)");
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    const json lines = journal(i)["splits"];
+    const auto start = Clock::now();
+    w.exec("BEGIN");
+    const std::string memo = "bare save " + std::to_string(i);
+    sqlite3_bind_text(txn, 1, memo.c_str(), -1, SQLITE_TRANSIENT);
+    w.step(txn);
+    const auto id = sqlite3_last_insert_rowid(w.db);
+    for (const auto& line : lines) {
+      sqlite3_bind_int64(split, 1, id);
+      sqlite3_bind_int64(split, 2, line["accountId"].get<std::int64_t>());
+      sqlite3_bind_int64(split, 3, line["amount"].get<std::int64_t>());
+      w.step(split);
+    }
+    w.exec("COMMIT");
+    times.push_back(ms_since(start));
+  }
+  sqlite3_finalize(txn);
+  sqlite3_finalize(split);
+  sqlite3_close(w.db);
+  return median(times);
+}
+
+double trial_balance(const fs::path& path, std::int64_t& accounts) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "trial balance");
+  sqlite3_stmt* statement = nullptr;
+  check(sqlite3_prepare_v2(db,
+                           "SELECT s.account_id, SUM(s.amount) FROM splits s JOIN transactions t ON t.id = s.transaction_id "
+                           "WHERE t.voided_at IS NULL AND t.date <= '2025-12-31' GROUP BY s.account_id",
+                           -1, &statement, nullptr) == SQLITE_OK,
+        sqlite3_errmsg(db));
+  const auto start = Clock::now();
+  accounts = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) ++accounts;
+  const double took = ms_since(start);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return took;
+}
+
+// An account register as the page asks for it: every line of the account with
+// its transaction's date, kind, reference, payee and memo, oldest first.
+std::string register_query() {
+  return "SELECT s.id AS split_id, t.id AS transaction_id, t.kind, t.date, t.reference, p.name AS payee, "
+         "COALESCE(NULLIF(s.memo, ''), t.memo) AS memo, s.amount, s.reconciliation_id, s.stock_cost "
+         "FROM splits s JOIN transactions t ON t.id = s.transaction_id LEFT JOIN payees p ON p.id = t.payee_id "
+         "WHERE s.account_id = $1 AND t.voided_at IS NULL ORDER BY t.date, s.id";
+}
+
+struct Memory {
+  double megabytes = 0;
+  std::size_t rows = 0;
+};
+
+Memory serve_memory(const fs::path& program, const fs::path& home, int account) {
+  testing_support::ServeProcess server(program, home);
+  check(server.start(), "wendrosil --serve didn't start");
+  const auto company = server.call("current_company", json::object());
+  check(company.ok, "no company open in browser mode: " + company.value.dump());
+  const auto rows = server.call("plugin:sql|select",
+                                {{"db", company.value["url"]}, {"query", register_query()}, {"values", json::array({account})}});
+  check(rows.ok, "the register query failed: " + rows.value.dump());
+  Memory memory{static_cast<double>(server.peak_resident_bytes()) / (1024 * 1024), rows.value.size()};
+  server.kill();
+  return memory;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  check(argc >= 3, "usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions]");
+  const fs::path cache = fs::absolute(argv[1]);
+  const fs::path program = fs::absolute(argv[2]);
+  const int transactions = argc > 3 ? std::atoi(argv[3]) : 1000000;
+  testing_support::TempHome temp_home;  // HOME and the XDG folders, as the served program sees them too
+  const fs::path home = temp_home.root();
+  fs::create_directories(cache);
+  const fs::path cached = cached_company(cache, transactions);
+
+  const fs::path path = home / "Books" / "Million" / "Million.wendrosil";
+  fs::create_directories(path.parent_path());
+  fs::copy_file(cached, path);
+  const auto size = fs::file_size(path);
+
+  const double read_ms = read_file_once(path);
+  const double bare_open_ms = bare_open(path);
+  double first_open_ms = 0, open_ms = 0, save_ms = 0;
+  {
+    lib::App app(lib::build_config());
+    auto start = Clock::now();
+    auto opened = call(app, "open_company_file", {{"path", path.string()}});
+    first_open_ms = ms_since(start);
+    check(opened.ok, opened.value.dump());
+    company::close_current_company(app);
+    start = Clock::now();
+    opened = call(app, "open_company_file", {{"path", path.string()}});
+    open_ms = ms_since(start);
+    check(opened.ok, opened.value.dump());
+    save_ms = save_median(app, 200);
+    company::close_current_company(app);
+  }
+  const double bare_ms = bare_insert_median(path, 200);
+  std::int64_t accounts = 0;
+  const double trial_ms = trial_balance(path, accounts);
+  // The busiest account (the main bank) and a typical expense account.
+  const Memory main_bank = serve_memory(program, home, kFirstAccount);
+  const Memory typical = serve_memory(program, home, kFirstAccount + kBanks + kIncome + 10);
+
+  const double open_target = 2 * (read_ms + bare_open_ms);
+  auto verdict = [](bool met) { return met ? "meets" : "MISSES"; };
+  std::printf("Company of %d transactions, %.0f MB\n", transactions, size / 1e6);
+  std::printf("  open_company_file (the daily backup already made):   %9.1f ms  %s 2x of %.1f ms\n", open_ms,
+              verdict(open_ms <= open_target), read_ms + bare_open_ms);
+  std::printf("    reading the file once:                             %9.1f ms\n", read_ms);
+  std::printf("    bare SQLCipher open:                               %9.1f ms\n", bare_open_ms);
+  std::printf("  the first open of the day, with its daily backup:     %9.1f ms\n", first_open_ms);
+  std::printf("  save_transaction of a 3-line expense, median of 200:  %9.2f ms  %s 5x of %.2f ms\n", save_ms,
+              verdict(save_ms <= 5 * bare_ms), bare_ms);
+  std::printf("    bare insert of the same rows, median:              %9.2f ms\n", bare_ms);
+  std::printf("  trial balance over every line (%lld accounts):        %9.1f ms\n", static_cast<long long>(accounts),
+              trial_ms);
+  std::printf("  wendrosil --serve peak memory, main bank register (%zu lines): %6.1f MB  %s 250 MB\n",
+              main_bank.rows, main_bank.megabytes, verdict(main_bank.megabytes < 250));
+  std::printf("  wendrosil --serve peak memory, an expense register (%zu lines): %5.1f MB  %s 250 MB\n",
+              typical.rows, typical.megabytes, verdict(typical.megabytes < 250));
+  return 0;
+}

@@ -1,0 +1,125 @@
+#include "testing/serve_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<std::string> environment_for(const fs::path& home) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (text.starts_with("HOME=") || text.starts_with("XDG_")) continue;
+    environment.push_back(text);
+  }
+  environment.push_back("HOME=" + home.string());
+  environment.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+  environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
+  environment.push_back("XDG_CACHE_HOME=" + (home / ".cache").string());
+  return environment;
+}
+
+// A command name as a path segment: plugin names carry ':' and '|'.
+std::string path_segment(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ':') out += "%3A";
+    else if (c == '|') out += "%7C";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+ServeProcess::ServeProcess(fs::path program, fs::path home) : program_(std::move(program)), home_(std::move(home)) {}
+
+ServeProcess::~ServeProcess() { kill(); }
+
+bool ServeProcess::start() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string log = (home_ / "server.log").string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  std::vector<std::string> environment = environment_for(home_);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string path = program_.string(), serve = "--serve";
+  char* argv[] = {path.data(), serve.data(), nullptr};
+  const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (spawned != 0) {
+    ::close(out[0]);
+    pid_ = -1;
+    return false;
+  }
+  // The first line: http://127.0.0.1:PORT/#token=TOKEN
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  const auto colon = line.find(':', 7);
+  const auto slash = colon == std::string::npos ? colon : line.find('/', colon);
+  const auto token_at = line.find("#token=");
+  if (slash == std::string::npos || token_at == std::string::npos) return false;
+  port_ = std::stoi(line.substr(colon + 1, slash - colon - 1));
+  token_ = line.substr(token_at + 7);
+  return true;
+}
+
+void ServeProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+ServeProcess::Reply ServeProcess::call(const std::string& name, const json& args) const {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(300, 0);
+  const httplib::Headers headers = {{"Authorization", "Bearer " + token_}};
+  auto result = client.Post("/ipc/" + path_segment(name), headers, args.dump(), "application/json");
+  Reply reply;
+  if (!result) return reply;
+  reply.answered = true;
+  reply.ok = result->status == 200;
+  reply.value = json::parse(result->body, nullptr, false);
+  return reply;
+}
+
+std::uint64_t ServeProcess::peak_resident_bytes() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      std::uint64_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+}  // namespace testing_support

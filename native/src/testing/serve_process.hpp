@@ -1,0 +1,49 @@
+#pragma once
+// The program in browser mode as a process of its own, for harnesses that
+// drive it from outside the way the page does (the crash driver, the
+// benchmarks): started with HOME and the XDG folders in a given folder, called
+// through the bridge with its token, killed at will.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace testing_support {
+
+class ServeProcess {
+ public:
+  // `program` is the wendrosil executable; its stderr goes to home/server.log.
+  ServeProcess(std::filesystem::path program, std::filesystem::path home);
+  ~ServeProcess();
+  ServeProcess(const ServeProcess&) = delete;
+  ServeProcess& operator=(const ServeProcess&) = delete;
+
+  // Starts `wendrosil --serve` and waits until it prints its address; false
+  // when it didn't start.
+  bool start();
+  // SIGKILL, then waits for the process to end.
+  void kill();
+
+  struct Reply {
+    bool answered = false;  // false: the connection broke (the process died)
+    bool ok = false;        // answered 200
+    nlohmann::ordered_json value;
+  };
+  // POST /ipc/<name> with the arguments, as the page calls a command.
+  Reply call(const std::string& name, const nlohmann::ordered_json& args) const;
+
+  pid_t pid() const { return pid_; }
+  // The most memory the process has held (VmHWM), in bytes; 0 when unknown.
+  std::uint64_t peak_resident_bytes() const;
+
+ private:
+  std::filesystem::path program_;
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+};
+
+}  // namespace testing_support
