@@ -34,6 +34,7 @@ export type { PinTarget } from './shortcuts';
 export { useAccountLabel, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT, NOT_AVAILABLE_YET } from './text';
 export type { LabelledAccount } from './text';
 export { withMember } from './selection';
+export { useWindowedRows } from './windowedRows';
 export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
 export * from './pickers';
 export * from './statements';
