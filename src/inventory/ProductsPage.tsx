@@ -2,7 +2,7 @@
 // category groups; adding and editing through the product dialog; CSV
 // export and import; and, once a stock item is added, the inventory offer.
 import { useDeferredValue, useMemo, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany, useInventoryOn } from '../app/context';
 import { formatMoney } from '../format';
 import { loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { exportRows } from '../payees';
@@ -12,7 +12,6 @@ import { ProductDialog } from './ProductDialog';
 import { loadProducts, matchesSearch, productSearchText, type ProductRow } from './products';
 import { RowActions } from './RowActions';
 import { InventoryOffer } from './StartingQuantitiesDialog';
-import { useInventoryOn } from '../ui/lines/useInventoryOn';
 import './inventory.css';
 
 // Rows are drawn at this height, so the list can draw only those near the
