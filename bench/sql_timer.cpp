@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   options->read_only = true;
-  auto connection = db::connect(*options);
+  // The same page cache the application's connections have, so the figures
+  // compare the SQL and not the cache.
+  auto connection = db::connect(company::with_book_cache(std::move(*options)));
   if (!connection) {
     std::fprintf(stderr, "can't connect: %s\n", connection.failure().message.c_str());
     return 1;

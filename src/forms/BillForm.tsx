@@ -24,7 +24,8 @@ import {
   type PurchaseOrder,
   type SavedSplit,
 } from '../purchases';
-import { ComboBox, DateField, useInventoryOn, type ComboOption } from '../ui';
+import { useInventoryOn } from '../app/context';
+import { ComboBox, DateField, type ComboOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';

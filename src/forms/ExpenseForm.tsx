@@ -24,7 +24,8 @@ import {
   type PurchaseKind,
   type PurchaseLine,
 } from '../purchases';
-import { AccountPicker, DateField, useInventoryOn, type MenuOption } from '../ui';
+import { useInventoryOn } from '../app/context';
+import { AccountPicker, DateField, type MenuOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { ChangeToBillDialog } from './ChangeToBillDialog';
 import { EntryEffects } from './EntryEffects';

@@ -5,7 +5,8 @@ import { FilePicker } from '../attachments';
 import { readCsv } from '../banking';
 import type { AccountRow } from '../ledger';
 import { errorText } from '../shell';
-import { Dialog, HelpDot } from '../ui';
+import { ImportGuide, ImportGuideToggle } from '../imports';
+import { Dialog } from '../ui';
 import { matchImportedProducts, readProductRows, type ImportMatch } from './productImport';
 import { importProducts, type ProductRow } from './products';
 
@@ -32,6 +33,7 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
   const [useFile, setUseFile] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  const [guideOpen, setGuideOpen] = useState(false);
 
   const read = (fileName: string, text: string) => {
     setError(null);
@@ -63,7 +65,8 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
       <h2 className="dialog-title">Import products and services</h2>
       <div className="dialog-body">
         <FilePicker accept={['csv', 'xlsx', 'xls', 'txt']} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
-        <HelpDot guide="import" section="products">Where do I find this?</HelpDot>
+        <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
+        {guideOpen && <ImportGuide topic="products" />}
         {preview && (
           <div className="import-preview">
             <p>{`${preview.matches.length} in the file: ${fresh} new, ${existing} you already have (missing details get filled in).`}</p>

@@ -1,21 +1,36 @@
 // Products & services: the list with search, inactive ones on request and
 // category groups; adding and editing through the product dialog; CSV
 // export and import; and, once a stock item is added, the inventory offer.
-import { Fragment, useDeferredValue, useMemo, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useDeferredValue, useMemo, useState } from 'react';
+import { useCompany, useInventoryOn } from '../app/context';
 import { formatMoney } from '../format';
 import { loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { exportRows } from '../payees';
-import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery } from '../ui';
+import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery, useWindowedRows } from '../ui';
 import { ImportProductsDialog } from './ImportProductsDialog';
 import { ProductDialog } from './ProductDialog';
 import { loadProducts, matchesSearch, productSearchText, type ProductRow } from './products';
 import { RowActions } from './RowActions';
 import { InventoryOffer } from './StartingQuantitiesDialog';
-import { useInventoryOn } from '../ui/lines/useInventoryOn';
 import './inventory.css';
 
-const SHOWN_AT_ONCE = 200;
+// Rows are drawn at this height, so the list can draw only those near the
+// view (ten thousand products stay quick to scroll and search).
+const ROW_HEIGHT = 37;
+
+type ListRow = { key: string; category: string | null } | { key: string; product: ProductRow };
+
+// The shown products with a heading row before each category's first one.
+function listRows(shown: readonly ProductRow[], grouped: boolean): ListRow[] {
+  const rows: ListRow[] = [];
+  let last: string | null | undefined;
+  for (const product of shown) {
+    if (grouped && product.category !== last) rows.push({ key: `g${rows.length}`, category: product.category });
+    last = product.category;
+    rows.push({ key: `p${product.id}`, product });
+  }
+  return rows;
+}
 
 export interface ProductsPageProps {
   onProductReport?: (productId: number) => void;
@@ -33,7 +48,6 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
   const [importing, setImporting] = useState(false);
   const [toast, setToast] = useState<string | null>(null);
   const [offer, setOffer] = useState<{ reason: string | null } | null>(null);
-  const [limit, setLimit] = useState(SHOWN_AT_ONCE);
   const state = useQuery(async () => {
     const [products, accounts] = await Promise.all([loadProducts(), loadAccounts()]);
     return { products, accounts, texts: new Map(products.map((p) => [p.id, productSearchText(p)])) };
@@ -51,6 +65,8 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
   const withCost = products.some((p) => p.cost !== null);
   const grouped = products.some((p) => p.category !== null);
   const categories = [...new Set(products.map((p) => p.category).filter((c): c is string => c !== null))];
+  const rows = useMemo(() => listRows(shown, grouped), [shown, grouped]);
+  const { anchor, first, last } = useWindowedRows(rows.length, ROW_HEIGHT);
 
   const exportCsv = async () => {
     const rows = [
@@ -77,7 +93,6 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
   };
 
   const columns = 6 + (withCost ? 1 : 0);
-  let lastCategory: string | null | undefined;
   return (
     <div className="products-page">
       <div className="page-header">
@@ -97,7 +112,7 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
       {toast && <Toast message={toast} onDismiss={() => setToast(null)} />}
       {offer && <InventoryOffer reason={offer.reason} onResult={(message) => { setOffer(null); setToast(message); setReload((n) => n + 1); }} />}
       <div className="products-toolbar">
-        <input className="search-field" type="search" aria-label="Search products and services" placeholder="Search" value={search} onChange={(e) => { setSearch(e.target.value); setLimit(SHOWN_AT_ONCE); }} />
+        <input className="search-field" type="search" aria-label="Search products and services" placeholder="Search" value={search} onChange={(e) => setSearch(e.target.value)} />
         {inactiveCount > 0 && (
           <label className="check"><input type="checkbox" checked={showInactive} onChange={(e) => setShowInactive(e.target.checked)} /> {`Show inactive (${inactiveCount})`}</label>
         )}
@@ -109,7 +124,7 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
         <p className="notice">{`Nothing matches “${search.trim()}”.`}</p>
       ) : (
         <div className="screen-card table-wrap">
-          <table className="clickable-rows products-table">
+          <table className="clickable-rows products-table" ref={anchor}>
             <thead>
               <tr>
                 <th>Name</th><th>Description</th><th className="num">Default price</th>
@@ -118,42 +133,38 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
               </tr>
             </thead>
             <tbody>
-              {shown.slice(0, limit).map((p) => {
-                const groupRow = grouped && p.category !== lastCategory;
-                lastCategory = p.category;
+              {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+              {rows.slice(first, last).map((row) => {
+                if (!('product' in row)) return <tr key={row.key} className="group-row"><td colSpan={columns}>{row.category ?? 'No category'}</td></tr>;
+                const p = row.product;
                 return (
-                  <Fragment key={p.id}>
-                    {groupRow && <tr className="group-row"><td colSpan={columns}>{p.category ?? 'No category'}</td></tr>}
-                    <tr onClick={() => setEditing({ product: p })}>
-                      <td>
-                        {p.name}
-                        {p.kind !== 'product' && <span className="tag">{PRODUCT_KIND_LABELS[p.kind]}</span>}
-                        {!p.is_active && <span className="tag">Inactive</span>}
-                      </td>
-                      <td>{p.description}</td>
-                      <td className="num">{p.price === null ? '—' : formatMoney(p.price)}</td>
-                      {withCost && <td className="num">{p.cost === null ? '' : formatMoney(Math.round(p.cost))}</td>}
-                      <td>{p.account_name ?? '—'}</td>
-                      <td>{p.taxable ? 'Yes' : 'No'}</td>
-                      <td>
-                        <RowActions
-                          menu
-                          label={`More for ${p.name}`}
-                          actions={[
-                            ...(onProductReport ? [{ label: 'Product report', onSelect: () => onProductReport(p.id) }] : []),
-                            { label: 'Edit', onSelect: () => setEditing({ product: p }) },
-                          ]}
-                        />
-                      </td>
-                    </tr>
-                  </Fragment>
+                  <tr key={row.key} onClick={() => setEditing({ product: p })}>
+                    <td>
+                      {p.name}
+                      {p.kind !== 'product' && <span className="tag">{PRODUCT_KIND_LABELS[p.kind]}</span>}
+                      {!p.is_active && <span className="tag">Inactive</span>}
+                    </td>
+                    <td>{p.description}</td>
+                    <td className="num">{p.price === null ? '—' : formatMoney(p.price)}</td>
+                    {withCost && <td className="num">{p.cost === null ? '' : formatMoney(Math.round(p.cost))}</td>}
+                    <td>{p.account_name ?? '—'}</td>
+                    <td>{p.taxable ? 'Yes' : 'No'}</td>
+                    <td>
+                      <RowActions
+                        menu
+                        label={`More for ${p.name}`}
+                        actions={[
+                          ...(onProductReport ? [{ label: 'Product report', onSelect: () => onProductReport(p.id) }] : []),
+                          { label: 'Edit', onSelect: () => setEditing({ product: p }) },
+                        ]}
+                      />
+                    </td>
+                  </tr>
                 );
               })}
+              {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
             </tbody>
           </table>
-          {shown.length > limit && (
-            <button type="button" className="link-button" onClick={() => setLimit((n) => n + SHOWN_AT_ONCE * 5)}>{`Show ${shown.length - limit} more`}</button>
-          )}
         </div>
       ))}
       {editing && state.data && (

@@ -2,7 +2,7 @@
 // sums and the books' inventory balance are SQL aggregates over the
 // indexes; moves are walked in the page only for average costs, where an
 // aggregate can't give the last average of an item that went to zero.
-import { newRowId, saveTogether, selectRow, selectRows } from '../db';
+import { newRowId, saveTogether, selectRow, selectRows, type SqlValue } from '../db';
 import { invoke } from '../shell';
 import { settingWrite } from '../app/context/companyData';
 
@@ -120,13 +120,30 @@ export function averageCostsAsOf(
   return averages;
 }
 
+// On hand as of a day: every move's sum less the moves dated after the day
+// (and those of a transaction left out, the one being edited). The sums of
+// every move come from the product index alone, and only the later moves are
+// joined to their dates, so a day near today reads little beyond the index.
+// A product counts only when a move of it remains.
 export async function loadOnHand(date: string | null, excludeTransaction: number | null = null): Promise<Map<number, OnHand>> {
+  const params: SqlValue[] = [];
+  const later = [
+    date === null ? null : `t.date > $${params.push(date)}`,
+    excludeTransaction === null ? null : `t.id = $${params.push(excludeTransaction)}`,
+  ].filter(Boolean);
+  const everything = 'SELECT product_id, COUNT(*) AS moves, SUM(quantity) AS quantity, SUM(value) AS value FROM stock_moves GROUP BY product_id';
   const rows = await selectRows<{ product_id: number } & OnHand>(
-    `SELECT m.product_id, SUM(m.quantity) AS quantity, SUM(m.value) AS value
-     FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
-     WHERE ($1 IS NULL OR t.date <= $1) AND m.transaction_id IS NOT $2
-     GROUP BY m.product_id`,
-    [date, excludeTransaction],
+    later.length === 0
+      ? everything
+      : `WITH later AS (
+           SELECT m.product_id, COUNT(*) AS moves, SUM(m.quantity) AS quantity, SUM(m.value) AS value
+             FROM transactions t CROSS JOIN stock_moves m ON m.transaction_id = t.id
+            WHERE ${later.join(' OR ')}
+            GROUP BY m.product_id)
+         SELECT a.product_id, a.quantity - COALESCE(l.quantity, 0) AS quantity, a.value - COALESCE(l.value, 0) AS value
+           FROM (${everything}) a LEFT JOIN later l ON l.product_id = a.product_id
+          WHERE a.moves > COALESCE(l.moves, 0)`,
+    params,
   );
   return new Map(rows.map((r) => [r.product_id, { quantity: r.quantity, value: r.value }]));
 }
@@ -158,12 +175,16 @@ export async function loadAverageCosts(date: string | null, excludeTransaction: 
   return averages;
 }
 
+// The inventory accounts' balance as of a day, read as on hand is: every
+// line less the lines dated after the day.
 export async function inventoryBooksBalance(date: string | null): Promise<number> {
+  const everything = `SELECT COALESCE(SUM(s.amount), 0) FROM accounts a CROSS JOIN splits s ON s.account_id = a.id WHERE a.detail = 'inventory'`;
+  const later = `SELECT COALESCE(SUM(s.amount), 0)
+     FROM transactions t CROSS JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
+    WHERE a.detail = 'inventory' AND t.date > $1`;
   const row = await selectRow<{ total: number }>(
-    `SELECT COALESCE(SUM(s.amount), 0) AS total
-     FROM splits s JOIN accounts a ON a.id = s.account_id JOIN transactions t ON t.id = s.transaction_id
-     WHERE a.detail = 'inventory' AND ($1 IS NULL OR t.date <= $1)`,
-    [date],
+    date === null ? `SELECT (${everything}) AS total` : `SELECT (${everything}) - (${later}) AS total`,
+    date === null ? [] : [date],
   );
   return row?.total ?? 0;
 }

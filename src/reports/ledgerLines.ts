@@ -9,7 +9,9 @@
 // A document is counted once however many receivable or payable lines it
 // has: what it leaves owing is the sum of them all, settled on the account
 // of its first such line (SQLite takes a bare column from the row MIN()
-// picks), and none of them is recognised as income or expense.
+// picks), and none of them is recognised as income or expense. The
+// documents are found from the few receivable and payable accounts, through
+// the register index, rather than by reading every split.
 
 export type Basis = 'accrual' | 'cash';
 
@@ -29,11 +31,11 @@ function cashSql(bounds: LineBounds): string {
   const splitsWithin = within('t.date');
   return `(WITH
   docs AS (
-    SELECT t.id, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount
-      FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
+    SELECT s.transaction_id AS id, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount
+      FROM accounts a CROSS JOIN splits s ON s.account_id = a.id JOIN transactions t ON t.id = s.transaction_id
      WHERE t.kind IN ('invoice', 'bill', 'credit_memo', 'vendor_credit')
        AND a.subtype IN ('receivable', 'payable') AND s.amount <> 0
-     GROUP BY t.id HAVING SUM(s.amount) <> 0),
+     GROUP BY s.transaction_id HAVING SUM(s.amount) <> 0),
   pa AS (
     SELECT * FROM (
       SELECT a.payment_id, a.invoice_id, a.amount, MAX(p.date, i.date) AS date

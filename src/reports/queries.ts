@@ -4,7 +4,7 @@
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
-import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
+import { accountTotals, accrualTotalsSql, type AccountTotal, type TagFilters } from './reportData';
 
 export interface DatasetRange {
   from: string | null;
@@ -32,6 +32,8 @@ function tagCells(filters: TagFilters = {}): SqlValue[] {
 export async function datasetTotals(datasets: readonly DatasetRange[], basis: Basis): Promise<AccountTotal[][]> {
   if (datasets.length === 0) return [];
   if (datasets.length === 1) return [await accountTotals(datasets[0].to, datasets[0].from, basis, datasets[0].filters ?? {})];
+  const tagged = datasets.some((d) => d.filters && Object.keys(d.filters).length > 0);
+  if (basis === 'accrual' && !tagged) return accrualDatasetTotals(datasets);
   const params: SqlValue[] = [];
   const values = datasets.map((d, k) => `(${[k, d.from, d.to, ...tagCells(d.filters)].map((v) => `$${params.push(v)}`).join(', ')})`);
   const bounds: LineBounds = {};
@@ -39,14 +41,11 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
   // The outer bounds narrow the reading only when every dataset has them.
   if (datasets.every((d) => d.to !== null)) conditions.push(`l.date <= ${(bounds.to = `$${params.push(datasets.map((d) => d.to as string).sort().at(-1) as string)}`)}`);
   if (datasets.every((d) => d.from !== null)) conditions.push(`l.date >= ${(bounds.from = `$${params.push(datasets.map((d) => d.from as string).sort()[0])}`)}`);
-  const tagged = datasets.some((d) => d.filters && Object.keys(d.filters).length > 0);
   const tagConditions = TAG_KEYS.map(
     (key, i) => `AND (d.m${i} = 0 OR (s.id IS NOT NULL AND CASE d.m${i} WHEN 1 THEN s.${key} IS NULL ELSE s.${key} = d.v${i} END))`,
   ).join(' ');
   const [accounts, rows] = await Promise.all([
-    select<Omit<AccountTotal, 'balance'>>(
-      `SELECT id, code, name, type, subtype, is_active, cost_of_sales, detail, cash_flow FROM accounts ORDER BY code, name`,
-    ),
+    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
     select<{ dataset: number; account_id: number; balance: number }>(
       `WITH d(k, f, t, m0, v0, m1, v1, m2, v2) AS MATERIALIZED (VALUES ${values.join(', ')})
        SELECT d.k AS dataset, l.account_id, SUM(l.amount) AS balance
@@ -60,10 +59,33 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
       params,
     ),
   ]);
+  return byDataset(datasets, accounts, rows);
+}
+
+// Untagged accrual datasets: each is a plain range of splits, read through
+// the indexes in a branch of its own of the one query; sharing one pass over
+// the lines would cost a comparison per line and dataset instead.
+async function accrualDatasetTotals(datasets: readonly DatasetRange[]): Promise<AccountTotal[][]> {
+  const params: SqlValue[] = [];
+  const branches = datasets.map((d, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${accrualTotalsSql(d.from, d.to, params)})`);
+  const [accounts, rows] = await Promise.all([
+    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
+    select<{ dataset: number; account_id: number; balance: number }>(branches.join(' UNION ALL '), params),
+  ]);
+  return byDataset(datasets, accounts, rows);
+}
+
+function byDataset(
+  datasets: readonly DatasetRange[],
+  accounts: Omit<AccountTotal, 'balance'>[],
+  rows: { dataset: number; account_id: number; balance: number }[],
+): AccountTotal[][] {
   const balances = datasets.map(() => new Map<number, number>());
   for (const row of rows) balances[row.dataset].set(row.account_id, row.balance);
   return balances.map((byAccount) => accounts.map((a) => ({ ...a, balance: byAccount.get(a.id) ?? 0 })));
 }
+
+const ACCOUNT_LIST_SQL = `SELECT id, code, name, type, subtype, is_active, cost_of_sales, detail, cash_flow FROM accounts ORDER BY code, name`;
 
 export interface TrackingChoices {
   project: { id: number; name: string }[];

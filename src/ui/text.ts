@@ -1,4 +1,4 @@
-import { usePrefs } from '../app/context';
+import { createContext, useContext } from 'react';
 
 export interface LabelledAccount {
   code?: string | null;
@@ -11,9 +11,12 @@ export function accountLabel(account: LabelledAccount, showCodes: boolean): stri
   return showCodes && account.code ? `${account.code} · ${account.name}` : account.name;
 }
 
+// Whether account codes are shown: the app's preferences provide it, so
+// widgets follow the setting without reaching up into the app.
+export const ShowAccountCodesContext = createContext(false);
+
 export function useAccountLabel(): (account: LabelledAccount) => string {
-  const { prefs } = usePrefs();
-  const showCodes = prefs.showAccountCodes;
+  const showCodes = useContext(ShowAccountCodesContext);
   return (account) => accountLabel(account, showCodes);
 }
 

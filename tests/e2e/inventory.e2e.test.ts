@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { commandCalls } from './commands';
+import { inventoryBooksBalance, loadOnHand } from '../../src/inventory';
 import { startApp, type RunningApp } from './harness';
+import { pointPageAt } from './page';
 
 // Stock changes and counts through the bridge, on the default company of a
 // fresh home: the order of the checks, opening stock, a build, an adjustment
@@ -263,5 +265,29 @@ describe('stock change and count commands', () => {
     expect(await ok('delete_inventory_count', { id: ids.matched })).toBeNull();
     expect(await select('SELECT COUNT(*) AS n FROM inventory_counts')).toEqual([{ n: 0 }]);
     expect(await ok('check_books', {})).toEqual([]);
+  });
+
+  test('on hand and the inventory balance as of each day equal plain sums of what is dated by then', async () => {
+    pointPageAt(app);
+    const moved = await select('SELECT DISTINCT t.id, t.date FROM transactions t JOIN stock_moves m ON m.transaction_id = t.id ORDER BY t.date');
+    const days = [null, '2000-01-01', ...moved.map((t) => t.date as string), '2999-12-31'];
+    const leftOut = [null, ...moved.map((t) => t.id as number)];
+    for (const day of days) {
+      for (const skip of leftOut) {
+        const rows = await select(
+          `SELECT m.product_id, SUM(m.quantity) AS quantity, SUM(m.value) AS value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
+            WHERE ($1 IS NULL OR t.date <= $1) AND t.id IS NOT $2 GROUP BY m.product_id ORDER BY m.product_id`,
+          [day, skip],
+        );
+        const ours = [...(await loadOnHand(day, skip)).entries()].sort(([a], [b]) => a - b);
+        expect(ours).toEqual(rows.map((r) => [r.product_id, { quantity: r.quantity, value: r.value }]));
+      }
+      const [books] = await select(
+        `SELECT TOTAL(s.amount) AS total FROM splits s JOIN accounts a ON a.id = s.account_id JOIN transactions t ON t.id = s.transaction_id
+          WHERE a.detail = 'inventory' AND ($1 IS NULL OR t.date <= $1)`,
+        [day],
+      );
+      expect(await inventoryBooksBalance(day)).toBe(books.total);
+    }
   });
 });

@@ -70,6 +70,28 @@ describe('report data against a company file', () => {
     expect([balanceOf(byProject, sales), balanceOf(byProject, receivable)]).toEqual([-5000, 0]);
   });
 
+  test('accrual totals read through the indexes equal a plain sum of the ledger lines', async () => {
+    const ranges: [string | null, string | null][] = [
+      [null, null], [null, '2026-01-31'], [null, '2026-02-01'], [null, '2026-02-28'], [null, '2026-12-31'],
+      ['2026-02-01', '2026-02-28'], ['2026-03-01', null], ['2026-01-01', '2026-12-31'],
+    ];
+    const plain = async (from: string | null, to: string | null) => {
+      const rows = await select(
+        `SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql('accrual')} l
+          WHERE ($1 IS NULL OR l.date >= $1) AND ($2 IS NULL OR l.date <= $2) GROUP BY l.account_id`,
+        [from, to],
+      );
+      return new Map(rows.map((r) => [r.account_id as number, r.balance as number]));
+    };
+    const together = await datasetTotals(ranges.map(([from, to]) => ({ from, to })), 'accrual');
+    for (const [k, [from, to]] of ranges.entries()) {
+      const expected = await plain(from, to);
+      const alone = await accountTotals(to, from, 'accrual');
+      expect(alone.map((a) => [a.id, a.balance])).toEqual(alone.map((a) => [a.id, expected.get(a.id) ?? 0]));
+      expect(together[k]).toEqual(alone);
+    }
+  });
+
   test('open documents as they stood: later documents and payments do not count', async () => {
     expect(await openDocumentsAsOf('invoice', '2026-01-31')).toEqual([]);
     const [before] = await openDocumentsAsOf('invoice', '2026-02-15');

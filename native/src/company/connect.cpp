@@ -116,6 +116,17 @@ lib::Result<db::ConnectOptions> company_connect_options(const fs::path& path) {
   return options;
 }
 
+// In KiB, per connection (SQLite's own default is 2 MiB). Pages are taken only
+// as they are read, so a small company uses what it needs; 64 MiB holds the
+// splits, transactions and stock moves, with their indexes, of books of
+// several hundred thousand lines.
+constexpr int kBookCacheKiB = 64 * 1024;
+
+db::ConnectOptions with_book_cache(db::ConnectOptions options) {
+  options.pragma("cache_size", "-" + std::to_string(kBookCacheKiB));
+  return options;
+}
+
 db::ConnectOptions with_query_only(db::ConnectOptions options, const std::string& value) {
   options.pragma("query_only", value);
   return options;
@@ -145,15 +156,19 @@ std::int64_t schema_version(const db::Pool& pool) {
   return value->get<std::int64_t>();
 }
 
-// An index the account registers read an account's lines and their sums
-// through without touching the table rows; it is the program's, not the
-// schema's, so it stays out of the migration history and is made when a file
-// lacks it, as the capture triggers are.
+// Indexes the screens and reports read through without touching the table
+// rows: an account's register lines and sums; a period's lines, reached from
+// the date index through their transactions; each product's stock moves with
+// what they moved, for on-hand sums and an item's activity. They are the
+// program's, not the schema's, so they stay out of the migration history and
+// are made when a file lacks them, as the capture triggers are.
 static lib::Status install_screen_indexes(const db::Pool& pool) {
   auto lease = pool.acquire();
   if (!lease) return lease.failure();
   return (*lease)->exec(
-      "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id)");
+      "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id);"
+      "CREATE INDEX IF NOT EXISTS idx_splits_lines ON splits (transaction_id, account_id, amount);"
+      "CREATE INDEX IF NOT EXISTS idx_stock_moves_on_hand ON stock_moves (product_id, transaction_id, quantity, value);");
 }
 
 lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::path& backups_folder, bool existed) {
@@ -166,6 +181,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
   if (!options) return options.failure();
   options->pragma("foreign_keys", "ON");
   options->pragma("journal_mode", "DELETE");
+  *options = with_book_cache(std::move(*options));
   options->create_if_missing = !existed;
 
   auto connected = db::connect_pool(*options);
@@ -232,7 +248,7 @@ lib::Result<ViewCopy> open_view_copy(const fs::path& path, const fs::path& folde
   if (!options) return options.failure();
   options->pragma("foreign_keys", "ON");
   options->pragma("query_only", "ON");
-  auto pool = db::connect_pool(*options);
+  auto pool = db::connect_pool(with_book_cache(std::move(*options)));
   if (!pool) return lib::fail(couldnt_open(path, pool.error()));
   return ViewCopy{std::move(*pool), std::move(checked->name), copy};
 }

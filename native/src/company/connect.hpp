@@ -50,6 +50,11 @@ struct ViewCopy {
 // when the company key is on this computer, else the "[locked] " text.
 lib::Result<db::ConnectOptions> company_connect_options(const std::filesystem::path& path);
 
+// The options with a page cache that holds big books: SQLCipher decrypts
+// every page it reads from the file, so a report that revisits the splits
+// and transactions pages pays that again for each page the cache let go.
+db::ConnectOptions with_book_cache(db::ConnectOptions options);
+
 // The options with the connection pragma query_only set to "ON" or "OFF".
 db::ConnectOptions with_query_only(db::ConnectOptions options, const std::string& value);
 

@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { listen } from '../../shell';
+import { ShowAccountCodesContext } from '../../ui/text';
 import { applyTheme } from '../boot/theme';
 import { loadSettings, saveSetting } from './companyData';
 import { computePrefs, defaultPrefs, youChanges, type Prefs } from './prefs';
@@ -67,5 +68,9 @@ export function PrefsProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const value = useMemo(() => ({ prefs, update }), [prefs, update]);
-  return <PrefsContext.Provider value={value}>{children}</PrefsContext.Provider>;
+  return (
+    <PrefsContext.Provider value={value}>
+      <ShowAccountCodesContext.Provider value={prefs.showAccountCodes}>{children}</ShowAccountCodesContext.Provider>
+    </PrefsContext.Provider>
+  );
 }

@@ -17,4 +17,5 @@ export {
   SETTINGS_CHANGED_EVENT,
 } from './companyData';
 export type { CompanyRecord, CompanySettings } from './companyData';
+export { useInventoryOn } from './useInventoryOn';
 export type { Prefs, YouSettings } from './prefs';

@@ -20,5 +20,4 @@ export type { StockProduct, InventoryAccount } from './ItemLinesSection';
 export { parseQuantity, parseUnitCost, formatUnitCost, lineAmount } from './itemMath';
 export { BankMatchPanel, unmatchBankLine } from './BankMatchPanel';
 export type { BankMatch, BankMatchReader } from './BankMatchPanel';
-export { useInventoryOn } from './useInventoryOn';
 export { useStockProducts } from './useStockProducts';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { loadSettings, SETTINGS_CHANGED_EVENT } from '../../app/context/companyData';
+import { loadSettings, SETTINGS_CHANGED_EVENT } from './companyData';
 
 // Whether the company tracks stock (setting "inventory" = "1"); undefined
 // while the settings load. Follows later changes of the settings.
