@@ -137,7 +137,10 @@ export function BankingPage(props: BankingPageProps) {
   }, []);
   useFileDrop(DROP_LABEL, onDrop, dialog === null);
 
-  const review = lines.status === 'ok' ? lines.data.review : null;
+  // Lines handled in this visit stay hidden until the fresh list arrives.
+  const loaded = lines.status === 'ok' ? lines.data : null;
+  useEffect(() => setHandled(new Set()), [loaded]);
+  const review = loaded?.review ?? null;
   const items = useMemo(() => (review ? reviewLines(review, edits) : []), [review, edits]);
   const waitingById = useLinesById(review?.waiting ?? []);
   const visibleItems = items.filter((item) => !handled.has(item.line.id));

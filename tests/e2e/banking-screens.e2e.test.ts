@@ -182,8 +182,8 @@ describe('banking screens', () => {
     expect((await lineStatus('BANK FEE')).status).toBe('new');
 
     await page.getByRole('tab', { name: 'Added' }).click();
-    await page.getByLabel('Search lines').fill('>$10');
-    await page.getByText('3 of 5', { exact: true }).waitFor();
+    await page.getByLabel('Search lines').fill('>$50');
+    await page.getByText('2 of 5', { exact: true }).waitFor();
     const cafe = await lineStatus('CORNER CAFE');
     await page.getByLabel('Search lines').fill('cafe');
     await row('CORNER CAFE').getByRole('button', { name: 'Undo' }).click();
