@@ -95,7 +95,7 @@ export function AccountStrip({ accounts, shownId, waiting, balances, checks, onC
               onKeyDown={(e) => (e.key === 'Enter' ? onChoose(account.id) : onKey(account.id, e))}
             >
               <div className="account-tab-name">
-                <span aria-hidden="true">{card ? '💳' : '🏦'}</span> {account.name}
+                <AccountIcon card={card} /> {account.name}
                 {count > 0 && <span className="badge" aria-label={`${count} waiting`}>{count}</span>}
               </div>
               {detail && <div className="account-tab-detail muted">{detail}</div>}
@@ -179,5 +179,27 @@ function OutstandingList({ items, shown }: { items: BankCheck['outstanding']; sh
         <li key={k}>{`${item.label} · ${formatDate(item.date)} · ${shown(item.amount)}`}</li>
       ))}
     </ul>
+  );
+}
+
+// A card or a bank building, drawn so no icon font is needed.
+function AccountIcon({ card }: { card: boolean }) {
+  return (
+    <svg className="account-icon" width="16" height="16" viewBox="0 0 16 16" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="1.4">
+      {card ? (
+        <>
+          <rect x="1.5" y="3.5" width="13" height="9" rx="1.5" />
+          <line x1="1.5" y1="6.5" x2="14.5" y2="6.5" />
+        </>
+      ) : (
+        <>
+          <path d="M2 6 L8 2.5 L14 6 Z" />
+          <line x1="4" y1="7.5" x2="4" y2="12" />
+          <line x1="8" y1="7.5" x2="8" y2="12" />
+          <line x1="12" y1="7.5" x2="12" y2="12" />
+          <line x1="2" y1="13.5" x2="14" y2="13.5" />
+        </>
+      )}
+    </svg>
   );
 }

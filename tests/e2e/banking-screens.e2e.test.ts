@@ -98,6 +98,8 @@ describe('banking screens', () => {
 
   test('a line is added with a category, another matched to the deposit already in the books', async () => {
     const { page } = s;
+    await row('CORNER CAFE').waitFor();
+    await saveScreenshot(page, 'banking-review');
     await chooseCategory('CORNER CAFE', 'Office', /^Office Supplies/);
     await row('CORNER CAFE').getByRole('button', { name: 'Add', exact: true }).click();
     await toast('Added CORNER CAFE.');
