@@ -196,4 +196,62 @@ describe('banking screens', () => {
     expect(await s.select('SELECT COUNT(*) AS n FROM transactions WHERE id = $1', [cafe.transaction_id])).toEqual([{ n: 0 }]);
     await saveScreenshot(page, 'banking-added');
   });
+  // With a payee column the payee names the line and the bank's text becomes its memo.
+  test('a deposit paying two invoices is matched to them, a line split across categories, and lines excluded together', async () => {
+    const { page } = s;
+    ids.acme = (await s.ok('new_row_id', { table: 'payees' })) as number;
+    await s.write({ sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Acme Co', 1)", params: [ids.acme] });
+    for (const [reference, cents] of [['1001', 100000], ['1002', 25000]] as const)
+      await s.save({
+        kind: 'invoice', date: '2025-02-20', dueDate: '2025-03-20', reference, payeeId: ids.acme,
+        splits: [{ accountId: STARTER.receivable, amount: cents }, { accountId: STARTER.sales, amount: -cents }],
+      });
+    await page.getByRole('tab', { name: /For review/ }).click();
+    const dialog = await importFile('more.csv', 'Date,Description,Payee,Amount\r\n03/10/2025,HARDWARE STORE,,-60.00\r\n03/11/2025,ACME PAYMENT,Acme Co,"1,250.00"\r\n');
+    await dialog.getByRole('button', { name: 'Import 2' }).click();
+    await toast('Imported 2 new lines.');
+
+    await row('Acme Co').getByText('Pays 2 invoices: 1001, 1002').waitFor();
+    await row('Acme Co').getByRole('button', { name: 'Match', exact: true }).click();
+    await toast('Added Acme Co.');
+    const payment = await lineStatus('Acme Co');
+    expect(await s.select('SELECT kind, payee_id FROM transactions WHERE id = $1', [payment.transaction_id])).toEqual([{ kind: 'payment', payee_id: ids.acme }]);
+    expect(await s.select('SELECT amount FROM payment_applications WHERE payment_id = $1 ORDER BY amount', [payment.transaction_id])).toEqual([
+      { amount: 25000 },
+      { amount: 100000 },
+    ]);
+
+    await row('HARDWARE STORE').getByRole('button', { name: /More/ }).click();
+    await page.getByRole('menuitem', { name: 'Split…' }).click();
+    const split = page.locator('dialog.split-dialog');
+    await split.getByText('Spent 60.00 on 2025-03-10. Divide it across categories.').waitFor();
+    await split.getByLabel('Split category 1').fill('Office');
+    await page.getByRole('option', { name: /^Office Supplies/ }).first().click();
+    await split.getByLabel('Split amount 1').fill('40');
+    await split.getByText('20.00 left to assign').waitFor();
+    await split.getByLabel('Split amount 2').focus();
+    await expect.poll(() => split.getByLabel('Split amount 2').inputValue()).toBe('20.00');
+    await split.getByLabel('Split category 2').fill('Utilit');
+    await page.getByRole('option', { name: /^Utilities/ }).first().click();
+    await split.getByText('Fully assigned').waitFor();
+    await split.getByRole('button', { name: 'Add', exact: true }).click();
+    await toast('Added HARDWARE STORE, split 2 ways.');
+    const hardware = await lineStatus('HARDWARE STORE');
+    expect(await s.select('SELECT account_id, amount FROM splits WHERE transaction_id = $1 ORDER BY amount', [hardware.transaction_id])).toEqual([
+      { account_id: ids.checking, amount: -6000 },
+      { account_id: UTILITIES, amount: 2000 },
+      { account_id: STARTER.officeSupplies, amount: 4000 },
+    ]);
+
+    // The two lines still waiting are both money out: they can be matched
+    // together, or excluded in one go.
+    await row('BANK FEE').getByLabel('Select BANK FEE').click();
+    await row('CORNER CAFE').getByLabel('Select CORNER CAFE').click({ modifiers: ['Shift'] });
+    await page.getByText('2 selected', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Match together…' }).waitFor();
+    await page.getByRole('toolbar', { name: 'Selected lines' }).getByRole('button', { name: 'Exclude' }).click();
+    await toast('Excluded 2 lines.');
+    expect(await s.select("SELECT COUNT(*) AS n FROM bank_lines WHERE status = 'excluded'")).toEqual([{ n: 2 }]);
+    await page.getByText('Nothing to review for Checking. Import a CSV or OFX file from your bank to get started.').waitFor();
+  });
 });
