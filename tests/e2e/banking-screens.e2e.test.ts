@@ -254,4 +254,24 @@ describe('banking screens', () => {
     expect(await s.select("SELECT COUNT(*) AS n FROM bank_lines WHERE status = 'excluded'")).toEqual([{ n: 2 }]);
     await page.getByText('Nothing to review for Checking. Import a CSV or OFX file from your bank to get started.').waitFor();
   });
+  test('a hidden account waits behind "Show 1 hidden account"; Alt+Right moves a tab and saves the order', async () => {
+    const { page } = s;
+    for (const name of ['savings', 'visa']) ids[name] = (await s.ok('new_row_id', { table: 'accounts' })) as number;
+    await s.write(
+      { sql: "INSERT INTO accounts (id, code, name, type, subtype, detail) VALUES ($1, '1010', 'Savings', 'asset', 'bank', 'savings')", params: [ids.savings] },
+      { sql: "INSERT INTO accounts (id, code, name, type, subtype, institution, account_last4) VALUES ($1, '2100', 'Visa', 'liability', 'credit_card', 'First Bank', '4821')", params: [ids.visa] },
+      { sql: "INSERT INTO settings (key, value) VALUES ('banking_hidden', $1)", params: [JSON.stringify([ids.visa])] },
+    );
+    await s.go('Journal', 'Books');
+    await s.go('Banking', 'Books');
+    const tabs = page.locator('.account-tab-name');
+    await expect.poll(() => tabs.allInnerTexts()).toEqual(['Checking', 'Savings']);
+    await page.getByRole('button', { name: 'Show 1 hidden account' }).click();
+    await expect.poll(() => tabs.allInnerTexts()).toEqual(['Checking', 'Savings', 'Visa']);
+    await page.getByText('First Bank · ••4821').waitFor();
+
+    await page.locator(`[data-account-tab="${ids.checking}"]`).press('Alt+ArrowRight');
+    await expect.poll(() => tabs.allInnerTexts()).toEqual(['Savings', 'Checking', 'Visa']);
+    expect(await s.select("SELECT value FROM settings WHERE key = 'banking_order'")).toEqual([{ value: JSON.stringify([ids.savings, ids.checking, ids.visa]) }]);
+  });
 });
