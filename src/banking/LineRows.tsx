@@ -48,15 +48,19 @@ export interface ReviewActions {
   exclude: (item: ReviewLine) => void;
 }
 
-export interface ReviewRowProps {
-  item: ReviewLine;
+// What every row of the list is told: its line's state in the list.
+interface LineRowState {
   accounts: readonly AccountRow[];
-  payees: readonly PayeeRow[];
   busy: boolean;
   selected: boolean;
   open: boolean;
   onTick: (event: MouseEvent) => void;
   onOpen: () => void;
+}
+
+export interface ReviewRowProps extends LineRowState {
+  item: ReviewLine;
+  payees: readonly PayeeRow[];
   actions: ReviewActions;
   waitingById: ReadonlyMap<number, LoadedBankLine>;
 }
@@ -192,14 +196,8 @@ function LineFacts({ line, accounts, categoryId }: { line: LoadedBankLine; accou
   );
 }
 
-export interface HandledRowProps {
+export interface HandledRowProps extends LineRowState {
   line: LoadedBankLine;
-  accounts: readonly AccountRow[];
-  busy: boolean;
-  selected: boolean;
-  open: boolean;
-  onTick: (event: MouseEvent) => void;
-  onOpen: () => void;
   onOpenTransaction: (id: number) => void;
   onUndo: (line: LoadedBankLine) => void;
 }
