@@ -274,4 +274,22 @@ describe('banking screens', () => {
     await expect.poll(() => tabs.allInnerTexts()).toEqual(['Savings', 'Checking', 'Visa']);
     expect(await s.select("SELECT value FROM settings WHERE key = 'banking_order'")).toEqual([{ value: JSON.stringify([ids.savings, ids.checking, ids.visa]) }]);
   });
+  test('a reconciled account whose books are lower than the bank says by how much, and what may not have cleared', async () => {
+    const { page } = s;
+    const deposit = await s.save({ kind: 'deposit', date: '2025-01-05', splits: [{ accountId: ids.savings, amount: 110000 }, { accountId: STARTER.sales, amount: -110000 }] });
+    const [split] = await s.select('SELECT id FROM splits WHERE transaction_id = $1 AND account_id = $2', [deposit, ids.savings]);
+    await s.ok('finish_reconciliation', { accountId: ids.savings, statementDate: '2025-01-31', statementBalance: 110000, splitIds: [split.id] });
+    await s.save({ kind: 'expense', date: '2025-02-03', reference: '1041', splits: [{ accountId: ids.savings, amount: -10000 }, { accountId: STARTER.officeSupplies, amount: 10000 }] });
+    await s.write({ sql: "INSERT INTO bank_balances (account_id, amount, as_of, source) VALUES ($1, 125000, '2025-02-28', 'file')", params: [ids.savings] });
+    await s.go('Journal', 'Books');
+    await s.go('Banking', 'Books');
+
+    const figure = page.locator(`[data-account-tab="${ids.savings}"] .bank-figure`);
+    await expect.poll(() => figure.getAttribute('title')).toBe('Books are 150.00 lower than the bank. Click for details.');
+    await figure.getByRole('button', { name: 'Compare with the bank, off by 150.00' }).click();
+    const details = page.locator('dialog[open]', { hasText: 'May not have cleared' });
+    await details.getByText('Books are lower: a deposit may be missing, or a payment doubled or on the wrong date.').waitFor();
+    await details.getByText(/^Expense 1041 · 02\/03\/2025 · -100\.00$/).waitFor();
+    await details.getByRole('button', { name: 'Done' }).click();
+  });
 });
