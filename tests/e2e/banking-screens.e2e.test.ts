@@ -292,4 +292,36 @@ describe('banking screens', () => {
     await details.getByText(/^Expense 1041 · 02\/03\/2025 · -100\.00$/).waitFor();
     await details.getByRole('button', { name: 'Done' }).click();
   });
+  test('added lines moved to another date together, sent back together, then deleted from review', async () => {
+    const { page } = s;
+    const bar = page.getByRole('toolbar', { name: 'Selected lines' });
+    await page.getByRole('tab', { name: 'Added' }).click();
+    await page.getByLabel('Search lines').fill('');
+    await row('CITY WATER DEPT 555-0100').getByLabel('Select CITY WATER DEPT 555-0100').click();
+    await row('MONTHLY SERVICE CHARGE').getByLabel('Select MONTHLY SERVICE CHARGE').click();
+    await bar.getByRole('button', { name: 'Change date…' }).click();
+    await page.getByRole('heading', { name: 'Change the date of 2 lines?' }).waitFor();
+    await page.getByRole('button', { name: 'Change date', exact: true }).click();
+    await toast('Moved 2 transactions to 05/01/2025.');
+    const moved = await s.select(
+      "SELECT t.date FROM bank_lines b JOIN transactions t ON t.id = b.transaction_id WHERE b.description IN ('CITY WATER DEPT 555-0100', 'MONTHLY SERVICE CHARGE')",
+    );
+    expect(moved).toEqual([{ date: '2025-05-01' }, { date: '2025-05-01' }]);
+
+    await row('CITY WATER DEPT 555-0100').getByLabel('Select CITY WATER DEPT 555-0100').click();
+    await row('MONTHLY SERVICE CHARGE').getByLabel('Select MONTHLY SERVICE CHARGE').click();
+    await bar.getByRole('button', { name: 'Undo' }).click();
+    await page.getByRole('heading', { name: 'Send 2 lines back to review?' }).waitFor();
+    await page.getByRole('button', { name: 'Send back' }).click();
+    await toast('2 lines back in For review.');
+
+    await page.getByRole('tab', { name: /For review/ }).click();
+    await row('MONTHLY SERVICE CHARGE').waitFor();
+    await page.getByLabel('Select all lines').check();
+    await bar.getByRole('button', { name: 'Delete' }).click();
+    await page.getByText('The selected lines are removed from review. Nothing in your books changes. To bring them back, import the file again.').waitFor();
+    await page.locator('dialog.confirm-dialog').getByRole('button', { name: 'Delete' }).click();
+    await toast('Deleted 2 lines.');
+    expect(await s.select("SELECT COUNT(*) AS n FROM bank_lines WHERE status = 'new'")).toEqual([{ n: 0 }]);
+  });
 });
