@@ -99,6 +99,7 @@ export function ImportDialog({ accounts, accountId: startId, booksStart, file: g
             allowCreate="bank"
             placeholder="Choose the account"
             ariaLabel="Account"
+            autoFocus
           />
         </label>
         <div className="field">
