@@ -318,7 +318,17 @@ export function BankingPage(props: BankingPageProps) {
 
   const reorder = (ids: number[]) => void saveBankingOrder(savedStripOrder(ids, data?.order ?? [])).then(reload, (e: unknown) => setError(errorText(e)));
 
-  if (page.status !== 'ok' || !data) return <PageStatus state={page} />;
+  // The heading shows at once; the page's figures follow.
+  if (page.status !== 'ok' || !data)
+    return (
+      <div className="banking-page">
+        <div className="page-header">
+          <h1 className="page-title">Banking</h1>
+          <PinButton />
+        </div>
+        <PageStatus state={page} />
+      </div>
+    );
   const lastImport = lines.status === 'ok' ? lines.data.lastImport : null;
   const reviewCount = accountId === null ? 0 : (data.waiting.get(accountId) ?? 0);
   const isCard = account?.subtype === 'credit_card';
