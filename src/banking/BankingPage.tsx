@@ -1,7 +1,7 @@
 // The Banking page: the strip of bank and card accounts, and for the chosen
 // one its lines For review, Added and Excluded, with the import dialog, the
 // undo of the last import and the dialogs a line opens.
-import { useCallback, useEffect, useMemo, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
 import { AccountEditor } from '../accounts';
 import { fileNameOfPath, pdfTextOfPath, readBankFile, useFileDrop } from '../attachments';
 import { formatDate } from '../format';
@@ -322,10 +322,7 @@ export function BankingPage(props: BankingPageProps) {
   if (page.status !== 'ok' || !data)
     return (
       <div className="banking-page">
-        <div className="page-header">
-          <h1 className="page-title">Banking</h1>
-          <PinButton />
-        </div>
+        <BankingHeading />
         <PageStatus state={page} />
       </div>
     );
@@ -343,17 +340,14 @@ export function BankingPage(props: BankingPageProps) {
 
   return (
     <div className="banking-page">
-      <div className="page-header">
-        <h1 className="page-title">Banking</h1>
-        <PinButton />
-        <span className="spacer" />
+      <BankingHeading>
         <SplitButton
           label={accountId === null ? 'Import file' : 'View register'}
           onClick={() => (accountId === null ? setDialog({ kind: 'import', file: null }) : props.onOpenRegister(accountId))}
           menuLabel="More banking actions"
           options={menu}
         />
-      </div>
+      </BankingHeading>
       {error && <p className="form-error page-error" role="alert">{error}</p>}
       {strip.accounts.length === 0 ? (
         <p className="placeholder-line">Add your bank and credit card accounts with Add account to start importing transactions.</p>
@@ -669,6 +663,17 @@ export function BankingPage(props: BankingPageProps) {
         />
       )}
       {message && <Toast message={message} onDismiss={() => setMessage(null)} />}
+    </div>
+  );
+}
+
+function BankingHeading({ children }: { children?: ReactNode }) {
+  return (
+    <div className="page-header">
+      <h1 className="page-title">Banking</h1>
+      <PinButton />
+      <span className="spacer" />
+      {children}
     </div>
   );
 }
