@@ -2,6 +2,8 @@ import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
 import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
+import { BankingPage, BankRulesPage } from './banking';
+import { navigateTo } from './app/root/navState';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
@@ -36,6 +38,23 @@ Object.assign(PAGE_RENDERERS, {
         onCreateBill={(order) => frame.openForm('bill', { customerId: order.vendorId, docId: order.id })}
       />
     ),
+} satisfies typeof PAGE_RENDERERS);
+
+// Banking's pages.
+Object.assign(PAGE_RENDERERS, {
+  banking: ({ state, frame }) => (
+    <BankingPage
+      place={state.bankingPlace}
+      startHint={state.startHint}
+      onPlace={(place) => frame.update((s) => ({ ...s, bankingPlace: place }))}
+      onOpenTransaction={frame.openTransaction}
+      onReconcile={(accountId) => frame.update((s) => ({ ...navigateTo(s, 'reconcile'), reconcileAccountId: accountId }))}
+      onOpenRegister={(accountId) => frame.openRegister(accountId, undefined, 'banking')}
+      onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
+      onOpenRules={() => frame.navigateTo('bank-rules')}
+    />
+  ),
+  'bank-rules': ({ frame }) => <BankRulesPage onBack={() => frame.navigateTo('banking')} />,
 } satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');

@@ -23,6 +23,7 @@ export {
   readAttachment,
   readDocument,
   pdfTextOfPath,
+  readBankFile,
   pdfTextOfBytes,
   listPayeeFiles,
   addPayeeFile,

@@ -32,3 +32,8 @@ export * from './review';
 export { bankLinesOfTransactions } from './bankLines';
 // Sending a matched line back to review is the shared panel's own call.
 export { unmatchBankLine } from '../ui';
+// The screens.
+export { BankingPage } from './BankingPage';
+export type { BankingPageProps, BankingPlace } from './BankingPage';
+export { BankRulesPage } from './BankRulesPage';
+export { ImportDialog } from './ImportDialog';

@@ -20,6 +20,7 @@ const SIDEBAR: [string | null, string[]][] = [
 const BUILT: Record<string, string> = {
   Home: 'Home',
   'Chart of Accounts': 'Chart of Accounts',
+  Banking: 'Banking',
   Journal: 'Journal',
   Recurring: 'Recurring transactions',
   Payees: 'Payees',
