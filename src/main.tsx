@@ -2,6 +2,7 @@ import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
 import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
+import { ReconcilePage } from './banking';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
@@ -36,6 +37,18 @@ Object.assign(PAGE_RENDERERS, {
         onCreateBill={(order) => frame.openForm('bill', { customerId: order.vendorId, docId: order.id })}
       />
     ),
+} satisfies typeof PAGE_RENDERERS);
+
+// Banking's reconcile page.
+Object.assign(PAGE_RENDERERS, {
+  reconcile: ({ state, frame }) => (
+    <ReconcilePage
+      accountId={state.reconcileAccountId}
+      onAccountChange={(accountId) => frame.update((s) => ({ ...s, reconcileAccountId: accountId }))}
+      onBack={() => frame.navigateTo('banking')}
+      onOpenTransaction={frame.openTransaction}
+    />
+  ),
 } satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');

@@ -32,3 +32,6 @@ export * from './review';
 export { bankLinesOfTransactions } from './bankLines';
 // Sending a matched line back to review is the shared panel's own call.
 export { unmatchBankLine } from '../ui';
+export * from './reconcileScreen';
+export { ReconcilePage, DROP_STATEMENT } from './ReconcilePage';
+export type { ReconcilePageProps } from './ReconcilePage';
