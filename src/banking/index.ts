@@ -29,7 +29,7 @@ export * from './recording';
 export * from './balanceCheck';
 export * from './reconcileData';
 export * from './review';
-export { bankLinesOfTransactions } from './bankLines';
+export { bankMatchesFor, bankLinesOfTransactions } from './bankLines';
 // Sending a matched line back to review is the shared panel's own call.
 export { unmatchBankLine } from '../ui';
 export * from './reconcileScreen';
