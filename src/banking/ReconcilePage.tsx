@@ -285,7 +285,7 @@ export function ReconcilePage({ accountId: initialAccount, onAccountChange, onBa
       <div className="report-controls reconcile-controls">
         <label className="field">
           <span>Account</span>
-          <select value={accountId ?? ''} onChange={(e) => e.target.value && switchAccount(Number(e.target.value))}>
+          <select aria-label="Account" value={accountId ?? ''} onChange={(e) => e.target.value && switchAccount(Number(e.target.value))}>
             {accountId === null && <option value="">Choose an account…</option>}
             {choices.map((a) => (
               <option key={a.id} value={a.id}>
