@@ -74,4 +74,35 @@ TEST(WindowDropTest, FilesDroppedOnAnOpenFormWaitInItsAttachments) {
   EXPECT_TRUE(seen["error"].is_null()) << seen.dump();
 }
 
+// On the reconcile page the statement is the drop target: a file that isn't
+// a PDF or photo is refused in a sentence, and a statement PDF is attached
+// and read, its ending date and balance filling the empty fields.
+TEST(WindowDropTest, AStatementDroppedOnTheReconcilePageIsAttachedAndRead) {
+  auto folder = testing_support::make_temp_dir("drop-reconcile");
+  auto pdf = folder / "April statement.pdf";
+  testing_support::write_text_pdf(pdf, {{"Account ending XXXX4821", "Statement period 04/01/2025 to 04/30/2025",
+                                         "Previous Balance    $0.00", "Ending Balance    $1,234.56"}});
+  std::ofstream(folder / "April.csv") << "Date,Amount\n";
+  auto script_file = folder / "drop_on_reconcile.js";
+  {
+    std::ofstream script(script_file);
+    script << "const REFUSED_URIS = 'file://" << folder.string() << "/April.csv\\r\\n';\n";
+    script << "const STATEMENT_URIS = 'file://" << folder.string() << "/April%20statement.pdf\\r\\n';\n";
+    script << std::ifstream(testing_support::window_testdata("drop_on_reconcile.js")).rdbuf();
+  }
+
+  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  const auto& seen = run.answer;
+  ASSERT_FALSE(seen.is_discarded()) << run.log;
+  EXPECT_EQ(seen["heading"], "Reconcile: Reserve") << seen.dump();
+  EXPECT_EQ(seen["overLabel"], "Drop the statement to attach and read it");
+  EXPECT_EQ(seen["refused"], "Drop a PDF or photo of the statement.");
+  EXPECT_EQ(seen["attached"], "📎 April statement.pdf");
+  EXPECT_EQ(seen["banner"], "Read account ••4821, ending 04/30/2025, balance 1,234.56. Check them against the statement.")
+      << seen.dump();
+  EXPECT_EQ(seen["date"], "04/30/2025");
+  EXPECT_EQ(seen["ending"], "1,234.56");
+}
+
 }  // namespace
