@@ -17,17 +17,11 @@ await call('save_together', {
 await go('Books', 'Chart of Accounts');
 (await until(() => [...document.querySelectorAll('tr')].find((row) => row.textContent.includes('Reserve')))).click();
 (await until(() => buttonNamed(document, 'Reconcile'))).click();
-seen.heading = await until(() => (heading()?.startsWith('Reconcile') ? heading() : null));
+seen.heading = (await until(() => (heading()?.startsWith('Reconcile:') ? heading() : null))) ?? heading();
 await until(() => document.querySelector('.reconcile-summary'));
 
-// The page takes drops once its effects have run: hold a drag over the
-// window until the overlay names it, as a user's drag would show.
-const drag = window.__wendrosilDrag;
-seen.overLabel = await until(() => {
-  drag({ type: 'over' });
-  return document.querySelector('.drop-overlay')?.textContent ?? null;
-});
-drag({ type: 'leave' });
+// The page takes drops once its effects have run.
+seen.overLabel = await dropTargetLabel();
 
 window.webkit.messageHandlers.wendrosilTestDrop.postMessage(REFUSED_URIS);
 seen.refused = await until(() => document.querySelector('.reconcile-page .form-error')?.textContent ?? null);
