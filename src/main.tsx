@@ -2,8 +2,8 @@ import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
 import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
-import { BankingPage, BankRulesPage } from './banking';
-import { navigateTo } from './app/root/navState';
+import { BankingPage, BankRulesPage, ReconcilePage } from './banking';
+import { openReconcile } from './app/root/navState';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
@@ -48,13 +48,21 @@ Object.assign(PAGE_RENDERERS, {
       startHint={state.startHint}
       onPlace={(place) => frame.update((s) => ({ ...s, bankingPlace: place }))}
       onOpenTransaction={frame.openTransaction}
-      onReconcile={(accountId) => frame.update((s) => ({ ...navigateTo(s, 'reconcile'), reconcileAccountId: accountId }))}
+      onReconcile={(accountId) => frame.update((s) => openReconcile(s, accountId))}
       onOpenRegister={(accountId) => frame.openRegister(accountId, undefined, 'banking')}
       onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
       onOpenRules={() => frame.navigateTo('bank-rules')}
     />
   ),
   'bank-rules': ({ frame }) => <BankRulesPage onBack={() => frame.navigateTo('banking')} />,
+  reconcile: ({ state, frame }) => (
+    <ReconcilePage
+      accountId={state.reconcileAccountId}
+      onAccountChange={(accountId) => frame.update((s) => ({ ...s, reconcileAccountId: accountId }))}
+      onBack={() => frame.navigateTo('banking')}
+      onOpenTransaction={frame.openTransaction}
+    />
+  ),
 } satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');

@@ -29,7 +29,7 @@ export * from './recording';
 export * from './balanceCheck';
 export * from './reconcileData';
 export * from './review';
-export { bankLinesOfTransactions } from './bankLines';
+export { bankMatchesFor, bankLinesOfTransactions } from './bankLines';
 // Sending a matched line back to review is the shared panel's own call.
 export { unmatchBankLine } from '../ui';
 // The screens.
@@ -37,3 +37,6 @@ export { BankingPage } from './BankingPage';
 export type { BankingPageProps, BankingPlace } from './BankingPage';
 export { BankRulesPage } from './BankRulesPage';
 export { ImportDialog } from './ImportDialog';
+export * from './reconcileScreen';
+export { ReconcilePage, DROP_STATEMENT } from './ReconcilePage';
+export type { ReconcilePageProps } from './ReconcilePage';

@@ -6,36 +6,10 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, test } from 'vitest';
 import { browserSession, repoRoot, type RunningApp } from './harness';
+import { textPdf } from './textPdf';
 
 const NOT_PICKED = 'Choose the file again (Wendrosil only opens and saves files you pick or drop on it).';
 const BULLETS = '\u2022\u2022';
-
-// A PDF of text pages in Helvetica, written by hand: each page one line.
-function textPdf(lines: string[]): Buffer {
-  const objects: string[] = [];
-  const pageIds = lines.map((_, i) => 4 + i * 2);
-  objects[1] = '<< /Type /Catalog /Pages 2 0 R >>';
-  objects[2] = `<< /Type /Pages /Kids [${pageIds.map((id) => `${id} 0 R`).join(' ')}] /Count ${lines.length} >>`;
-  objects[3] = '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>';
-  lines.forEach((line, i) => {
-    const stream = `BT /F1 24 Tf 72 700 Td (${line}) Tj ET`;
-    objects[pageIds[i]] =
-      '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> ' +
-      `/Contents ${pageIds[i] + 1} 0 R >>`;
-    objects[pageIds[i] + 1] = `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`;
-  });
-  let pdf = '%PDF-1.4\n';
-  const offsets: number[] = [];
-  for (let id = 1; id < objects.length; id++) {
-    offsets[id] = pdf.length;
-    pdf += `${id} 0 obj\n${objects[id]}\nendobj\n`;
-  }
-  const xref = pdf.length;
-  pdf += `xref\n0 ${objects.length}\n0000000000 65535 f \n`;
-  for (let id = 1; id < objects.length; id++) pdf += `${String(offsets[id]).padStart(10, '0')} 00000 n \n`;
-  pdf += `trailer\n<< /Size ${objects.length} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return Buffer.from(pdf, 'latin1');
-}
 
 // A recording stand-in for the desktop's opener, first on the app's PATH.
 const openerBin = join(repoRoot, 'test-results', 'attachments-opener');
@@ -185,7 +159,7 @@ describe('attachments in browser mode', () => {
       expect(text.split('\n').some((line) => /^TOTAL\s+43\.57$/.test(line.trim())), `${name}:\n${text}`).toBe(true);
     }
 
-    const five = file('five.pdf', textPdf([1, 2, 3, 4, 5].map((n) => `STATEMENT PAGE ${n}`)));
+    const five = file('five.pdf', textPdf([1, 2, 3, 4, 5].map((n) => [`STATEMENT PAGE ${n}`])));
     await pick(five);
     const read = String((await app.call('read_document', { path: five })).body);
     for (const n of [1, 2, 3, 4, 5]) expect(read.split(`STATEMENT PAGE ${n}`).length - 1, read).toBe(n <= 3 ? 2 : 1);

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import {
-  booksBalanceWithWaiting, fileLines, finishMatch, importFile, lastCategoryByPayee, LAST_IMPORT_SQL, lastFileLineDate, lastUndoableImport,
+  bankMatchesFor, booksBalanceWithWaiting, fileLines, finishMatch, importFile, lastCategoryByPayee, LAST_IMPORT_SQL, lastFileLineDate, lastUndoableImport,
   loadBankChecks, loadBankLines, loadReviewData, pastAddedLines, reviewLines, previewOf, readChosenFile, recordBankBalance, recordBankLine,
   transactionsOfBankLines, unmatchedAccountTransactions, autoAddByRules, type BankingAccount, type ImportedLine,
 } from '../../src/banking';
@@ -101,6 +101,15 @@ describe('banking', () => {
     expect(await transactionsOfBankLines([seven])).toEqual(expect.arrayContaining([thirty, thirtyOne]));
     expect((await loadBankLines(ids.checking, ['matched']))[0].linked).toBe('2 transactions');
     expect(await refused('match_bank_lines', { lineIds: [seven], transactionIds: [thirtyOne] })).toBe('That line was already handled.');
+    // The "In the bank" panel of each deposit: both lines once, tied to the
+    // deposit itself; given a first transaction they don't tie to, the
+    // deposit after it is what ties them (a payment, for the panel).
+    const tied = async (transactionIds: number[]) =>
+      (await bankMatchesFor(transactionIds)).map((l) => [l.id, l.status, l.transaction_id, l.account]);
+    expect(await tied([thirtyOne])).toEqual([[seven, 'matched', thirtyOne, 'Checking'], [eight, 'matched', thirtyOne, 'Checking']]);
+    expect(await tied([thirty, thirtyOne])).toEqual([[seven, 'matched', thirty, 'Checking'], [eight, 'matched', thirty, 'Checking']]);
+    expect(await tied([999_999, thirtyOne])).toEqual([[seven, 'matched', thirtyOne, 'Checking'], [eight, 'matched', thirtyOne, 'Checking']]);
+    expect(await bankMatchesFor([])).toEqual([]);
 
     expect(await ok('unmatch_bank_line', { lineId: seven })).toBeNull();
     expect(await state()).toEqual([{ id: seven, status: 'new', transaction_id: null }, { id: eight, status: 'new', transaction_id: null }]);

@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,24 @@
 #include "testing/window_script.hpp"
 
 namespace {
+
+// Runs a script of testdata in the window after constants naming files of
+// the folder as dropped URIs ("const NAME = 'file://…\\r\\n';"); answers
+// what the script returned, or an empty object after a failed assertion.
+nlohmann::json run_drop_script(const std::filesystem::path& folder, const std::string& script_name,
+                               const std::vector<std::pair<std::string, std::string>>& uris) {
+  auto script_file = folder / script_name;
+  {
+    std::ofstream script(script_file);
+    for (const auto& [name, file] : uris)
+      script << "const " << name << " = 'file://" << folder.string() << "/" << file << "\\r\\n';\n";
+    script << std::ifstream(testing_support::window_testdata(script_name)).rdbuf();
+  }
+  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
+  EXPECT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  EXPECT_FALSE(run.answer.is_discarded()) << run.log;
+  return run.ran && !run.answer.is_discarded() ? run.answer : nlohmann::json::object();
+}
 
 TEST(WindowDropTest, DroppedFilesAreRegisteredBeforeThePageHearsOfThem) {
   auto folder = testing_support::make_temp_dir("drop");
@@ -57,21 +77,34 @@ TEST(WindowDropTest, FilesDroppedOnAnOpenFormWaitInItsAttachments) {
   auto folder = testing_support::make_temp_dir("drop-form");
   auto pdf = folder / "Receipt 12.pdf";
   testing_support::write_text_pdf(pdf, {{"RECEIPT"}});
-  auto script_file = folder / "drop_on_form.js";
-  {
-    std::ofstream script(script_file);
-    script << "const DROPPED_URIS = 'file://" << folder.string() << "/Receipt%2012.pdf\\r\\n';\n";
-    script << std::ifstream(testing_support::window_testdata("drop_on_form.js")).rdbuf();
-  }
-
-  auto run = testing_support::run_window_script(folder, script_file, "--drop-test");
-  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
-  const auto& seen = run.answer;
-  ASSERT_FALSE(seen.is_discarded()) << run.log;
+  auto seen = run_drop_script(folder, "drop_on_form.js", {{"DROPPED_URIS", "Receipt%2012.pdf"}});
+  if (seen.empty()) return;
   EXPECT_EQ(seen["heading"], "New transfer");
   EXPECT_EQ(seen["overLabel"], "Drop to attach");
   EXPECT_EQ(seen["pending"], nlohmann::json::array({"📎 Receipt 12.pdf"})) << seen.dump();
   EXPECT_TRUE(seen["error"].is_null()) << seen.dump();
+}
+
+// On the reconcile page the statement is the drop target: a file that isn't
+// a PDF or photo is refused in a sentence, and a statement PDF is attached
+// and read, its ending date and balance filling the empty fields.
+TEST(WindowDropTest, AStatementDroppedOnTheReconcilePageIsAttachedAndRead) {
+  auto folder = testing_support::make_temp_dir("drop-reconcile");
+  auto pdf = folder / "April statement.pdf";
+  testing_support::write_text_pdf(pdf, {{"Account ending XXXX4821", "Statement period 04/01/2025 to 04/30/2025",
+                                         "Previous Balance    $0.00", "Ending Balance    $1,234.56"}});
+  std::ofstream(folder / "April.csv") << "Date,Amount\n";
+  auto seen = run_drop_script(folder, "drop_on_reconcile.js",
+                              {{"REFUSED_URIS", "April.csv"}, {"STATEMENT_URIS", "April%20statement.pdf"}});
+  if (seen.empty()) return;
+  EXPECT_EQ(seen["heading"], "Reconcile: Reserve") << seen.dump();
+  EXPECT_EQ(seen["overLabel"], "Drop the statement to attach and read it");
+  EXPECT_EQ(seen["refused"], "Drop a PDF or photo of the statement.");
+  EXPECT_EQ(seen["attached"], "📎 April statement.pdf");
+  EXPECT_EQ(seen["banner"], "Read account ••4821, ending 04/30/2025, balance 1,234.56. Check them against the statement.")
+      << seen.dump();
+  EXPECT_EQ(seen["date"], "04/30/2025");
+  EXPECT_EQ(seen["ending"], "1,234.56");
 }
 
 }  // namespace

@@ -261,6 +261,11 @@ export function openRegister(state: NavState, accountId: number, range: DateRang
   return show({ ...state, register: { accountId, range, backPage } }, 'register');
 }
 
+// The reconcile page on an account (Banking's "Reconcile", a register's).
+export function openReconcile(state: NavState, accountId: number | null): NavState {
+  return navigateTo({ ...state, reconcileAccountId: accountId }, 'reconcile');
+}
+
 export function openContact(state: NavState, kind: 'customer' | 'vendor' | 'employee', id: number): NavState {
   return show({ ...state, contactId: id }, kind);
 }

@@ -6,7 +6,7 @@ import { goToLabel } from '../nav/goToCommands';
 import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
-import { navigateTo as navigate, type NavState } from './navState';
+import { navigateTo as navigate, openReconcile, type NavState } from './navState';
 import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
@@ -143,6 +143,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
           onBack={() => frame.navigateTo(state.register.backPage)}
           onOpenTransaction={frame.openTransaction}
           onOpenAccount={(id) => frame.openRegister(id, {}, state.register.backPage)}
+          onReconcile={(id) => frame.update((s) => openReconcile(s, id))}
         />
       ),
     journal: ({ state, frame }) => (

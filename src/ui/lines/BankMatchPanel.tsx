@@ -15,7 +15,7 @@ export interface BankMatch {
 }
 
 // Reads the bank lines added from or matched to the given transactions.
-// Banking owns that query; until it provides one, forms pass their own.
+// Banking owns that query (bankMatchesFor); the forms and the register pass it.
 export type BankMatchReader = (transactionIds: number[]) => Promise<BankMatch[]>;
 
 export function unmatchBankLine(lineId: number): Promise<unknown> {

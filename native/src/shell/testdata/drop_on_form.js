@@ -11,14 +11,8 @@ item.click();
 seen.heading = await until(() => (heading() === 'New transfer' ? heading() : null));
 await until(() => document.querySelector('.attachments-panel'));
 
-// The panel takes drops once its effects have run: hold a drag over the
-// window until the overlay names it, as a user's drag would show.
-const drag = window.__wendrosilDrag;
-seen.overLabel = await until(() => {
-  drag({ type: 'over' });
-  return document.querySelector('.drop-overlay')?.textContent ?? null;
-});
-drag({ type: 'leave' });
+// The panel takes drops once its effects have run.
+seen.overLabel = await dropTargetLabel();
 
 window.webkit.messageHandlers.wendrosilTestDrop.postMessage(DROPPED_URIS);
 const pending = await until(() => {

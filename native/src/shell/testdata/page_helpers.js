@@ -60,3 +60,14 @@ async function postJournal(debitAccount, amount, creditAccount) {
   const posted = (await until(() => form.querySelector('.form-message.ok')?.textContent ?? null)) ?? null;
   return { suggested, posted };
 }
+// What the overlay names while a drag is held over the window, as a user's
+// drag would show it; a target takes drops once its effects have run.
+async function dropTargetLabel() {
+  const drag = window.__wendrosilDrag;
+  const label = await until(() => {
+    drag({ type: 'over' });
+    return document.querySelector('.drop-overlay')?.textContent ?? null;
+  });
+  drag({ type: 'leave' });
+  return label;
+}
