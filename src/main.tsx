@@ -5,6 +5,8 @@ import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
+import { ledgerLinesSql } from './reports';
+import { SalesTaxPage } from './sales';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -36,6 +38,11 @@ Object.assign(PAGE_RENDERERS, {
         onCreateBill={(order) => frame.openForm('bill', { customerId: order.vendorId, docId: order.id })}
       />
     ),
+} satisfies typeof PAGE_RENDERERS);
+
+// Sales' pages.
+Object.assign(PAGE_RENDERERS, {
+  'sales-tax': ({ frame }) => <SalesTaxPage cashLedgerLines={ledgerLinesSql('cash')} onOpenTransaction={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');

@@ -29,13 +29,14 @@ export {
   defaultTaxRateIdOf,
   lastTaxPaymentAccount,
   loadTaxRates,
+  recordSalesTaxPayment,
   salesTaxPaymentRows,
   saveTaxRate,
   setAutomaticTaxRate,
   setDefaultTaxRate,
   taxActivityRows,
 } from './salesTax';
-export type { TaxRate, TaxRateInput } from './salesTax';
+export type { SalesTaxPaymentInput, TaxRate, TaxRateInput } from './salesTax';
 export {
   buildReturns,
   filingSettings,
@@ -106,3 +107,7 @@ export { invoiceNumbers, openCredits, openInvoicesOf, paymentsOn } from './openD
 export type { OpenDocument, PaymentOn } from './openDocuments';
 export { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
 export type { DocumentSearch } from './documentSearch';
+
+// Pages
+export { SalesTaxPage } from './SalesTaxPage';
+export type { SalesTaxPageProps } from './SalesTaxPage';
