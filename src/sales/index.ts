@@ -111,3 +111,7 @@ export type { DocumentSearch } from './documentSearch';
 // Pages
 export { SalesTaxPage } from './SalesTaxPage';
 export type { SalesTaxPageProps } from './SalesTaxPage';
+export { TimePage } from './TimePage';
+export { hoursText, mondayOf, readHours } from './timesheet';
+export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry } from './timeEntries';
+export type { TimeEntryInput, TimeEntryRow } from './timeEntries';
