@@ -6,7 +6,7 @@ import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql } from './reports';
-import { SalesTaxPage, TimePage } from './sales';
+import { SalesTaxPage, StatementPage, TimePage } from './sales';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -43,6 +43,10 @@ Object.assign(PAGE_RENDERERS, {
 // Sales' pages.
 Object.assign(PAGE_RENDERERS, {
   'sales-tax': ({ frame }) => <SalesTaxPage cashLedgerLines={ledgerLinesSql('cash')} onOpenTransaction={frame.openTransaction} />,
+  statement: ({ state, frame }) =>
+    state.contactId !== null && (
+      <StatementPage key={state.contactId} customerId={state.contactId} onBack={() => frame.openContact('customer', state.contactId as number)} />
+    ),
   time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 

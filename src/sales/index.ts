@@ -115,3 +115,5 @@ export { TimePage } from './TimePage';
 export { hoursText, mondayOf, readHours } from './timesheet';
 export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry } from './timeEntries';
 export type { TimeEntryInput, TimeEntryRow } from './timeEntries';
+export { StatementPage } from './StatementPage';
+export { activityText, buildStatement, statementStart } from './statement';
