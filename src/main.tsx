@@ -6,7 +6,8 @@ import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql } from './reports';
-import { SalesTaxPage, StatementPage, TimePage } from './sales';
+import { InvoicePrintPage, SalesTaxPage, StatementPage, TimePage } from './sales';
+import { navigateTo } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -47,6 +48,37 @@ Object.assign(PAGE_RENDERERS, {
     state.contactId !== null && (
       <StatementPage key={state.contactId} customerId={state.contactId} onBack={() => frame.openContact('customer', state.contactId as number)} />
     ),
+  'invoice-print': ({ state, frame }) => {
+    const view = state.invoiceView;
+    return (
+      view && (
+        <InvoicePrintPage
+          key={view.id}
+          kind="invoice"
+          id={view.id}
+          email={view.email}
+          onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
+          onEdit={() => frame.openForm('invoice', { id: view.id })}
+        />
+      )
+    );
+  },
+  'estimate-print': ({ state, frame }) => {
+    const view = state.estimateView;
+    return (
+      view && (
+        <InvoicePrintPage
+          key={view.id}
+          kind="estimate"
+          id={view.id}
+          email={view.email}
+          onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
+          onEdit={() => frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id: view.id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimate-print' } }))}
+          onConvert={() => frame.openForm('invoice', { fromEstimateId: view.id })}
+        />
+      )
+    );
+  },
   time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 

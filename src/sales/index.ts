@@ -117,3 +117,6 @@ export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry
 export type { TimeEntryInput, TimeEntryRow } from './timeEntries';
 export { StatementPage } from './StatementPage';
 export { activityText, buildStatement, statementStart } from './statement';
+export { InvoicePrintPage } from './InvoicePrintPage';
+export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
+export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
