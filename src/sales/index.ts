@@ -120,3 +120,5 @@ export { activityText, buildStatement, statementStart } from './statement';
 export { InvoicePrintPage } from './InvoicePrintPage';
 export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
 export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
+export { downloadStripeActivity, stripeBankLines, stripeDownloadText, stripePostings, stripeTypeLabel } from './stripeDownload';
+export type { StripeDownload, StripeItem } from './stripeDownload';
