@@ -6,7 +6,7 @@ import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql } from './reports';
-import { InvoicePrintPage, SalesTaxPage, StatementPage, TimePage } from './sales';
+import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage } from './sales';
 import { navigateTo } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
@@ -79,6 +79,14 @@ Object.assign(PAGE_RENDERERS, {
       )
     );
   },
+  projects: ({ frame }) => (
+    <ProjectsPage
+      onProfitLoss={(project) =>
+        frame.update((s) => ({ ...navigateTo(s, 'profit-loss'), reports: { ...s.reports, plFocus: { project, from: '' } } }))
+      }
+      onHelp={() => frame.openHelp({ guide: 'tracking' })}
+    />
+  ),
   time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 

@@ -122,3 +122,4 @@ export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
 export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
 export { downloadStripeActivity, stripeBankLines, stripeDownloadText, stripePostings, stripeTypeLabel } from './stripeDownload';
 export type { StripeDownload, StripeItem } from './stripeDownload';
+export { ProjectsPage } from './ProjectsPage';

@@ -35,10 +35,7 @@ describe('the online payments download, with the account server stood in', () =>
     expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
     return answer.body;
   };
-  const select = async (query: string, values: unknown[] = []) => {
-    db = ((await ok('current_company')) as { url: string }).url;
-    return (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
-  };
+  const select = async (query: string, values: unknown[] = []) => (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
   const download = () => page.evaluate(() => (window as never as { sales: { downloadStripeActivity: () => Promise<unknown> } }).sales.downloadStripeActivity());
   const paths = (route: string) => requests.filter((r) => r.path.startsWith(route)).map((r) => r.body);
 
@@ -55,7 +52,7 @@ describe('the online payments download, with the account server stood in', () =>
   beforeAll(async () => {
     const [code, banking, started] = await Promise.all([bundleModule('src/sales/index.ts', 'sales'), bundleModule('src/banking/index.ts', 'banking'), startApp()]);
     app = started;
-    db = ((await app.call('current_company')) as { url: string }).url;
+    db = ((await app.call('current_company')).body as { url: string }).url;
     browser = await launchBrowser(app.home);
     page = await (await browser.newContext({ bypassCSP: true })).newPage();
     await page.route('**/ipc/server_request', async (route: Route) => {
