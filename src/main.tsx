@@ -6,7 +6,7 @@ import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql } from './reports';
-import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage } from './sales';
+import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
 import { navigateTo } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
@@ -87,6 +87,7 @@ Object.assign(PAGE_RENDERERS, {
       onHelp={() => frame.openHelp({ guide: 'tracking' })}
     />
   ),
+  'time-report': ({ state, frame }) => <TimeReportPage unbilledOnly={state.reports.unbilledOnly} onOpenInvoice={frame.openTransaction} />,
   time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 

@@ -123,3 +123,5 @@ export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './pri
 export { downloadStripeActivity, stripeBankLines, stripeDownloadText, stripePostings, stripeTypeLabel } from './stripeDownload';
 export type { StripeDownload, StripeItem } from './stripeDownload';
 export { ProjectsPage } from './ProjectsPage';
+export { TimeReportPage } from './TimeReportPage';
+export { groupTimeEntries } from './timeReport';
