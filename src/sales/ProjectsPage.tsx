@@ -38,7 +38,7 @@ export function ProjectsPage({ onProfitLoss, onHelp }: ProjectsPageProps) {
       <div className="page-header">
         <h1 className="page-title">Projects</h1>
         {doneCount > 0 && (
-          <label className="check-field">
+          <label className="check">
             <input type="checkbox" checked={showDone} onChange={(e) => setShowDone(e.target.checked)} />
             {`Show done (${doneCount})`}
           </label>
@@ -166,7 +166,7 @@ function ProjectDialog({ project, customers, onDone }: { project: ProjectRow | n
             <input value={notes} placeholder="Optional" onChange={(e) => setNotes(e.target.value)} />
           </label>
           {project && (
-            <label className="check-field">
+            <label className="check">
               <input type="checkbox" checked={finished} onChange={(e) => setFinished(e.target.checked)} />
               Done (hidden when choosing a project for new lines; its numbers stay)
             </label>

@@ -410,12 +410,12 @@ function TaxRateDialog({ rate, data, onDone }: { rate: TaxRate | null; data: Sal
       </label>
       <AccountSelect label="Collected tax goes to" accounts={liabilityAccounts(data.accounts).filter(isActive)} value={accountId} onChange={setAccountId} />
       <small className="muted">Usually Sales Tax Payable. It shows what you owe the state.</small>
-      <label className="check-field">
+      <label className="check">
         <input type="checkbox" checked={isDefault} onChange={(e) => setIsDefault(e.target.checked)} />
         Use by default on new invoices
       </label>
       {rate && (
-        <label className="check-field">
+        <label className="check">
           <input type="checkbox" checked={active} onChange={(e) => setActive(e.target.checked)} />
           Active
         </label>

@@ -478,7 +478,7 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
             <input value={notes} placeholder="Optional" disabled={billed} onChange={(e) => setNotes(e.target.value)} />
           </label>
           {customerId !== null && (
-            <label className="check-field">
+            <label className="check">
               <input type="checkbox" checked={billable} disabled={billed} onChange={(e) => setBillable(e.target.checked)} />
               Billable to the customer
             </label>

@@ -147,7 +147,7 @@ export function TimeReportPage({ unbilledOnly: startUnbilled, onOpenInvoice }: T
               ))}
             </select>
           </label>
-          <label className="check-field">
+          <label className="check">
             <input type="checkbox" checked={unbilledOnly} onChange={(e) => setUnbilledOnly(e.target.checked)} />
             Only unbilled time, any date
           </label>

@@ -162,4 +162,61 @@ describe('sales pages', () => {
     expect(await activity.getByText('Balance forward').count()).toBe(0);
     expect(await page.getByText('Activity from').count()).toBe(0);
   });
+
+  test('a project that cost more than it made shows its loss; done projects hide until asked for', async () => {
+    const { page } = s;
+    await dismissWelcome(page);
+    await seed();
+    await s.go('Projects', 'Sales');
+    await page.getByText('No projects yet.', { exact: false }).waitFor();
+    await page.getByRole('button', { name: 'New project' }).click();
+    let dialog = page.locator('dialog[open]');
+    await dialog.getByLabel('Name').fill('Smith kitchen');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.getByText('Choose the customer this job is for.').waitFor();
+    await dialog.getByLabel('Customer').selectOption({ label: 'Acme' });
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Added Smith kitchen.').waitFor();
+
+    const [project] = (await s.select("SELECT id FROM projects WHERE name = 'Smith kitchen'")) as { id: number }[];
+    await s.save({
+      kind: 'journal', date: '2025-06-01',
+      splits: [{ accountId: STARTER.sales, amount: -100_000, projectId: project.id }, { accountId: STARTER.officeSupplies, amount: 125_000, projectId: project.id }, { accountId: ids.checking, amount: -25_000 }],
+    });
+    await s.go('Time', 'Sales');
+    await s.go('Projects', 'Sales');
+    const row = page.locator('tr', { hasText: 'Smith kitchen' });
+    await expect.poll(async () => (await row.locator('td').allTextContents()).slice(0, 6)).toEqual(['Smith kitchen', 'Acme', '1,000.00', '1,250.00', '(250.00)', '—']);
+    expect(await row.locator('td.negative').count()).toBe(1);
+
+    await page.getByRole('button', { name: 'More for Smith kitchen' }).click();
+    await page.getByRole('menuitem', { name: 'Edit' }).click();
+    dialog = page.locator('dialog[open]');
+    await dialog.getByLabel('Done (hidden when choosing a project for new lines; its numbers stay)').check();
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Saved Smith kitchen.').waitFor();
+    expect(await row.count()).toBe(0);
+    await page.getByLabel('Show done (1)').check();
+    await row.getByText('Done').waitFor();
+  });
+
+  test('the time report groups the hours by customer, then by person', async () => {
+    const { page } = s;
+    await dismissWelcome(page);
+    await seed();
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^Time/ }).first().click();
+    await page.getByRole('heading', { name: 'Time', exact: true }).waitFor();
+    await page.getByLabel('Only unbilled time, any date').check();
+    await page.getByText(/^Unbilled through /).waitFor();
+    await page.getByLabel('Then by').selectOption({ label: 'Person' });
+    const acme = page.locator('tr.time-group', { hasText: 'Acme' });
+    await acme.waitFor();
+    // The timesheet walk left 2.25 billable hours for Acme this week, unpriced.
+    expect((await acme.locator('td').allTextContents()).slice(1)).toEqual(['', '2.25', '', '2.25', '']);
+    await page.getByText("2.25 unbilled hours have no service price and aren't included in the total.").waitFor();
+    await acme.click();
+    await page.locator('tr.time-group.depth-1', { hasText: 'Wes Dunn' }).waitFor();
+  });
 });
+
