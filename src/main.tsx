@@ -1,6 +1,6 @@
 import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
-import { PAGE_RENDERERS } from './app/root/pageRegistry';
+import { PAGE_RENDERERS, type PageContext } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
@@ -42,43 +42,32 @@ Object.assign(PAGE_RENDERERS, {
 } satisfies typeof PAGE_RENDERERS);
 
 // Sales' pages.
+function printedDocumentPage(kind: 'invoice' | 'estimate', { state, frame }: PageContext) {
+  const view = kind === 'invoice' ? state.invoiceView : state.estimateView;
+  if (!view) return null;
+  const editEstimate = () =>
+    frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id: view.id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimate-print' } }));
+  return (
+    <InvoicePrintPage
+      key={view.id}
+      kind={kind}
+      id={view.id}
+      email={view.email}
+      onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
+      onEdit={kind === 'invoice' ? () => frame.openForm('invoice', { id: view.id }) : editEstimate}
+      onConvert={() => frame.openForm('invoice', { fromEstimateId: view.id })}
+    />
+  );
+}
+
 Object.assign(PAGE_RENDERERS, {
   'sales-tax': ({ frame }) => <SalesTaxPage cashLedgerLines={ledgerLinesSql('cash')} onOpenTransaction={frame.openTransaction} />,
   statement: ({ state, frame }) =>
     state.contactId !== null && (
       <StatementPage key={state.contactId} customerId={state.contactId} onBack={() => frame.openContact('customer', state.contactId as number)} />
     ),
-  'invoice-print': ({ state, frame }) => {
-    const view = state.invoiceView;
-    return (
-      view && (
-        <InvoicePrintPage
-          key={view.id}
-          kind="invoice"
-          id={view.id}
-          email={view.email}
-          onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
-          onEdit={() => frame.openForm('invoice', { id: view.id })}
-        />
-      )
-    );
-  },
-  'estimate-print': ({ state, frame }) => {
-    const view = state.estimateView;
-    return (
-      view && (
-        <InvoicePrintPage
-          key={view.id}
-          kind="estimate"
-          id={view.id}
-          email={view.email}
-          onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
-          onEdit={() => frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id: view.id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimate-print' } }))}
-          onConvert={() => frame.openForm('invoice', { fromEstimateId: view.id })}
-        />
-      )
-    );
-  },
+  'invoice-print': (context) => printedDocumentPage('invoice', context),
+  'estimate-print': (context) => printedDocumentPage('estimate', context),
   projects: ({ frame }) => (
     <ProjectsPage
       onProfitLoss={(project) =>

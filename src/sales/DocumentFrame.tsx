@@ -2,6 +2,7 @@
 // the message and the footer at the bottom, and the toolbar's e-mail action.
 import { useState, type ReactNode } from 'react';
 import type { CompanyRecord } from '../app/context';
+import { printPage } from '../output';
 import { errorText } from '../shell';
 import { emailDocumentPdf, emailResultText, documentEmail, type DocumentEmailInput } from './emails';
 
@@ -79,10 +80,38 @@ export function useDocumentEmail(prepare: () => Promise<EmailRequest>, afterSent
   return { busy, result, send };
 }
 
-export function EmailButton({ busy, onClick }: { busy: boolean; onClick: () => void }) {
+export interface DocumentToolbarProps {
+  onBack: () => void;
+  email: { busy: boolean; result: string | null; send: () => Promise<void> };
+  printTitle: string;
+  // Beside Back (before the e-mail result), and before Email.
+  controls?: ReactNode;
+  actions?: ReactNode;
+  badge?: ReactNode;
+}
+
+// Back, the e-mail result, Email and "Print or save as PDF"; hidden in print.
+export function DocumentToolbar({ onBack, email, printTitle, controls, actions, badge }: DocumentToolbarProps) {
   return (
-    <button type="button" disabled={busy} onClick={onClick}>
-      {busy ? 'Making PDF…' : 'Email'}
-    </button>
+    <div className="document-toolbar">
+      <button type="button" onClick={onBack}>
+        ← Back
+      </button>
+      {controls}
+      {email.result && (
+        <span className="muted" role="status">
+          {email.result}
+        </span>
+      )}
+      {badge}
+      <span className="spacer" />
+      {actions}
+      <button type="button" disabled={email.busy} onClick={() => void email.send()}>
+        {email.busy ? 'Making PDF…' : 'Email'}
+      </button>
+      <button type="button" className="primary" title="Print or save as PDF (⌘P)" onClick={() => void printPage(false, printTitle)}>
+        Print or save as PDF
+      </button>
+    </div>
   );
 }

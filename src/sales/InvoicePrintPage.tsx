@@ -8,9 +8,8 @@ import { emailAttachmentPaths } from '../attachments';
 import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
-import { printPage } from '../output';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, EmailButton, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -161,30 +160,24 @@ export function InvoicePrintPage({ kind, id, email, onBack, onEdit, onConvert }:
 
   return (
     <div className="invoice-print-page">
-      <div className="document-toolbar">
-        <button type="button" onClick={onBack}>
-          ← Back
-        </button>
-        {sender.result && (
-          <span className="muted" role="status">
-            {sender.result}
-          </span>
-        )}
-        {data?.estimateStatus && <span className="badge">{data.estimateStatus}</span>}
-        <span className="spacer" />
-        <button type="button" onClick={onEdit}>
-          {kind === 'invoice' ? 'Edit invoice' : `Edit ${kindName}`}
-        </button>
-        {kind === 'estimate' && data && !data.invoiced && onConvert && (
-          <button type="button" onClick={onConvert}>
-            Convert to invoice
-          </button>
-        )}
-        <EmailButton busy={sender.busy} onClick={() => void sender.send()} />
-        <button type="button" className="primary" title="Print or save as PDF (⌘P)" onClick={() => void printPage(false, title)}>
-          Print or save as PDF
-        </button>
-      </div>
+      <DocumentToolbar
+        onBack={onBack}
+        email={sender}
+        printTitle={title}
+        badge={data?.estimateStatus && <span className="badge">{data.estimateStatus}</span>}
+        actions={
+          <>
+            <button type="button" onClick={onEdit}>
+              {kind === 'invoice' ? 'Edit invoice' : `Edit ${kindName}`}
+            </button>
+            {kind === 'estimate' && data && !data.invoiced && onConvert && (
+              <button type="button" onClick={onConvert}>
+                Convert to invoice
+              </button>
+            )}
+          </>
+        }
+      />
       {data && !company.address && (
         <p className="muted">
           {`Tip: add your business address, email, and phone in Company settings (click your company name at the top left) so they appear on ${kind === 'invoice' ? 'invoices' : data.naming.plural.toLowerCase()}.`}

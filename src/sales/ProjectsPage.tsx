@@ -3,8 +3,8 @@
 import { useState } from 'react';
 import { formatMoney } from '../format';
 import { deleteProject, loadPayees, loadProjects, saveProject, type ProjectRow } from '../ledger';
-import { errorText } from '../shell';
-import { Dialog, MoreMenu, PageStatus, useQuery } from '../ui';
+import { MoreMenu, PageStatus, useQuery } from '../ui';
+import { FormDialog, PageMessage, useSaving, useSavedMessage } from './pageParts';
 import './sales.css';
 
 export interface ProjectsPageProps {
@@ -18,17 +18,13 @@ async function loadProjectsPage() {
 }
 
 export function ProjectsPage({ onProfitLoss, onHelp }: ProjectsPageProps) {
-  const [reload, setReload] = useState(0);
+  const { message, reload, saved } = useSavedMessage();
   const [showDone, setShowDone] = useState(false);
   const [editing, setEditing] = useState<ProjectRow | 'new' | null>(null);
-  const [message, setMessage] = useState<string | null>(null);
   const state = useQuery(loadProjectsPage, [reload]);
   const done = (text: string | null) => {
     setEditing(null);
-    if (text) {
-      setMessage(text);
-      setReload((n) => n + 1);
-    }
+    saved(text);
   };
   const projects = state.status === 'ok' ? state.data.projects : [];
   const doneCount = projects.filter((p) => p.status === 'done').length;
@@ -48,11 +44,7 @@ export function ProjectsPage({ onProfitLoss, onHelp }: ProjectsPageProps) {
           New project
         </button>
       </div>
-      {message && (
-        <p className="page-message" role="status">
-          {message}
-        </p>
-      )}
+      <PageMessage text={message} />
       {state.status !== 'ok' ? (
         <PageStatus state={state} />
       ) : projects.length === 0 ? (
@@ -116,19 +108,7 @@ function ProjectDialog({ project, customers, onDone }: { project: ProjectRow | n
   const [customerId, setCustomerId] = useState<number | null>(project?.customer_id ?? null);
   const [notes, setNotes] = useState(project?.notes ?? '');
   const [finished, setFinished] = useState(project?.status === 'done');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const run = async (action: () => Promise<string>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      onDone(await action());
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { busy, error, setError, run } = useSaving(onDone);
   const save = () => {
     if (customerId === null) return setError('Choose the customer this job is for.');
     void run(async () => {
@@ -137,71 +117,56 @@ function ProjectDialog({ project, customers, onDone }: { project: ProjectRow | n
     });
   };
   return (
-    <Dialog open onClose={() => !busy && onDone(null)}>
-      <form
-        onSubmit={(e) => {
-          e.preventDefault();
-          save();
-        }}
-      >
-        <h2 className="dialog-title">{project ? `Edit ${project.name}` : 'New project'}</h2>
-        <div className="dialog-body">
-          <label className="field">
-            <span>Name</span>
-            <input value={name} placeholder="e.g. Smith kitchen remodel" data-autofocus onChange={(e) => setName(e.target.value)} />
-          </label>
-          <label className="field">
-            <span>Customer</span>
-            <select value={customerId ?? ''} onChange={(e) => setCustomerId(e.target.value === '' ? null : Number(e.target.value))}>
-              <option value="">Who the job is for</option>
-              {customers.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {c.name}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="field">
-            <span>Notes</span>
-            <input value={notes} placeholder="Optional" onChange={(e) => setNotes(e.target.value)} />
-          </label>
-          {project && (
-            <label className="check">
-              <input type="checkbox" checked={finished} onChange={(e) => setFinished(e.target.checked)} />
-              Done (hidden when choosing a project for new lines; its numbers stay)
-            </label>
-          )}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-        </div>
-        <div className="dialog-buttons">
-          {project && (
-            <button
-              type="button"
-              className="danger"
-              disabled={busy}
-              onClick={() =>
-                void run(async () => {
-                  await deleteProject(project.id);
-                  return `Deleted ${project.name}.`;
-                })
-              }
-            >
-              Delete
-            </button>
-          )}
-          <span className="spacer" />
-          <button type="button" data-dismiss onClick={() => onDone(null)}>
-            Cancel
+    <FormDialog
+      title={project ? `Edit ${project.name}` : 'New project'}
+      error={error}
+      busy={busy}
+      onClose={() => onDone(null)}
+      onSave={save}
+      saveDisabled={name.trim() === ''}
+      more={
+        project && (
+          <button
+            type="button"
+            className="danger"
+            disabled={busy}
+            onClick={() =>
+              void run(async () => {
+                await deleteProject(project.id);
+                return `Deleted ${project.name}.`;
+              })
+            }
+          >
+            Delete
           </button>
-          <button type="submit" className="primary" disabled={busy || name.trim() === ''}>
-            Save
-          </button>
-        </div>
-      </form>
-    </Dialog>
+        )
+      }
+    >
+      <label className="field">
+        <span>Name</span>
+        <input value={name} placeholder="e.g. Smith kitchen remodel" data-autofocus onChange={(e) => setName(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>Customer</span>
+        <select value={customerId ?? ''} onChange={(e) => setCustomerId(e.target.value === '' ? null : Number(e.target.value))}>
+          <option value="">Who the job is for</option>
+          {customers.map((c) => (
+            <option key={c.id} value={c.id}>
+              {c.name}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label className="field">
+        <span>Notes</span>
+        <input value={notes} placeholder="Optional" onChange={(e) => setNotes(e.target.value)} />
+      </label>
+      {project && (
+        <label className="check">
+          <input type="checkbox" checked={finished} onChange={(e) => setFinished(e.target.checked)} />
+          Done (hidden when choosing a project for new lines; its numbers stay)
+        </label>
+      )}
+    </FormDialog>
   );
 }

@@ -5,8 +5,8 @@ import { useRef, useState } from 'react';
 import { loadSettings, saveSetting } from '../app/context';
 import { formatMoney, parseMoney, today } from '../format';
 import { lastMoneyAccounts, loadAccounts, type AccountRow } from '../ledger';
-import { errorText } from '../shell';
-import { Dialog, PageStatus, useQuery } from '../ui';
+import { PageStatus, useQuery } from '../ui';
+import { FormDialog, PageMessage, useSaving, useSavedMessage } from './pageParts';
 import { parseStateCodes } from './autoTax';
 import { formatRatePpm, parseRatePercent } from './rates';
 import {
@@ -86,8 +86,7 @@ export interface SalesTaxPageProps {
 }
 
 export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPageProps) {
-  const [reload, setReload] = useState(0);
-  const [message, setMessage] = useState<string | null>(null);
+  const { message, reload, saved } = useSavedMessage();
   const [shown, setShown] = useState(PERIODS_SHOWN);
   const [openPeriod, setOpenPeriod] = useState<string | null>(null);
   const [rateDialog, setRateDialog] = useState<TaxRate | 'new' | null>(null);
@@ -98,10 +97,7 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
     setRateDialog(null);
     setFilingOpen(false);
     setPaying(null);
-    if (text) {
-      setMessage(text);
-      setReload((n) => n + 1);
-    }
+    saved(text);
   };
   if (state.status !== 'ok')
     return (
@@ -126,11 +122,7 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
           New tax rate
         </button>
       </div>
-      {message && (
-        <p className="page-message" role="status">
-          {message}
-        </p>
-      )}
+      <PageMessage text={message} />
       <div className="tax-figures">
         <div className="tax-figure">
           <span className="tax-figure-label">Owed now</span>
@@ -328,56 +320,6 @@ function AccountSelect({ label, accounts, value, onChange }: { label: string; ac
   );
 }
 
-function DialogFrame({ title, error, busy, onClose, onSave, children }: { title: string; error: string | null; busy: boolean; onClose: () => void; onSave: () => void; children: React.ReactNode }) {
-  return (
-    <Dialog open onClose={() => !busy && onClose()}>
-      <form
-        onSubmit={(e) => {
-          e.preventDefault();
-          onSave();
-        }}
-      >
-        <h2 className="dialog-title">{title}</h2>
-        <div className="dialog-body">
-          {children}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-        </div>
-        <div className="dialog-buttons">
-          <button type="button" data-dismiss onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            Save
-          </button>
-        </div>
-      </form>
-    </Dialog>
-  );
-}
-
-// Runs a dialog's save: its failure stays in the dialog.
-function useSaving(onDone: (message: string) => void) {
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const run = async (save: () => Promise<string | null>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      const result = await save();
-      if (result) onDone(result);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { busy, error, setError, run };
-}
-
 function TaxRateDialog({ rate, data, onDone }: { rate: TaxRate | null; data: SalesTaxData; onDone: (message: string | null) => void }) {
   const [name, setName] = useState(rate?.name ?? '');
   const [percent, setPercent] = useState(rate ? formatRatePpm(rate.rate_ppm).replace('%', '') : '');
@@ -399,7 +341,7 @@ function TaxRateDialog({ rate, data, onDone }: { rate: TaxRate | null; data: Sal
       return rate ? `Saved ${name.trim()}.` : `Added ${name.trim()}.`;
     });
   return (
-    <DialogFrame title={rate ? `Edit ${rate.name}` : 'New tax rate'} error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
+    <FormDialog title={rate ? `Edit ${rate.name}` : 'New tax rate'} error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
       <label className="field">
         <span>Name</span>
         <input value={name} placeholder="e.g. State + County" data-autofocus onChange={(e) => setName(e.target.value)} />
@@ -420,7 +362,7 @@ function TaxRateDialog({ rate, data, onDone }: { rate: TaxRate | null; data: Sal
           Active
         </label>
       )}
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -441,7 +383,7 @@ function FilingDialog({ settings, onDone }: { settings: FilingSettings; onDone: 
       return 'Saved filing settings.';
     });
   return (
-    <DialogFrame title="Sales tax filing" error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
+    <FormDialog title="Sales tax filing" error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
       <label className="field">
         <span>You file</span>
         <select value={frequency} onChange={(e) => setFrequency(e.target.value as FilingFrequency)}>
@@ -471,7 +413,7 @@ function FilingDialog({ settings, onDone }: { settings: FilingSettings; onDone: 
         <input type="date" value={start} onChange={(e) => setStart(e.target.value)} />
         <small className="muted">Blank: from your first taxed invoice.</small>
       </label>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -509,7 +451,7 @@ function PaymentDialog({ period, data, onDone }: { period: FilingPeriod; data: S
       return `Recorded ${formatMoney(cents)} paid for ${label}.`;
     });
   return (
-    <DialogFrame title="Record sales tax payment" error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
+    <FormDialog title="Record sales tax payment" error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
       <p className="muted">{paymentMeta(period, data.settings)}</p>
       <label className="field narrow">
         <span>Amount</span>
@@ -537,6 +479,6 @@ function PaymentDialog({ period, data, onDone }: { period: FilingPeriod; data: S
         <span>Confirmation # / check #</span>
         <input value={reference} onChange={(e) => setReference(e.target.value)} />
       </label>
-    </DialogFrame>
+    </FormDialog>
   );
 }

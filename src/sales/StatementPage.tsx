@@ -4,10 +4,9 @@ import { useState } from 'react';
 import { loadSettings, useCompany } from '../app/context';
 import { formatDate, formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees } from '../ledger';
-import { printPage } from '../output';
 import { AGING_BUCKETS, agingRows, customerOpenItems, openDocumentsAsOf } from '../reports';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, EmailButton, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
 import { activityText, buildStatement, STATEMENT_PERIODS, statementStart, type StatementPeriod } from './statement';
 import './sales.css';
 
@@ -47,24 +46,20 @@ export function StatementPage({ customerId, onBack }: { customerId: number; onBa
   }));
   return (
     <div className="statement-page">
-      <div className="document-toolbar">
-        <button type="button" onClick={onBack}>
-          ← Back
-        </button>
-        <select aria-label="Period" value={period} onChange={(e) => setPeriod(e.target.value as StatementPeriod)}>
-          {STATEMENT_PERIODS.map((p) => (
-            <option key={p.id} value={p.id}>
-              {p.label}
-            </option>
-          ))}
-        </select>
-        {email.result && <span className="muted" role="status">{email.result}</span>}
-        <span className="spacer" />
-        <EmailButton busy={email.busy} onClick={() => void email.send()} />
-        <button type="button" className="primary" title="Print or save as PDF (⌘P)" onClick={() => void printPage(false, fileName)}>
-          Print or save as PDF
-        </button>
-      </div>
+      <DocumentToolbar
+        onBack={onBack}
+        email={email}
+        printTitle={fileName}
+        controls={
+          <select aria-label="Period" value={period} onChange={(e) => setPeriod(e.target.value as StatementPeriod)}>
+            {STATEMENT_PERIODS.map((p) => (
+              <option key={p.id} value={p.id}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+        }
+      />
       {!data || !statement ? (
         <PageStatus state={state} />
       ) : (

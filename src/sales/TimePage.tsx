@@ -3,7 +3,8 @@
 import { useEffect, useMemo, useState } from 'react';
 import { addDays, formatDate, periodRange, today } from '../format';
 import { errorText } from '../shell';
-import { askBeforeLeaving, ConfirmDialog, Dialog, PageStatus, useQuery, useUnsavedChanges } from '../ui';
+import { askBeforeLeaving, ConfirmDialog, PageStatus, useQuery, useUnsavedChanges } from '../ui';
+import { FormDialog, PageMessage, useSaving, useSavedMessage } from './pageParts';
 import {
   deleteTimeEntry,
   saveTimeEntry,
@@ -56,15 +57,11 @@ export interface TimePageProps {
 export function TimePage({ onOpenEmployee, onOpenInvoice }: TimePageProps) {
   const [tab, setTab] = useState<'entries' | 'timesheet'>('entries');
   const [editing, setEditing] = useState<TimeEntryRow | 'new' | null>(null);
-  const [message, setMessage] = useState<string | null>(null);
-  const [reload, setReload] = useState(0);
+  const { message, reload, saved } = useSavedMessage();
   const choices = useQuery(timeChoices, [reload]);
   const done = (text: string | null) => {
     setEditing(null);
-    if (text) {
-      setMessage(text);
-      setReload((n) => n + 1);
-    }
+    saved(text);
   };
   const header = (
     <div className="page-header">
@@ -92,11 +89,7 @@ export function TimePage({ onOpenEmployee, onOpenInvoice }: TimePageProps) {
   return (
     <div className="time-page">
       {header}
-      {message && (
-        <p className="page-message" role="status">
-          {message}
-        </p>
-      )}
+      <PageMessage text={message} />
       {choices.data.people.length === 0 ? (
         <p className="placeholder-line">Time is entered for employees and vendors (contractors). Add one first, then their hours go here.</p>
       ) : tab === 'entries' ? (
@@ -405,23 +398,11 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
   const [productId, setProductId] = useState<number | null>(entry?.product_id ?? null);
   const [notes, setNotes] = useState(entry?.notes ?? '');
   const [billable, setBillable] = useState(entry ? entry.billable === 1 : true);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useSaving(onDone);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const billed = entry !== null && entry.billed_invoice_id !== null;
   const projects = choices.projects.filter((p) => p.customer_id === customerId);
   const pick = (value: string) => (value === '' ? null : Number(value));
-  const run = async (action: () => Promise<string>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      onDone(await action());
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
   const save = () => {
     const minutes = readHours(hours);
     if (personId === null) return setError('Choose who worked.');
@@ -448,64 +429,48 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
     </label>
   );
   return (
-    <Dialog open onClose={() => !busy && onDone(null)}>
-      <form
-        onSubmit={(e) => {
-          e.preventDefault();
-          save();
-        }}
-      >
-        <h2 className="dialog-title">{entry ? 'Time entry' : 'Add time'}</h2>
-        <div className="dialog-body">
-          {billed && <p className="muted">{`Billed on invoice ${entry?.invoice_number ?? ''}. To change it, remove its line from that invoice first.`}</p>}
-          {choices.people.length === 0 ? <p className="muted">Add an employee or vendor first</p> : select('Who', personId, choices.people, '', setPersonId)}
-          <label className="field narrow">
-            <span>Date</span>
-            <input type="date" value={date} disabled={billed} onChange={(e) => setDate(e.target.value)} />
-          </label>
-          <label className="field narrow">
-            <span>Hours</span>
-            <input value={hours} placeholder="1.5 or 1:30" disabled={billed} data-autofocus onChange={(e) => setHours(e.target.value)} />
-          </label>
-          {select('Customer', customerId, choices.customers, 'None', (id) => {
-            setCustomerId(id);
-            setProjectId(null);
-          })}
-          {projects.length > 0 && select('Project', projectId, projects, 'None', setProjectId)}
-          {select('Service', productId, choices.services, 'None', setProductId)}
-          <label className="field">
-            <span>Notes</span>
-            <input value={notes} placeholder="Optional" disabled={billed} onChange={(e) => setNotes(e.target.value)} />
-          </label>
-          {customerId !== null && (
-            <label className="check">
-              <input type="checkbox" checked={billable} disabled={billed} onChange={(e) => setBillable(e.target.checked)} />
-              Billable to the customer
-            </label>
-          )}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
-        </div>
-        <div className="dialog-buttons">
-          {entry && !billed && (
-            <button type="button" className="danger" onClick={() => setConfirmDelete(true)}>
-              Delete
-            </button>
-          )}
-          <span className="spacer" />
-          <button type="button" data-dismiss onClick={() => onDone(null)}>
-            Cancel
+    <FormDialog
+      title={entry ? 'Time entry' : 'Add time'}
+      error={error}
+      busy={busy}
+      onClose={() => onDone(null)}
+      onSave={save}
+      readOnly={billed}
+      more={
+        entry &&
+        !billed && (
+          <button type="button" className="danger" onClick={() => setConfirmDelete(true)}>
+            Delete
           </button>
-          {!billed && (
-            <button type="submit" className="primary" disabled={busy}>
-              Save
-            </button>
-          )}
-        </div>
-      </form>
+        )
+      }
+    >
+      {billed && <p className="muted">{`Billed on invoice ${entry?.invoice_number ?? ''}. To change it, remove its line from that invoice first.`}</p>}
+      {choices.people.length === 0 ? <p className="muted">Add an employee or vendor first</p> : select('Who', personId, choices.people, '', setPersonId)}
+      <label className="field narrow">
+        <span>Date</span>
+        <input type="date" value={date} disabled={billed} onChange={(e) => setDate(e.target.value)} />
+      </label>
+      <label className="field narrow">
+        <span>Hours</span>
+        <input value={hours} placeholder="1.5 or 1:30" disabled={billed} data-autofocus onChange={(e) => setHours(e.target.value)} />
+      </label>
+      {select('Customer', customerId, choices.customers, 'None', (id) => {
+        setCustomerId(id);
+        setProjectId(null);
+      })}
+      {projects.length > 0 && select('Project', projectId, projects, 'None', setProjectId)}
+      {select('Service', productId, choices.services, 'None', setProductId)}
+      <label className="field">
+        <span>Notes</span>
+        <input value={notes} placeholder="Optional" disabled={billed} onChange={(e) => setNotes(e.target.value)} />
+      </label>
+      {customerId !== null && (
+        <label className="check">
+          <input type="checkbox" checked={billable} disabled={billed} onChange={(e) => setBillable(e.target.checked)} />
+          Billable to the customer
+        </label>
+      )}
       {confirmDelete && entry && (
         <ConfirmDialog
           open
@@ -523,6 +488,6 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
           }}
         />
       )}
-    </Dialog>
+    </FormDialog>
   );
 }
