@@ -1,12 +1,14 @@
 import { boot } from './app/boot/boot';
 import { frameParts } from './app/root/frameParts';
-import { PAGE_RENDERERS } from './app/root/pageRegistry';
+import { PAGE_RENDERERS, type PageContext } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BankingPage, BankRulesPage, ReconcilePage } from './banking';
-import { openReconcile } from './app/root/navState';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
+import { ledgerLinesSql } from './reports';
+import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
+import { navigateTo, openReconcile } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -63,6 +65,45 @@ Object.assign(PAGE_RENDERERS, {
       onOpenTransaction={frame.openTransaction}
     />
   ),
+} satisfies typeof PAGE_RENDERERS);
+
+// Sales' pages.
+function printedDocumentPage(kind: 'invoice' | 'estimate', { state, frame }: PageContext) {
+  const view = kind === 'invoice' ? state.invoiceView : state.estimateView;
+  if (!view) return null;
+  const editEstimate = () =>
+    frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id: view.id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimate-print' } }));
+  return (
+    <InvoicePrintPage
+      key={view.id}
+      kind={kind}
+      id={view.id}
+      email={view.email}
+      onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
+      onEdit={kind === 'invoice' ? () => frame.openForm('invoice', { id: view.id }) : editEstimate}
+      onConvert={() => frame.openForm('invoice', { fromEstimateId: view.id })}
+    />
+  );
+}
+
+Object.assign(PAGE_RENDERERS, {
+  'sales-tax': ({ frame }) => <SalesTaxPage cashLedgerLines={ledgerLinesSql('cash')} onOpenTransaction={frame.openTransaction} />,
+  statement: ({ state, frame }) =>
+    state.contactId !== null && (
+      <StatementPage key={state.contactId} customerId={state.contactId} onBack={() => frame.openContact('customer', state.contactId as number)} />
+    ),
+  'invoice-print': (context) => printedDocumentPage('invoice', context),
+  'estimate-print': (context) => printedDocumentPage('estimate', context),
+  projects: ({ frame }) => (
+    <ProjectsPage
+      onProfitLoss={(project) =>
+        frame.update((s) => ({ ...navigateTo(s, 'profit-loss'), reports: { ...s.reports, plFocus: { project, from: '' } } }))
+      }
+      onHelp={() => frame.openHelp({ guide: 'tracking' })}
+    />
+  ),
+  'time-report': ({ state, frame }) => <TimeReportPage unbilledOnly={state.reports.unbilledOnly} onOpenInvoice={frame.openTransaction} />,
+  time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
 
 const root = document.getElementById('root');

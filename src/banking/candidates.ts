@@ -15,8 +15,10 @@ type Line = Pick<BankLine, 'id' | 'date' | 'amount' | 'description'>;
 // Where a line came from, as the matching notes name it.
 export type LineSource = 'download' | 'ofx' | 'file';
 
+// Lines of the bank feed and of the online payments download are both
+// downloads: neither comes from a file the user could import again.
 export function lineSource(externalId: string): LineSource {
-  if (externalId.startsWith('plaid:')) return 'download';
+  if (externalId.startsWith('plaid:') || externalId.startsWith('stripe:')) return 'download';
   if (externalId.startsWith('ofx:')) return 'ofx';
   return 'file';
 }

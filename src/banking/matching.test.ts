@@ -79,6 +79,12 @@ describe('duplicateCandidates', () => {
     expect(found.has(2)).toBe(false);
   });
 
+  it('counts a line of the online payments download as a download, never as a file', () => {
+    const waiting = [line(1, '2025-03-10', 9710, 'Stripe · Payment', 'stripe:ch_1')];
+    expect(duplicateCandidates(waiting, [line(10, '2025-03-09', 9710, 'DEPOSIT', 'csv:a')]).get(1)?.id).toBe(10);
+    expect(duplicateCandidates(waiting, [line(11, '2025-03-09', 9710, 'DEPOSIT', 'plaid:b')]).has(1)).toBe(false);
+  });
+
   it('takes the closest pairs first, each line once', () => {
     const waiting = [line(1, '2025-03-10', -5, 'A', 'plaid:1'), line(2, '2025-03-12', -5, 'A', 'plaid:2')];
     const handled = [line(10, '2025-03-12', -5, 'A', 'csv:1')];

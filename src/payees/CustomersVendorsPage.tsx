@@ -15,6 +15,8 @@ export interface CustomersVendorsPageProps {
   onOpen: (id: number) => void;
   onNewDocument: (id: number) => void;
   onPay: (id: number) => void;
+  // A customer's statement, where statements are shown.
+  onStatement?: (id: number) => void;
   startNew?: boolean;
 }
 
@@ -29,7 +31,7 @@ export function partyMatches(row: PartyRow, search: string): boolean {
 
 // Customers or vendors with what they owe or are owed, bulk delete, and
 // export.
-export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument, onPay, startNew = false }: CustomersVendorsPageProps) {
+export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument, onPay, onStatement, startNew = false }: CustomersVendorsPageProps) {
   const words = ROLE_TEXTS[role];
   const lower = words.plural.toLowerCase();
   const { company } = useCompany();
@@ -188,6 +190,7 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
                         items={[
                           { label: words.newDocument, onSelect: () => onNewDocument(r.id) },
                           ...(r.open_balance > 0 ? [{ label: words.payAction, onSelect: () => onPay(r.id) }] : []),
+                          ...(onStatement ? [{ label: 'Statement', onSelect: () => onStatement(r.id) }] : []),
                           { label: 'Edit', onSelect: () => setForm({ row: r }) },
                         ]}
                       />

@@ -14,6 +14,7 @@ export {
   trackingChoices,
 } from './queries';
 export { salesLines } from './queries';
+export { AGING_BUCKETS, agingRows } from './reportModel';
 export type { CustomerOpenItem, DatasetRange, LedgerLine, MonthFlow, OpenDocument, SalesLine, TrackingChoices } from './queries';
 export { loadProfitLoss, ProfitLossPage } from './pages/ProfitLossPage';
 export { BalanceSheetPage, loadBalanceSheet } from './pages/BalanceSheetPage';

@@ -29,13 +29,14 @@ export {
   defaultTaxRateIdOf,
   lastTaxPaymentAccount,
   loadTaxRates,
+  recordSalesTaxPayment,
   salesTaxPaymentRows,
   saveTaxRate,
   setAutomaticTaxRate,
   setDefaultTaxRate,
   taxActivityRows,
 } from './salesTax';
-export type { TaxRate, TaxRateInput } from './salesTax';
+export type { SalesTaxPaymentInput, TaxRate, TaxRateInput } from './salesTax';
 export {
   buildReturns,
   filingSettings,
@@ -106,3 +107,21 @@ export { invoiceNumbers, openCredits, openInvoicesOf, paymentsOn } from './openD
 export type { OpenDocument, PaymentOn } from './openDocuments';
 export { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
 export type { DocumentSearch } from './documentSearch';
+
+// Pages
+export { SalesTaxPage } from './SalesTaxPage';
+export type { SalesTaxPageProps } from './SalesTaxPage';
+export { TimePage } from './TimePage';
+export { hoursText, mondayOf, readHours } from './timesheet';
+export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry } from './timeEntries';
+export type { TimeEntryInput, TimeEntryRow } from './timeEntries';
+export { StatementPage } from './StatementPage';
+export { activityText, buildStatement, statementStart } from './statement';
+export { InvoicePrintPage } from './InvoicePrintPage';
+export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
+export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
+export { downloadStripeActivity, stripeBankLines, stripeDownloadText, stripePostings, stripeTypeLabel } from './stripeDownload';
+export type { StripeDownload, StripeItem } from './stripeDownload';
+export { ProjectsPage } from './ProjectsPage';
+export { TimeReportPage } from './TimeReportPage';
+export { groupTimeEntries } from './timeReport';

@@ -2,7 +2,8 @@
 // tax and taxable sales per day, rate and state, and the payments of tax made
 // to the agency. Failures are thrown as their sentence.
 import { loadSettings, saveSetting } from '../app/context';
-import { getDatabase, newRowId, type SqlValue } from '../db';
+import { getDatabase, newRowId, SAVED_ID, saveTogether, type SqlValue } from '../db';
+import { payeeByNameWrites, saveTransaction } from '../ledger';
 import type { TaxActivityRow, TaxPaymentRow } from './returns';
 
 export interface TaxRate {
@@ -142,4 +143,56 @@ export async function lastTaxPaymentAccount(): Promise<number | null> {
       ORDER BY t.date DESC, t.id DESC, s.id LIMIT 1`,
   );
   return row?.account_id ?? null;
+}
+
+export interface SalesTaxPaymentInput {
+  period: { start: string; end: string };
+  date: string;
+  bankId: number;
+  taxAccountId: number;
+  amount: number; // cents
+  agency: string;
+  reference: string;
+}
+
+// The agency paid, as a payee: the one of that name in any case, else a new
+// one; none for an empty name.
+async function agencyPayee(agency: string): Promise<number | null> {
+  const name = agency.trim();
+  if (name === '') return null;
+  const db = await getDatabase();
+  const [found] = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1 COLLATE NOCASE ORDER BY id LIMIT 1', [name]);
+  if (found) return found.id;
+  const { id, writes } = await payeeByNameWrites(name);
+  await saveTogether(writes);
+  return id;
+}
+
+// A payment of sales tax: an expense from the bank account to the tax
+// account, and the row that says which period it paid, saved in one write.
+export async function recordSalesTaxPayment(payment: SalesTaxPaymentInput): Promise<number> {
+  const payeeId = await agencyPayee(payment.agency);
+  const reference = payment.reference.trim();
+  const { start, end } = payment.period;
+  const paymentRowId = await newRowId('sales_tax_payments');
+  return saveTransaction(
+    {
+      kind: 'expense',
+      date: payment.date,
+      ...(reference ? { reference } : {}),
+      memo: `Sales tax ${start} to ${end}`,
+      payeeId,
+      splits: [
+        { accountId: payment.bankId, amount: -payment.amount },
+        { accountId: payment.taxAccountId, amount: payment.amount },
+      ],
+    },
+    null,
+    [
+      {
+        sql: 'INSERT INTO sales_tax_payments (id, transaction_id, period_start, period_end) VALUES ($1, $2, $3, $4)',
+        params: [paymentRowId, SAVED_ID, start, end],
+      },
+    ],
+  );
 }

@@ -3,28 +3,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { build } from 'vite';
-import { launchBrowser, repoRoot, startApp, type RunningApp } from './harness';
+import { bundleModule } from './bundle';
+import { launchBrowser, startApp, type RunningApp } from './harness';
 
 // The sales data layer on a real company file: the page's own modules are
 // bundled from source and run in Chromium against the application in browser
 // mode, so their SQL meets the real schema and their commands the real back
 // end. The application is pointed at an account server with the command-line
 // options; nobody is signed in, so no request may leave.
-
-async function bundleSales(): Promise<string> {
-  const result = await build({
-    configFile: false,
-    logLevel: 'silent',
-    root: repoRoot,
-    define: { 'process.env.NODE_ENV': '"production"' },
-    build: { write: false, minify: false, lib: { entry: join(repoRoot, 'src/sales/index.ts'), formats: ['iife'], name: 'sales' } },
-  });
-  const output = (Array.isArray(result) ? result[0] : result) as { output: { type: string; code?: string }[] };
-  const chunk = output.output.find((part) => part.type === 'chunk');
-  if (!chunk?.code) throw new Error('bundling the sales modules gave no code');
-  return chunk.code;
-}
 
 // Starter chart of a new company file (it has no bank account).
 const RECEIVABLE = 3;
@@ -58,7 +44,7 @@ describe('sales data on a real company', () => {
     caFolder = mkdtempSync(join(tmpdir(), 'wendrosil-ca-'));
     writeFileSync(join(caFolder, 'ca.pem'), '-----BEGIN CERTIFICATE-----\n');
     const [code, started] = await Promise.all([
-      bundleSales(),
+      bundleModule('src/sales/index.ts', 'sales'),
       startApp(['--account-server', 'https://127.0.0.1:9/', '--account-server-ca', join(caFolder, 'ca.pem')]),
     ]);
     app = started;

@@ -31,6 +31,9 @@ const BUILT: Record<string, string> = {
   'A/R Aging': 'A/R Aging',
   'All reports…': 'Reports',
   'Products & services': 'Products & services',
+  Projects: 'Projects',
+  Time: 'Time',
+  'Sales tax': 'Sales tax',
   'Purchase orders': 'Purchase orders',
   Expenses: 'Expenses',
 };

@@ -117,6 +117,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
           onOpen={(id) => frame.openContact(role, id)}
           onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
           onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+          onStatement={role === 'customer' ? (id) => frame.update((s) => ({ ...navigate(s, 'statement'), contactId: id })) : undefined}
         />
       );
     };

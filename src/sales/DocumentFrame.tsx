@@ -1,0 +1,117 @@
+// The pieces every printed document shares: the company block at the top,
+// the message and the footer at the bottom, and the toolbar's e-mail action.
+import { useState, type ReactNode } from 'react';
+import type { CompanyRecord } from '../app/context';
+import { printPage } from '../output';
+import { errorText } from '../shell';
+import { emailDocumentPdf, emailResultText, documentEmail, type DocumentEmailInput } from './emails';
+
+export type DocumentSettings = Readonly<Record<string, string | undefined>>;
+
+const hasText = (text: string | null | undefined): text is string => !!text && text.trim() !== '';
+
+export function CompanyBlock({ company, settings }: { company: CompanyRecord; settings: DocumentSettings }) {
+  const logo = settings.invoice_logo;
+  const size = Number(settings.invoice_logo_size);
+  const showName = !logo || settings.invoice_show_name !== '0';
+  const contact = [company.email, company.phone].filter(hasText).join(' · ');
+  return (
+    <div className="company-block">
+      {logo && (
+        <img
+          src={logo}
+          alt={company.name}
+          style={size > 0 ? { height: size, maxHeight: 'none', width: 'auto', maxWidth: '100%' } : undefined}
+        />
+      )}
+      {showName && <div className="company-name">{company.name}</div>}
+      {hasText(company.address) && <div className="address">{company.address}</div>}
+      {contact && <div>{contact}</div>}
+    </div>
+  );
+}
+
+export function MessageAndFooter({ message, footer }: { message?: string | null; footer?: string | null }) {
+  return (
+    <>
+      {hasText(message) && (
+        <div className="document-message">
+          <div className="document-label">Message</div>
+          <p>{message}</p>
+        </div>
+      )}
+      {hasText(footer) && <footer className="document-footer">{footer}</footer>}
+    </>
+  );
+}
+
+export function DocumentArticle({ children }: { children: ReactNode }) {
+  return <article className="printed-document">{children}</article>;
+}
+
+export interface EmailRequest {
+  message: DocumentEmailInput;
+  fileName: string;
+  recipients: string[];
+  more?: string[] | null;
+}
+
+// "Email" on a document page: the PDF of the page, then the message; the
+// result line is the sentence shown beside the toolbar.
+export function useDocumentEmail(prepare: () => Promise<EmailRequest>, afterSent?: (recipients: string) => Promise<void>) {
+  const [busy, setBusy] = useState(false);
+  const [result, setResult] = useState<string | null>(null);
+  const send = async () => {
+    setBusy(true);
+    setResult(null);
+    try {
+      const request = await prepare();
+      const email = documentEmail(request.message);
+      const to = request.recipients.length > 0 ? request.recipients.join(', ') : null;
+      await emailDocumentPdf({ fileName: request.fileName, to, subject: email.subject, body: email.text, html: email.html, more: request.more ?? null });
+      await afterSent?.(to ?? '');
+      setResult(emailResultText(request.message.kind, to));
+    } catch (error) {
+      setResult(errorText(error));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return { busy, result, send };
+}
+
+export interface DocumentToolbarProps {
+  onBack: () => void;
+  email: { busy: boolean; result: string | null; send: () => Promise<void> };
+  printTitle: string;
+  // Beside Back (before the e-mail result), and before Email.
+  controls?: ReactNode;
+  actions?: ReactNode;
+  badge?: ReactNode;
+}
+
+// Back, the e-mail result, Email and "Print or save as PDF"; hidden in print.
+export function DocumentToolbar({ onBack, email, printTitle, controls, actions, badge }: DocumentToolbarProps) {
+  return (
+    <div className="document-toolbar">
+      <button type="button" onClick={onBack}>
+        ← Back
+      </button>
+      {controls}
+      {email.result && (
+        <span className="muted" role="status">
+          {email.result}
+        </span>
+      )}
+      {badge}
+      <span className="spacer" />
+      {actions}
+      <button type="button" disabled={email.busy} onClick={() => void email.send()}>
+        {email.busy ? 'Making PDF…' : 'Email'}
+      </button>
+      <button type="button" className="primary" title="Print or save as PDF (⌘P)" onClick={() => void printPage(false, printTitle)}>
+        Print or save as PDF
+      </button>
+    </div>
+  );
+}
