@@ -82,6 +82,8 @@ export function PayBillsForm(props: PayBillsFormProps) {
   const [tab, setTab] = useState<'pay' | 'scheduled'>('pay');
   const [reloads, setReloads] = useState(0);
   const [openBill, setOpenBill] = useState<number | null>(null);
+  // What the Scheduled tab last did; the form's own message is hidden there.
+  const [panelMessage, setPanelMessage] = useState<string | null>(null);
   const [payFrom, setPayFrom] = useState<number | null>(editing?.txn.splits[0]?.accountId ?? cashDefault ?? firstBank);
   const [reference, setReference] = useState(editing?.txn.reference ?? '');
   const [method, setMethod] = useState<PayMethod>('check');
@@ -330,9 +332,9 @@ export function PayBillsForm(props: PayBillsFormProps) {
   );
   const scheduledTab = showTabs && tab === 'scheduled' && (
     <div className="card">
-      {message && (
-        <p className={`form-message ${message.kind}`} role={message.kind === 'error' ? 'alert' : 'status'}>
-          {message.text}
+      {panelMessage && (
+        <p className="form-message ok" role="status">
+          {panelMessage}
         </p>
       )}
       <ScheduledPaymentsPanel
@@ -340,7 +342,7 @@ export function PayBillsForm(props: PayBillsFormProps) {
         groups={groups}
         onOpenBill={setOpenBill}
         onChangeGroup={changeGroup}
-        onMessage={(text) => setMessage({ kind: 'ok', text })}
+        onMessage={setPanelMessage}
         onChanged={() => setReloads((n) => n + 1)}
       />
     </div>
