@@ -1,8 +1,11 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { deleteTransaction, markAsVendor, saveTransaction, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { deleteTransaction, loadPayees, markAsVendor, saveTransaction, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { CustomerVendorForm, TermsSelect } from '../payees';
+import { MakeRecurringDialog } from '../recurring';
 import {
   billLinesFromSplits,
+  billOwes,
   billRecord,
   billSavedText,
   billSplits,
@@ -25,7 +28,9 @@ import {
   type SavedSplit,
 } from '../purchases';
 import { useInventoryOn } from '../app/context';
-import { ComboBox, DateField, type ComboOption } from '../ui';
+import { ComboBox, DateField, dropTopForm, type ComboOption, type MenuOption } from '../ui';
+import { BillStatusLine, CreditStatusLine } from './BillStatus';
+import { RECURRING_SAVE_LABEL } from './formContexts';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';
@@ -36,12 +41,6 @@ import { PurchaseLinesEditor } from './PurchaseLinesEditor';
 import { TransactionFormShell } from './TransactionFormShell';
 
 const BILL_TYPES = ['expense', 'asset', 'liability', 'equity', 'income'] as const;
-const TERMS_CHOICES = [
-  { days: 0, label: 'Due on receipt' },
-  { days: 15, label: 'Net 15' },
-  { days: 30, label: 'Net 30' },
-  { days: 60, label: 'Net 60' },
-];
 
 export interface BillFormProps {
   kind: 'bill' | 'vendor_credit';
@@ -53,12 +52,19 @@ export interface BillFormProps {
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
+  // Pay bills for this vendor and bill; with plan, dated by the bill's due date.
+  onPayBill?: (vendorId: number, billId: number, plan: boolean) => void;
+  onRecordRefund?: (vendorId: number, creditId: number) => void;
 }
 
 // What a vendor says is owed (a bill) or owes back (a vendor credit, which
 // can be applied to the vendor's open bills).
 export function BillForm(props: BillFormProps) {
-  const { kind, accounts, payees, editing, presetVendorId, presetOrderId = null, onClose, onSaveAndNew, onOpenTransaction } = props;
+  const { kind, accounts, editing, presetVendorId, presetOrderId = null, onClose, onSaveAndNew, onOpenTransaction, onPayBill, onRecordRefund } = props;
+  // Vendors added from the vendor field join the list the form was given.
+  const [payees, setPayees] = useState(props.payees);
+  const [addingVendor, setAddingVendor] = useState<string | null>(null);
+  const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
   const credit = kind === 'vendor_credit';
   const newKey = useLineKeys();
   const editingId = editing?.id ?? null;
@@ -128,10 +134,10 @@ export function BillForm(props: BillFormProps) {
     };
   }, [credit, vendorId, editingId]);
 
-  const chooseVendor = async (id: number | null) => {
+  const chooseVendor = async (id: number | null, list: readonly PayeeRow[] = vendors) => {
     setVendorId(id);
     if (editingId !== null || id === null) return;
-    const chosen = vendors.find((v) => v.id === id);
+    const chosen = list.find((v) => v.id === id);
     const days = chosen?.terms_days ?? terms ?? DEFAULT_TERMS_DAYS;
     setTerms(days);
     setDueDate(dueDateFor(date, days));
@@ -147,7 +153,7 @@ export function BillForm(props: BillFormProps) {
     setPoDialog(false);
   };
 
-  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+  const save = async (then: 'close' | 'new' | 'schedule' | 'recurring'): Promise<boolean> => {
     const problems = [
       vendorId === null ? 'Choose a vendor.' : null,
       built.canSave ? null : built.errors[0],
@@ -174,14 +180,36 @@ export function BillForm(props: BillFormProps) {
       await markAsVendor(vendorId!, true);
       const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
       const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied) + (attachFailure ? ` ${attachFailure}` : '');
-      if (then === 'new') onSaveAndNew(text);
+      if (then === 'schedule' && onPayBill && (await billOwes(id)) > 0) {
+        dropTopForm();
+        onPayBill(vendorId!, id, true);
+      } else if (then === 'recurring') setRecurringFor({ id, message: text });
+      else if (then === 'new') onSaveAndNew(text);
       else onClose(text);
       return true;
     });
   };
 
   const vendorOptions = useMemo<ComboOption[]>(() => vendors.filter((v) => v.is_active === 1 || v.id === vendorId).map((v) => ({ id: v.id, name: v.name })), [vendors, vendorId]);
-  const termsValue = terms === null ? 'none' : TERMS_CHOICES.some((t) => t.days === terms) ? String(terms) : 'custom';
+  const saveOptions: MenuOption[] = credit
+    ? []
+    : [
+        ...(onPayBill ? [{ label: 'Save and schedule payment', onSelect: () => void save('schedule') }] : []),
+        { label: RECURRING_SAVE_LABEL, onSelect: () => void save('recurring') },
+      ];
+  const savedTotal = editing ? Math.abs(editing.txn.splits.filter((sp) => sp.accountId === payableId).reduce((sum, sp) => sum + sp.amount, 0)) : 0;
+  const statusLine =
+    editingId === null || !editing ? null : credit ? (
+      <CreditStatusLine creditId={editingId} total={savedTotal} onRecordRefund={onRecordRefund && vendorId !== null ? () => onRecordRefund(vendorId, editingId) : undefined} />
+    ) : (
+      <BillStatusLine
+        billId={editingId}
+        total={savedTotal}
+        dueDate={editing.txn.dueDate ?? null}
+        onOpenTransaction={onOpenTransaction}
+        onPayBill={onPayBill && vendorId !== null ? () => onPayBill(vendorId, editingId, false) : undefined}
+      />
+    );
   const snapshot = JSON.stringify([vendorId, date, terms, dueDate, number, memo, lines, creditRows.map((r) => r.amount)]);
   const title = editingId === null ? (credit ? 'New vendor credit' : 'New bill') : credit ? 'Vendor credit' : number.trim() ? `Bill ${number.trim()}` : 'Bill';
   const note = !credit && editingId === null && vendor ? openOrdersNote(vendor.name, orders?.length ?? 0) : null;
@@ -201,8 +229,10 @@ export function BillForm(props: BillFormProps) {
           await deleteTransaction(editingId!);
           onClose(credit ? 'Deleted the vendor credit.' : 'Deleted the bill.');
         }}
+        saveOptions={saveOptions}
         attachments={attachments.panel}
         snapshot={snapshot}
+        subtitle={statusLine}
         aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={credit ? undefined : onOpenTransaction} />}
       >
         <div className="field-row">
@@ -213,6 +243,8 @@ export function BillForm(props: BillFormProps) {
               selectedId={vendorId}
               onSelect={(id) => void chooseVendor(typeof id === 'number' ? id : null)}
               placeholder="Type a vendor name…"
+              onCreate={(name) => setAddingVendor(name)}
+              createLabel="Add new vendor"
               ariaLabel="Vendor"
               autoFocus={editingId === null && vendorId === null}
             />
@@ -244,25 +276,16 @@ export function BillForm(props: BillFormProps) {
           </label>
           {!credit && (
             <>
-              <label className="field narrow">
+              <label className="field">
                 <span>Terms</span>
-                <select
-                  value={termsValue}
-                  onChange={(e) => {
-                    const days = e.target.value === 'custom' || e.target.value === 'none' ? terms : Number(e.target.value);
+                <TermsSelect
+                  value={terms}
+                  onChange={(days) => {
                     if (days === null) return;
                     setTerms(days);
                     setDueDate(dueDateFor(date, days));
                   }}
-                >
-                  {terms === null && <option value="none">—</option>}
-                  {TERMS_CHOICES.map((t) => (
-                    <option key={t.days} value={t.days}>
-                      {t.label}
-                    </option>
-                  ))}
-                  {termsValue === 'custom' && <option value="custom">{`Net ${terms}`}</option>}
-                </select>
+                />
               </label>
               <label className="field narrow">
                 <span>Due date</span>
@@ -306,6 +329,27 @@ export function BillForm(props: BillFormProps) {
           splits={credit ? negateSplits(built.preview) : built.preview}
         />
       </TransactionFormShell>
+      {addingVendor !== null && (
+        <CustomerVendorForm
+          role="vendor"
+          customer={null}
+          initialName={addingVendor}
+          onClose={(_, id) => {
+            setAddingVendor(null);
+            if (id === undefined) return;
+            void loadPayees().then((list) => {
+              setPayees(list);
+              void chooseVendor(id, list);
+            });
+          }}
+        />
+      )}
+      {recurringFor && (
+        <MakeRecurringDialog
+          transactionId={recurringFor.id}
+          onClose={(text) => onClose(text ? `${recurringFor.message} ${text}` : recurringFor.message)}
+        />
+      )}
       {poDialog && vendor && orders && (
         <PoToBillDialog vendor={vendor.name} orders={orders} presetOrderId={presetOrderId} newKey={newKey} onAdd={addFromOrder} onCancel={() => setPoDialog(false)} />
       )}

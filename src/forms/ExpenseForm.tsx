@@ -33,6 +33,7 @@ import { RECURRING_SAVE_LABEL } from './formContexts';
 import { attachPickedFiles, useFormSave } from './formSave';
 import { useFormAttachments } from './formAttachments';
 import { PrintCheckButton } from '../purchases';
+import { MakeRecurringDialog } from '../recurring';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
 import { TransactionFormShell } from './TransactionFormShell';
 
@@ -83,6 +84,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
   const [hint, setHint] = useState<string | null>(null);
   const [showErrors, setShowErrors] = useState(false);
   const [changing, setChanging] = useState(false);
+  const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
   const [printLater, setPrintLater] = usePrintLater(editing?.id ?? null);
   const { saving, message, setMessage, attempt } = useFormSave();
   const attachments = useFormAttachments(editing?.id ?? null);
@@ -131,7 +133,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
     return added.id;
   };
 
-  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+  const save = async (then: 'close' | 'new' | 'recurring'): Promise<boolean> => {
     if (!built.canSave) {
       setShowErrors(true);
       setMessage({ kind: 'error', text: built.errors[0] });
@@ -166,7 +168,8 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         setHint(null);
         setMessage({ kind: 'ok', text });
         onSaveAndNew(text);
-      } else if (then === 'new') onSaveAndNew(text);
+      } else if (then === 'recurring') setRecurringFor({ id, message: text });
+      else if (then === 'new') onSaveAndNew(text);
       else onClose(text);
       return true;
     });
@@ -189,7 +192,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
     });
   };
 
-  const options: MenuOption[] = [];
+  const options: MenuOption[] = [{ label: RECURRING_SAVE_LABEL, onSelect: () => void save('recurring') }];
   if (editingId !== null && kind === 'expense') options.push({ label: 'Change to bill…', onSelect: () => void openChangeToBill() });
   const payeeOptions = useMemo(() => payees.filter((p) => p.is_active === 1).map((p) => p.name), [payees]);
   const title = editingId === null ? `New ${words.noun}` : `${words.noun.charAt(0).toUpperCase()}${words.noun.slice(1)} #${editingId}`;
@@ -212,7 +215,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         }}
         onVoided={kind === 'expense' ? () => onClose(`Voided the ${words.noun}.`) : undefined}
         headerActions={kind === 'expense' && mainAccount?.subtype === 'bank' && editingId !== null ? <PrintCheckButton id={editingId} onDone={(text) => text && setMessage({ kind: 'ok', text })} /> : null}
-        saveOptions={options.filter((o) => o.label !== RECURRING_SAVE_LABEL)}
+        saveOptions={options}
         attachments={attachments.panel}
         snapshot={snapshot}
         aboveForm={<AlreadyEnteredNotice notice={already.notice} />}
@@ -278,6 +281,12 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         </label>
         <EntryEffects title={`What this ${words.noun} does`} accounts={accounts} splits={built.preview} />
       </TransactionFormShell>
+      {recurringFor && (
+        <MakeRecurringDialog
+          transactionId={recurringFor.id}
+          onClose={(text) => onClose(text ? `${recurringFor.message} ${text}` : recurringFor.message)}
+        />
+      )}
       {changing && editing && (
         <ChangeToBillDialog
           expenseId={editing.id}

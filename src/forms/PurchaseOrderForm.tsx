@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import { useCompany } from '../app/context';
 import { addDays, formatDate, formatMoney, parseMoney, today } from '../format';
+import { loadProducts, type ProductRow } from '../inventory';
 import { loadAccounts, loadPayees, type AccountRow, type AccountType, type PayeeRow } from '../ledger';
 import {
   checkPurchaseOrder,
@@ -17,7 +18,7 @@ import {
   type PoFormLine,
   type PurchaseOrder,
 } from '../purchases';
-import { AccountPicker, ComboBox, DateField, PageStatus, useQuery } from '../ui';
+import { AccountPicker, ComboBox, DateField, LineTagButton, PageStatus, useQuery, useTagChoices, type LineTags } from '../ui';
 import { useFormSave } from './formSave';
 import { TransactionFormShell } from './TransactionFormShell';
 
@@ -34,18 +35,20 @@ interface Loaded {
   accounts: AccountRow[];
   payees: PayeeRow[];
   numbers: string[];
+  products: ProductRow[];
   order: PurchaseOrder | null;
 }
 
 async function loadPoForm(id: number | null): Promise<Loaded> {
-  const [accounts, payees, numbers, order] = await Promise.all([
+  const [accounts, payees, numbers, products, order] = await Promise.all([
     loadAccounts(),
     loadPayees(),
     purchaseOrderNumbers(),
+    loadProducts(),
     id === null ? Promise.resolve(null) : loadPurchaseOrder(id),
   ]);
   if (id !== null && !order) throw new Error(`That purchase order (#${id}) no longer exists.`);
-  return { accounts, payees, numbers, order };
+  return { accounts, payees, numbers, products, order };
 }
 
 // The purchase order page: its data read once, then the form.
@@ -74,7 +77,8 @@ function linesOf(order: PurchaseOrder | null, defaultAccount: number | null, new
 }
 
 function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, loaded }: PurchaseOrderFormProps & { loaded: Loaded }) {
-  const { accounts, payees, numbers, order } = loaded;
+  const { accounts, payees, numbers, products, order } = loaded;
+  const tags = useTagChoices();
   const { company } = useCompany();
   const counter = useRef(0);
   const newKey = () => `po${++counter.current}`;
@@ -92,6 +96,20 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
   const check = checkPurchaseOrder(vendorId, number, lines);
   const vendor = vendors.find((v) => v.id === vendorId);
   const update = (key: string, change: Partial<PoFormLine>) => setLines(lines.map((l) => (l.key === key ? { ...l, ...change } : l)));
+  const productOptions = products
+    .filter((p) => p.is_active === 1 || lines.some((l) => l.productId === p.id))
+    .map((p) => ({ id: p.id, name: p.name }));
+  // A chosen product brings its description, its cost and its cost account.
+  const chooseProduct = (line: PoFormLine, productId: number | null) => {
+    const product = products.find((p) => p.id === productId);
+    if (!product) return update(line.key, { productId: null });
+    update(line.key, {
+      productId: product.id,
+      description: product.description?.trim() || product.name,
+      ...(product.cost != null ? { unitCost: formatMoney(product.cost, false) } : {}),
+      ...(product.cost_account_id != null ? { accountId: product.cost_account_id } : {}),
+    });
+  };
   const snapshot = JSON.stringify([vendorId, number, date, expected, shipTo, memo, lines]);
 
   const save = async (): Promise<boolean> => {
@@ -191,6 +209,7 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
       <table className="category-lines po-lines">
         <thead>
           <tr>
+            <th>Product / service</th>
             <th>Description</th>
             <th>Account</th>
             <th className="num">Qty</th>
@@ -205,6 +224,15 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
           return (
             <tbody key={line.key} className={error ? 'line-group has-error' : 'line-group'}>
               <tr>
+                <td>
+                  <ComboBox
+                    options={productOptions}
+                    selectedId={line.productId ?? null}
+                    onSelect={(p) => chooseProduct(line, typeof p === 'number' ? p : null)}
+                    placeholder="Optional"
+                    ariaLabel={`Product / service ${i + 1}`}
+                  />
+                </td>
                 <td>
                   <input aria-label={`Description ${i + 1}`} placeholder="Description" value={line.description} onChange={(e) => update(line.key, { description: e.target.value })} />
                   {(line.billed ?? 0) > 0 && <small className="muted">{`${quantityText(line.billed!)} billed`}</small>}
@@ -229,6 +257,7 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
                 </td>
                 <td className="num">{amount !== null && !isBlankPoLine(line) ? formatMoney(amount) : ''}</td>
                 <td className="actions">
+                  {tags && <LineTagButton line={line} choices={tags} billable iconOnly onChange={(t: LineTags) => update(line.key, t)} />}
                   {lines.length > 1 && !((line.billed ?? 0) > 0) && (
                     <button type="button" className="remove-line" aria-label="Remove line" title="Remove line" onClick={() => setLines(lines.filter((l) => l.key !== line.key))}>
                       ×
@@ -238,7 +267,7 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
               </tr>
               {error && (
                 <tr className="line-error">
-                  <td colSpan={6}>{error}</td>
+                  <td colSpan={7}>{error}</td>
                 </tr>
               )}
             </tbody>
@@ -246,7 +275,7 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
         })}
         <tfoot>
           <tr>
-            <td colSpan={3}>
+            <td colSpan={4}>
               <button type="button" className="link-button" onClick={() => setLines([...lines, newPoLine(newKey(), defaultAccount)])}>
                 + Add line
               </button>

@@ -13,7 +13,7 @@ import {
   type SavedTransaction,
   type VoidInfo,
 } from '../ledger';
-import { RecentList } from '../purchases';
+import { DocumentTimeline, RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
 import { BillForm } from './BillForm';
 import { ExpenseForm } from './ExpenseForm';
@@ -30,7 +30,13 @@ export interface FormPageTarget {
   customerId: number | null;
   docId: number | null;
   accountId?: number | null;
+  scheduleBill?: boolean;
   key: number;
+}
+
+export interface NewFormOptions {
+  docId?: number | null;
+  scheduleBill?: boolean;
 }
 
 export interface TransactionFormPageProps {
@@ -39,7 +45,7 @@ export interface TransactionFormPageProps {
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
   // Opens an empty form of another kind for a payee (a credit to refund).
-  onNewForm: (kind: string, payeeId: number | null) => void;
+  onNewForm: (kind: string, payeeId: number | null, options?: NewFormOptions) => void;
   onCopy?: (id: number) => void;
 }
 
@@ -138,6 +144,8 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           presetOrderId={target.docId}
           onSaveAndNew={onSaveAndNew}
           onOpenTransaction={onOpenTransaction}
+          onPayBill={(vendorId, billId, plan) => onNewForm('bill_payment', vendorId, { docId: billId, scheduleBill: plan })}
+          onRecordRefund={(vendorId, creditId) => onNewForm('vendor_refund', vendorId, { docId: creditId })}
         />
       );
       break;
@@ -150,6 +158,7 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           cashDefault={data.cashDefault}
           presetVendorId={target.customerId}
           presetBillId={target.docId}
+          scheduleBill={target.scheduleBill ?? false}
           onSaveAndNew={onSaveAndNew}
         />
       );
@@ -161,6 +170,7 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
   return (
     <div className="form-page">
       {form}
+      {documentTimeline && data.editing && <DocumentTimeline documentId={data.editing.id} />}
       {!documentTimeline && (
         <RecentList kind={target.kind} currentId={data.editing?.id ?? null} onOpen={onOpenTransaction} onCopy={onCopy} />
       )}

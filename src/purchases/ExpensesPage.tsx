@@ -1,10 +1,10 @@
-import { useMemo, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useEffect, useMemo, useState } from 'react';
+import { useCompany, usePrefs } from '../app/context';
 import { formatDate, formatMoney, PERIOD_PRESETS, periodRange, today } from '../format';
 import { isBankOrCard, loadAccounts, type AccountRow } from '../ledger';
 import { printPage, saveCsvFile } from '../output';
 import { errorText } from '../shell';
-import { AccountPicker, DateField, PageStatus, PinButton, SplitButton, toCsv, useAccountLabel, useQuery } from '../ui';
+import { AccountPicker, DateField, PageStatus, PinButton, SplitButton, toCsv, useAccountLabel, useQuery, useSpotState } from '../ui';
 import { ChecksWaitingNotice } from './ChecksWaitingNotice';
 import { CreateAchFileDialog } from './CreateAchFileDialog';
 import {
@@ -29,11 +29,23 @@ export interface ExpensesPageProps {
 export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
   const { company } = useCompany();
   const labelOf = useAccountLabel();
-  const [preset, setPreset] = useState('year-to-date');
-  const [range, setRange] = useState(() => periodRange('year-to-date', today()) ?? { from: today(), to: today() });
-  const [filters, setFilters] = useState<ExpenseFilters>({ paidFrom: null, category: null, search: '' });
+  const { prefs } = usePrefs();
+  const fiscalStart = prefs.fiscalStartMonth;
+  // The period, filters and page stay as they were when the user comes back.
+  const [preset, setPreset] = useSpotState('preset', 'year-to-date');
+  const [range, setRange] = useSpotState('range', periodRange('year-to-date', today(), fiscalStart) ?? { from: today(), to: today() });
+  const [filters, setFilters] = useSpotState<ExpenseFilters>('filters', { paidFrom: null, category: null, search: '' });
   const [filterOpen, setFilterOpen] = useState(false);
-  const [page, setPage] = useState(0);
+  const [page, setPage] = useSpotState('page', 0);
+  // A new fiscal start moves a preset period with it; a custom one stays.
+  const [rangeFiscalStart, setRangeFiscalStart] = useSpotState('fiscalStart', fiscalStart);
+  useEffect(() => {
+    if (rangeFiscalStart === fiscalStart) return;
+    setRangeFiscalStart(fiscalStart);
+    if (preset === 'custom') return;
+    const next = periodRange(preset, today(), fiscalStart);
+    if (next) setRange(next);
+  }, [fiscalStart]); // eslint-disable-line react-hooks/exhaustive-deps
   const [note, setNote] = useState<string | null>(null);
   const [achOpen, setAchOpen] = useState(false);
   const problem = rangeProblem(range.from, range.to);
@@ -141,7 +153,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
             value={preset}
             onChange={(e) => {
               setPreset(e.target.value);
-              const next = periodRange(e.target.value, today());
+              const next = periodRange(e.target.value, today(), fiscalStart);
               if (next) setRange(next);
               setPage(0);
             }}

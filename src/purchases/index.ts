@@ -33,3 +33,8 @@ export { PurchaseOrdersPage } from './PurchaseOrdersPage';
 export type { PurchaseOrdersPageProps } from './PurchaseOrdersPage';
 export { CreateAchFileDialog } from './CreateAchFileDialog';
 export { Vendors1099Page } from './Vendors1099Page';
+export { ScheduledPaymentsPanel } from './ScheduledPaymentsPanel';
+export type { ScheduledPaymentsPanelProps } from './ScheduledPaymentsPanel';
+export { RecordPaymentDialog } from './RecordPaymentDialog';
+export { DocumentTimeline } from './DocumentTimeline';
+export * from './billStatus';

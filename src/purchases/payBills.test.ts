@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { allocatePayment } from '../sales';
-import { achBankProblem, billPayments, billRows, footerText, overScheduledText, paidText, payVendors, scheduledText, tickRow, vendorParts, type OpenBill } from './payBills';
+import { achBankProblem, billPayments, billRows, emptyRowsText, footerText, keepSelections, overScheduledText, paidText, payVendors, rowsToPay, scheduledText, selectPlanned, tickRow, typeAmount, vendorParts, type OpenBill } from './payBills';
+import { billBalanceText, creditStatusText } from './billStatus';
 import { groupScheduledPayments, payMethod, planText, recordPaymentText, recordScheduledGroup, scheduledByBill, scheduledPaymentRecord, whenDue, type ScheduledPayment } from './scheduled';
 
 const CHECKING = 1;
@@ -71,6 +72,24 @@ describe('paying bills, one payment per vendor', () => {
     const ticked = tickRow(row, true);
     expect(ticked.amount).toBe('40.00');
     expect(overScheduledText({ ...ticked, amount: '50' })).toBe('Bill B-11 already has 60.00 scheduled. To avoid paying twice, pay 40.00 or less, or change the scheduled payment.');
+  });
+
+  it('keeps the choices when the rows are read again after a bill or plan changed', () => {
+    const rows = (scheduled: [number, number][], open = 10000) =>
+      billRows([bill(11, 1, 'V', open), bill(12, 1, 'V', open), bill(13, 1, 'V', open)], { scheduled: new Map(scheduled), editing: false });
+    const before = rows([]).map((r) => (r.invoiceId === 13 ? typeAmount(r, '12.00') : tickRow(r, r.invoiceId === 11 || r.invoiceId === 12)));
+    // Bill 11 became fully planned, bill 12 half planned; 13 kept its typed amount.
+    const after = keepSelections(before, rows([[11, 10000], [12, 5000]]));
+    expect(after.map((r) => [r.invoiceId, r.selected, r.amount])).toEqual([[11, false, ''], [12, true, '50.00'], [13, true, '12.00']]);
+    expect(rowsToPay(after).map((r) => r.invoiceId)).toEqual([12, 13]);
+    expect(selectPlanned(rows([]), new Map([[12, 2500]])).filter((r) => r.selected).map((r) => [r.invoiceId, r.amount])).toEqual([[12, '25.00']]);
+    expect([emptyRowsText(false, false), emptyRowsText(true, true)]).toEqual(['No unpaid bills.', 'All unpaid bills for this vendor are scheduled.']);
+  });
+
+  it('says where a saved bill or vendor credit stands', () => {
+    expect(billBalanceText(10000, 4000, [{ amount: 3000, pay_date: '2025-05-01' }])).toBe('Balance 60.00 · 30.00 scheduled for 05/01/2025');
+    expect(creditStatusText(10000, { applied: 6000, refunded: 0 })).toBe('Credit 100.00 · applied 60.00 · available 40.00');
+    expect(creditStatusText(10000, { applied: 0, refunded: 1000 })).toBe('Credit 100.00 · refunded 10.00 · available 90.00');
   });
 
   it('selects what an edited payment applies, with its own share counted open', () => {

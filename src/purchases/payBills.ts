@@ -243,3 +243,36 @@ export async function payVendors(
   }
   return saved;
 }
+
+// Rows read again after a bill or a plan changed elsewhere keep what the
+// user chose: a row chosen for exactly what was left to schedule follows the
+// new figure (and is let go when nothing is left); typed amounts stay.
+export function keepSelections(before: readonly BillRow[], after: readonly BillRow[]): BillRow[] {
+  const old = new Map(before.map((row) => [row.invoiceId, row]));
+  return after.map((row) => {
+    const was = old.get(row.invoiceId);
+    if (!was?.selected) return row;
+    const wasFull = parseMoney(was.amount) === leftToSchedule(was);
+    if (!wasFull) return { ...row, selected: true, amount: was.amount };
+    const left = leftToSchedule(row);
+    return left > 0 ? { ...row, selected: true, amount: formatMoney(left, false) } : { ...row, selected: false, amount: '' };
+  });
+}
+
+// The rows of the "To pay" tab: what still has something to schedule, and
+// whatever the user already chose.
+export function rowsToPay(rows: readonly BillRow[]): BillRow[] {
+  return rows.filter((row) => row.selected || leftToSchedule(row) > 0);
+}
+
+// A group being changed chooses its own bills for the planned amounts.
+export function selectPlanned(rows: readonly BillRow[], planned: ReadonlyMap<number, number>): BillRow[] {
+  return rows.map((row) => {
+    const amount = planned.get(row.invoiceId);
+    return amount === undefined ? row : { ...row, selected: true, amount: formatMoney(amount, false) };
+  });
+}
+
+export function emptyRowsText(allScheduled: boolean, forVendor: boolean): string {
+  return `${allScheduled ? 'All unpaid bills' : 'No unpaid bills'}${forVendor ? ' for this vendor' : ''}${allScheduled ? ' are scheduled' : ''}.`;
+}

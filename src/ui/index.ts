@@ -22,7 +22,7 @@ export {
   SaveBeforeLeavingDialog,
 } from './dirtyForms';
 export type { DirtyForm } from './dirtyForms';
-export { enterSpot, forgetSpot, useSpotState, installSpotMemory } from './spotMemory';
+export { enterSpot, forgetSpot, useSpotState, installSpotMemory, SpotContext } from './spotMemory';
 export { clampPlace, firstPlace, lastPageSize, nextPlace, pageCount, previousPlace } from './keysetPaging';
 export type { PageCursor, PagePlace } from './keysetPaging';
 export { useReportPeriod, storeCustomPeriod, reportAsOfDefault } from './reportPeriod';

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { createContext, useContext, useState } from 'react';
 
 // Brings the user back to where they were: when they leave a list for a
 // record and come back, the list scrolls to the same place and the row they
@@ -190,10 +190,16 @@ function restoreSpot(saved: SavedClick): () => void {
   };
 }
 
+// The spot a page is drawn for. The App root enters a spot only after the
+// page has rendered, so a page coming back (after a record it opened is
+// closed) would otherwise read its state under the record's spot.
+export const SpotContext = createContext<string | null>(null);
+
 // A state value that survives leaving the spot and coming back (a filter,
 // an open tab).
 export function useSpotState<T>(key: string, initial: T): [T, (value: T) => void] {
-  const [spot] = useState(() => currentSpot ?? '');
+  const given = useContext(SpotContext);
+  const [spot] = useState(() => given ?? currentSpot ?? '');
   const [value, setValue] = useState<T>(() => {
     const states = spotStates.get(spot);
     return states && states.has(key) ? (states.get(key) as T) : initial;

@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { startApp, type RunningApp } from './harness';
+import { bridgeCalls, startApp, type RunningApp } from './harness';
 
 interface CompanyInfo {
   url: string;
@@ -24,16 +24,7 @@ interface BackupFile {
 describe('backups and company files through the bridge', () => {
   let app: RunningApp;
 
-  async function ok<T>(name: string, args: unknown = {}): Promise<T> {
-    const answer = await app.call(name, args);
-    expect(answer, `${name} ${JSON.stringify(args)}`).toMatchObject({ status: 200 });
-    return answer.body as T;
-  }
-  async function refused(name: string, args: unknown = {}): Promise<string> {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name} ${JSON.stringify(answer.body)}`).toBe(400);
-    return answer.body as string;
-  }
+  const { ok, refused } = bridgeCalls(() => app);
   async function current(): Promise<CompanyInfo> {
     return ok<CompanyInfo>('current_company');
   }

@@ -5,7 +5,7 @@ import {
   transactionsOfBankLines, unmatchedAccountTransactions, autoAddByRules, type BankingAccount, type ImportedLine,
 } from '../../src/banking';
 import { openDocuments } from '../../src/banking/ledgerLink';
-import { startApp, type RunningApp } from './harness';
+import { bridgeCalls, startApp, type RunningApp } from './harness';
 import { pageCodeTalksTo } from './pageOnApp';
 
 // Banking through the bridge on a fresh company: importing and undoing
@@ -20,16 +20,7 @@ describe('banking', () => {
   const sales = 11;
   const officeSupplies = 17;
 
-  const ok = async (name: string, args: unknown = {}) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
-  const refused = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, JSON.stringify(answer.body)).toBe(400);
-    return answer.body;
-  };
+  const { ok, refused } = bridgeCalls(() => app);
   const select = async <T = Record<string, unknown>>(query: string, values: unknown[] = []) =>
     (await ok('plugin:sql|select', { db, query, values })) as T[];
   const save = async (txn: Record<string, unknown>) => (await ok('save_transaction', { id: null, txn })) as number;

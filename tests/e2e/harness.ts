@@ -7,7 +7,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 
 export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const executable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil');
@@ -139,4 +139,20 @@ export function browserSession(): BrowserSession {
     await session.app?.stop();
   });
   return session;
+}
+
+// Bridge calls of a running application that must succeed (answering the
+// body) or must be refused (answering the refusal's text).
+export function bridgeCalls(app: () => RunningApp) {
+  const ok = async <T = unknown>(name: string, args: unknown = {}): Promise<T> => {
+    const answer = await app().call(name, args);
+    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
+    return answer.body as T;
+  };
+  const refused = async <T = string>(name: string, args: unknown = {}): Promise<T> => {
+    const answer = await app().call(name, args);
+    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(400);
+    return answer.body as T;
+  };
+  return { ok, refused };
 }

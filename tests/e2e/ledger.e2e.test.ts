@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { LOAD_PRODUCTS_SQL } from '../../src/inventory/productQueries';
-import { startApp, type RunningApp } from './harness';
+import { bridgeCalls, startApp, type RunningApp } from './harness';
 
 // The ledger through the bridge, on the default company of a fresh home: master
 // data written together, an invoice paid in part, refusals, a void, a merge of
@@ -17,16 +17,7 @@ describe('ledger scenario', () => {
   const costOfGoods = 13;
   const officeSupplies = 17;
 
-  const ok = async (name: string, args: unknown = {}) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
-  const refused = async (name: string, args: unknown) => {
-    const answer = await app.call(name, args);
-    expect(answer.status).toBe(400);
-    return answer.body;
-  };
+  const { ok, refused } = bridgeCalls(() => app);
   const select = async (query: string, values: unknown[] = []) =>
     (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
   const save = async (txn: Record<string, unknown>) => {

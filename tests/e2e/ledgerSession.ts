@@ -2,8 +2,7 @@
 // Chromium tab past the first-start welcome, and the bridge calls the tests
 // use to set up books the way a user's would look.
 import type { Page } from 'playwright-core';
-import { expect } from 'vitest';
-import { browserSession, type BrowserSession } from './harness';
+import { bridgeCalls, browserSession, type BrowserSession } from './harness';
 
 export interface LedgerSession extends BrowserSession {
   ok: (name: string, args?: unknown) => Promise<unknown>;
@@ -38,11 +37,7 @@ export async function dismissWelcome(page: Page): Promise<void> {
 export function ledgerSession(): LedgerSession {
   const session = browserSession() as LedgerSession;
   let db = '';
-  const ok = async (name: string, args: unknown = {}) => {
-    const answer = await session.app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
+  const { ok } = bridgeCalls(() => session.app);
   session.ok = ok;
   session.select = async (query, values = []) => {
     if (!db) db = ((await ok('current_company')) as { url: string }).url;

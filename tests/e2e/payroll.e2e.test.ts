@@ -25,7 +25,7 @@ import {
 import { summarizeByEmployee, summarizeSums, type LineSum, type PaycheckLine } from '../../src/payroll/reports';
 import { buildPaycheck, type BuiltPaycheck } from '../../src/payroll/sheets';
 import { paycheckSums, w2Wages, wagePeriodRange, type PaycheckSums } from '../../src/payroll/wages';
-import { startApp, type RunningApp } from './harness';
+import { bridgeCalls, startApp, type RunningApp } from './harness';
 
 // The payroll reads against a real company file: a year of weekly payroll for
 // three employees written through the ledger, then every aggregate query
@@ -36,11 +36,7 @@ describe('payroll reads', () => {
   const ids: Record<string, number> = {};
   const built: { txnId: number; runId: number; date: string; employee: number; paycheck: BuiltPaycheck }[] = [];
 
-  const ok = async (name: string, args: unknown = {}) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
+  const { ok } = bridgeCalls(() => app);
   const select = async <T = Record<string, unknown>>(query: string, values: unknown[] = []) =>
     (await ok('plugin:sql|select', { db, query, values })) as T[];
   const newId = async (table: string) => (await ok('new_row_id', { table })) as number;

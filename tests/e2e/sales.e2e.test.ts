@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { bundleModule } from './bundle';
-import { launchBrowser, startApp, type RunningApp } from './harness';
+import { bridgeCalls, launchBrowser, startApp, type RunningApp } from './harness';
 
 // The sales data layer on a real company file: the page's own modules are
 // bundled from source and run in Chromium against the application in browser
@@ -25,11 +25,7 @@ describe('sales data on a real company', () => {
   let caFolder: string;
   const ids: Record<string, number> = {};
 
-  const ok = async (name: string, args: unknown = {}) => {
-    const answer = await app.call(name, args);
-    expect(answer.status, `${name}: ${JSON.stringify(answer.body)}`).toBe(200);
-    return answer.body;
-  };
+  const { ok } = bridgeCalls(() => app);
   const select = async (query: string, values: unknown[] = []) =>
     (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
   // Runs a function of the bundled modules in the page: window.sales.

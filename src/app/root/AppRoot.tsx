@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo } from 'react';
-import { enterSpot, guardNavigation, KeepAlivePage, PinContext, SaveBeforeLeavingDialog, Toast, useShortcuts } from '../../ui';
+import { enterSpot, guardNavigation, KeepAlivePage, PinContext, SaveBeforeLeavingDialog, SpotContext, Toast, useShortcuts } from '../../ui';
 import { GoToSearch } from '../nav/GoToSearch';
 import { visibleSections } from '../nav/navSections';
 import { ShortcutKeyHandler } from '../nav/ShortcutKeyHandler';
@@ -110,7 +110,7 @@ export function AppRoot() {
               )}
               {!KEPT_ALIVE_PAGES.has(state.page) && (
                 <div className="page" key={spot} data-page={state.page}>
-                  {renderPage(state.page, context)}
+                  <SpotContext.Provider value={spot}>{renderPage(state.page, context)}</SpotContext.Provider>
                 </div>
               )}
             </PinContext.Provider>

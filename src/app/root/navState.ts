@@ -24,6 +24,8 @@ export interface FormTarget {
   accountId?: number | null;
   recurring?: boolean;
   schedule?: { groupId: number } | null;
+  // Pay bills opened from a bill's "Save and schedule payment".
+  scheduleBill?: boolean;
   backTo?: { kind: string; id: number; label: string } | null;
   key: number;
   returnTo: PageId;
@@ -163,6 +165,7 @@ export interface FormOptions {
   accountId?: number | null;
   recurring?: boolean;
   schedule?: { groupId: number } | null;
+  scheduleBill?: boolean;
   backTo?: { kind: string; id: number; label: string } | null;
   returnTo?: PageId;
 }
@@ -187,6 +190,7 @@ export function openForm(state: NavState, kind: string, options: FormOptions, no
     accountId: options.accountId ?? null,
     recurring: options.recurring ?? false,
     schedule: options.schedule ?? null,
+    scheduleBill: options.scheduleBill ?? false,
     backTo: options.backTo ?? null,
     key: now,
     returnTo: options.returnTo ?? formReturnTo(state),

@@ -162,7 +162,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
               onClose={(message) => frame.closeForm(message ?? null)}
               onSaveAndNew={(message) => frame.saveAndNew(message)}
               onOpenTransaction={frame.openTransaction}
-              onNewForm={(kind, payeeId) => frame.openForm(kind, { customerId: payeeId })}
+              onNewForm={(kind, payeeId, options) => frame.openForm(kind, { customerId: payeeId, ...options })}
               onCopy={(id) => frame.openForm('invoice', { copyFromId: id })}
             />
           </RecurringFirstContext.Provider>
