@@ -16,6 +16,7 @@ import {
 import { RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
 import { BillForm } from './BillForm';
+import { SalesFormLoader } from './SalesFormLoader';
 import { ExpenseForm } from './ExpenseForm';
 import { NotYetForm } from './NotYetForm';
 import { PayBillsForm } from './PayBillsForm';
@@ -30,6 +31,7 @@ export interface FormPageTarget {
   customerId: number | null;
   docId: number | null;
   accountId?: number | null;
+  copyFromId?: number | null;
   key: number;
 }
 
@@ -151,6 +153,21 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           presetVendorId={target.customerId}
           presetBillId={target.docId}
           onSaveAndNew={onSaveAndNew}
+        />
+      );
+      break;
+    case 'invoice':
+    case 'credit_memo':
+      form = (
+        <SalesFormLoader
+          {...common}
+          mode={target.kind}
+          payees={data.payees}
+          presetCustomerId={target.customerId}
+          copyFromId={target.copyFromId ?? null}
+          onSaveAndNew={onSaveAndNew}
+          onOpenTransaction={onOpenTransaction}
+          onNewForm={onNewForm}
         />
       );
       break;

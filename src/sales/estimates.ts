@@ -94,3 +94,9 @@ export async function estimateAsInvoice(id: number): Promise<EstimateAsInvoice |
     },
   };
 }
+
+export async function estimateNumbers(): Promise<string[]> {
+  const db = await getDatabase();
+  const rows = await db.select<{ number: string }>('SELECT number FROM estimates');
+  return rows.map((row) => row.number);
+}

@@ -70,7 +70,7 @@ export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomati
 // Invoices, estimates and time
 export { loadInvoices } from './invoices';
 export type { InvoiceRow } from './invoices';
-export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, nextEstimateNumber } from './estimates';
+export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, estimateNumbers, nextEstimateNumber } from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
 export { minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
@@ -106,3 +106,28 @@ export { invoiceNumbers, openCredits, openInvoicesOf, paymentsOn } from './openD
 export type { OpenDocument, PaymentOn } from './openDocuments';
 export { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
 export type { DocumentSearch } from './documentSearch';
+
+// The invoice, credit memo and estimate form's data and rules
+export { applyCredits, movePayments, restorePayments } from './documentPayments';
+export type { ChangedPayment, MoveResult, MoveTarget, OpenCredit, PaymentStore } from './documentPayments';
+export {
+  automaticTaxError,
+  creditOfferText,
+  creditSavedText,
+  customerCategory,
+  defaultIncomeAccountId,
+  documentRecord,
+  documentTitle,
+  dueDateAfter,
+  invoiceSavedText,
+  negateSplits,
+  overpaidNote,
+  receivableAccountId,
+  saveProblems,
+  startingRateId,
+  summaryErrors,
+  taxRowText,
+  termsUntil,
+} from './invoiceForm';
+export type { SalesMode } from './invoiceForm';
+export { nextInvoiceNumberInBooks } from './openDocuments';
