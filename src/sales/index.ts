@@ -131,3 +131,11 @@ export {
 } from './invoiceForm';
 export type { SalesMode } from './invoiceForm';
 export { nextInvoiceNumberInBooks } from './openDocuments';
+export { documentEvents } from './openDocuments';
+export type { DocumentEvent } from './openDocuments';
+
+// The invoice and bill lists
+export { DocumentListPage } from './DocumentListPage';
+export type { DocumentListActions, DocumentListPageProps } from './DocumentListPage';
+export { documentHistory, emptyListText, filterDocuments, LIST_TABS, LIST_WORDS, listDocuments, listFigures } from './documentList';
+export type { HistoryLine, ListDocument, ListedDocument, ListSide, ListTab } from './documentList';

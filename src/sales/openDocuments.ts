@@ -72,3 +72,13 @@ export async function nextInvoiceNumberInBooks(): Promise<string> {
   );
   return nextInvoiceNumber(rows.map((row) => row.reference));
 }
+
+export interface DocumentEvent {
+  kind: string; // "emailed" or "reminder"
+  detail: string | null; // the recipients
+  at: string;
+}
+
+export function documentEvents(transactionId: number): Promise<DocumentEvent[]> {
+  return select<DocumentEvent>('SELECT kind, detail, at FROM document_events WHERE transaction_id = $1 ORDER BY at, id', [transactionId]);
+}

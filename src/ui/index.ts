@@ -39,3 +39,4 @@ export * from './pickers';
 export * from './statements';
 export * from './lines';
 export * from './menus';
+export { useWindowedRows } from './windowedRows';

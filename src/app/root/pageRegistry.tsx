@@ -16,6 +16,7 @@ import { HomePage } from '../../home';
 import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
 import { INVENTORY_PAGES } from './inventoryPages';
+import { SALES_PAGES } from './salesPages';
 import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
@@ -37,6 +38,7 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   ...LEDGER_PAGES(),
   ...REPORT_PAGES(),
   ...INVENTORY_PAGES,
+  ...SALES_PAGES,
 };
 
 // The report pages: each opens an account's register over its range (and
