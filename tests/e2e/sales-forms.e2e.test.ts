@@ -96,7 +96,7 @@ describe('invoices', () => {
 
     await s.go('Invoices', 'Sales');
     await page.getByRole('heading', { name: 'Invoices' }).waitFor();
-    await page.getByRole('tab', { name: 'All' }).click();
+    await page.getByRole('tab', { name: 'All', exact: true }).click();
     await page.getByLabel('Search invoices').fill('2001');
     await page.getByText('1 of 5').waitFor();
     await page.getByRole('button', { name: '2001', exact: true }).click();
@@ -139,7 +139,7 @@ describe('invoices', () => {
     await page.getByRole('heading', { name: 'Invoices' }).waitFor();
     const search = page.getByLabel('Search invoices');
     const numbers = async () => page.locator('table.document-table tbody tr:not([aria-hidden]) td:nth-child(2)').allTextContents();
-    await page.getByRole('tab', { name: 'All' }).click();
+    await page.getByRole('tab', { name: 'All', exact: true }).click();
     await search.fill('>300');
     await expect.poll(numbers).toEqual(['2001']);
     await search.fill('$100');
@@ -149,7 +149,7 @@ describe('invoices', () => {
     await search.fill('zzz');
     await page.getByText('No invoices here match “zzz”.').waitFor();
     await search.fill('');
-    await page.getByRole('tab', { name: 'Paid' }).click();
+    await page.getByRole('tab', { name: 'Paid', exact: true }).click();
     await expect.poll(numbers).toEqual(['2002', '2001']);
   });
 });
