@@ -17,7 +17,7 @@ import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
 import { INVENTORY_PAGES } from './inventoryPages';
 import { SALES_PAGES } from './salesPages';
-import { CustomersVendorsPage, PayeesPage } from '../../payees';
+import { CustomersVendorsPage, PartyPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
@@ -122,7 +122,23 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
         />
       );
     };
+  const party = (role: 'customer' | 'vendor'): PageRenderer =>
+    function Party({ state, frame }) {
+      return state.contactId === null ? null : (
+        <PartyPage
+          key={`${role}:${state.contactId}`}
+          role={role}
+          id={state.contactId}
+          onBack={() => frame.navigateTo(role === 'customer' ? 'customers' : 'vendors')}
+          onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
+          onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+          onOpenTransaction={frame.openTransaction}
+        />
+      );
+    };
   return {
+    customer: party('customer'),
+    vendor: party('vendor'),
     home: ({ frame }) => <HomePage onOpenTransaction={frame.openTransaction} onOpenRecurring={() => frame.navigateTo('recurring')} />,
     settings: ({ state, frame }) => (
       <SettingsPage
