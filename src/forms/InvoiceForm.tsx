@@ -18,6 +18,7 @@ import {
   creditOfferText,
   creditSavedText,
   customerCategory,
+  deleteEstimate,
   defaultIncomeAccountId,
   DELIVERY_METHODS,
   documentRecord,
@@ -38,6 +39,7 @@ import {
   parseUsAddress,
   receivableAccountId,
   restorePayments,
+  saveEstimate,
   saveProblems,
   startingRateId,
   summarizeDocumentLines,
@@ -63,7 +65,7 @@ import type { SalesFormData } from './salesFormData';
 import { TransactionFormShell } from './TransactionFormShell';
 
 export interface InvoiceFormProps {
-  mode: Exclude<SalesMode, 'estimate'>;
+  mode: SalesMode;
   accounts: AccountRow[];
   payees: PayeeRow[];
   editing: SavedTransaction | null;
@@ -100,6 +102,8 @@ const documentNumberText = (doc: OpenDocument) => `${doc.number ? `${doc.number}
 export function InvoiceForm(props: InvoiceFormProps) {
   const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm } = props;
   const credit = mode === 'credit_memo';
+  const estimate = mode === 'estimate';
+  const naming = data.naming;
   const editingId = editing?.id ?? null;
   const customers = useMemo(() => payees.filter((p) => p.is_customer === 1), [payees]);
   const receivableId = receivableAccountId(accounts);
@@ -118,14 +122,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
       rateId = read.taxRateId;
     }
     const date = editing?.txn.date ?? today();
-    const terms = editing ? (editing.txn.dueDate ? termsUntil(editing.txn.date, editing.txn.dueDate) ?? 0 : null) : (customer?.terms_days ?? 0);
+    const terms = estimate ? null : editing ? (editing.txn.dueDate ? termsUntil(editing.txn.date, editing.txn.dueDate) ?? 0 : null) : (customer?.terms_days ?? 0);
     const shipTo = source?.shipTo ?? (editing ? '' : (customer?.ship_address ?? ''));
     return {
       customerId: customer?.id ?? null,
       number: editing ? (editing.txn.reference ?? '') : data.nextNumber,
       date,
       terms,
-      dueDate: editing?.txn.dueDate ?? (terms !== null ? dueDateAfter(date, terms) : ''),
+      dueDate: editing?.txn.dueDate ?? (estimate ? dueDateAfter(date, naming.expiryDays) : terms !== null ? dueDateAfter(date, terms) : ''),
       lines,
       rateId,
       shipTo: shipTo ?? '',
@@ -185,7 +189,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     question,
     lineCount: lines.length,
     saved: editing && savedState ? { state: savedState, tax: savedTax(editing.txn, credit) } : null,
-    estimate: false,
+    estimate,
   });
   let taxSpec: TaxSpec | null = null;
   if (rate) {
@@ -233,7 +237,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   useEffect(() => {
     let live = true;
     setOffer(null);
-    if (credit || editingId !== null || copyOf || customerId === null) return;
+    if (credit || estimate || editingId !== null || copyOf || customerId === null) return;
     openCredits('credit_memo', customerId, null)
       .then((credits) => {
         const total = credits.reduce((sum, c) => sum + c.open, 0);
@@ -243,14 +247,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
     return () => {
       live = false;
     };
-  }, [credit, editingId, copyOf, customerId]);
+  }, [credit, estimate, editingId, copyOf, customerId]);
 
   const chooseCustomer = async (id: number | null) => {
     setCustomerId(id);
     if (editingId !== null) return;
     const chosen = customers.find((c) => c.id === id) ?? null;
     const days = chosen?.terms_days ?? terms ?? 0;
-    if (!credit) {
+    if (!credit && !estimate) {
       setTerms(days);
       setDueDate(dueDateAfter(date, days));
     }
@@ -336,6 +340,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
         .map((r) => ({ invoiceId: r.invoiceId, amount: parseMoney(r.amount) ?? 0 }))
         .filter((a) => a.amount > 0),
     });
+    const name = customer?.name ?? '';
+    if (estimate) {
+      await saveEstimate(record, editingId, editing?.txn ?? null, (id) => payees.find((p) => p.id === id)?.name ?? (id == null ? 'none' : '?'));
+      const text = `Saved ${naming.name.toLowerCase()} ${number.trim()} for ${name} (${formatMoney(summary.total)}).`;
+      if (then === 'new') onSaveAndNew(text);
+      else onClose(text);
+      return true;
+    }
     let id: number;
     try {
       id = await saveTransaction(record, editingId);
@@ -343,7 +355,6 @@ export function InvoiceForm(props: InvoiceFormProps) {
       if (move) await restorePayments(move.changed).catch(() => undefined);
       throw error;
     }
-    const name = customer?.name ?? '';
     const notes: string[] = [];
     if (editingId === null) {
       const failure = await attachPickedFiles(attachments, id);
@@ -394,7 +405,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     if (ok || !saving) setOverpaid(null);
   };
 
-  const noun = credit ? 'credit memo' : 'invoice';
+  const noun = credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice';
   const title = documentTitle(mode, editingId !== null, number.trim(), data.naming.name, null, copyOf?.label ?? null);
   const snapshot = JSON.stringify([customerId, number, date, terms, dueDate, memo, rateId, shipTo, delivery, reason, remember, lines.map(({ key: _key, ...rest }) => rest)]);
   const customerOptions = useMemo<ComboOption[]>(
@@ -425,10 +436,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
         saveAndNew={() => save('new')}
         onCancel={() => onClose()}
         onDelete={async () => {
-          await deleteTransaction(editingId!);
-          onClose(credit ? 'Deleted the credit memo.' : `Deleted invoice ${number.trim()}.`);
+          if (estimate) await deleteEstimate(editingId!);
+          else await deleteTransaction(editingId!);
+          onClose(credit ? 'Deleted the credit memo.' : `Deleted ${noun} ${number.trim()}.`);
         }}
-        attachments={attachments.panel}
+        deleteNote={estimate ? `This permanently removes the ${noun}. Your books don't change. This can't be undone.` : undefined}
+        history={!estimate}
+        bankIds={estimate ? [] : undefined}
+        attachments={estimate ? undefined : attachments.panel}
         snapshot={snapshot}
         aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />}
       >
@@ -465,7 +480,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
             />
           </label>
           <label className="field narrow">
-            <span>{credit ? 'Credit memo #' : 'Invoice #'}</span>
+            <span>{credit ? 'Credit memo #' : estimate ? `${naming.name} #` : 'Invoice #'}</span>
             <input value={number} placeholder={credit ? 'Optional' : undefined} onChange={(e) => setNumber(e.target.value)} />
           </label>
         </div>
@@ -531,11 +546,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
         )}
         <div className="field-row">
           <label className="field narrow">
-            <span>{credit ? 'Date' : 'Invoice date'}</span>
+            <span>{credit || estimate ? 'Date' : 'Invoice date'}</span>
             <DateField value={date} onChange={(e) => changeDate(e.target.value)} required />
           </label>
           {!credit && (
             <>
+              {!estimate && (
               <label className="field narrow">
                 <span>Terms</span>
                 <select
@@ -557,7 +573,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
                   <option value="custom">Custom…</option>
                 </select>
               </label>
-              {termsChoice(terms, customTerms) === 'custom' && (
+              )}
+              {!estimate && termsChoice(terms, customTerms) === 'custom' && (
                 <label className="field narrow">
                   <span>Net</span>
                   <input
@@ -575,12 +592,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
                 </label>
               )}
               <label className="field narrow">
-                <span>Due date</span>
+                <span>{estimate ? 'Expires' : 'Due date'}</span>
                 <DateField
                   value={dueDate}
                   onChange={(e) => {
                     setDueDate(e.target.value);
-                    setTerms(e.target.value ? termsUntil(date, e.target.value) : null);
+                    if (!estimate) setTerms(e.target.value ? termsUntil(date, e.target.value) : null);
                   }}
                 />
               </label>
@@ -692,14 +709,18 @@ export function InvoiceForm(props: InvoiceFormProps) {
           />
         )}
         <label className="field">
-          <span>{credit ? 'Message on credit memo' : 'Message on invoice'}</span>
+          <span>{`Message on ${credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice'}`}</span>
           <textarea rows={2} placeholder="Thank you for your business!" value={memo} onChange={(e) => setMemo(e.target.value)} />
         </label>
-        <EntryEffects
-          title={credit ? 'What this credit memo does' : 'What this invoice does'}
-          accounts={accounts}
-          splits={credit ? negateSplits(summary.preview) : summary.preview}
-        />
+        {estimate ? (
+          <p className="muted">{`${naming.plural} don't change your books. Convert one to an invoice when the customer accepts.`}</p>
+        ) : (
+          <EntryEffects
+            title={credit ? 'What this credit memo does' : 'What this invoice does'}
+            accounts={accounts}
+            splits={credit ? negateSplits(summary.preview) : summary.preview}
+          />
+        )}
       </TransactionFormShell>
       {overpaid && customer && (
         <OverpaidDialog

@@ -70,7 +70,17 @@ export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomati
 // Invoices, estimates and time
 export { loadInvoices } from './invoices';
 export type { InvoiceRow } from './invoices';
-export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, estimateNumbers, nextEstimateNumber } from './estimates';
+export {
+  deleteEstimate,
+  ESTIMATE_NAMES,
+  estimateAsInvoice,
+  estimateChangeSummary,
+  estimateNaming,
+  estimateNumbers,
+  markEstimateInvoiced,
+  nextEstimateNumber,
+  saveEstimate,
+} from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
 export { minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';

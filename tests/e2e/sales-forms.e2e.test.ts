@@ -152,4 +152,57 @@ describe('invoices', () => {
     await page.getByRole('tab', { name: 'Paid', exact: true }).click();
     await expect.poll(numbers).toEqual(['2002', '2001']);
   });
+
+  test("Acme's page shows what is open, the payment's kept credit, and takes a contact", async () => {
+    const { page } = s;
+    await s.go('Customers', 'Sales');
+    await page.getByRole('cell', { name: 'Acme', exact: true }).click();
+    await page.getByRole('heading', { name: 'Acme' }).waitFor();
+    await page.getByText('Terms: Net 30').waitFor();
+    const activity = page.getByRole('region', { name: 'Activity' });
+    // The 200.00 payment pays 50.00 of invoice 2001 and 100.00 of the next: 50.00 is still its credit.
+    await activity.getByRole('row').filter({ hasText: '200.00' }).filter({ hasText: 'Credit' }).waitFor();
+    await page.getByText('5 invoices, all time').waitFor();
+
+    await page.getByRole('button', { name: '+ Add contact' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByLabel('Name', { exact: true }).fill('Jo Park');
+    await dialog.getByLabel('Email', { exact: true }).fill('jo@acme');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.getByText("That email doesn't look right.").waitFor();
+    await dialog.getByLabel('Email', { exact: true }).fill('jo@acme.com');
+    await dialog.getByLabel('Send them invoices and statements by email').check();
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await page.getByText('Gets invoices').waitFor();
+    expect(await s.select('SELECT name, email, gets_invoices FROM payee_contacts WHERE payee_id = $1', [ids.acme])).toEqual([
+      { name: 'Jo Park', email: 'jo@acme.com', gets_invoices: 1 },
+    ]);
+    await page.getByRole('button', { name: '← Customers' }).click();
+    await page.getByRole('heading', { name: 'Customers' }).waitFor();
+  });
+
+  test('with estimates called quotes and Q-1004, q-1010 and E-2000 in use, a new quote is Q-1011', async () => {
+    const { page } = s;
+    const estimate = async (number: string) =>
+      s.write({
+        sql: "INSERT INTO estimates (id, number, payee_id, date, splits) VALUES ($1, $2, $3, '2025-04-01', '[]')",
+        params: [(await s.ok('new_row_id', { table: 'estimates' })) as number, number, ids.acme],
+      });
+    for (const number of ['Q-1004', 'q-1010', 'E-2000']) await estimate(number);
+    await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('estimate_name', 'Quote')" });
+    await page.evaluate(() => window.dispatchEvent(new Event('wendrosil:settings-changed')));
+
+    await newForm('Quote');
+    await page.getByRole('heading', { name: 'New quote' }).waitFor();
+    await expect.poll(() => page.getByLabel('Quote #').inputValue()).toBe('Q-1011');
+    await choose('Customer', 'Acme');
+    await page.getByLabel('Description 1').fill('Survey');
+    await page.getByLabel('Rate 1').fill('250');
+    await page.getByText("Quotes don't change your books.", { exact: false }).waitFor();
+    await page.getByRole('button', { name: 'Save quote' }).click();
+    await page.getByText('Saved quote Q-1011 for Acme (250.00).').waitFor();
+    const [saved] = (await s.select("SELECT id, total, payee_id, status FROM estimates WHERE number = 'Q-1011'")) as { id: number }[];
+    expect(saved).toMatchObject({ total: 25000, payee_id: ids.acme, status: 'open' });
+    expect(await s.select('SELECT kind FROM estimate_events WHERE estimate_id = $1', [saved.id])).toEqual([{ kind: 'created' }]);
+  });
 });

@@ -1,6 +1,7 @@
 // The sales area's pages: the invoice and bill lists (the bill side with
 // purchases' check-printing and ACH dialogs).
 import { useState } from 'react';
+import { EstimateFormPage } from '../../forms';
 import { CreateAchFileDialog, loadBills, PrintChecksDialog } from '../../purchases';
 import { DocumentListPage, loadInvoices, type ListDocument } from '../../sales';
 import { showToast } from '../../ui';
@@ -57,4 +58,22 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
     />
   ),
   bills: ({ frame }) => <BillsPage frame={frame} />,
+  'estimate-form': ({ state, frame }) => {
+    const form = state.estimateForm;
+    if (!form) return null;
+    const close = (message: string | null) => frame.update((s) => ({ ...s, page: form.returnTo, estimateForm: null, flash: message }));
+    return (
+      <EstimateFormPage
+        key={form.key}
+        id={form.id}
+        customerId={form.customerId}
+        copyFromId={form.copyFromId}
+        onClose={(message) => close(message ?? null)}
+        onSaveAndNew={(message) =>
+          frame.update((s) => ({ ...s, flash: message, estimateForm: { id: null, customerId: null, copyFromId: null, key: Date.now(), returnTo: form.returnTo } }))
+        }
+        onOpenTransaction={frame.openTransaction}
+      />
+    );
+  },
 };
