@@ -12,6 +12,8 @@ import {
   type SavedTransaction,
   type TransactionInput,
 } from '../ledger';
+import { fileNameOfPath, pickOpenPaths, readDocument } from '../attachments';
+import { CustomerVendorForm } from '../payees';
 import { creditProblem, type CreditRow } from '../purchases';
 import {
   applyCredits,
@@ -27,7 +29,13 @@ import {
   formatRatePpm,
   documentTitle,
   dueDateAfter,
+  invoiceFill,
+  INVOICE_FILE_EXTENSIONS,
+  INVOICE_FILE_FILTER,
   invoiceSavedText,
+  looksLikeInvoice,
+  parseInvoiceText,
+  readingDifferences,
   linesFromSplits,
   movePayments,
   negateSplits,
@@ -49,6 +57,7 @@ import {
   TERMS_PRESETS,
   useAutomaticTax,
   type FormLine,
+  type InvoiceReading,
   type MoveResult,
   type OpenDocument,
   type SalesMode,
@@ -105,7 +114,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const estimate = mode === 'estimate';
   const naming = data.naming;
   const editingId = editing?.id ?? null;
-  const customers = useMemo(() => payees.filter((p) => p.is_customer === 1), [payees]);
+  const [extraCustomers, setExtraCustomers] = useState<PayeeRow[]>([]);
+  const customers = useMemo(() => [...payees, ...extraCustomers].filter((p) => p.is_customer === 1), [payees, extraCustomers]);
   const receivableId = receivableAccountId(accounts);
   const incomeDefault = defaultIncomeAccountId(accounts);
   const source = editing?.txn ?? copyOf?.txn ?? null;
@@ -161,6 +171,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const [overpaid, setOverpaid] = useState<Overpaid | null>(null);
   const [addressBox, setAddressBox] = useState<string | null>(null);
   const [addedAddress, setAddedAddress] = useState<string | null>(null);
+  const [imported, setImported] = useState<InvoiceReading | null>(null);
+  const [newCustomer, setNewCustomer] = useState<string | null>(null);
   const { saving, message, setMessage, attempt } = useFormSave();
   const attachments = useFormAttachments(editingId);
 
@@ -305,6 +317,32 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }));
   };
 
+  // Fills a new invoice from a PDF or photo of one chosen in the open panel.
+  const importInvoice = async () => {
+    const [path] = await pickOpenPaths({ multiple: false, filterName: INVOICE_FILE_FILTER, extensions: [...INVOICE_FILE_EXTENSIONS] });
+    if (!path) return;
+    const name = fileNameOfPath(path);
+    setMessage({ kind: 'ok', text: `Reading ${name}…` });
+    const text = await readDocument(path).catch(() => '');
+    const reading = parseInvoiceText(text, customers, data.companyName, data.products);
+    if (!looksLikeInvoice(reading)) {
+      setMessage({ kind: 'error', text: `Couldn't find an invoice in ${name}.` });
+      return;
+    }
+    const matched = customers.find((c) => c.id === reading.customerId) ?? null;
+    if (matched) await chooseCustomer(matched.id);
+    const category = customerCategory(matched ?? customer, incomeDefault);
+    const incomeOf = (id: number) => data.products.find((p) => p.id === id)?.income_account_id;
+    const fill = invoiceFill(reading, { date, terms: matched?.terms_days ?? terms, customerCategory: category }, incomeOf, name);
+    if (fill.number) setNumber(fill.number);
+    setDate(fill.date);
+    setTerms(fill.terms);
+    setDueDate(fill.dueDate);
+    if (fill.lines) setLines(fill.lines);
+    setImported(reading);
+    setMessage({ kind: 'ok', text: fill.message });
+  };
+
   const changeDate = (value: string) => {
     setDate(value);
     if (terms !== null && value) setDueDate(dueDateAfter(value, terms));
@@ -444,6 +482,9 @@ export function InvoiceForm(props: InvoiceFormProps) {
         history={!estimate}
         bankIds={estimate ? [] : undefined}
         attachments={estimate ? undefined : attachments.panel}
+        saveOptions={
+          mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []
+        }
         snapshot={snapshot}
         aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />}
       >
@@ -712,6 +753,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
           <span>{`Message on ${credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice'}`}</span>
           <textarea rows={2} placeholder="Thank you for your business!" value={memo} onChange={(e) => setMemo(e.target.value)} />
         </label>
+        {imported && <ImportedDifferences reading={imported} total={summary.total} onAddCustomer={setNewCustomer} />}
         {estimate ? (
           <p className="muted">{`${naming.plural} don't change your books. Convert one to an invoice when the customer accepts.`}</p>
         ) : (
@@ -722,6 +764,20 @@ export function InvoiceForm(props: InvoiceFormProps) {
           />
         )}
       </TransactionFormShell>
+      {newCustomer !== null && (
+        <CustomerVendorForm
+          role="customer"
+          customer={null}
+          initialName={newCustomer}
+          onClose={(_message, id) => {
+            setNewCustomer(null);
+            if (id === undefined) return;
+            setExtraCustomers((list) => [...list, { ...EMPTY_CUSTOMER, id, name: newCustomer }]);
+            setImported((reading) => (reading ? { ...reading, customerId: id, customerName: null } : reading));
+            setCustomerId(id);
+          }}
+        />
+      )}
       {overpaid && customer && (
         <OverpaidDialog
           overpaid={overpaid}
@@ -816,5 +872,32 @@ function OverpaidDialog(props: {
         </button>
       </div>
     </Dialog>
+  );
+}
+
+const EMPTY_CUSTOMER = {
+  is_active: 1, is_customer: 1, is_vendor: 0, is_employee: 0, default_account_id: null, email: null, phone: null, mobile: null, fax: null,
+  other_phone: null, website: null, address: null, ship_address: null, terms_days: null, notes: null, tax_exempt: 0, tax_rate_id: null,
+  track_1099: 0, tax_id: null, company_name: null, contact_name: null, cc_email: null, check_name: null, account_number: null,
+  credit_limit: null, bank_routing: null, bank_account: null, bank_type: null, custom_fields: null,
+};
+
+// After a fill: a customer the reading named but the books don't have, and
+// a total that differs from the original's.
+function ImportedDifferences({ reading, total, onAddCustomer }: { reading: InvoiceReading; total: number; onAddCustomer: (name: string) => void }) {
+  const differences = readingDifferences(reading, total);
+  if (!differences.unknownCustomer && !differences.total) return null;
+  return (
+    <div className="notice imported-differences">
+      {differences.unknownCustomer && (
+        <p>
+          {`“${differences.unknownCustomer}” isn't one of your customers yet.`}{' '}
+          <button type="button" className="link-button" onClick={() => onAddCustomer(differences.unknownCustomer!)}>
+            {`Add customer “${differences.unknownCustomer}”`}
+          </button>
+        </p>
+      )}
+      {differences.total && <p>{differences.total}</p>}
+    </div>
   );
 }
