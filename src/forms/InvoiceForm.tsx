@@ -460,7 +460,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
         return lineRate > 0 ? formatRatePpm(lineRate) : 'No';
       })
     : [];
-  const status = editingId !== null && !credit ? documentStatus(summary.total, paid, dueDate, today()) : null;
+  const status = editingId !== null && mode === 'invoice' ? documentStatus(summary.total, paid, dueDate, today()) : null;
 
   return (
     <>

@@ -124,9 +124,9 @@ export function estimateChangeSummary(old: TransactionInput, next: TransactionIn
   return parts.join('; ');
 }
 
-const eventWrite = async (estimateId: number | { savedId: true }, kind: string, detail: string | null): Promise<Write> => ({
+const eventWrite = async (estimateId: number, kind: string, detail: string | null): Promise<Write> => ({
   sql: 'INSERT INTO estimate_events (id, estimate_id, kind, detail) VALUES ($1, $2, $3, $4)',
-  params: [await newRowId('estimate_events'), estimateId as number, kind, detail],
+  params: [await newRowId('estimate_events'), estimateId, kind, detail],
 });
 
 // Saves an estimate with its timeline event in one batch; answers its id.
