@@ -116,7 +116,7 @@ test('purchases reads on 100,000 transactions', async () => {
     await time('Print checks: 100 checks with stubs', () => checksForPrinting(queue.slice(0, 100).map((c) => c.id)), queueRows);
 
     const billRows = await time('bare: every bill', bare("SELECT id, payee_id, reference, date FROM transactions WHERE kind = 'bill'"));
-    await time('already-entered candidates (20,000 bills)', () => alreadyEnteredCandidates('bill'), billRows);
+    await time('already-entered candidates (one vendor of 20,000 bills)', () => alreadyEnteredCandidates({ kind: 'bill', payeeId: ids.base + 1, reference: 'B-1', date: '2024-06-01', total: null, id: null }), billRows);
     await time('Pay bills: open bills and plans', () => Promise.all([openBillsToPay(null, null), scheduledPayments()]), billRows);
 
     const yearRows = await time("bare: a year's expenses", bare("SELECT id, date, reference FROM transactions WHERE kind = 'expense' AND date >= $1 AND date <= $2", ['2024-01-01', '2024-12-31']));

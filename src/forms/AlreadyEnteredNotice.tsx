@@ -8,19 +8,26 @@ import {
   type DocumentBeingEntered,
 } from '../purchases';
 
+const CANDIDATES_PAUSE_MS = 250;
+
 // The documents of the kind that look like the one being entered, and the
 // question to ask before a new one is saved.
 export function useAlreadyEntered(document: DocumentBeingEntered, payeeName: (id: number | null) => string | null) {
   const [candidates, setCandidates] = useState<CandidateDocument[]>([]);
+  const number = (document.reference ?? '').trim().toLowerCase();
+  // Asked again only when the number or payee changes, after typing pauses.
   useEffect(() => {
     let live = true;
-    alreadyEnteredCandidates(document.kind)
-      .then((rows) => live && setCandidates(rows))
-      .catch(() => live && setCandidates([]));
+    const timer = setTimeout(() => {
+      alreadyEnteredCandidates({ ...document, reference: number })
+        .then((rows) => live && setCandidates(rows))
+        .catch(() => live && setCandidates([]));
+    }, CANDIDATES_PAUSE_MS);
     return () => {
       live = false;
+      clearTimeout(timer);
     };
-  }, [document.kind]);
+  }, [document.kind, document.payeeId, document.id, number]);
   const { kind, payeeId, reference, date, total, id } = document;
   const matches = useMemo(
     () => findAlreadyEntered({ kind, payeeId, reference, date, total, id }, candidates),

@@ -20,7 +20,6 @@ import {
   savedTerms,
   sectionedLines,
   termsFromDueDate,
-  tickCreditRow,
   withCategoryLine,
   type CreditRow,
   type PurchaseLine,
@@ -36,6 +35,7 @@ import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';
 import { attachPickedFiles, useFormSave } from './formSave';
 import { useFormAttachments } from './formAttachments';
+import { CreditApplyTable } from './CreditApplyTable';
 import { PoToBillDialog } from './PoToBillDialog';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
 import { TransactionFormShell } from './TransactionFormShell';
@@ -157,7 +157,7 @@ export function BillForm(props: BillFormProps) {
     const problems = [
       vendorId === null ? 'Choose a vendor.' : null,
       built.canSave ? null : built.errors[0],
-      credit ? creditProblem(creditRows, built.total, 0) : null,
+      credit ? creditProblem(creditRows, built.total, 0, 'bill') : null,
     ].filter((p): p is string => p !== null);
     if (problems.length > 0) {
       setShowErrors(true);
@@ -312,11 +312,12 @@ export function BillForm(props: BillFormProps) {
           newKey={newKey}
         />
         {credit && vendor && (
-          <CreditTable
-            vendor={vendor.name}
+          <CreditApplyTable
+            document="bill"
             rows={creditRows}
             total={built.total}
             onChange={setCreditRows}
+            emptyText={`${vendor.name} has no open bills. The credit stays available to apply later, or for a refund from them.`}
           />
         )}
         <label className="field">
@@ -354,64 +355,5 @@ export function BillForm(props: BillFormProps) {
         <PoToBillDialog vendor={vendor.name} orders={orders} presetOrderId={presetOrderId} newKey={newKey} onAdd={addFromOrder} onCancel={() => setPoDialog(false)} />
       )}
     </>
-  );
-}
-
-function CreditTable({ vendor, rows, total, onChange }: { vendor: string; rows: CreditRow[]; total: number; onChange: (rows: CreditRow[]) => void }) {
-  const { applied, available } = creditApplications(rows, total, 0);
-  if (rows.length === 0) {
-    return <p className="notice">{`${vendor} has no open bills. The credit stays available to apply later, or for a refund from them.`}</p>;
-  }
-  return (
-    <section aria-label="Apply to open bills">
-      <h3>Apply to open bills</h3>
-      <table className="data-table apply-table">
-        <thead>
-          <tr>
-            <th aria-label="Apply" />
-            <th>Bill no.</th>
-            <th>Due</th>
-            <th className="num">Balance</th>
-            <th className="num">Apply</th>
-          </tr>
-        </thead>
-        <tbody>
-          {rows.map((row) => (
-            <tr key={row.invoiceId}>
-              <td>
-                <input
-                  type="checkbox"
-                  aria-label={`Apply to bill ${row.number}`}
-                  checked={row.amount.trim() !== ''}
-                  onChange={(e) => onChange(tickCreditRow(rows, row.invoiceId, e.target.checked, total, 0))}
-                />
-              </td>
-              <td>{row.number}</td>
-              <td>{row.dueDate ? formatDate(row.dueDate) : ''}</td>
-              <td className="num">{formatMoney(row.open)}</td>
-              <td className="num">
-                <input
-                  aria-label={`Apply amount ${row.number}`}
-                  inputMode="decimal"
-                  placeholder="0.00"
-                  value={row.amount}
-                  onChange={(e) => onChange(rows.map((r) => (r.invoiceId === row.invoiceId ? { ...r, amount: e.target.value } : r)))}
-                  onBlur={() => {
-                    const cents = parseMoney(row.amount);
-                    if (cents !== null) onChange(rows.map((r) => (r.invoiceId === row.invoiceId ? { ...r, amount: formatMoney(cents, false) } : r)));
-                  }}
-                />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-        <tfoot>
-          <tr>
-            <td colSpan={4}>Applied · left of the credit</td>
-            <td className="num">{`${formatMoney(applied)} · ${formatMoney(available)}`}</td>
-          </tr>
-        </tfoot>
-      </table>
-    </section>
   );
 }

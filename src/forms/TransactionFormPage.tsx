@@ -16,6 +16,7 @@ import {
 import { DocumentTimeline, RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
 import { BillForm } from './BillForm';
+import { SalesFormLoader } from './SalesFormLoader';
 import { ExpenseForm } from './ExpenseForm';
 import { NotYetForm } from './NotYetForm';
 import { PayBillsForm } from './PayBillsForm';
@@ -31,6 +32,7 @@ export interface FormPageTarget {
   docId: number | null;
   accountId?: number | null;
   scheduleBill?: boolean;
+  copyFromId?: number | null;
   key: number;
 }
 
@@ -160,6 +162,21 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           presetBillId={target.docId}
           scheduleBill={target.scheduleBill ?? false}
           onSaveAndNew={onSaveAndNew}
+        />
+      );
+      break;
+    case 'invoice':
+    case 'credit_memo':
+      form = (
+        <SalesFormLoader
+          {...common}
+          mode={target.kind}
+          payees={data.payees}
+          presetCustomerId={target.customerId}
+          copyFromId={target.copyFromId ?? null}
+          onSaveAndNew={onSaveAndNew}
+          onOpenTransaction={onOpenTransaction}
+          onNewForm={onNewForm}
         />
       );
       break;

@@ -14,3 +14,5 @@ export type { FormAttachments } from './formAttachments';
 export { REFUND_ROLES } from './RefundForm';
 export { PurchaseOrderFormPage } from './PurchaseOrderForm';
 export type { PurchaseOrderFormProps } from './PurchaseOrderForm';
+export { EstimateFormPage } from './EstimateFormPage';
+export type { EstimateFormPageProps } from './EstimateFormPage';

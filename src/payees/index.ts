@@ -14,3 +14,5 @@ export { PayeeNotesPanel } from './PayeeNotesPanel';
 export { ROLE_TEXTS } from './roleTexts';
 export type { PartyRole } from './roleTexts';
 export { exportRows } from './exportCsv';
+export { PartyPage } from './PartyPage';
+export type { PartyPageProps } from './PartyPage';

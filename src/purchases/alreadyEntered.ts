@@ -38,26 +38,32 @@ const KIND_WORDS: Record<string, string> = {
   expense: 'expense',
 };
 
-export const DOCUMENTS_OF_KIND_SQL = `SELECT t.id, t.kind, t.payee_id, t.reference, t.date, ${TRANSACTION_TOTAL_SQL} AS total
-FROM transactions t WHERE t.kind = $1`;
+const numberOf = (reference: string | null | undefined) => (reference ?? '').trim().toLowerCase();
 
-export async function documentsOfKind(kind: string): Promise<CandidateDocument[]> {
+// Only the documents that can match are read: those with the same number,
+// or from the same payee (whose totals findAlreadyEntered then compares).
+// The number is compared trimmed and in any case, as findAlreadyEntered does.
+export const ALREADY_ENTERED_SQL = `SELECT t.id, t.kind, t.payee_id, t.reference, t.date, ${TRANSACTION_TOTAL_SQL} AS total
+FROM transactions t
+WHERE t.kind = $1 AND t.id IS NOT $4
+  AND (($2 <> '' AND lower(trim(t.reference)) = $2) OR t.payee_id = $3)`;
+
+export async function documentsLike(document: DocumentBeingEntered): Promise<CandidateDocument[]> {
   const db = await getDatabase();
-  return db.select<CandidateDocument>(DOCUMENTS_OF_KIND_SQL, [kind]);
+  return db.select<CandidateDocument>(ALREADY_ENTERED_SQL, [document.kind, numberOf(document.reference), document.payeeId, document.id]);
 }
 
-// The candidates of a kind, none when they cannot be read: a warning that
-// cannot be given must not stop anyone entering a document.
-export async function alreadyEnteredCandidates(kind: string): Promise<CandidateDocument[]> {
-  if (!CHECKED_KINDS.has(kind)) return [];
+// The candidates for the document, none when they cannot be read: a warning
+// that cannot be given must not stop anyone entering a document.
+export async function alreadyEnteredCandidates(document: DocumentBeingEntered): Promise<CandidateDocument[]> {
+  if (!CHECKED_KINDS.has(document.kind)) return [];
+  if (numberOf(document.reference) === '' && document.payeeId == null) return [];
   try {
-    return await documentsOfKind(kind);
+    return await documentsLike(document);
   } catch {
     return [];
   }
 }
-
-const numberOf = (reference: string | null | undefined) => (reference ?? '').trim().toLowerCase();
 
 export function findAlreadyEntered(document: DocumentBeingEntered, candidates: readonly CandidateDocument[]): AlreadyEnteredMatch[] {
   if (!CHECKED_KINDS.has(document.kind)) return [];

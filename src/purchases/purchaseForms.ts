@@ -61,10 +61,10 @@ export function tickCreditRow(rows: readonly CreditRow[], invoiceId: number, on:
 }
 
 // The first reason a vendor credit cannot be saved, after its lines.
-export function creditProblem(rows: readonly CreditRow[], total: number, refunded: number): string | null {
+export function creditProblem(rows: readonly CreditRow[], total: number, refunded: number, document: 'bill' | 'invoice' = 'bill'): string | null {
   const { applications, applied, overBalance } = creditApplications(rows, total, refunded);
   if (applications.some((a) => a.amount === null || a.amount < 0)) return 'Enter amounts like 50 or 125.00.';
-  if (overBalance) return "You can't apply more than a bill's balance.";
+  if (overBalance) return `You can't apply more than ${document === 'bill' ? 'a bill' : 'an invoice'}'s balance.`;
   if (applied + refunded > total) return "You've applied more than the credit's total.";
   return null;
 }

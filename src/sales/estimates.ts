@@ -1,7 +1,8 @@
 // What the company calls its estimates, and reading one back as the invoice it
 // would become. Estimates are kept in their own table, their lines as the
 // invoice form's splits in JSON; they never touch the books.
-import { getDatabase } from '../db';
+import { getDatabase, newRowId, saveTogether, type Write } from '../db';
+import { formatDate, formatMoney } from '../format';
 import type { SplitInput, TransactionInput } from './types';
 
 export const ESTIMATE_NAMES = ['Estimate', 'Quote', 'Proposal', 'Bid'] as const;
@@ -93,4 +94,99 @@ export async function estimateAsInvoice(id: number): Promise<EstimateAsInvoice |
       splits: parsedSplits(row.splits),
     },
   };
+}
+
+export async function estimateNumbers(): Promise<string[]> {
+  const db = await getDatabase();
+  const rows = await db.select<{ number: string }>('SELECT number FROM estimates');
+  return rows.map((row) => row.number);
+}
+
+const dateOrNone = (date: string | null | undefined) => (date ? formatDate(date) : 'none');
+
+function linesDiffer(a: readonly SplitInput[], b: readonly SplitInput[]): boolean {
+  const key = (s: SplitInput) => JSON.stringify([s.accountId, s.amount, s.memo ?? null, s.quantity ?? null, s.productId ?? null, s.taxable ?? null]);
+  return a.length !== b.length || a.some((split, i) => key(split) !== key(b[i]));
+}
+
+// What an edit changed, for the estimate's timeline; empty when nothing did.
+export function estimateChangeSummary(old: TransactionInput, next: TransactionInput, payeeName: (id: number | null | undefined) => string): string {
+  const parts: string[] = [];
+  if ((old.reference ?? '') !== (next.reference ?? '')) parts.push(`Number ${old.reference ?? ''} → ${next.reference ?? ''}`);
+  if ((old.payeeId ?? null) !== (next.payeeId ?? null)) parts.push(`Customer ${payeeName(old.payeeId)} → ${payeeName(next.payeeId)}`);
+  if (old.date !== next.date) parts.push(`Date ${dateOrNone(old.date)} → ${dateOrNone(next.date)}`);
+  if ((old.dueDate ?? null) !== (next.dueDate ?? null)) parts.push(`Expires ${dateOrNone(old.dueDate)} → ${dateOrNone(next.dueDate)}`);
+  const oldTotal = old.splits[0]?.amount ?? 0;
+  const newTotal = next.splits[0]?.amount ?? 0;
+  if (oldTotal !== newTotal) parts.push(`Total ${formatMoney(oldTotal)} → ${formatMoney(newTotal)}`);
+  else if (linesDiffer(old.splits.slice(1), next.splits.slice(1))) parts.push('Lines changed');
+  if ((old.memo ?? '') !== (next.memo ?? '')) parts.push('Message changed');
+  return parts.join('; ');
+}
+
+const eventWrite = async (estimateId: number, kind: string, detail: string | null): Promise<Write> => ({
+  sql: 'INSERT INTO estimate_events (id, estimate_id, kind, detail) VALUES ($1, $2, $3, $4)',
+  params: [await newRowId('estimate_events'), estimateId, kind, detail],
+});
+
+// Saves an estimate with its timeline event in one batch; answers its id.
+// An edit that changed nothing writes no "edited" event.
+export async function saveEstimate(
+  txn: TransactionInput,
+  id: number | null,
+  previous: TransactionInput | null = null,
+  payeeName: (id: number | null | undefined) => string = () => '?',
+): Promise<number> {
+  const values = [
+    txn.reference ?? '',
+    txn.payeeId ?? null,
+    txn.date,
+    txn.dueDate ?? null,
+    txn.memo?.trim() || null,
+    JSON.stringify(txn.splits),
+    txn.splits[0]?.amount ?? 0,
+    txn.shipTo?.trim() || null,
+    txn.delivery ?? null,
+    txn.taxState ?? null,
+  ];
+  if (id === null) {
+    const newId = await newRowId('estimates');
+    await saveTogether([
+      {
+        sql: `INSERT INTO estimates (number, payee_id, date, expires, memo, splits, total, ship_to, delivery, tax_state, id)
+              VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
+        params: [...values, newId],
+      },
+      await eventWrite(newId, 'created', null),
+    ]);
+    return newId;
+  }
+  const summary = previous ? estimateChangeSummary(previous, txn, payeeName) : '';
+  const writes: Write[] = [
+    {
+      sql: `UPDATE estimates SET number = $1, payee_id = $2, date = $3, expires = $4, memo = $5, splits = $6, total = $7,
+              ship_to = $8, delivery = $9, tax_state = $10, updated_at = datetime('now') WHERE id = $11`,
+      params: [...values, id],
+    },
+  ];
+  if (summary !== '') writes.push(await eventWrite(id, 'edited', summary));
+  await saveTogether(writes);
+  return id;
+}
+
+export async function deleteEstimate(id: number): Promise<void> {
+  await saveTogether([
+    { sql: 'DELETE FROM estimate_events WHERE estimate_id = $1', params: [id] },
+    { sql: 'DELETE FROM estimates WHERE id = $1', params: [id] },
+  ]);
+}
+
+// Marks the estimate invoiced by the invoice, accepted, with its event.
+export async function markEstimateInvoiced(estimateId: number, invoiceId: number): Promise<void> {
+  const db = await getDatabase();
+  const [invoice] = await db.select<{ reference: string | null }>('SELECT reference FROM transactions WHERE id = $1', [invoiceId]);
+  await saveTogether([
+    { sql: "UPDATE estimates SET invoice_id = $1, status = 'accepted', updated_at = datetime('now') WHERE id = $2", params: [invoiceId, estimateId] },
+    await eventWrite(estimateId, 'invoiced', invoice?.reference ?? null),
+  ]);
 }

@@ -71,7 +71,17 @@ export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomati
 // Invoices, estimates and time
 export { loadInvoices } from './invoices';
 export type { InvoiceRow } from './invoices';
-export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, nextEstimateNumber } from './estimates';
+export {
+  deleteEstimate,
+  ESTIMATE_NAMES,
+  estimateAsInvoice,
+  estimateChangeSummary,
+  estimateNaming,
+  estimateNumbers,
+  markEstimateInvoiced,
+  nextEstimateNumber,
+  saveEstimate,
+} from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
 export { minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
@@ -125,3 +135,38 @@ export type { StripeDownload, StripeItem } from './stripeDownload';
 export { ProjectsPage } from './ProjectsPage';
 export { TimeReportPage } from './TimeReportPage';
 export { groupTimeEntries } from './timeReport';
+
+// The invoice, credit memo and estimate form's data and rules
+export { applyCredits, movePayments, restorePayments } from './documentPayments';
+export type { ChangedPayment, MoveResult, MoveTarget, OpenCredit, PaymentStore } from './documentPayments';
+export {
+  automaticTaxError,
+  creditOfferText,
+  creditSavedText,
+  customerCategory,
+  defaultIncomeAccountId,
+  documentRecord,
+  documentTitle,
+  dueDateAfter,
+  invoiceSavedText,
+  negateSplits,
+  overpaidNote,
+  receivableAccountId,
+  saveProblems,
+  startingRateId,
+  summaryErrors,
+  taxRowText,
+  termsUntil,
+} from './invoiceForm';
+export type { SalesMode } from './invoiceForm';
+export { nextInvoiceNumberInBooks } from './openDocuments';
+export { documentEvents } from './openDocuments';
+export type { DocumentEvent } from './openDocuments';
+
+// The invoice and bill lists
+export { DocumentListPage } from './DocumentListPage';
+export type { DocumentListActions, DocumentListPageProps } from './DocumentListPage';
+export { documentHistory, emptyListText, filterDocuments, LIST_TABS, LIST_WORDS, listDocuments, listFigures } from './documentList';
+export type { HistoryLine, ListDocument, ListedDocument, ListSide, ListTab } from './documentList';
+export { invoiceFill, INVOICE_FILE_EXTENSIONS, INVOICE_FILE_FILTER, looksLikeInvoice, readingDifferences } from './invoiceImport';
+export type { InvoiceFill } from './invoiceImport';

@@ -2,6 +2,7 @@
 // document.
 import { selectRows as select } from '../db';
 import { CUSTOMER_CREDITS_SQL, INVOICES_SQL, VENDOR_CREDITS_SQL } from '../ledger';
+import { nextInvoiceNumber } from './payments';
 
 export interface OpenDocument {
   id: number;
@@ -58,4 +59,26 @@ export function paymentsOn(documentId: number): Promise<PaymentOn[]> {
       WHERE a.invoice_id = $1 ORDER BY t.date, t.id`,
     [documentId],
   );
+}
+
+// The next invoice number from the books in one read: the largest all-digit
+// reference of the invoices and credit memos (compared as numbers of any
+// length: longer without leading zeros is larger), plus one.
+export async function nextInvoiceNumberInBooks(): Promise<string> {
+  const rows = await select<{ reference: string }>(
+    `SELECT reference FROM transactions
+      WHERE kind IN ('invoice', 'credit_memo') AND reference <> '' AND reference NOT GLOB '*[^0-9]*'
+      ORDER BY length(ltrim(reference, '0')) DESC, ltrim(reference, '0') DESC LIMIT 1`,
+  );
+  return nextInvoiceNumber(rows.map((row) => row.reference));
+}
+
+export interface DocumentEvent {
+  kind: string; // "emailed" or "reminder"
+  detail: string | null; // the recipients
+  at: string;
+}
+
+export function documentEvents(transactionId: number): Promise<DocumentEvent[]> {
+  return select<DocumentEvent>('SELECT kind, detail, at FROM document_events WHERE transaction_id = $1 ORDER BY at, id', [transactionId]);
 }

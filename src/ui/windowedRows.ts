@@ -3,8 +3,8 @@
 // the rest. Printing draws every row.
 import { useEffect, useRef, useState } from 'react';
 
-export function useWindowedRows(count: number, rowHeight: number, drawnAround = 60) {
-  const anchor = useRef<HTMLTableElement>(null);
+export function useWindowedRows<T extends HTMLElement = HTMLTableElement>(count: number, rowHeight: number, drawnAround = 60) {
+  const anchor = useRef<T>(null);
   const [range, setRange] = useState({ first: 0, last: Math.min(count, drawnAround * 2) });
   const [printing, setPrinting] = useState(false);
   useEffect(() => {

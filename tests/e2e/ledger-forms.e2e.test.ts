@@ -135,17 +135,17 @@ describe('transaction forms', () => {
     ]);
   });
 
-  test("an invoice opens as its title, its history and \"This form isn't available yet.\"", async () => {
+  test('an invoice opens on its form from the journal, with its history', async () => {
     const { page } = s;
     await s.go('Journal', 'Books');
     await page.getByRole('switch', { name: /Show all transactions/ }).click();
     await page.locator('tbody.journal-entry', { hasText: 'Invoice' }).first().click();
     await page.getByRole('heading', { name: 'Invoice 1001' }).waitFor();
-    await page.getByText("This form isn't available yet.").waitFor();
+    await expect.poll(() => page.getByLabel('Invoice #').inputValue()).toBe('1001');
     await page.getByRole('button', { name: 'History' }).click();
     await page.getByRole('heading', { name: 'History: Invoice 1001' }).waitFor();
     await page.keyboard.press('Escape');
-    await page.getByRole('button', { name: 'Close', exact: true }).click();
+    await page.getByRole('button', { name: 'Cancel', exact: true }).click();
     await page.getByRole('heading', { name: 'Journal', exact: true, level: 1 }).waitFor();
   });
 });

@@ -198,7 +198,7 @@ describe('purchases data against a company file', () => {
     const bills = (await loadBills()).filter((b) => [a1, b1].includes(b.id));
     expect(bills.map((b) => [b.number, b.vendor, b.total, b.paid])).toEqual([['O-1', 'Ola Paper', 2500, 2500], ['V-1', 'Vern Supply', 10000, 10000]]);
     expect((await openBillsToPay(vern, saved[0])).filter((b) => b.applied_here > 0).map((b) => [b.id, b.open, b.applied_here])).toEqual([[a1, 0, 10000], [a2, 0, 5000]]);
-    expect((await alreadyEnteredCandidates('bill')).find((c) => c.id === a1)).toMatchObject({ reference: 'V-1', payee_id: vern, total: 10000 });
+    expect((await alreadyEnteredCandidates({ kind: 'bill', payeeId: vern, reference: ' v-1 ', date: '2025-05-20', total: null, id: null })).find((c) => c.id === a1)).toMatchObject({ reference: 'V-1', payee_id: vern, total: 10000 });
   });
 
   test('a purchase order of 10 × 5.00 with 4 billed is partly billed and proposes 6', async () => {

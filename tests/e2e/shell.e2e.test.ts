@@ -25,6 +25,8 @@ const BUILT: Record<string, string> = {
   Recurring: 'Recurring transactions',
   Payees: 'Payees',
   Customers: 'Customers',
+  Invoices: 'Invoices',
+  Bills: 'Bills',
   Vendors: 'Vendors',
   'Profit & Loss': 'Profit & Loss',
   'Balance Sheet': 'Balance Sheet',

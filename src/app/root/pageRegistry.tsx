@@ -16,7 +16,8 @@ import { HomePage } from '../../home';
 import { JournalPage } from '../../journal';
 import { loadTagChoices } from '../../ledger';
 import { INVENTORY_PAGES } from './inventoryPages';
-import { CustomersVendorsPage, PayeesPage } from '../../payees';
+import { SALES_PAGES } from './salesPages';
+import { CustomersVendorsPage, PartyPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
@@ -37,6 +38,7 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   ...LEDGER_PAGES(),
   ...REPORT_PAGES(),
   ...INVENTORY_PAGES,
+  ...SALES_PAGES,
 };
 
 // The report pages: each opens an account's register over its range (and
@@ -121,7 +123,23 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
         />
       );
     };
+  const party = (role: 'customer' | 'vendor'): PageRenderer =>
+    function Party({ state, frame }) {
+      return state.contactId === null ? null : (
+        <PartyPage
+          key={`${role}:${state.contactId}`}
+          role={role}
+          id={state.contactId}
+          onBack={() => frame.navigateTo(role === 'customer' ? 'customers' : 'vendors')}
+          onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
+          onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+          onOpenTransaction={frame.openTransaction}
+        />
+      );
+    };
   return {
+    customer: party('customer'),
+    vendor: party('vendor'),
     home: ({ frame }) => <HomePage onOpenTransaction={frame.openTransaction} onOpenRecurring={() => frame.navigateTo('recurring')} />,
     settings: ({ state, frame }) => (
       <SettingsPage

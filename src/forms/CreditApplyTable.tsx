@@ -1,0 +1,76 @@
+import { formatDate, formatMoney, parseMoney } from '../format';
+import { creditApplications, tickCreditRow, type CreditRow } from '../purchases';
+
+export interface CreditApplyTableProps {
+  document: 'bill' | 'invoice';
+  rows: CreditRow[];
+  total: number;
+  refunded?: number;
+  onChange: (rows: CreditRow[]) => void;
+  emptyText: string;
+  help?: React.ReactNode;
+}
+
+// A credit's applications to the party's open documents: ticking a row
+// applies as much of the credit as is left, up to what the document owes.
+export function CreditApplyTable({ document, rows, total, refunded = 0, onChange, emptyText, help }: CreditApplyTableProps) {
+  const { applied, available } = creditApplications(rows, total, refunded);
+  const Noun = document === 'bill' ? 'Bill' : 'Invoice';
+  const heading = `Apply to open ${document}s`;
+  if (rows.length === 0) return <p className="notice">{emptyText}</p>;
+  const setAmount = (invoiceId: number, amount: string) => onChange(rows.map((r) => (r.invoiceId === invoiceId ? { ...r, amount } : r)));
+  return (
+    <section aria-label={heading}>
+      <h3>
+        {heading} {help}
+      </h3>
+      <table className="data-table apply-table">
+        <thead>
+          <tr>
+            <th aria-label="Apply" />
+            <th>{document === 'bill' ? 'Bill no.' : Noun}</th>
+            <th>Due</th>
+            <th className="num">Balance</th>
+            <th className="num">Apply</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((row) => (
+            <tr key={row.invoiceId}>
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`Apply to ${document} ${row.number}`}
+                  checked={row.amount.trim() !== ''}
+                  onChange={(e) => onChange(tickCreditRow(rows, row.invoiceId, e.target.checked, total, refunded))}
+                />
+              </td>
+              <td>{row.number}</td>
+              <td>{row.dueDate ? formatDate(row.dueDate) : ''}</td>
+              <td className="num">{formatMoney(row.open)}</td>
+              <td className="num">
+                <input
+                  aria-label={`Apply amount ${row.number}`}
+                  inputMode="decimal"
+                  placeholder="0.00"
+                  value={row.amount}
+                  onChange={(e) => setAmount(row.invoiceId, e.target.value)}
+                  onBlur={() => {
+                    const cents = parseMoney(row.amount);
+                    if (cents !== null) setAmount(row.invoiceId, formatMoney(cents, false));
+                  }}
+                />
+              </td>
+            </tr>
+          ))}
+        </tbody>
+        <tfoot>
+          <tr>
+            <td colSpan={4}>Applied · left of the credit</td>
+            <td className="num">{`${formatMoney(applied)} · ${formatMoney(available)}`}</td>
+          </tr>
+        </tfoot>
+      </table>
+    </section>
+  );
+}

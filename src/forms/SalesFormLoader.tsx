@@ -1,0 +1,33 @@
+import { loadTransaction, transactionTitle, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { PageStatus, useQuery } from '../ui';
+import { InvoiceForm } from './InvoiceForm';
+import { loadSalesFormData } from './salesFormData';
+
+export interface SalesFormLoaderProps {
+  mode: 'invoice' | 'credit_memo';
+  accounts: AccountRow[];
+  payees: PayeeRow[];
+  editing: SavedTransaction | null;
+  presetCustomerId: number | null;
+  copyFromId: number | null;
+  onClose: (message?: string) => void;
+  onSaveAndNew: (message: string | null) => void;
+  onOpenTransaction: (id: number) => void;
+  onNewForm: (kind: string, payeeId: number | null) => void;
+}
+
+// Reads what the invoice and credit memo form needs beyond the form page's
+// accounts and payees (and the document it copies), then shows the form.
+export function SalesFormLoader(props: SalesFormLoaderProps) {
+  const { mode, editing, copyFromId } = props;
+  const state = useQuery(async () => {
+    const [data, copied] = await Promise.all([
+      loadSalesFormData(mode, editing?.id ?? null),
+      copyFromId !== null ? loadTransaction(copyFromId) : Promise.resolve(null),
+    ]);
+    const copyOf = copied ? { txn: copied, label: transactionTitle(copied.kind ?? mode, copied.reference, copied.date) } : null;
+    return { data, copyOf };
+  }, [mode, editing?.id, copyFromId]);
+  if (state.status !== 'ok') return <PageStatus state={state} />;
+  return <InvoiceForm {...props} data={state.data.data} copyOf={state.data.copyOf} />;
+}

@@ -1,0 +1,40 @@
+import { describe, expect, test } from 'vitest';
+import mesaPdf from './fixtures/mesa-invoice.pdf.txt?raw';
+import { parseInvoiceText } from './invoiceReader';
+import { invoiceFill, looksLikeInvoice, readingDifferences } from './invoiceImport';
+import { summarizeDocumentLines } from './lines';
+
+const customers = [{ id: 7, name: 'Smith & Sons' }];
+const products = [{ id: 40, name: 'Logo design' }];
+
+describe('filling a new invoice from a read invoice', () => {
+  test('the Mesa invoice fills customer, number, date, terms and both lines, and comes to its own total', () => {
+    const reading = parseInvoiceText(mesaPdf, customers, 'Mesa Design Studio', products);
+    expect(looksLikeInvoice(reading)).toBe(true);
+    const fill = invoiceFill(reading, { date: '2025-05-01', terms: 30, customerCategory: 11 }, (id) => (id === 40 ? 12 : null), 'mesa.pdf');
+    expect(fill).toMatchObject({ number: 'D-88', date: '2025-01-31', terms: 0, dueDate: '2025-01-31' });
+    expect(fill.message).toBe('Filled customer, number, date, 2 lines from mesa.pdf. Check before saving.');
+    expect(fill.lines!.map((l) => [l.accountId, l.productId, l.description, l.quantity, l.rate])).toEqual([
+      [12, 40, 'Brand guidelines booklet', '1', '1,250.00'],
+      [11, null, 'Print run (250 at 0.1234)', '1', '30.85'],
+    ]);
+    const total = summarizeDocumentLines(3, fill.lines!, null).total;
+    expect(readingDifferences(reading, total)).toEqual({ unknownCustomer: null, total: null });
+  });
+
+  test('a due date read sets the terms; a reading with a number and no lines is not an invoice to fill', () => {
+    const reading = parseInvoiceText('Invoice # 77\nDate: 2025-03-01\nDue date: 2025-03-31\n', [], 'Us', []);
+    expect(looksLikeInvoice(reading)).toBe(false);
+    expect(invoiceFill(reading, { date: '2025-05-01', terms: null, customerCategory: null }, () => null, 'x.pdf')).toMatchObject({
+      number: '77', terms: 30, dueDate: '2025-03-31', lines: null, message: 'Filled number, date from x.pdf. Check before saving.',
+    });
+  });
+
+  test('an unknown customer and a different total are pointed out', () => {
+    const reading = parseInvoiceText('Bill To: Zed Corp\nInvoice # 9\nWidget 2 12.50 25.00 T\nTax 1.81\nTotal 26.81\n', customers, 'Us', []);
+    expect(readingDifferences(reading, 2500)).toEqual({
+      unknownCustomer: 'Zed Corp',
+      total: "The original's total is 26.81 (tax 1.81); this invoice comes to 25.00. Check the sales tax rate and lines.",
+    });
+  });
+});
