@@ -72,7 +72,7 @@ export { loadInvoices } from './invoices';
 export type { InvoiceRow } from './invoices';
 export { ESTIMATE_NAMES, estimateAsInvoice, estimateNaming, nextEstimateNumber } from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
-export { minutesToHours, unbilledTime } from './time';
+export { minutesByPerson, minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
 
 // Online payments
