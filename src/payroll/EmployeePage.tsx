@@ -65,7 +65,7 @@ export function EmployeePage({ id, onBack, onOpenTransaction }: EmployeePageProp
     if (message) showToast(message);
     setReload((n) => n + 1);
   };
-  const act = (work: Promise<void>, message: string) => void work.then(() => refresh(message)).catch((err) => showToast(errorText(err)));
+  const act = (work: Promise<unknown>, message: string) => void work.then(() => refresh(message)).catch((err) => showToast(errorText(err)));
   const menu =
     status === 'terminated'
       ? [{ label: 'Rehire', onSelect: () => act(setReleaseDate(e.id, null), `${e.name} is active again.`) }]
