@@ -4,6 +4,7 @@ import { PAGE_RENDERERS } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
+import { PAYROLL_PAGES } from './payroll/pages';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { startShell } from './shell';
 import './styles.css';
@@ -37,6 +38,9 @@ Object.assign(PAGE_RENDERERS, {
       />
     ),
 } satisfies typeof PAGE_RENDERERS);
+
+// Payroll's pages.
+Object.assign(PAGE_RENDERERS, PAYROLL_PAGES);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');
