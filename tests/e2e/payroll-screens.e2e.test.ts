@@ -29,6 +29,12 @@ describe('payroll screens', () => {
 
   const dialog = (page: Page, name: string) => page.locator('dialog[open]').filter({ has: page.getByRole('heading', { name }) });
   const openPaychecks = () => s.go('Paychecks', 'Payroll');
+  // One of the payroll reports, from the Paychecks page's Reports menu.
+  const openReport = async (name: string) => {
+    await openPaychecks();
+    await s.page.locator('.paychecks-page').getByRole('button', { name: 'Reports' }).click();
+    await s.page.getByRole('menuitem', { name }).click();
+  };
   const closeDialog = async (box: Locator) => {
     await box.getByRole('button', { name: 'Cancel' }).click();
     const discard = s.page.getByRole('button', { name: 'Discard' });
@@ -146,7 +152,10 @@ describe('payroll screens', () => {
     const bo = page.getByRole('region', { name: 'Paycheck for Bo Tran' });
     await bo.getByText('No pay set up for them.', { exact: false }).waitFor();
     await bo.getByRole('checkbox', { name: 'Bo Tran' }).uncheck();
-    await page.getByRole('region', { name: 'What this payroll does' }).waitFor();
+    const effects = page.getByRole('region', { name: 'What this payroll does' });
+    await effects.getByText('Decreases Checking by 876.50', { exact: false }).waitFor();
+    await effects.getByRole('button', { name: 'Ledger view' }).click();
+    await effects.getByRole('row', { name: 'Total 1,014.50 1,014.50' }).waitFor();
     await saveScreenshot(page, 'payroll-form');
     await page.getByRole('button', { name: 'Save payroll' }).click();
     await page.getByText('Payroll for 12/18/2026 saved: 1 paycheck, $876.50 net pay.').waitFor();
@@ -185,9 +194,7 @@ describe('payroll screens', () => {
 
   test('the W-2 and 941 figures across the quarter Ann passes the wage base; SSNs only as their last four', async () => {
     const { page } = s;
-    await openPaychecks();
-    await page.getByRole('button', { name: 'Reports' }).click();
-    await page.getByRole('menuitem', { name: 'Wages for W-2s and 941s' }).click();
+    await openReport('Wages for W-2s and 941s');
     await page.getByRole('heading', { name: 'Wages for W-2s and 941s' }).waitFor();
     await page.getByLabel('Calendar year').selectOption('2026');
     await page.getByLabel('Period').selectOption('3');
@@ -201,7 +208,9 @@ describe('payroll screens', () => {
     await saveScreenshot(page, 'payroll-wages');
     // In the fourth quarter she is past the base: none of her pay is Social Security wages.
     await page.getByLabel('Period').selectOption('4');
-    await page.getByRole('row', { name: /Ann Lee ••6789 1,000\.00 1,000\.00 100\.00 0\.00 0\.00 1,000\.00 23\.50/ }).waitFor();
+    // With no Social Security wages in the quarter at all, the column is left out.
+    await page.getByRole('row', { name: /Ann Lee ••6789 1,000\.00 1,000\.00 100\.00 1,000\.00 23\.50/ }).waitFor();
+    expect(await page.getByRole('columnheader', { name: /Social Security wages/ }).count()).toBe(0);
     expect(await page.locator('body').innerText()).not.toContain('123-45-6789');
   });
 
@@ -213,18 +222,14 @@ describe('payroll screens', () => {
       await page.getByLabel('To', { exact: true }).fill(to);
       await page.getByLabel('To', { exact: true }).press('Tab');
     };
-    await openPaychecks();
-    await page.getByRole('button', { name: 'Reports' }).click();
-    await page.getByRole('menuitem', { name: 'Payroll summary' }).click();
+    await openReport('Payroll summary');
     await page.getByRole('heading', { name: 'Payroll summary' }).waitFor();
     await customPeriod('07/01/2026', '09/30/2026');
     await page.getByRole('row', { name: /Ann Lee · 1 paycheck 60,000\.00 12,000\.00 1,519\.00 1,050\.00 45,431\.00 1,519\.00 870\.00 62,389\.00/ }).waitFor();
     await page.getByRole('row', { name: /Bo Tran · 1 paycheck 40 800\.00/ }).waitFor();
     await page.getByRole('row', { name: /^Total 40 60,800\.00/ }).waitFor();
 
-    await openPaychecks();
-    await page.getByRole('button', { name: 'Reports' }).click();
-    await page.getByRole('menuitem', { name: 'Payroll details' }).click();
+    await openReport('Payroll details');
     await page.getByRole('heading', { name: 'Payroll details' }).waitFor();
     await customPeriod('09/25/2026', '09/25/2026');
     await page.getByRole('row', { name: '09/25/2026 · Ann Lee · 1003' }).waitFor();
