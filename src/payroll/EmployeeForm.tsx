@@ -16,6 +16,7 @@ import {
   type PayItemRow,
 } from './employees';
 import { SCHEDULE_FREQUENCIES } from './schedule';
+import { DialogFooter } from './DialogFooter';
 import type { PayeeRow } from '../ledger';
 import { PayeeRemovalDialog } from '../payees';
 import { isEncryptedValue, LockedValueInput, maskedNumber } from '../secure';
@@ -277,25 +278,19 @@ export function EmployeeForm({ employee, payItems, onClose }: EmployeeFormProps)
             Active
           </label>
         )}
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          {employee && (
-            <button type="button" className="secondary" onClick={() => setRemoving(true)}>
-              Delete or merge…
-            </button>
-          )}
-          <span className="spacer" />
-          <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            {busy ? 'Saving…' : employee ? 'Save' : 'Add employee'}
-          </button>
-        </div>
+        <DialogFooter
+          error={error}
+          busy={busy}
+          label={employee ? 'Save' : 'Add employee'}
+          onCancel={() => onClose(null)}
+          leading={
+            employee && (
+              <button type="button" className="secondary" onClick={() => setRemoving(true)}>
+                Delete or merge…
+              </button>
+            )
+          }
+        />
       </form>
       {removing && employee && (
         <PayeeRemovalDialog

@@ -6,6 +6,7 @@ import { PayeeNotesPanel, PayeeRemovalDialog } from '../payees';
 import { isEncryptedValue, maskedNumber } from '../secure';
 import { errorText } from '../shell';
 import { COMPUTER_WORD, Dialog, PageStatus, showToast, SplitButton, useQuery } from '../ui';
+import { DialogFooter } from './DialogFooter';
 import { EmployeeForm } from './EmployeeForm';
 import { StatCard } from './StatCard';
 import {
@@ -242,20 +243,7 @@ export function TerminateDialog({ employee, onClose }: { employee: Employee; onC
           <input type="date" data-autofocus value={date} onChange={(ev) => setDate(ev.target.value)} />
         </label>
         <p className="hint">They move to Terminated after this day. Their details, files, and pay history stay, and you can rehire them later.</p>
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          <span className="spacer" />
-          <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            {busy ? 'Saving…' : 'Terminate'}
-          </button>
-        </div>
+        <DialogFooter error={error} busy={busy} label="Terminate" onCancel={() => onClose(null)} />
       </form>
     </Dialog>
   );

@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { useCompany } from '../app/context';
 import { formatDate, today } from '../format';
-import { saveCsvFile } from '../output';
-import { errorText } from '../shell';
 import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, NOT_AVAILABLE_YET } from '../ui';
+import { saveCsvWithToast } from './csvExport';
 import { EmployeeForm } from './EmployeeForm';
 import {
   EMPLOYEE_STATUSES,
@@ -51,14 +50,7 @@ export function EmployeesPage({ onOpen }: { onOpen: (id: number) => void }) {
     .map((e) => ({ employee: e, missing: missingPayrollDetails(e) }))
     .filter((m) => m.missing.length > 0);
 
-  const exportCsv = async () => {
-    try {
-      const saved = await saveCsvFile(safeFileName(`${company.name} - Employees.csv`), employeesCsv(employees, day));
-      if (saved) showToast(`Saved ${saved}.`);
-    } catch (e) {
-      showToast(`Couldn't save: ${errorText(e)}`);
-    }
-  };
+  const exportCsv = () => saveCsvWithToast(safeFileName(`${company.name} - Employees.csv`), () => employeesCsv(employees, day));
 
   return (
     <div className="employees-page">

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { addDays, formatDate, today } from '../format';
 import { errorText } from '../shell';
 import { Dialog, useQuery } from '../ui';
+import { DialogFooter } from './DialogFooter';
 import { loadEmployees } from './employees';
 import { PAY_FREQUENCIES, type Frequency } from './model';
 import { loadPayRuns } from './payRuns';
@@ -83,20 +84,7 @@ function ScheduleForm({ start, onClose }: { start: PaySchedule; onClose: (saved:
           ))}
         </ul>
       )}
-      {error && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="dialog-buttons">
-        <span className="spacer" />
-        <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>
-          Cancel
-        </button>
-        <button type="submit" className="primary" disabled={busy}>
-          {busy ? 'Saving…' : 'Save'}
-        </button>
-      </div>
+      <DialogFooter error={error} busy={busy} label="Save" onCancel={() => onClose(null)} />
     </form>
   );
 }

@@ -1,10 +1,9 @@
 import { useState } from 'react';
 import { useCompany, usePrefs } from '../app/context';
 import { fiscalYearStart, formatDate, formatMoney, today } from '../format';
-import { saveCsvFile } from '../output';
 import { ChecksWaitingNotice, PrintChecksDialog } from '../purchases';
-import { errorText } from '../shell';
 import { MoreMenu, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery } from '../ui';
+import { saveCsvWithToast } from './csvExport';
 import { frequencyLabel } from './model';
 import { paychecksCsvRows } from './paychecksCsv';
 import { PayrollImportDialog } from './PayrollImportDialog';
@@ -54,16 +53,11 @@ export function PaychecksPage({ onOpenRun, onOpenPage }: PaychecksPageProps) {
   const thisYear = runs.filter((r) => r.pay_date >= yearStart);
   const sum = (pick: (r: (typeof runs)[number]) => number) => thisYear.reduce((t, r) => t + pick(r), 0);
 
-  const exportCsv = async () => {
-    try {
+  const exportCsv = () =>
+    saveCsvWithToast(safeFileName(`${company.name} - Paychecks.csv`), async () => {
       const loaded = await Promise.all([...runs].reverse().map((r) => loadPayRun(r.id)));
-      const rows = paychecksCsvRows(loaded.filter((r): r is LoadedPayRun => r !== null));
-      const saved = await saveCsvFile(safeFileName(`${company.name} - Paychecks.csv`), toCsv(rows));
-      if (saved) showToast(`Saved ${saved}.`);
-    } catch (e) {
-      showToast(`Couldn't save: ${errorText(e)}`);
-    }
-  };
+      return toCsv(paychecksCsvRows(loaded.filter((r): r is LoadedPayRun => r !== null)));
+    });
 
   return (
     <div className="paychecks-page">

@@ -4,6 +4,7 @@ import { parseCsv } from '../banking';
 import { isBankOrCard } from '../ledger';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog, HelpDot, useQuery } from '../ui';
+import { DialogFooter } from './DialogFooter';
 import { detectColumns, IMPORT_ROLE_GROUPS, type ColumnDetection } from './importColumns';
 import { loadImportContext, otherWageSpending, previewImport, previewLines, runImport, type ImportResult } from './importRun';
 
@@ -158,20 +159,15 @@ export function PayrollImportDialog({ guideOpen = false, onClose }: PayrollImpor
           )}
         </div>
       )}
-      {error && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="dialog-buttons">
-        <span className="spacer" />
-        <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>
-          Cancel
-        </button>
-        <button type="button" className="primary" disabled={!ready} onClick={() => void run()}>
-          {busy ? 'Importing…' : count > 0 ? `Import ${plural(count, 'paycheck')}` : 'Import'}
-        </button>
-      </div>
+      <DialogFooter
+        error={error}
+        busy={busy}
+        busyLabel="Importing…"
+        label={count > 0 ? `Import ${plural(count, 'paycheck')}` : 'Import'}
+        disabled={!ready}
+        onCancel={() => onClose(null)}
+        onSubmit={() => void run()}
+      />
     </Dialog>
   );
 }

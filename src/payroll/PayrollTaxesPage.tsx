@@ -6,6 +6,7 @@ import { AccountPicker, DateField, Dialog, PageStatus, PinButton, showToast, use
 import { isTaxHoldingAccount, LIABILITY_GROUPS, liabilityGroupLabel, openItemsOfGroup, staleTaxes, type LiabilityGroup } from './liabilities';
 import { groupLiabilityAccount, loadPayrollLiabilities, recordTaxPayment, type PayrollLiabilities } from './liabilityData';
 import { ensurePayrollAccounts } from './payrollSettings';
+import { DialogFooter } from './DialogFooter';
 import { StatCard } from './StatCard';
 import './payroll.css';
 
@@ -301,20 +302,7 @@ export function TaxPaymentDialog({ group: chosen, liabilities, accounts, onClose
             <input placeholder="Optional" value={reference} onChange={(e) => setReference(e.target.value)} />
           </label>
         </div>
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="dialog-buttons">
-          <span className="spacer" />
-          <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>
-            Cancel
-          </button>
-          <button type="submit" className="primary" disabled={busy}>
-            {busy ? 'Saving…' : 'Record payment'}
-          </button>
-        </div>
+        <DialogFooter error={error} busy={busy} label="Record payment" onCancel={() => onClose(null)} />
       </form>
     </Dialog>
   );
