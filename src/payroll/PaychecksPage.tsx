@@ -46,7 +46,17 @@ export function PaychecksPage({ onOpenRun, onOpenPage }: PaychecksPageProps) {
     if (message) showToast(message);
     setReload((n) => n + 1);
   };
-  if (state.status !== 'ok') return <PageStatus state={state} />;
+  if (state.status !== 'ok') {
+    return (
+      <div className="paychecks-page">
+        <div className="page-header">
+          <h1 className="page-title">Paychecks</h1>
+          <PinButton />
+        </div>
+        <PageStatus state={state} />
+      </div>
+    );
+  }
   const { runs, schedule } = state.data;
   const day = today();
   const yearStart = fiscalYearStart(day, prefs.fiscalStartMonth);

@@ -30,7 +30,17 @@ export function PayrollTaxesPage({ onOpenTransaction, onOpenLiabilityReport }: P
   const [paying, setPaying] = useState<{ group: LiabilityGroup | null } | null>(null);
   const [opened, setOpened] = useState<Set<LiabilityGroup>>(new Set());
   const [shownPayments, setShownPayments] = useState(PAYMENTS_STEP);
-  if (state.status !== 'ok') return <PageStatus state={state} />;
+  if (state.status !== 'ok') {
+    return (
+      <div className="payroll-taxes-page">
+        <div className="page-header">
+          <h1 className="page-title">Payroll taxes</h1>
+          <PinButton />
+        </div>
+        <PageStatus state={state} />
+      </div>
+    );
+  }
   const { liabilities, accounts } = state.data;
   const { owed, payments, held } = liabilities;
   const day = today();
