@@ -32,6 +32,9 @@ const BUILT: Record<string, string> = {
   'Products & services': 'Products & services',
   'Purchase orders': 'Purchase orders',
   Expenses: 'Expenses',
+  Employees: 'Employees',
+  Paychecks: 'Paychecks',
+  'Payroll taxes': 'Payroll taxes',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
