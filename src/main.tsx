@@ -5,6 +5,7 @@ import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BankingPage, BankRulesPage, ReconcilePage } from './banking';
 import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
+import { PAYROLL_PAGES } from './payroll/pages';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql } from './reports';
 import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
@@ -105,6 +106,9 @@ Object.assign(PAGE_RENDERERS, {
   'time-report': ({ state, frame }) => <TimeReportPage unbilledOnly={state.reports.unbilledOnly} onOpenInvoice={frame.openTransaction} />,
   time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
 } satisfies typeof PAGE_RENDERERS);
+
+// Payroll's pages.
+Object.assign(PAGE_RENDERERS, PAYROLL_PAGES);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');

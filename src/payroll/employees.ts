@@ -411,3 +411,25 @@ export async function addEmployeesByName(names: string[]): Promise<{ added: numb
   await saveTogether(writes);
   return { added, updated };
 }
+
+export interface EmployeePayment {
+  id: number;
+  date: string;
+  kind: string;
+  reference: string | null;
+  memo: string | null;
+  amount: number;
+}
+
+// The employee's transactions, newest first, each with what left the bank
+// or card (a paycheck's net pay), else the sum of its debits.
+export async function employeePayments(payeeId: number): Promise<EmployeePayment[]> {
+  const db = await getDatabase();
+  return db.select<EmployeePayment>(
+    `SELECT t.id, t.date, t.kind, t.reference, t.memo,
+        COALESCE(-SUM(CASE WHEN a.subtype IN ('bank', 'credit_card') THEN s.amount END), SUM(CASE WHEN s.amount > 0 THEN s.amount END), 0) AS amount
+       FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
+      WHERE t.payee_id = $1 GROUP BY t.id ORDER BY t.date DESC, t.id DESC`,
+    [payeeId],
+  );
+}

@@ -128,6 +128,18 @@ describe('detectColumns', () => {
       misc: 'ignore',
     });
   });
+
+  it('remembers two columns of one name apart, so the employer pair stays the employer’s the next time', () => {
+    const rows = [['Employee', 'Pay Date', 'Social Security', 'Medicare', 'Social Security', 'Medicare']];
+    const first = detectColumns(rows, {})!;
+    const remembered = columnRolesToSave(first);
+    expect(remembered).toMatchObject({ 'social security': 'employee_tax:social_security', 'social security #2': 'employer_tax:social_security' });
+    expect(detectColumns(rows, remembered)!.roles).toEqual(first.roles);
+    // Roles remembered before columns were told apart still leave the second pair to the employer.
+    expect(detectColumns(rows, { 'social security': 'employee_tax:social_security' })!.roles.slice(2)).toEqual([
+      'employee_tax:social_security', 'employee_tax:medicare', 'employer_tax:social_security', 'employer_tax:medicare',
+    ]);
+  });
 });
 
 it('headerKey keeps letters and digits, one space between runs', () => {

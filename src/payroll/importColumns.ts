@@ -212,19 +212,35 @@ export function detectColumns(rows: string[][], remembered: Record<string, strin
   if (headerRow < 0) return null;
   const headers = rows[headerRow].map((h) => h.trim());
   const counts = emptyRoleCounts();
-  const roles = headers.map((h) => {
-    const saved = remembered[headerKey(h)];
-    return isImportRole(saved) ? saved : roleForHeader(h, counts);
+  const keys = rememberKeys(headers);
+  const roles = headers.map((h, i) => {
+    // Read every header, so that a repeated one (the employer's Social
+    // Security after the employee's) is counted even when remembered.
+    const read = roleForHeader(h, counts);
+    const saved = remembered[keys[i]];
+    return isImportRole(saved) ? saved : read;
   });
   return { headerRow, headers, roles };
+}
+
+// The key a column's role is remembered by: its header key, and for the
+// second and later columns of the same name that key with " #2", " #3"…, so
+// two columns named alike keep roles of their own.
+function rememberKeys(headers: string[]): string[] {
+  const seen = new Map<string, number>();
+  return headers.map((h) => {
+    const key = headerKey(h);
+    const n = (seen.get(key) ?? 0) + 1;
+    seen.set(key, n);
+    return n === 1 ? key : `${key} #${n}`;
+  });
 }
 
 // The roles to remember for the next report, by header key.
 export function columnRolesToSave(detection: ColumnDetection): Record<string, ImportRole> {
   const saved: Record<string, ImportRole> = {};
-  detection.headers.forEach((h, i) => {
-    const key = headerKey(h);
-    if (key !== '') saved[key] = detection.roles[i];
+  rememberKeys(detection.headers).forEach((key, i) => {
+    if (headerKey(detection.headers[i]) !== '') saved[key] = detection.roles[i];
   });
   return saved;
 }

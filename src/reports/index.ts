@@ -30,6 +30,7 @@ export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/op
 export type { ReportOptions, ReportOptionsState } from './frame/options';
 export { csvPeriod, periodMeta, ReportFrame, ReportRunAt, ReportTitle, RunAtLine } from './frame/ReportFrame';
 export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
+export type { ReportRange } from './frame/period';
 export { CashFlowCard } from './CashFlowCard';
 export { CashChart } from './charts/CashChart';
 export * from './charts/chartMath';

@@ -83,7 +83,7 @@ export {
   saveEstimate,
 } from './estimates';
 export type { EstimateAsInvoice, EstimateNaming } from './estimates';
-export { minutesToHours, unbilledTime } from './time';
+export { minutesByPerson, minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
 
 // Online payments

@@ -25,3 +25,13 @@ export async function unbilledTime(): Promise<UnbilledTime> {
   );
   return { minutes: Number(row?.minutes ?? 0), value: Number(row?.value ?? 0), customers: Number(row?.customers ?? 0) };
 }
+
+// Minutes of time entered per person between two dates (both included).
+export async function minutesByPerson(from: string, to: string): Promise<Map<number, number>> {
+  const db = await getDatabase();
+  const rows = await db.select<{ person_id: number; minutes: number }>(
+    'SELECT person_id, SUM(minutes) AS minutes FROM time_entries WHERE date >= $1 AND date <= $2 GROUP BY person_id',
+    [from, to],
+  );
+  return new Map(rows.map((r) => [r.person_id, Number(r.minutes)]));
+}

@@ -23,4 +23,4 @@ export {
   isValidRoutingNumber,
   maskedNumber,
 } from './sensitiveInputs';
-export { LockedValue } from './LockedValue';
+export { LockedValue, LockedValue as LockedValueInput } from './LockedValue';

@@ -38,6 +38,9 @@ const BUILT: Record<string, string> = {
   'Sales tax': 'Sales tax',
   'Purchase orders': 'Purchase orders',
   Expenses: 'Expenses',
+  Employees: 'Employees',
+  Paychecks: 'Paychecks',
+  'Payroll taxes': 'Payroll taxes',
 };
 
 const sidebar = (page: Page) => page.getByRole('navigation', { name: 'Main' });
