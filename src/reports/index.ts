@@ -46,3 +46,6 @@ export {
   customTitle,
 } from './frame/customReports';
 export type { CustomReport } from './frame/customReports';
+export { TransactionsPage } from './pages/TransactionsPage';
+export { groupTransactions } from './transactionsModel';
+export { PickMany } from './frame/PickMany';

@@ -303,3 +303,21 @@ export async function inventoryAdjustmentAccounts(): Promise<Set<number>> {
   );
   return new Set(rows.map((r) => r.id));
 }
+
+export interface PayeeChoice {
+  id: number;
+  name: string;
+  is_customer: number;
+  is_vendor: number;
+  is_employee: number;
+  is_active: number;
+}
+
+// Payees that appear on any transaction, by name.
+export function payeesWithTransactions(): Promise<PayeeChoice[]> {
+  return select<PayeeChoice>(
+    `SELECT p.id, p.name, p.is_customer, p.is_vendor, p.is_employee, p.is_active FROM payees p
+      WHERE EXISTS (SELECT 1 FROM transactions t WHERE t.payee_id = p.id)
+      ORDER BY p.name COLLATE NOCASE`,
+  );
+}

@@ -20,7 +20,19 @@ import { CustomersVendorsPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
-import { AgingPage, BalanceSheetPage, CashFlowPage, CustomReportPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import {
+  AgingPage,
+  BalanceSheetPage,
+  CashFlowPage,
+  CustomReportPage,
+  GeneralLedgerPage,
+  SnapshotPage,
+  ProfitLossPage,
+  ReportsPage,
+  TransactionsPage,
+  TrialBalancePage,
+  type ReportPageProps,
+} from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -85,6 +97,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
           const shared = { ...props('custom-report', context), saved: report, onSavedReport };
           if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
           if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
+          if (report.base === 'tx') return <TransactionsPage key={report.id} {...shared} />;
           return <NotAvailableYet page="custom-report" />;
         }}
       />
@@ -97,6 +110,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
     'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    transactions: (context) => <TransactionsPage {...props('transactions', context)} />,
     'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
     'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,
   };

@@ -2,21 +2,20 @@
 // balance, a running balance and totals. Big books hold a quarter of a
 // million lines, so the screen draws only the rows near the view; export
 // and print take every line.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { addDays, describePeriod, formatDate, formatMoney } from '../../format';
 import { kindLabel } from '../../ledger';
 import { AccountPicker, centsForCsv, useAccountLabel, useQuery, type CsvValue } from '../../ui';
 import { CustomizationPills, CustomizePanel, useReportOptions } from '../frame/options';
 import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
+import { ROW_HEIGHT, useWindowedRows } from '../frame/windowedRows';
 import { generalLedgerLines } from '../queries';
 import { accountTotals } from '../reportData';
 import { generalLedgerSections, type GeneralLedgerSection } from '../reportModel';
 import type { ReportPageProps } from './pageProps';
 
 const TITLE = 'General Ledger';
-const ROW_HEIGHT = 30;
-const ROWS_DRAWN_AROUND = 60;
 
 const blankZero = (cents: number) => (cents === 0 ? '' : formatMoney(cents));
 
@@ -119,36 +118,6 @@ export function GeneralLedgerPage({ onOpenTransaction }: ReportPageProps) {
       }
     />
   );
-}
-
-// Only the rows near the view are drawn (spacer rows stand for the rest);
-// printing draws them all.
-function useWindowedRows(count: number) {
-  const anchor = useRef<HTMLTableElement>(null);
-  const [range, setRange] = useState({ first: 0, last: Math.min(count, ROWS_DRAWN_AROUND * 2) });
-  const [printing, setPrinting] = useState(false);
-  useEffect(() => {
-    const update = () => {
-      const top = anchor.current?.getBoundingClientRect().top ?? 0;
-      const firstVisible = Math.max(0, Math.floor(-top / ROW_HEIGHT));
-      const visible = Math.ceil(window.innerHeight / ROW_HEIGHT);
-      setRange({ first: Math.max(0, firstVisible - ROWS_DRAWN_AROUND), last: Math.min(count, firstVisible + visible + ROWS_DRAWN_AROUND) });
-    };
-    update();
-    const before = () => setPrinting(true);
-    const after = () => setPrinting(false);
-    window.addEventListener('scroll', update, true);
-    window.addEventListener('resize', update);
-    window.addEventListener('beforeprint', before);
-    window.addEventListener('afterprint', after);
-    return () => {
-      window.removeEventListener('scroll', update, true);
-      window.removeEventListener('resize', update);
-      window.removeEventListener('beforeprint', before);
-      window.removeEventListener('afterprint', after);
-    };
-  }, [count]);
-  return { anchor, first: printing ? 0 : range.first, last: printing ? count : range.last };
 }
 
 function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonly GeneralLedgerSection[]; label: (a: GeneralLedgerSection['account']) => string; onOpenTransaction: (id: number) => void }) {
