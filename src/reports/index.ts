@@ -49,3 +49,6 @@ export type { CustomReport } from './frame/customReports';
 export { TransactionsPage } from './pages/TransactionsPage';
 export { groupTransactions } from './transactionsModel';
 export { PickMany } from './frame/PickMany';
+export { SalesPage } from './pages/SalesPage';
+export { summarizeSales } from './salesModel';
+export type { SalesSummary, SalesRow, SalesGroupBy } from './salesModel';

@@ -29,6 +29,7 @@ import {
   SnapshotPage,
   ProfitLossPage,
   ReportsPage,
+  SalesPage,
   TransactionsPage,
   TrialBalancePage,
   type ReportPageProps,
@@ -98,7 +99,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
           if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
           if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
           if (report.base === 'tx') return <TransactionsPage key={report.id} {...shared} />;
-          return <NotAvailableYet page="custom-report" />;
+          return <SalesPage key={report.id} {...shared} />;
         }}
       />
     ),
@@ -110,6 +111,9 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
     'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    sales: (context) => (
+      <SalesPage key={context.state.reports.salesProductId ?? ''} productId={context.state.reports.salesProductId} {...props('sales', context)} />
+    ),
     transactions: (context) => <TransactionsPage {...props('transactions', context)} />,
     'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
     'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,

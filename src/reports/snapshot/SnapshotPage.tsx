@@ -13,6 +13,7 @@ import type { Basis } from '../ledgerLines';
 import { beforeBooksTotals, datasetTotals, inventoryAdjustmentAccounts, salesLines, type DatasetRange } from '../queries';
 import type { AccountTotal } from '../reportData';
 import { estimatedCostOf, lessBeforeBooks, positionAt, snapshotFigures, type Figures, type Position } from './snapshotFigures';
+import { shareText } from '../salesModel';
 import '../reports.css';
 
 const TITLE = 'Monthly snapshot';
@@ -103,7 +104,6 @@ async function loadSnapshot(month: string, basis: Basis, fiscalStart: number): P
   return { month: month_, ytd, previous, trend, tracked, noEstimates, range: { from, to, ytdFrom } };
 }
 
-const percentText = (part: number, whole: number) => (whole === 0 ? '—' : `${((part / whole) * 100).toFixed(1)}%`);
 
 interface Row {
   label: string;
@@ -122,13 +122,13 @@ function salesRows(s: Snapshot): Row[] {
     rows.push(
       { label, month: -(m.estimatedCost + m.serviceCosts), ytd: -(y.estimatedCost + y.serviceCosts) },
       { label: 'Margin', month: m.margin, ytd: y.margin, strong: true },
-      { label: '% of sales', month: percentText(m.margin, m.sales), ytd: percentText(y.margin, y.sales) },
+      { label: '% of sales', month: shareText(m.margin, m.sales), ytd: shareText(y.margin, y.sales) },
     );
   }
   rows.push(
     { label: 'Other costs: labor, freight, overhead', month: -m.operatingCosts, ytd: -y.operatingCosts },
     { label: 'Operating profit', month: m.operatingProfit, ytd: y.operatingProfit, strong: true },
-    { label: '% of sales', month: percentText(m.operatingProfit, m.sales), ytd: percentText(y.operatingProfit, y.sales) },
+    { label: '% of sales', month: shareText(m.operatingProfit, m.sales), ytd: shareText(y.operatingProfit, y.sales) },
   );
   if (!s.noEstimates) {
     rows.push({ label: s.tracked ? 'Untracked materials' : 'Materials variance (as booked vs. estimated)', month: m.materialsDifference, ytd: y.materialsDifference });
