@@ -203,4 +203,69 @@ describe('reports', () => {
     await cash.locator('td', { hasText: '$200.00' }).first().waitFor();
     await saveScreenshot(page, 'home-cash-flow');
   });
+  const pickMany = async (page: Page, label: string, names: RegExp[]) => {
+    await page.locator('.report-controls').getByRole('button', { name: label, exact: true }).click();
+    const panel = page.getByRole('dialog', { name: label });
+    for (const name of names) await panel.getByRole('checkbox', { name }).first().check();
+    await panel.getByRole('button', { name: 'Done' }).click();
+  };
+  const openFromCatalogue = async (page: Page, card: RegExp, heading: string | RegExp) => {
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: card }).click();
+    await page.getByRole('heading', { name: heading }).first().waitFor();
+  };
+
+  test('the transactions report groups chosen accounts by payee, each amount read the way its account grows', async () => {
+    const { page } = s;
+    await openFromCatalogue(page, /^Transactions/, 'Transactions');
+    await page.getByText('Choose the accounts to report on.').waitFor();
+    await setPeriod(page, '01/01/2025', '03/31/2025');
+    await pickMany(page, 'Accounts', [/Rent/, /^(4000 · )?Sales$/]);
+    await page.locator('.report-controls').getByLabel('Group by').selectOption('payee');
+    await page.getByRole('heading', { name: 'Transactions by payee' }).waitFor();
+    // Invoices read as sales (credits) and the credit memo against them; rent as an expense.
+    await expect.poll(() => cells(page, 'Vern Supply')).toEqual(['1', '300.00']);
+    expect(await cells(page, 'Bob Roe')).toEqual(['2', '180.00']);
+    expect(await cells(page, 'Ann Lee')).toEqual(['1', '33.33']);
+    expect(await page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['4', '$513.33']);
+    await page.getByText('Only Rent and Sales.').waitFor();
+    await page.getByText('Amounts read the way each account grows: debits for assets and expenses, credits for the rest.').waitFor();
+
+    // Every transaction, one row each under its payee; a row opens its transaction.
+    await page.locator('.report-controls').getByLabel('Show each transaction').check();
+    await page.locator('tr', { hasText: 'Total for Bob Roe' }).waitFor();
+    await expect.poll(() => page.locator('table.transactions-detail tbody tr.clickable').count()).toBe(4);
+    await saveScreenshot(page, 'transactions-report');
+
+    // Narrowed to one payee, the group of lines without a payee cannot appear.
+    await pickMany(page, 'Payees', [/Bob Roe/]);
+    await expect.poll(() => page.locator('table.transactions-detail tbody tr.clickable').count()).toBe(2);
+    await page.locator('table.transactions-detail tbody tr.clickable').first().click();
+    await page.getByRole('heading', { name: /Invoice|Credit memo/ }).first().waitFor();
+  });
+
+  test('the sales report totals match income on both bases, and each sale shows on its own line', async () => {
+    const { page } = s;
+    await openFromCatalogue(page, /^Sales by product or customer/, 'Sales by product or service');
+    await setPeriod(page, '01/01/2025', '03/31/2025');
+    // Without products the quantity and average price stay blank.
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['', '', '$295.00', '100.0%']);
+    // Lines without a product group by their income account; the plain "Sales" account reads "Other sales".
+    expect(await cells(page, 'Other sales')).toEqual(['', '', '213.33', '72.3%']);
+    expect(await cells(page, /^Fees$/)).toEqual(['', '', '33.33', '11.3%']);
+
+    await chooseBasis(page, 'Cash');
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['', '', '$65.00', '100.0%']);
+    expect(await cells(page, 'Other sales')).toEqual(['', '', '16.67', '25.6%']);
+
+    await page.locator('.report-controls').getByLabel('Group by').selectOption('customer');
+    await page.getByRole('heading', { name: 'Sales by customer' }).waitFor();
+    await page.locator('.report-controls').getByLabel('Show each sale').check();
+    await page.locator('tr', { hasText: 'Total for Ann Lee' }).waitFor();
+    // The half payment recognises each line of invoice 1002 on the payment's date.
+    await expect.poll(() => page.locator('table.sales-detail tr', { hasText: '03/15/2025' }).count()).toBe(3);
+    await saveScreenshot(page, 'sales-report');
+    await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
+    await page.locator('.report-controls').getByLabel('Show each sale').uncheck();
+  });
 });

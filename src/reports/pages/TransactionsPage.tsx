@@ -37,7 +37,7 @@ export interface TransactionChoices {
   detail: boolean;
 }
 
-const DEFAULT_CHOICES: TransactionChoices = { accountIds: [], payeeIds: [], groupBy: 'none', detail: true };
+const DEFAULT_CHOICES: TransactionChoices = { accountIds: [], payeeIds: [], groupBy: 'none', detail: false };
 
 function startingChoices(saved?: Record<string, unknown>): TransactionChoices {
   const s = (saved ?? {}) as Partial<TransactionChoices>;
