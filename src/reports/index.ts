@@ -52,3 +52,15 @@ export { PickMany } from './frame/PickMany';
 export { SalesPage } from './pages/SalesPage';
 export { summarizeSales } from './salesModel';
 export type { SalesSummary, SalesRow, SalesGroupBy } from './salesModel';
+export { ManagementReportPage } from './management/ManagementReportPage';
+export {
+  deleteManagementReport,
+  duplicateManagementReport,
+  getManagementReport,
+  itemRange,
+  loadManagementReports,
+  packageRange,
+  saveManagementReport,
+} from './management/store';
+export type { ManagementReport } from './management/store';
+export { sanitizeNotes } from './management/notes';

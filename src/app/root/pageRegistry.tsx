@@ -26,6 +26,7 @@ import {
   CashFlowPage,
   CustomReportPage,
   GeneralLedgerPage,
+  ManagementReportPage,
   SnapshotPage,
   ProfitLossPage,
   ReportsPage,
@@ -65,6 +66,8 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
   });
   const openCustom = (frame: FrameApi, id: string) =>
     frame.update((s) => navigate({ ...s, reports: { ...s.reports, customReportId: id } }, 'custom-report'));
+  const openManagement = (frame: FrameApi, id: string | null) =>
+    frame.update((s) => navigate({ ...s, reports: { ...s.reports, managementReport: { id, key: Date.now() } } }, 'management-report'));
   const openBudget = (frame: FrameApi, id: number | null) =>
     frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
   const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
@@ -88,7 +91,22 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
         onNewBudget={() => openBudget(context.frame, null)}
       />
     ),
-    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} onOpenCustom={(id) => openCustom(frame, id)} />,
+    reports: ({ frame }) => (
+      <ReportsPage
+        onOpen={(page) => isPageId(page) && frame.navigateTo(page)}
+        onOpenCustom={(id) => openCustom(frame, id)}
+        onOpenManagement={(id) => openManagement(frame, id)}
+      />
+    ),
+    'management-report': (context) => (
+      <ManagementReportPage
+        key={context.state.reports.managementReport?.key ?? 0}
+        id={context.state.reports.managementReport?.id ?? null}
+        onSaved={(id) => openManagement(context.frame, id)}
+        onClose={() => context.frame.navigateTo('reports')}
+        reportProps={props('management-report', context)}
+      />
+    ),
     'custom-report': (context) => (
       <CustomReportPage
         key={context.state.reports.customReportId ?? ''}
