@@ -268,4 +268,55 @@ describe('reports', () => {
     await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
     await page.locator('.report-controls').getByLabel('Show each sale').uncheck();
   });
+  test('a management report shows its cover, contents, cleaned notes and reports, and a hostile note never runs', async () => {
+    const { page } = s;
+    // Notes come from other computers through the settings: this one carries an image whose error handler would run if parsed in the page.
+    const hostile = '<p>Fine <b onclick="window.__hostile = 3">words</b></p><img src="nowhere.png" onerror="window.__hostile = 1"><script>window.__hostile = 2</script>';
+    const record = {
+      id: 'board-pack', name: 'Board pack', period: 'custom', from: '2025-01-01', to: '2025-03-31',
+      cover: { title: 'Quarter pack', subtitle: 'First quarter', preparedBy: 'Dana', disclaimer: '', logo: false },
+      contents: true,
+      notes: [{ key: 'n1', title: 'Read me', html: hostile }],
+      reports: [{ key: 'r1', report: 'profit-loss', period: 'package' }, { key: 'r2', report: 'custom:gone', period: 'package' }],
+    };
+    await s.write({ sql: "INSERT OR REPLACE INTO settings (key, value) VALUES ('management-reports', $1)", params: [JSON.stringify([record])] });
+
+    await s.go('All reports…', 'Reports');
+    const card = page.locator('.custom-report-card', { hasText: 'Board pack' });
+    await card.getByText('Management report · 2 reports · 2025-01-01 to 2025-03-31').waitFor();
+    await card.getByRole('button', { name: 'Board pack', exact: true }).click();
+    await page.getByRole('heading', { name: 'Board pack' }).waitFor();
+    const cover = page.getByRole('region', { name: 'Cover page' });
+    await cover.getByText('Quarter pack').waitFor();
+    await cover.getByText('Prepared by Dana').waitFor();
+    const contents = page.getByRole('region', { name: 'Table of Contents' });
+    expect(await contents.locator('li').allTextContents()).toEqual(['Read me', 'Profit & Loss', 'Deleted custom report']);
+    const notes = page.getByRole('region', { name: 'Read me' });
+    expect(await notes.locator('.notes-body').innerHTML()).toBe('<p>Fine <b>words</b></p>');
+    await page.getByText('A custom report in this package was deleted. Choose Edit to take it out.').waitFor();
+    // The embedded profit and loss runs for the package's period.
+    const pl = page.getByRole('region', { name: 'Profit & Loss' });
+    await expect.poll(() => pl.locator('tr', { hasText: 'Net loss' }).locator('td.amount-cell').allTextContents()).toEqual(['($5.00)']);
+
+    // The editor cleans the note again as it loads it; nothing hostile ever ran.
+    await page.getByRole('button', { name: 'Edit' }).click();
+    const editor = page.getByRole('textbox', { name: 'Notes: Read me' });
+    await editor.waitFor();
+    expect(await editor.innerHTML()).toBe('<p>Fine <b>words</b></p>');
+    await editor.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' and more');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('region', { name: 'Cover page' }).waitFor();
+    await expect.poll(() => page.getByRole('region', { name: 'Read me' }).locator('.notes-body').textContent()).toContain('and more');
+    expect(await page.evaluate(() => (window as { __hostile?: number }).__hostile)).toBeUndefined();
+    await saveScreenshot(page, 'management-report');
+
+    // A new package starts from the default one and opens once saved.
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /\+ Management report/ }).click();
+    await page.getByRole('heading', { name: 'Monthly management report' }).waitFor();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('region', { name: 'Profit & Loss YTD' }).waitFor();
+  });
 });

@@ -39,8 +39,9 @@ export function ManagementReportPage({ id, onSaved, onClose, reportProps }: Mana
   const { company } = useCompany();
   const { prefs } = usePrefs();
   const fiscalStart = prefs.fiscalStartMonth;
-  const [reload, setReload] = useState(0);
   const [editing, setEditing] = useState(id === null);
+  // What was just saved shows at once, without waiting for a new read.
+  const [stored, setStored] = useState<ManagementReport | null>(null);
   const state = useQuery(async () => {
     const [record, customs, logo] = await Promise.all([
       id ? getManagementReport(id) : Promise.resolve(null),
@@ -48,10 +49,11 @@ export function ManagementReportPage({ id, onSaved, onClose, reportProps }: Mana
       selectRow<{ value: string | null }>("SELECT value FROM settings WHERE key = 'invoice_logo'"),
     ]);
     return { record, customs, logo: safeLogo(logo?.value) };
-  }, [id, reload]);
+  }, [id]);
 
   if (state.status !== 'ok') return null;
-  const { record, customs, logo } = state.data;
+  const { customs, logo } = state.data;
+  const record = stored ?? state.data.record;
   if (id !== null && !record) return <p className="empty-state">This management report was deleted.</p>;
 
   if (editing || !record) {
@@ -63,15 +65,15 @@ export function ManagementReportPage({ id, onSaved, onClose, reportProps }: Mana
         fiscalStart={fiscalStart}
         onCancel={() => (record ? setEditing(false) : onClose())}
         onSave={async (draft: PackageDraft) => {
-          const stored = await saveManagementReport(draft);
+          const saved = await saveManagementReport(draft);
+          if (saved.id !== id) return onSaved(saved.id);
+          setStored(saved);
           setEditing(false);
-          if (stored.id !== id) onSaved(stored.id);
-          else setReload((n) => n + 1);
         }}
       />
     );
   }
-  return <PackageView record={record} customs={customs} logo={logo} fiscalStart={fiscalStart} onEdit={() => setEditing(true)} reportProps={reportProps} />;
+  return <PackageView key={JSON.stringify(record)} record={record} customs={customs} logo={logo} fiscalStart={fiscalStart} onEdit={() => setEditing(true)} reportProps={reportProps} />;
 }
 
 function PackageView({
