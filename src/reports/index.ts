@@ -64,3 +64,8 @@ export {
 } from './management/store';
 export type { ManagementReport } from './management/store';
 export { sanitizeNotes } from './management/notes';
+export { incomeAndExpenses, monthToDate, subtypeSummary } from './dashboard';
+export type { IncomeAndExpenses, MonthToDate, SubtypeSummary } from './dashboard';
+export { costDrift } from './snapshot/costDrift';
+export { openingResultJournals, setupCounts } from './queries';
+export type { OpeningResultJournals, SetupCounts } from './queries';

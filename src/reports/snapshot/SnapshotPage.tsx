@@ -6,7 +6,7 @@ import { usePrefs } from '../../app/context';
 import { selectRow, selectRows } from '../../db';
 import { addDays, fiscalYearStart, formatDollars, formatMoney, MONTH_NAMES, today } from '../../format';
 import { centsForCsv, useQuery, type CsvValue } from '../../ui';
-import { lastMonths } from '../charts/chartMath';
+import { lastDayOfMonth, lastMonths } from '../charts/chartMath';
 import { SalesChart, type TrendMonth } from '../charts/SalesChart';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import type { Basis } from '../ledgerLines';
@@ -24,7 +24,6 @@ export interface SnapshotPageProps {
   embedded?: { to?: string; title?: string };
 }
 
-const lastDayOfMonth = (month: string) => `${month}-${String(new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5, 7)), 0)).getUTCDate()).padStart(2, '0')}`;
 
 export function previousMonth(month: string): string {
   return lastMonths(`${month}-01`, 2)[0];
