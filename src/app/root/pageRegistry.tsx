@@ -121,7 +121,13 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
         }}
       />
     ),
-    'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
+    'profit-loss': (context) => (
+      <ProfitLossPage
+        {...props('profit-loss', context)}
+        focus={context.state.reports.plFocus}
+        onEndFocus={() => context.frame.update((s) => ({ ...s, reports: { ...s.reports, plFocus: null } }))}
+      />
+    ),
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
     snapshot: ({ state, frame }) => (
       <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />

@@ -50,13 +50,16 @@ export function useReportOptions(kind: ReportKind, saved?: Partial<ReportOptions
   const { prefs } = usePrefs();
   const [options, setOptions] = useState<ReportOptions>(() => ({ ...DEFAULT_REPORT_CUSTOMIZATION, ...saved }));
   const touched = useRef(false);
+  // Changes applied for this page alone stay on top of the stored options
+  // when those arrive afterwards.
+  const applied = useRef<Partial<ReportOptions>>({});
 
   useEffect(() => {
     if (saved) return undefined;
     let live = true;
     loadSettings().then(
       (settings) => {
-        if (live && !touched.current) setOptions({ ...DEFAULT_REPORT_CUSTOMIZATION, ...parseOptions(settings[OPTION_KEYS[kind]]) });
+        if (live && !touched.current) setOptions({ ...DEFAULT_REPORT_CUSTOMIZATION, ...parseOptions(settings[OPTION_KEYS[kind]]), ...applied.current });
       },
       () => undefined,
     );
@@ -88,7 +91,10 @@ export function useReportOptions(kind: ReportKind, saved?: Partial<ReportOptions
       setOptions(next);
       store(next);
     },
-    apply: (changes) => setOptions((current) => ({ ...current, ...changes })),
+    apply: (changes) => {
+      applied.current = { ...applied.current, ...changes };
+      setOptions((current) => ({ ...current, ...changes }));
+    },
     reset: () => {
       touched.current = true;
       const next: ReportOptions = saved ? { ...DEFAULT_REPORT_CUSTOMIZATION, title: options.title } : { ...DEFAULT_REPORT_CUSTOMIZATION };

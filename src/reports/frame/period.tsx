@@ -3,28 +3,55 @@
 import { useEffect, useState } from 'react';
 import { usePrefs } from '../../app/context';
 import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
-import { DateField, reportAsOfDefault, useReportPeriod, type SavedReportPeriod } from '../../ui';
+import { latestPaycheckDate } from '../../payroll';
+import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type SavedReportPeriod } from '../../ui';
 
 export interface ReportRange {
   preset: string;
   range: DateRange;
   fiscalStart: number;
   invalid: boolean;
+  // "Last payroll" is offered; while its date is being read, pending.
+  offersLastPayroll: boolean;
+  pending: boolean;
   choosePreset: (id: string) => void;
   setDate: (end: 'from' | 'to', value: string) => void;
 }
 
 export const START_AFTER_END = 'The start date is after the end date.';
 
-export function useReportRange(defaultPreset: string, { saved, paused = false }: { saved?: SavedReportPeriod; paused?: boolean } = {}): ReportRange {
+export const LAST_PAYROLL = { id: 'last-payroll', label: 'Last payroll' } as const;
+
+export interface ReportRangeChoices {
+  saved?: SavedReportPeriod;
+  paused?: boolean;
+  // Offer "Last payroll" (the day of the newest paycheck); "default" opens on it.
+  lastPayroll?: boolean | 'default';
+}
+
+export function useReportRange(defaultPreset: string, { saved, paused = false, lastPayroll = false }: ReportRangeChoices = {}): ReportRange {
   const { prefs } = usePrefs();
   const fiscalStart = prefs.fiscalStartMonth;
-  const period = useReportPeriod(defaultPreset, saved, paused);
+  const opensOnPayroll = lastPayroll === 'default' && !saved;
+  const period = useReportPeriod(opensOnPayroll ? LAST_PAYROLL.id : defaultPreset, saved, paused);
+  const payDate = useQuery(() => (lastPayroll ? latestPaycheckDate() : Promise.resolve(null)), [Boolean(lastPayroll)]);
+  const payDay = payDate.data ?? null;
+
+  // The newest paycheck's day, once read; without any paycheck the
+  // report's own default period stays.
+  useEffect(() => {
+    if (period.preset !== LAST_PAYROLL.id || payDate.status !== 'ok') return;
+    if (payDay) period.setRange({ from: payDay, to: payDay });
+    else {
+      period.setPreset(defaultPreset);
+      period.setRange(periodRange(defaultPreset, today(), fiscalStart) ?? period.range);
+    }
+  }, [payDate.status, payDay]);
 
   // The fiscal year start arrives with the company's settings, or changes:
   // a preset's range follows it.
   useEffect(() => {
-    if (period.preset === 'custom') return;
+    if (period.preset === 'custom' || period.preset === LAST_PAYROLL.id) return;
     const range = periodRange(period.preset, today(), fiscalStart);
     if (range && (range.from !== period.range.from || range.to !== period.range.to)) period.setRange(range);
   }, [fiscalStart]);
@@ -34,9 +61,15 @@ export function useReportRange(defaultPreset: string, { saved, paused = false }:
     range: period.range,
     fiscalStart,
     invalid: period.range.from > period.range.to,
+    offersLastPayroll: Boolean(lastPayroll),
+    pending: period.preset === LAST_PAYROLL.id && payDate.status === 'loading',
     choosePreset: (id) => {
       period.setPreset(id);
       if (id === 'custom') return;
+      if (id === LAST_PAYROLL.id) {
+        if (payDay) period.setRange({ from: payDay, to: payDay });
+        return;
+      }
       const range = periodRange(id, today(), fiscalStart);
       if (range) period.setRange(range);
     },
@@ -68,7 +101,7 @@ function PresetSelect({ label, value, presets, onChange }: { label: string; valu
 export function PeriodPicker({ period }: { period: ReportRange }) {
   return (
     <div className="report-period">
-      <PresetSelect label="Period" value={period.preset} presets={PERIOD_PRESETS} onChange={period.choosePreset} />
+      <PresetSelect label="Period" value={period.preset} presets={period.offersLastPayroll ? [LAST_PAYROLL, ...PERIOD_PRESETS] : PERIOD_PRESETS} onChange={period.choosePreset} />
       <label className="field">
         <span>From</span>
         <DateField value={period.range.from} onChange={(e) => period.setDate('from', e.target.value)} />
