@@ -82,7 +82,7 @@ export function useReportRange(defaultPreset: string, { saved, paused = false, l
 }
 
 // A labelled choice of presets, then "Custom".
-function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
+export function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
   return (
     <label className="field">
       <span>{label}</span>
@@ -98,18 +98,25 @@ function PresetSelect({ label, value, presets, onChange }: { label: string; valu
   );
 }
 
+// "From" and "To" date fields; an emptied field changes nothing.
+export function RangeFields({ range, onDate }: { range: DateRange; onDate: (end: 'from' | 'to', value: string) => void }) {
+  return (
+    <>
+      {(['from', 'to'] as const).map((end) => (
+        <label key={end} className="field">
+          <span>{end === 'from' ? 'From' : 'To'}</span>
+          <DateField value={range[end]} onChange={(e) => e.target.value && onDate(end, e.target.value)} />
+        </label>
+      ))}
+    </>
+  );
+}
+
 export function PeriodPicker({ period }: { period: ReportRange }) {
   return (
     <div className="report-period">
       <PresetSelect label="Period" value={period.preset} presets={period.offersLastPayroll ? [LAST_PAYROLL, ...PERIOD_PRESETS] : PERIOD_PRESETS} onChange={period.choosePreset} />
-      <label className="field">
-        <span>From</span>
-        <DateField value={period.range.from} onChange={(e) => period.setDate('from', e.target.value)} />
-      </label>
-      <label className="field">
-        <span>To</span>
-        <DateField value={period.range.to} onChange={(e) => period.setDate('to', e.target.value)} />
-      </label>
+      <RangeFields range={period.range} onDate={period.setDate} />
     </div>
   );
 }

@@ -3,8 +3,9 @@
 import { useState, type ReactNode } from 'react';
 import { PERIOD_PRESETS, periodRange, today } from '../../format';
 import { errorText } from '../../shell';
-import { DateField, useUnsavedChanges } from '../../ui';
+import { useUnsavedChanges } from '../../ui';
 import { BASE_LABELS, customTitle, type CustomReport } from '../frame/customReports';
+import { PresetSelect, RangeFields } from '../frame/period';
 import { NotesEditor } from './NotesEditor';
 import { customId, itemTitle, moved, newItem, newNotesPage, STANDARD_REPORTS, type ManagementReport } from './store';
 
@@ -111,29 +112,8 @@ export function ManagementReportEditor({ initial, customReports, hasLogo, fiscal
 
       <Section title="About it">
         <TextField label="Name" value={draft.name} placeholder="Monthly management report" onChange={(name) => change({ name })} />
-        <label className="field">
-          <span>Period</span>
-          <select value={draft.period} onChange={(e) => choosePeriod(e.target.value)}>
-            {PERIOD_PRESETS.map((p) => (
-              <option key={p.id} value={p.id}>
-                {p.label}
-              </option>
-            ))}
-            <option value="custom">Custom</option>
-          </select>
-        </label>
-        {draft.period === 'custom' && (
-          <>
-            <label className="field">
-              <span>From</span>
-              <DateField value={draft.from} onChange={(e) => e.target.value && change({ from: e.target.value })} />
-            </label>
-            <label className="field">
-              <span>To</span>
-              <DateField value={draft.to} onChange={(e) => e.target.value && change({ to: e.target.value })} />
-            </label>
-          </>
-        )}
+        <PresetSelect label="Period" value={draft.period} presets={PERIOD_PRESETS} onChange={choosePeriod} />
+        {draft.period === 'custom' && <RangeFields range={draft} onDate={(end, value) => change({ [end]: value })} />}
         <p className="hint">
           {draft.period === 'custom'
             ? 'It always opens on these dates.'

@@ -6,10 +6,10 @@ import { selectRow } from '../../db';
 import { useCompany, usePrefs } from '../../app/context';
 import { describePeriod, PERIOD_PRESETS, periodRange, today, type DateRange } from '../../format';
 import { printPage } from '../../output';
-import { DateField, useQuery } from '../../ui';
+import { useQuery } from '../../ui';
 import { customTitle, loadCustomReports, type CustomReport } from '../frame/customReports';
 import { RunAtLine } from '../frame/ReportFrame';
-import { START_AFTER_END } from '../frame/period';
+import { PresetSelect, RangeFields, START_AFTER_END } from '../frame/period';
 import { AgingPage } from '../pages/AgingPage';
 import { BalanceSheetPage } from '../pages/BalanceSheetPage';
 import { CashFlowPage } from '../pages/CashFlowPage';
@@ -105,31 +105,14 @@ function PackageView({
     if (period === 'custom') setRun({ period, range });
     else setRun({ period, range: periodRange(period, today(), fiscalStart) ?? range });
   };
-  const setDate = (end: 'from' | 'to', value: string) => value && setRun({ period: 'custom', range: { ...range, [end]: value } });
+  const setDate = (end: 'from' | 'to', value: string) => setRun({ period: 'custom', range: { ...range, [end]: value } });
 
   return (
     <div className="management-report">
       <div className="report-controls no-print">
         <div className="report-period">
-          <label className="field">
-            <span>Period</span>
-            <select value={run.period} onChange={(e) => choose(e.target.value)}>
-              {PERIOD_PRESETS.map((p) => (
-                <option key={p.id} value={p.id}>
-                  {p.label}
-                </option>
-              ))}
-              <option value="custom">Custom</option>
-            </select>
-          </label>
-          <label className="field">
-            <span>From</span>
-            <DateField value={range.from} onChange={(e) => setDate('from', e.target.value)} />
-          </label>
-          <label className="field">
-            <span>To</span>
-            <DateField value={range.to} onChange={(e) => setDate('to', e.target.value)} />
-          </label>
+          <PresetSelect label="Period" value={run.period} presets={PERIOD_PRESETS} onChange={choose} />
+          <RangeFields range={range} onDate={setDate} />
         </div>
       </div>
       <p className="hint no-print">A period picked here is just for this run; Edit sets the one it opens on.</p>

@@ -9,7 +9,7 @@ import { AccountPicker, centsForCsv, useAccountLabel, useQuery, type CsvValue } 
 import { CustomizationPills, CustomizePanel, useReportOptions } from '../frame/options';
 import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
-import { ROW_HEIGHT, useWindowedRows } from '../frame/windowedRows';
+import { SkippedRows, useWindowedRows } from '../frame/windowedRows';
 import { generalLedgerLines } from '../queries';
 import { accountTotals } from '../reportData';
 import { generalLedgerSections, type GeneralLedgerSection } from '../reportModel';
@@ -139,7 +139,7 @@ function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonl
           </tr>
         </thead>
         <tbody>
-          {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          <SkippedRows count={first} />
           {rows.slice(first, last).map((item) => {
             if (item.type === 'head') {
               return (
@@ -178,7 +178,7 @@ function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonl
               </tr>
             );
           })}
-          {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+          <SkippedRows count={rows.length - last} />
         </tbody>
       </table>
     </div>

@@ -12,7 +12,7 @@ import { PickMany, type PickOption } from '../frame/PickMany';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import { SaveReportControl } from '../frame/customReports';
 import { SortHeader, useSort } from '../frame/sort';
-import { ROW_HEIGHT, useWindowedRows } from '../frame/windowedRows';
+import { SkippedRows, useWindowedRows } from '../frame/windowedRows';
 import { salesLines, type SalesLine } from '../queries';
 import { accountTotals } from '../reportData';
 import {
@@ -370,7 +370,7 @@ function SalesDetailTable({
           </tr>
         </thead>
         <tbody>
-          {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          <SkippedRows count={first} />
           {rows.slice(first, last).map((item) => {
             if (item.type === 'head') {
               return (
@@ -398,7 +398,7 @@ function SalesDetailTable({
               </tr>
             );
           })}
-          {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+          <SkippedRows count={rows.length - last} />
         </tbody>
         <tfoot>
           <tr className="grand-total-row">

@@ -13,7 +13,7 @@ import { PickMany, type PickOption } from '../frame/PickMany';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import { SaveReportControl } from '../frame/customReports';
 import { SortHeader, sortRows, useSort } from '../frame/sort';
-import { ROW_HEIGHT, useWindowedRows } from '../frame/windowedRows';
+import { SkippedRows, useWindowedRows } from '../frame/windowedRows';
 import { linesForAccounts, payeesWithTransactions } from '../queries';
 import {
   groupTransactions,
@@ -288,7 +288,7 @@ function DetailTable({
           </tr>
         </thead>
         <tbody>
-          {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          <SkippedRows count={first} />
           {rows.slice(first, last).map((row) => {
             if (row.type === 'head') {
               return (
@@ -317,7 +317,7 @@ function DetailTable({
               </tr>
             );
           })}
-          {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+          <SkippedRows count={rows.length - last} />
         </tbody>
         <tfoot>
           <tr className="grand-total-row">

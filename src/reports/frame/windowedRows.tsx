@@ -33,3 +33,9 @@ export function useWindowedRows(count: number) {
   return { anchor, first: printing ? 0 : range.first, last: printing ? count : range.last };
 }
 
+
+// The rows of a windowed table that are not drawn, as one empty row of their
+// height, so the scroll bar stays true.
+export function SkippedRows({ count }: { count: number }) {
+  return count > 0 ? <tr aria-hidden="true" style={{ height: count * ROW_HEIGHT }} /> : null;
+}
