@@ -7,6 +7,7 @@ import { formatMoney, parseMoney, today } from '../format';
 import { TransactionFormShell, type FormMessage } from '../forms';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { trackingChoices } from '../reports';
+import { ReportActions } from '../output';
 import { errorText } from '../shell';
 import { ConfirmDialog, Dialog, MoreMenu, PageStatus, useAccountLabel, useQuery } from '../ui';
 import { budgetFilters, deleteBudget, getBudget, listBudgets, monthlyActuals, saveBudget } from './budgetData';
@@ -14,6 +15,7 @@ import {
   actualsToGrid,
   addMonths,
   adjustByPercent,
+  budgetCsv,
   budgetMonths,
   fiscalStartMonth,
   fiscalYearLabel,
@@ -258,11 +260,25 @@ export function BudgetEditorPage({ id, onClose, onVsActual }: BudgetEditorPagePr
       snapshot={snapshot}
       resetKey={filled}
       headerActions={
-        id !== null && (
-          <button type="button" className="secondary" onClick={() => onVsActual(id)}>
-            Budget vs. Actual
-          </button>
-        )
+        <>
+          {id !== null && (
+            <button type="button" className="secondary" onClick={() => onVsActual(id)}>
+              Budget vs. Actual
+            </button>
+          )}
+          <ReportActions
+            name="Budget"
+            title={name.trim() || defaultName(start || currentStart)}
+            period={fiscalYearLabel(start || currentStart)}
+            when={fiscalYearLabel(start || currentStart)}
+            landscape
+            rows={budgetCsv(
+              months,
+              sections.map((section) => ({ ...section, rows: section.rows.map((a) => ({ label: label(a), amounts: amountsOf(a.id) })) })),
+              net,
+            )}
+          />
+        </>
       }
     >
       <div className="budget-fields field-row">

@@ -14,6 +14,11 @@ export interface BudgetsPageProps {
   onVsActual: (id: number | null) => void;
 }
 
+// The help pane, opened at the guide to budgets.
+function openBudgetsGuide() {
+  window.dispatchEvent(new CustomEvent('wendrosil:help', { detail: { guide: 'budgets' } }));
+}
+
 export function BudgetsPage({ onOpen, onVsActual }: BudgetsPageProps) {
   const [reload, setReload] = useState(0);
   const [deleting, setDeleting] = useState<BudgetSummary | null>(null);
@@ -54,7 +59,12 @@ export function BudgetsPage({ onOpen, onVsActual }: BudgetsPageProps) {
       {message && <Toast message={message.text} error={message.error} onDismiss={() => setMessage(null)} />}
       <PageStatus state={state} />
       {state.status === 'ok' && budgets.length === 0 && (
-        <p className="empty-state">No budgets yet. Plan each month's income and expenses, then compare with what happened.</p>
+        <p className="empty-state">
+          No budgets yet. Plan each month's income and expenses, then compare with what happened.{' '}
+          <button type="button" className="link-button" onClick={openBudgetsGuide}>
+            About budgets
+          </button>
+        </p>
       )}
       {budgets.length > 0 && (
         <div className="card">

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { parseMoney } from '../format';
 import {
+  budgetCsv,
   addMonths,
   budgetRange,
   fiscalYearLabel,
@@ -155,4 +156,22 @@ describe('budget versus actual', () => {
   ] as const)('%s on %s', (choice, day, range) => {
     expect(budgetRange('2026-01', choice, day)).toEqual(range);
   });
+});
+
+test('the exported budget: accounts holding amounts, a total per section that has any, net income last', () => {
+  const months = ['2027-01', '2027-02'];
+  const rows = budgetCsv(
+    months,
+    [
+      { title: 'Income', total: 'Total income', rows: [{ label: 'Sales', amounts: [100_00, 200_00] }, { label: 'Fees', amounts: [0, 0] }], totals: [100_00, 200_00] },
+      { title: 'Expenses', total: 'Total expenses', rows: [{ label: 'Rent', amounts: [0, 0] }], totals: [0, 0] },
+    ],
+    [100_00, 200_00],
+  );
+  expect(rows).toEqual([
+    ['Section', 'Account', 'Jan 2027', 'Feb 2027', 'Total'],
+    ['Income', 'Sales', '100.00', '200.00', '300.00'],
+    ['Income', 'Total income', '100.00', '200.00', '300.00'],
+    ['', 'Net income', '100.00', '200.00', '300.00'],
+  ]);
 });

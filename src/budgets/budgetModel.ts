@@ -3,6 +3,7 @@
 // range of days. Months are "YYYY-MM"; amounts whole cents in the account's
 // natural sign (income earned and expenses spent both positive).
 import { MONTH_ABBREVIATIONS } from '../format';
+import { centsForCsv, type CsvValue } from '../ui';
 
 export interface BudgetLine {
   accountId: number;
@@ -233,4 +234,27 @@ export function prorateBudget<A extends { id: number; type: string }>(lines: rea
     const amount = Math.round(sums.get(account.id) ?? 0);
     return { ...account, balance: (account.type === 'income' ? -amount : amount) || 0 };
   });
+}
+
+export interface BudgetCsvSection {
+  title: string;
+  total: string;
+  rows: { label: string; amounts: readonly number[] }[];
+  totals: readonly number[];
+}
+
+const sumOf = (amounts: readonly number[]) => amounts.reduce((a, b) => a + b, 0);
+
+// The budget as exported: a row per account that holds amounts, a total row
+// per section that has any, and net income last.
+export function budgetCsv(months: readonly string[], sections: readonly BudgetCsvSection[], net: readonly number[]): CsvValue[][] {
+  const rows: CsvValue[][] = [['Section', 'Account', ...months.map((m) => `${monthShort(m)} ${m.slice(0, 4)}`), 'Total']];
+  for (const section of sections) {
+    const held = section.rows.filter((r) => r.amounts.some((a) => a !== 0));
+    if (held.length === 0) continue;
+    for (const row of held) rows.push([section.title, row.label, ...row.amounts.map(centsForCsv), centsForCsv(sumOf(row.amounts))]);
+    rows.push([section.title, `Total ${section.title.toLowerCase()}`, ...section.totals.map(centsForCsv), centsForCsv(sumOf(section.totals))]);
+  }
+  rows.push(['', 'Net income', ...net.map(centsForCsv), centsForCsv(sumOf(net))]);
+  return rows;
 }

@@ -48,3 +48,26 @@ export {
   customTitle,
 } from './frame/customReports';
 export type { CustomReport } from './frame/customReports';
+export { TransactionsPage } from './pages/TransactionsPage';
+export { groupTransactions } from './transactionsModel';
+export { PickMany } from './frame/PickMany';
+export { SalesPage } from './pages/SalesPage';
+export { summarizeSales } from './salesModel';
+export type { SalesSummary, SalesRow, SalesGroupBy } from './salesModel';
+export { ManagementReportPage } from './management/ManagementReportPage';
+export {
+  deleteManagementReport,
+  duplicateManagementReport,
+  getManagementReport,
+  itemRange,
+  loadManagementReports,
+  packageRange,
+  saveManagementReport,
+} from './management/store';
+export type { ManagementReport } from './management/store';
+export { sanitizeNotes } from './management/notes';
+export { incomeAndExpenses, monthToDate, subtypeSummary } from './dashboard';
+export type { IncomeAndExpenses, MonthToDate, SubtypeSummary } from './dashboard';
+export { costDrift } from './snapshot/costDrift';
+export { openingResultJournals, setupCounts } from './queries';
+export type { OpeningResultJournals, SetupCounts } from './queries';

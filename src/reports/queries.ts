@@ -325,3 +325,77 @@ export async function inventoryAdjustmentAccounts(): Promise<Set<number>> {
   );
   return new Set(rows.map((r) => r.id));
 }
+
+export interface PayeeChoice {
+  id: number;
+  name: string;
+  is_customer: number;
+  is_vendor: number;
+  is_employee: number;
+  is_active: number;
+}
+
+// Payees that appear on any transaction, by name.
+export function payeesWithTransactions(): Promise<PayeeChoice[]> {
+  return select<PayeeChoice>(
+    `SELECT p.id, p.name, p.is_customer, p.is_vendor, p.is_employee, p.is_active FROM payees p
+      WHERE EXISTS (SELECT 1 FROM transactions t WHERE t.payee_id = p.id)
+      ORDER BY p.name COLLATE NOCASE`,
+  );
+}
+
+export interface OpeningResultJournals {
+  ids: number[];
+  totals: Map<number, number>;
+}
+
+// Opening-balance journals dated before a day that touch only income and
+// expense accounts and the given account, with at least one income or
+// expense line: the results of the time before the books, as the moving-in
+// importers entered them.
+export async function openingResultJournals(before: string, accountId: number): Promise<OpeningResultJournals> {
+  const rows = await select<{ transaction_id: number; account_id: number; amount: number; result: number }>(
+    `SELECT s.transaction_id, s.account_id, s.amount, a.type IN ('income', 'expense') AS result
+       FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
+      WHERE t.kind = 'journal' AND t.memo LIKE 'Opening balance%' AND t.date < $1
+        AND NOT EXISTS (SELECT 1 FROM splits o JOIN accounts oa ON oa.id = o.account_id
+                         WHERE o.transaction_id = t.id AND oa.type NOT IN ('income', 'expense') AND o.account_id <> $2)
+        AND EXISTS (SELECT 1 FROM splits o JOIN accounts oa ON oa.id = o.account_id
+                     WHERE o.transaction_id = t.id AND oa.type IN ('income', 'expense'))
+      ORDER BY t.date, t.id, s.id`,
+    [before, accountId],
+  );
+  const ids: number[] = [];
+  const totals = new Map<number, number>();
+  for (const row of rows) {
+    if (ids.at(-1) !== row.transaction_id) ids.push(row.transaction_id);
+    if (row.result) totals.set(row.account_id, (totals.get(row.account_id) ?? 0) + row.amount);
+  }
+  return { ids, totals };
+}
+
+export interface SetupCounts {
+  company_name: string;
+  has_address: number;
+  bank_accounts: number;
+  imported: number;
+  to_review: number;
+  contacts: number;
+}
+
+// What the set-up checklist and the moving-in wizard count.
+export async function setupCounts(): Promise<SetupCounts> {
+  const rows = await select<SetupCounts>(
+    `SELECT c.name AS company_name,
+            (TRIM(COALESCE(c.address, '')) <> '') AS has_address,
+            (SELECT COUNT(*) FROM accounts a
+              WHERE a.subtype IN ('bank', 'credit_card')
+                AND (TRIM(COALESCE(a.institution, '')) <> '' OR TRIM(COALESCE(a.account_last4, '')) <> ''
+                     OR EXISTS (SELECT 1 FROM splits s WHERE s.account_id = a.id))) AS bank_accounts,
+            (SELECT COUNT(*) FROM bank_lines) AS imported,
+            (SELECT COUNT(*) FROM bank_lines WHERE status = 'new') AS to_review,
+            (SELECT COUNT(*) FROM payees WHERE is_customer = 1 OR is_vendor = 1) AS contacts
+       FROM company c WHERE c.id = 1`,
+  );
+  return rows[0] ?? { company_name: '', has_address: 0, bank_accounts: 0, imported: 0, to_review: 0, contacts: 0 };
+}

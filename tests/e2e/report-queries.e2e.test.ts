@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, test } from 'vitest';
-import { accountTotals, datasetTotals, ledgerLinesSql, openDocumentsAsOf } from '../../src/reports';
+import { today } from '../../src/format';
+import { accountTotals, costDrift, datasetTotals, lastMonths, ledgerLinesSql, openDocumentsAsOf, openingResultJournals, setupCounts } from '../../src/reports';
 import { booksSession } from './books';
 import { pointPageAt } from './page';
 
@@ -101,5 +102,51 @@ describe('report data against a company file', () => {
       ['invoice', 10000, 5000],
       ['payment', -5000, -5000],
     ]);
+  });
+  test('opening journals of results, and the set-up counts', async () => {
+    const ownersEquity = 8;
+    const rent = 18;
+    const journal = (date: string, memo: string, splits: { accountId: number; amount: number }[]) =>
+      ok('save_transaction', { id: null, txn: { kind: 'journal', date, memo, splits } }) as Promise<number>;
+    const results = await journal('2025-12-31', 'Opening balance: last year', [
+      { accountId: sales, amount: -30000 },
+      { accountId: rent, amount: 10000 },
+      { accountId: ownersEquity, amount: 20000 },
+    ]);
+    // Touches a bank account, or no result account at all, or falls on the day itself: none of them count.
+    await journal('2025-12-31', 'Opening balance', [{ accountId: sales, amount: -500 }, { accountId: checking, amount: 500 }]);
+    await journal('2025-12-31', 'Opening balance', [{ accountId: ownersEquity, amount: -700 }, { accountId: checking, amount: 700 }]);
+    await journal('2026-01-01', 'Opening balance', [{ accountId: sales, amount: -900 }, { accountId: ownersEquity, amount: 900 }]);
+    const found = await openingResultJournals('2026-01-01', ownersEquity);
+    expect(found.ids).toEqual([results]);
+    expect([...found.totals.entries()].sort()).toEqual([[sales, -30000], [rent, 10000]].sort());
+
+    expect(await setupCounts()).toEqual({ company_name: 'My Company', has_address: 0, bank_accounts: 1, imported: 0, to_review: 0, contacts: 1 });
+  });
+
+  test('materials drift: none without an inventory account; booked 10% over the estimates for three months', async () => {
+    expect(await costDrift(today(), 'accrual')).toBeNull();
+    const [inventory, materials, widget] = await books.insert([
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type, detail) VALUES ($1, '1300', 'Inventory', 'asset', 'inventory')" },
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type, detail) VALUES ($1, '5100', 'Materials', 'expense', 'materials')" },
+      { table: 'products', sql: "INSERT INTO products (id, name, cost) VALUES ($1, 'Widget', 1000)" },
+    ]);
+    for (const month of lastMonths(today(), 4).slice(0, 3)) {
+      // Ten widgets sold at an estimated 10.00 each; materials booked at 110.00.
+      await ok('save_transaction', {
+        id: null,
+        txn: {
+          kind: 'invoice', date: `${month}-15`, reference: `W-${month}`, payeeId: ann,
+          splits: [{ accountId: receivable, amount: 20000 }, { accountId: sales, amount: -20000, productId: widget, quantity: 10 }],
+        },
+      });
+      await ok('save_transaction', {
+        id: null,
+        txn: { kind: 'journal', date: `${month}-20`, splits: [{ accountId: materials, amount: 11000 }, { accountId: inventory, amount: -11000 }] },
+      });
+    }
+    const drift = await costDrift(today(), 'accrual');
+    expect(drift?.months).toEqual(lastMonths(today(), 4).slice(0, 3));
+    expect(drift?.share).toBeCloseTo(0.1, 10);
   });
 });

@@ -203,4 +203,120 @@ describe('reports', () => {
     await cash.locator('td', { hasText: '$200.00' }).first().waitFor();
     await saveScreenshot(page, 'home-cash-flow');
   });
+  const pickMany = async (page: Page, label: string, names: RegExp[]) => {
+    await page.locator('.report-controls').getByRole('button', { name: label, exact: true }).click();
+    const panel = page.getByRole('dialog', { name: label });
+    for (const name of names) await panel.getByRole('checkbox', { name }).first().check();
+    await panel.getByRole('button', { name: 'Done' }).click();
+  };
+  const openFromCatalogue = async (page: Page, card: RegExp, heading: string | RegExp) => {
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: card }).click();
+    await page.getByRole('heading', { name: heading }).first().waitFor();
+  };
+
+  test('the transactions report groups chosen accounts by payee, each amount read the way its account grows', async () => {
+    const { page } = s;
+    await openFromCatalogue(page, /^Transactions/, 'Transactions');
+    await page.getByText('Choose the accounts to report on.').waitFor();
+    await setPeriod(page, '01/01/2025', '03/31/2025');
+    await pickMany(page, 'Accounts', [/Rent/, /^(4000 · )?Sales$/]);
+    await page.locator('.report-controls').getByLabel('Group by').selectOption('payee');
+    await page.getByRole('heading', { name: 'Transactions by payee' }).waitFor();
+    // Invoices read as sales (credits) and the credit memo against them; rent as an expense.
+    await expect.poll(() => cells(page, 'Vern Supply')).toEqual(['1', '300.00']);
+    expect(await cells(page, 'Bob Roe')).toEqual(['2', '180.00']);
+    expect(await cells(page, 'Ann Lee')).toEqual(['1', '33.33']);
+    expect(await page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['4', '$513.33']);
+    await page.getByText('Only Rent and Sales.').waitFor();
+    await page.getByText('Amounts read the way each account grows: debits for assets and expenses, credits for the rest.').waitFor();
+
+    // Every transaction, one row each under its payee; a row opens its transaction.
+    await page.locator('.report-controls').getByLabel('Show each transaction').check();
+    await page.locator('tr', { hasText: 'Total for Bob Roe' }).waitFor();
+    await expect.poll(() => page.locator('table.transactions-detail tbody tr.clickable').count()).toBe(4);
+    await saveScreenshot(page, 'transactions-report');
+
+    // Narrowed to one payee, the group of lines without a payee cannot appear.
+    await pickMany(page, 'Payees', [/Bob Roe/]);
+    await expect.poll(() => page.locator('table.transactions-detail tbody tr.clickable').count()).toBe(2);
+    await page.locator('table.transactions-detail tbody tr.clickable').first().click();
+    await page.getByRole('heading', { name: /Invoice|Credit memo/ }).first().waitFor();
+  });
+
+  test('the sales report totals match income on both bases, and each sale shows on its own line', async () => {
+    const { page } = s;
+    await openFromCatalogue(page, /^Sales by product or customer/, 'Sales by product or service');
+    await setPeriod(page, '01/01/2025', '03/31/2025');
+    // Without products the quantity and average price stay blank.
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['', '', '$295.00', '100.0%']);
+    // Lines without a product group by their income account; the plain "Sales" account reads "Other sales".
+    expect(await cells(page, 'Other sales')).toEqual(['', '', '213.33', '72.3%']);
+    expect(await cells(page, /^Fees$/)).toEqual(['', '', '33.33', '11.3%']);
+
+    await chooseBasis(page, 'Cash');
+    await expect.poll(() => page.locator('tfoot td.amount-cell').allTextContents()).toEqual(['', '', '$65.00', '100.0%']);
+    expect(await cells(page, 'Other sales')).toEqual(['', '', '16.67', '25.6%']);
+
+    await page.locator('.report-controls').getByLabel('Group by').selectOption('customer');
+    await page.getByRole('heading', { name: 'Sales by customer' }).waitFor();
+    await page.locator('.report-controls').getByLabel('Show each sale').check();
+    await page.locator('tr', { hasText: 'Total for Ann Lee' }).waitFor();
+    // The half payment recognises each line of invoice 1002 on the payment's date.
+    await expect.poll(() => page.locator('table.sales-detail tr', { hasText: '03/15/2025' }).count()).toBe(3);
+    await saveScreenshot(page, 'sales-report');
+    await page.getByRole('button', { name: 'Undo: Cash basis' }).click();
+    await page.locator('.report-controls').getByLabel('Show each sale').uncheck();
+  });
+  test('a management report shows its cover, contents, cleaned notes and reports, and a hostile note never runs', async () => {
+    const { page } = s;
+    // Notes come from other computers through the settings: this one carries an image whose error handler would run if parsed in the page.
+    const hostile = '<p>Fine <b onclick="window.__hostile = 3">words</b></p><img src="nowhere.png" onerror="window.__hostile = 1"><script>window.__hostile = 2</script>';
+    const record = {
+      id: 'board-pack', name: 'Board pack', period: 'custom', from: '2025-01-01', to: '2025-03-31',
+      cover: { title: 'Quarter pack', subtitle: 'First quarter', preparedBy: 'Dana', disclaimer: '', logo: false },
+      contents: true,
+      notes: [{ key: 'n1', title: 'Read me', html: hostile }],
+      reports: [{ key: 'r1', report: 'profit-loss', period: 'package' }, { key: 'r2', report: 'custom:gone', period: 'package' }],
+    };
+    await s.write({ sql: "INSERT OR REPLACE INTO settings (key, value) VALUES ('management-reports', $1)", params: [JSON.stringify([record])] });
+
+    await s.go('All reports…', 'Reports');
+    const card = page.locator('.custom-report-card', { hasText: 'Board pack' });
+    await card.getByText('Management report · 2 reports · 2025-01-01 to 2025-03-31').waitFor();
+    await card.getByRole('button', { name: 'Board pack', exact: true }).click();
+    await page.getByRole('heading', { name: 'Board pack' }).waitFor();
+    const cover = page.getByRole('region', { name: 'Cover page' });
+    await cover.getByText('Quarter pack').waitFor();
+    await cover.getByText('Prepared by Dana').waitFor();
+    const contents = page.getByRole('region', { name: 'Table of Contents' });
+    expect(await contents.locator('li').allTextContents()).toEqual(['Read me', 'Profit & Loss', 'Deleted custom report']);
+    const notes = page.getByRole('region', { name: 'Read me' });
+    expect(await notes.locator('.notes-body').innerHTML()).toBe('<p>Fine <b>words</b></p>');
+    await page.getByText('A custom report in this package was deleted. Choose Edit to take it out.').waitFor();
+    // The embedded profit and loss runs for the package's period.
+    const pl = page.getByRole('region', { name: 'Profit & Loss' });
+    await expect.poll(() => pl.locator('tr', { hasText: 'Net loss' }).locator('td.amount-cell').allTextContents()).toEqual(['($5.00)']);
+
+    // The editor cleans the note again as it loads it; nothing hostile ever ran.
+    await page.getByRole('button', { name: 'Edit' }).click();
+    const editor = page.getByRole('textbox', { name: 'Notes: Read me' });
+    await editor.waitFor();
+    expect(await editor.innerHTML()).toBe('<p>Fine <b>words</b></p>');
+    await editor.click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' and more');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('region', { name: 'Cover page' }).waitFor();
+    await expect.poll(() => page.getByRole('region', { name: 'Read me' }).locator('.notes-body').textContent()).toContain('and more');
+    expect(await page.evaluate(() => (window as { __hostile?: number }).__hostile)).toBeUndefined();
+    await saveScreenshot(page, 'management-report');
+
+    // A new package starts from the default one and opens once saved.
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /\+ Management report/ }).click();
+    await page.getByRole('heading', { name: 'Monthly management report' }).waitFor();
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByRole('region', { name: 'Profit & Loss YTD' }).waitFor();
+  });
 });

@@ -30,6 +30,7 @@ const BUILT: Record<string, string> = {
   Vendors: 'Vendors',
   'Profit & Loss': 'Profit & Loss',
   'Balance Sheet': 'Balance Sheet',
+  Sales: 'Sales by product or service',
   'A/R Aging': 'A/R Aging',
   'All reports…': 'Reports',
   'Products & services': 'Products & services',

@@ -71,7 +71,7 @@ export interface NavState {
   };
   reports: {
     customReportId: string | null;
-    managementReport: { id: number | null; key: number } | null;
+    managementReport: { id: string | null; key: number } | null;
     salesProductId: number | null;
     unbilledOnly: boolean;
     snapshotMonth: string | null;

@@ -21,7 +21,21 @@ import { CustomersVendorsPage, PartyPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
 import { AccountRegisterPage } from '../../register';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
-import { AgingPage, BalanceSheetPage, CashFlowPage, CustomReportPage, GeneralLedgerPage, SnapshotPage, ProfitLossPage, ReportsPage, TrialBalancePage, type ReportPageProps } from '../../reports';
+import {
+  AgingPage,
+  BalanceSheetPage,
+  CashFlowPage,
+  CustomReportPage,
+  GeneralLedgerPage,
+  ManagementReportPage,
+  SnapshotPage,
+  ProfitLossPage,
+  ReportsPage,
+  SalesPage,
+  TransactionsPage,
+  TrialBalancePage,
+  type ReportPageProps,
+} from '../../reports';
 import { SettingsPage } from '../../settings';
 import { TagChoicesSourceContext } from '../../ui';
 
@@ -54,6 +68,8 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
   });
   const openCustom = (frame: FrameApi, id: string) =>
     frame.update((s) => navigate({ ...s, reports: { ...s.reports, customReportId: id } }, 'custom-report'));
+  const openManagement = (frame: FrameApi, id: string | null) =>
+    frame.update((s) => navigate({ ...s, reports: { ...s.reports, managementReport: { id, key: Date.now() } } }, 'management-report'));
   const openBudget = (frame: FrameApi, id: number | null) =>
     frame.update((s) => navigate({ ...s, budgets: { ...s.budgets, formId: { id, key: Date.now() } } }, 'budget-form'));
   const vsActual = (frame: FrameApi, id: number | null, from: 'budgets' | 'form') =>
@@ -77,7 +93,22 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
         onNewBudget={() => openBudget(context.frame, null)}
       />
     ),
-    reports: ({ frame }) => <ReportsPage onOpen={(page) => isPageId(page) && frame.navigateTo(page)} onOpenCustom={(id) => openCustom(frame, id)} />,
+    reports: ({ frame }) => (
+      <ReportsPage
+        onOpen={(page) => isPageId(page) && frame.navigateTo(page)}
+        onOpenCustom={(id) => openCustom(frame, id)}
+        onOpenManagement={(id) => openManagement(frame, id)}
+      />
+    ),
+    'management-report': (context) => (
+      <ManagementReportPage
+        key={context.state.reports.managementReport?.key ?? 0}
+        id={context.state.reports.managementReport?.id ?? null}
+        onSaved={(id) => openManagement(context.frame, id)}
+        onClose={() => context.frame.navigateTo('reports')}
+        reportProps={props('management-report', context)}
+      />
+    ),
     'custom-report': (context) => (
       <CustomReportPage
         key={context.state.reports.customReportId ?? ''}
@@ -87,11 +118,18 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
           const shared = { ...props('custom-report', context), saved: report, onSavedReport };
           if (report.base === 'pl') return <ProfitLossPage key={report.id} {...shared} />;
           if (report.base === 'bs') return <BalanceSheetPage key={report.id} {...shared} />;
-          return <NotAvailableYet page="custom-report" />;
+          if (report.base === 'tx') return <TransactionsPage key={report.id} {...shared} />;
+          return <SalesPage key={report.id} {...shared} />;
         }}
       />
     ),
-    'profit-loss': (context) => <ProfitLossPage {...props('profit-loss', context)} />,
+    'profit-loss': (context) => (
+      <ProfitLossPage
+        {...props('profit-loss', context)}
+        focus={context.state.reports.plFocus}
+        onEndFocus={() => context.frame.update((s) => ({ ...s, reports: { ...s.reports, plFocus: null } }))}
+      />
+    ),
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
     snapshot: ({ state, frame }) => (
       <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />
@@ -99,6 +137,10 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,
     'general-ledger': (context) => <GeneralLedgerPage {...props('general-ledger', context)} />,
+    sales: (context) => (
+      <SalesPage key={context.state.reports.salesProductId ?? ''} productId={context.state.reports.salesProductId} {...props('sales', context)} />
+    ),
+    transactions: (context) => <TransactionsPage {...props('transactions', context)} />,
     'ar-aging': (context) => <AgingPage key="customer" side="customer" {...props('ar-aging', context)} />,
     'ap-aging': (context) => <AgingPage key="vendor" side="vendor" {...props('ap-aging', context)} />,
   };

@@ -34,6 +34,10 @@ export function lastMonths(date: string, n: number): string[] {
   return Array.from({ length: n }, (_, i) => monthOf(end - n + 1 + i));
 }
 
+export function lastDayOfMonth(month: string): string {
+  return `${month}-${String(new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5, 7)), 0)).getUTCDate()).padStart(2, '0')}`;
+}
+
 export function nextMonths(month: string, n: number): string[] {
   const start = monthIndex(month);
   return Array.from({ length: n }, (_, i) => monthOf(start + 1 + i));

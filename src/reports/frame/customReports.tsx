@@ -2,12 +2,12 @@
 // name in the company's settings (so every computer sharing the company sees
 // them), listed on the Reports page and opened as their own pages.
 import { useEffect, useState, type ReactNode } from 'react';
-import { loadSettings, saveSetting } from '../../app/context';
 import { formatDate, PERIOD_PRESETS } from '../../format';
 import { errorText } from '../../shell';
 import { Dialog, useQuery } from '../../ui';
 import type { ReportOptions } from './options';
 import { AS_OF_PRESETS } from './period';
+import { settingsList } from './settingsList';
 
 export type CustomBase = 'pl' | 'bs' | 'sales' | 'tx';
 
@@ -28,53 +28,14 @@ export const BASE_LABELS: Readonly<Record<CustomBase, string>> = { pl: 'Profit &
 
 export const customTitle = (report: Pick<CustomReport, 'base' | 'options'>) => report.options.title ?? BASE_LABELS[report.base];
 
-export function parseCustomReports(text: string | undefined): CustomReport[] {
-  if (!text) return [];
-  try {
-    const parsed: unknown = JSON.parse(text);
-    return Array.isArray(parsed) ? (parsed.filter((r) => r && typeof r === 'object' && typeof r.id === 'string') as CustomReport[]) : [];
-  } catch {
-    return [];
-  }
-}
+const store = settingsList<CustomReport>(CUSTOM_REPORTS_KEY, (r) => ({ ...r, options: { ...r.options, title: `${customTitle(r)} (copy)` } }));
 
-export async function loadCustomReports(): Promise<CustomReport[]> {
-  return parseCustomReports((await loadSettings())[CUSTOM_REPORTS_KEY]);
-}
-
-export async function getCustomReport(id: string): Promise<CustomReport | null> {
-  return (await loadCustomReports()).find((r) => r.id === id) ?? null;
-}
-
-async function storeAll(reports: readonly CustomReport[]): Promise<void> {
-  await saveSetting(CUSTOM_REPORTS_KEY, reports.length === 0 ? null : JSON.stringify(reports));
-}
-
-// A record without an id gets a new one and goes last; an existing id is
-// replaced where it stands.
-export async function saveCustomReport(record: Omit<CustomReport, 'id'> & { id?: string }): Promise<CustomReport> {
-  const reports = await loadCustomReports();
-  const stored: CustomReport = { ...record, id: record.id ?? crypto.randomUUID() };
-  const index = reports.findIndex((r) => r.id === stored.id);
-  if (index >= 0) reports[index] = stored;
-  else reports.push(stored);
-  await storeAll(reports);
-  return stored;
-}
-
-export async function deleteCustomReport(id: string): Promise<void> {
-  await storeAll((await loadCustomReports()).filter((r) => r.id !== id));
-}
-
-export async function duplicateCustomReport(id: string): Promise<CustomReport | null> {
-  const reports = await loadCustomReports();
-  const index = reports.findIndex((r) => r.id === id);
-  if (index < 0) return null;
-  const copy: CustomReport = { ...reports[index], id: crypto.randomUUID(), options: { ...reports[index].options, title: `${customTitle(reports[index])} (copy)` } };
-  reports.splice(index + 1, 0, copy);
-  await storeAll(reports);
-  return copy;
-}
+export const parseCustomReports = store.parse;
+export const loadCustomReports = store.load;
+export const getCustomReport = store.get;
+export const saveCustomReport = store.save;
+export const deleteCustomReport = store.remove;
+export const duplicateCustomReport = store.duplicate;
 
 const presetLabel = (id: string) => PERIOD_PRESETS.find((p) => p.id === id)?.label ?? AS_OF_PRESETS.find((p) => p.id === id)?.label ?? id;
 

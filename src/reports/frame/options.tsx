@@ -4,7 +4,7 @@
 // change them.
 import { useEffect, useRef, useState } from 'react';
 import { loadSettings, saveSetting, usePrefs } from '../../app/context';
-import { customizationChips, DEFAULT_REPORT_CUSTOMIZATION, useDismiss, type ColumnsBy, type CompareTo, type ReportCustomization, type TagKind, type TagLists } from '../../ui';
+import { customizationChips, DEFAULT_REPORT_CUSTOMIZATION, useDismiss, withMember, type ColumnsBy, type CompareTo, type ReportCustomization, type TagKind, type TagLists } from '../../ui';
 import { BASIS_LABELS, type Basis } from '../ledgerLines';
 
 export type ReportKind = 'pl' | 'bs' | 'tb' | 'sales' | 'gl' | 'tx' | 'bva';
@@ -50,13 +50,16 @@ export function useReportOptions(kind: ReportKind, saved?: Partial<ReportOptions
   const { prefs } = usePrefs();
   const [options, setOptions] = useState<ReportOptions>(() => ({ ...DEFAULT_REPORT_CUSTOMIZATION, ...saved }));
   const touched = useRef(false);
+  // Changes applied for this page alone stay on top of the stored options
+  // when those arrive afterwards.
+  const applied = useRef<Partial<ReportOptions>>({});
 
   useEffect(() => {
     if (saved) return undefined;
     let live = true;
     loadSettings().then(
       (settings) => {
-        if (live && !touched.current) setOptions({ ...DEFAULT_REPORT_CUSTOMIZATION, ...parseOptions(settings[OPTION_KEYS[kind]]) });
+        if (live && !touched.current) setOptions({ ...DEFAULT_REPORT_CUSTOMIZATION, ...parseOptions(settings[OPTION_KEYS[kind]]), ...applied.current });
       },
       () => undefined,
     );
@@ -88,7 +91,10 @@ export function useReportOptions(kind: ReportKind, saved?: Partial<ReportOptions
       setOptions(next);
       store(next);
     },
-    apply: (changes) => setOptions((current) => ({ ...current, ...changes })),
+    apply: (changes) => {
+      applied.current = { ...applied.current, ...changes };
+      setOptions((current) => ({ ...current, ...changes }));
+    },
     reset: () => {
       touched.current = true;
       const next: ReportOptions = saved ? { ...DEFAULT_REPORT_CUSTOMIZATION, title: options.title } : { ...DEFAULT_REPORT_CUSTOMIZATION };
@@ -110,6 +116,8 @@ export interface CustomizePanelProps {
   state: ReportOptionsState;
   tagLists?: TagLists;
   tagNames?: TagNames;
+  // The detail columns a report lets the user hide.
+  columns?: readonly { id: string; label: string }[];
 }
 
 const TAG_KINDS: TagKind[] = ['project', 'track1', 'track2'];
@@ -156,7 +164,7 @@ const COLUMN_CHOICES: [ColumnsBy, string][] = [
   ['year', 'Years'],
 ];
 
-export function CustomizePanel({ report, title, state, tagLists = {}, tagNames }: CustomizePanelProps) {
+export function CustomizePanel({ report, title, state, tagLists = {}, tagNames, columns }: CustomizePanelProps) {
   const { options, defaultBasis, update, reset } = state;
   const [open, setOpen] = useState(false);
   const [name, setName] = useState(options.title ?? '');
@@ -273,6 +281,7 @@ export function CustomizePanel({ report, title, state, tagLists = {}, tagNames }
               )}
             </>
           )}
+          {columns && columns.length > 0 && <ColumnsToShow columns={columns} options={options} update={update} />}
           <label className="field">
             <span>Report name</span>
             <input type="text" value={name} placeholder={title} onChange={(e) => setName(e.target.value)} onBlur={commitName} />
@@ -312,5 +321,27 @@ export function CustomizePanel({ report, title, state, tagLists = {}, tagNames }
         </div>
       )}
     </div>
+  );
+}
+
+// Unchecking a column adds it to the hidden ones; an emptied list goes.
+function ColumnsToShow({ columns, options, update }: { columns: readonly { id: string; label: string }[]; options: ReportOptions; update: (changes: Partial<ReportOptions>) => void }) {
+  const hidden = new Set(options.hideColumns ?? []);
+  const toggle = (id: string, show: boolean) => {
+    const next = [...withMember(hidden, id, !show)];
+    update({ hideColumns: next.length > 0 ? next : undefined });
+  };
+  return (
+    <fieldset className="field">
+      <legend>Columns to show</legend>
+      {columns.map((column) => (
+        <label key={column.id} className="check">
+          <input type="checkbox" checked={!hidden.has(column.id)} onChange={(e) => toggle(column.id, e.target.checked)} /> {column.label}
+        </label>
+      ))}
+      <label className="check">
+        <input type="checkbox" checked={!options.hideTotals} onChange={(e) => update({ hideTotals: e.target.checked ? undefined : true })} /> Show totals
+      </label>
+    </fieldset>
   );
 }

@@ -3,28 +3,55 @@
 import { useEffect, useState } from 'react';
 import { usePrefs } from '../../app/context';
 import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
-import { DateField, reportAsOfDefault, useReportPeriod, type SavedReportPeriod } from '../../ui';
+import { latestPaycheckDate } from '../../payroll';
+import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type SavedReportPeriod } from '../../ui';
 
 export interface ReportRange {
   preset: string;
   range: DateRange;
   fiscalStart: number;
   invalid: boolean;
+  // "Last payroll" is offered; while its date is being read, pending.
+  offersLastPayroll: boolean;
+  pending: boolean;
   choosePreset: (id: string) => void;
   setDate: (end: 'from' | 'to', value: string) => void;
 }
 
 export const START_AFTER_END = 'The start date is after the end date.';
 
-export function useReportRange(defaultPreset: string, { saved, paused = false }: { saved?: SavedReportPeriod; paused?: boolean } = {}): ReportRange {
+export const LAST_PAYROLL = { id: 'last-payroll', label: 'Last payroll' } as const;
+
+export interface ReportRangeChoices {
+  saved?: SavedReportPeriod;
+  paused?: boolean;
+  // Offer "Last payroll" (the day of the newest paycheck); "default" opens on it.
+  lastPayroll?: boolean | 'default';
+}
+
+export function useReportRange(defaultPreset: string, { saved, paused = false, lastPayroll = false }: ReportRangeChoices = {}): ReportRange {
   const { prefs } = usePrefs();
   const fiscalStart = prefs.fiscalStartMonth;
-  const period = useReportPeriod(defaultPreset, saved, paused);
+  const opensOnPayroll = lastPayroll === 'default' && !saved;
+  const period = useReportPeriod(opensOnPayroll ? LAST_PAYROLL.id : defaultPreset, saved, paused);
+  const payDate = useQuery(() => (lastPayroll ? latestPaycheckDate() : Promise.resolve(null)), [Boolean(lastPayroll)]);
+  const payDay = payDate.data ?? null;
+
+  // The newest paycheck's day, once read; without any paycheck the
+  // report's own default period stays.
+  useEffect(() => {
+    if (period.preset !== LAST_PAYROLL.id || payDate.status !== 'ok') return;
+    if (payDay) period.setRange({ from: payDay, to: payDay });
+    else {
+      period.setPreset(defaultPreset);
+      period.setRange(periodRange(defaultPreset, today(), fiscalStart) ?? period.range);
+    }
+  }, [payDate.status, payDay]);
 
   // The fiscal year start arrives with the company's settings, or changes:
   // a preset's range follows it.
   useEffect(() => {
-    if (period.preset === 'custom') return;
+    if (period.preset === 'custom' || period.preset === LAST_PAYROLL.id) return;
     const range = periodRange(period.preset, today(), fiscalStart);
     if (range && (range.from !== period.range.from || range.to !== period.range.to)) period.setRange(range);
   }, [fiscalStart]);
@@ -34,9 +61,15 @@ export function useReportRange(defaultPreset: string, { saved, paused = false }:
     range: period.range,
     fiscalStart,
     invalid: period.range.from > period.range.to,
+    offersLastPayroll: Boolean(lastPayroll),
+    pending: period.preset === LAST_PAYROLL.id && payDate.status === 'loading',
     choosePreset: (id) => {
       period.setPreset(id);
       if (id === 'custom') return;
+      if (id === LAST_PAYROLL.id) {
+        if (payDay) period.setRange({ from: payDay, to: payDay });
+        return;
+      }
       const range = periodRange(id, today(), fiscalStart);
       if (range) period.setRange(range);
     },
@@ -49,7 +82,7 @@ export function useReportRange(defaultPreset: string, { saved, paused = false }:
 }
 
 // A labelled choice of presets, then "Custom".
-function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
+export function PresetSelect({ label, value, presets, onChange }: { label: string; value: string; presets: readonly { id: string; label: string }[]; onChange: (id: string) => void }) {
   return (
     <label className="field">
       <span>{label}</span>
@@ -65,18 +98,25 @@ function PresetSelect({ label, value, presets, onChange }: { label: string; valu
   );
 }
 
+// "From" and "To" date fields; an emptied field changes nothing.
+export function RangeFields({ range, onDate }: { range: DateRange; onDate: (end: 'from' | 'to', value: string) => void }) {
+  return (
+    <>
+      {(['from', 'to'] as const).map((end) => (
+        <label key={end} className="field">
+          <span>{end === 'from' ? 'From' : 'To'}</span>
+          <DateField value={range[end]} onChange={(e) => e.target.value && onDate(end, e.target.value)} />
+        </label>
+      ))}
+    </>
+  );
+}
+
 export function PeriodPicker({ period }: { period: ReportRange }) {
   return (
     <div className="report-period">
-      <PresetSelect label="Period" value={period.preset} presets={PERIOD_PRESETS} onChange={period.choosePreset} />
-      <label className="field">
-        <span>From</span>
-        <DateField value={period.range.from} onChange={(e) => period.setDate('from', e.target.value)} />
-      </label>
-      <label className="field">
-        <span>To</span>
-        <DateField value={period.range.to} onChange={(e) => period.setDate('to', e.target.value)} />
-      </label>
+      <PresetSelect label="Period" value={period.preset} presets={period.offersLastPayroll ? [LAST_PAYROLL, ...PERIOD_PRESETS] : PERIOD_PRESETS} onChange={period.choosePreset} />
+      <RangeFields range={period.range} onDate={period.setDate} />
     </div>
   );
 }

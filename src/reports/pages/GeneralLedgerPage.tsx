@@ -5,17 +5,17 @@
 import { useMemo, useState } from 'react';
 import { addDays, describePeriod, formatDate, formatMoney } from '../../format';
 import { kindLabel } from '../../ledger';
-import { AccountPicker, centsForCsv, useAccountLabel, useQuery, useWindowedRows, type CsvValue } from '../../ui';
+import { AccountPicker, centsForCsv, useAccountLabel, useQuery, type CsvValue } from '../../ui';
 import { CustomizationPills, CustomizePanel, useReportOptions } from '../frame/options';
 import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
+import { SkippedRows, useWindowedRows } from '../frame/windowedRows';
 import { generalLedgerLines } from '../queries';
 import { accountTotals } from '../reportData';
 import { generalLedgerSections, type GeneralLedgerSection } from '../reportModel';
 import type { ReportPageProps } from './pageProps';
 
 const TITLE = 'General Ledger';
-const ROW_HEIGHT = 30;
 
 const blankZero = (cents: number) => (cents === 0 ? '' : formatMoney(cents));
 
@@ -122,7 +122,7 @@ export function GeneralLedgerPage({ onOpenTransaction }: ReportPageProps) {
 
 function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonly GeneralLedgerSection[]; label: (a: GeneralLedgerSection['account']) => string; onOpenTransaction: (id: number) => void }) {
   const rows = useMemo(() => flatten(sections), [sections]);
-  const { anchor, first, last } = useWindowedRows(rows.length, ROW_HEIGHT);
+  const { anchor, first, last } = useWindowedRows(rows.length);
   return (
     <div className="card">
       <table className="report-table general-ledger" ref={anchor}>
@@ -139,7 +139,7 @@ function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonl
           </tr>
         </thead>
         <tbody>
-          {first > 0 && <tr aria-hidden="true" style={{ height: first * ROW_HEIGHT }} />}
+          <SkippedRows count={first} />
           {rows.slice(first, last).map((item) => {
             if (item.type === 'head') {
               return (
@@ -178,7 +178,7 @@ function LedgerTable({ sections, label, onOpenTransaction }: { sections: readonl
               </tr>
             );
           })}
-          {last < rows.length && <tr aria-hidden="true" style={{ height: (rows.length - last) * ROW_HEIGHT }} />}
+          <SkippedRows count={rows.length - last} />
         </tbody>
       </table>
     </div>

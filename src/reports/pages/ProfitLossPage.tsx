@@ -1,7 +1,7 @@
 // Profit and loss: income, cost of goods sold, expenses and the other
 // sections for a period, in one or many columns.
-import { useMemo } from 'react';
-import { describePeriod } from '../../format';
+import { useEffect, useMemo, useRef } from 'react';
+import { describePeriod, formatDate, today } from '../../format';
 import { plSections, type ProfitLossSections } from '../../ledger';
 import {
   HighlightContext,
@@ -22,7 +22,7 @@ import {
   type TagLists,
 } from '../../ui';
 import type { Basis } from '../ledgerLines';
-import { CustomizationPills, CustomizePanel, useReportOptions, type ReportOptions } from '../frame/options';
+import { CustomizationPills, CustomizePanel, useReportOptions, type ReportOptions, type ReportOptionsState } from '../frame/options';
 import { PeriodPicker, useReportRange } from '../frame/period';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import { datasetTotals, trackingChoices } from '../queries';
@@ -87,11 +87,12 @@ export async function loadProfitLoss(from: string, to: string, custom: ReportOpt
   return combineProfitLoss(columns, datasets, totals.map((accounts) => plSections(accounts, custom.showZero)));
 }
 
-export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport }: ReportPageProps) {
-  const period = useReportRange('year-to-date', { saved, paused: Boolean(embedded) });
-  const from = embedded?.from ?? period.range.from;
-  const to = embedded?.to ?? period.range.to;
+export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onClearHighlight, onSavedReport, focus, onEndFocus }: ReportPageProps) {
+  const period = useReportRange('year-to-date', { saved, paused: Boolean(embedded) || Boolean(focus) });
+  const from = embedded?.from ?? focus?.from ?? period.range.from;
+  const to = embedded?.to ?? (focus ? today() : period.range.to);
   const options = useReportOptions('pl', saved?.options, Boolean(embedded));
+  useProjectFocus(focus ?? null, options);
   const { basis } = options;
   const custom: ReportOptions = options.options;
   const choices = useQuery(() => trackingChoices(), []);
@@ -136,6 +137,9 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
         <>
           {!embedded && <CustomizationPills report="pl" state={options} tagLists={tagLists} tagNames={tagLists?.names} />}
           {highlight && onClearHighlight && <HighlightNote label={highlight.label} onClear={onClearHighlight} />}
+          {focus && onEndFocus && (
+            <HighlightNote label={`Showing ${tagLists?.project.find((p) => p.id === focus.project)?.name ?? 'one project'} since ${formatDate(focus.from)}`} onClear={onEndFocus} />
+          )}
         </>
       }
       actions={{
@@ -155,6 +159,23 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
       }
     />
   );
+}
+
+// Focused on one project, the page keeps its tags and columns aside, shows
+// that project alone (columns by project become one total) without storing
+// the change, and puts them back when the focus ends.
+function useProjectFocus(focus: { project: number; from: string } | null, options: ReportOptionsState): void {
+  const kept = useRef<Pick<ReportOptions, 'tags' | 'columnsBy'> | null>(null);
+  useEffect(() => {
+    if (focus) {
+      kept.current ??= { tags: options.options.tags, columnsBy: options.options.columnsBy };
+      const columnsBy = kept.current.columnsBy === 'project' ? 'total' : kept.current.columnsBy;
+      options.apply({ tags: { ...kept.current.tags, project: focus.project }, columnsBy });
+    } else if (kept.current) {
+      options.apply(kept.current);
+      kept.current = null;
+    }
+  }, [focus?.project, focus?.from]);
 }
 
 export function ProfitLossTable({ data, onOpenAccount }: { data: ProfitLossData; onOpenAccount: (accountId: number, dataset: number) => void }) {

@@ -6,6 +6,7 @@ import { payrollInUse } from '../../payroll';
 import { errorText } from '../../shell';
 import { ConfirmDialog, MoreMenu, PinButton, Toast, useQuery } from '../../ui';
 import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, type CustomReport } from '../frame/customReports';
+import { deleteManagementReport, duplicateManagementReport, loadManagementReports, periodLabel, type ManagementReport } from '../management/store';
 import '../reports.css';
 
 export interface CatalogueEntry {
@@ -112,9 +113,11 @@ async function loadFacts(): Promise<CatalogueFacts> {
 export interface ReportsPageProps {
   onOpen: (page: string) => void;
   onOpenCustom: (id: string) => void;
+  // A management report by id; null starts a new one.
+  onOpenManagement: (id: string | null) => void;
 }
 
-export function ReportsPage({ onOpen, onOpenCustom }: ReportsPageProps) {
+export function ReportsPage({ onOpen, onOpenCustom, onOpenManagement }: ReportsPageProps) {
   const facts = useQuery(loadFacts, []);
   const groups = visibleCatalogue(facts.data ?? { payroll: false, inventory: false, budgets: false, time: false });
   return (
@@ -123,7 +126,7 @@ export function ReportsPage({ onOpen, onOpenCustom }: ReportsPageProps) {
         <h1 className="page-title">Reports</h1>
         <PinButton />
       </div>
-      <YourReports onOpenCustom={onOpenCustom} />
+      <YourReports onOpenCustom={onOpenCustom} onOpenManagement={onOpenManagement} />
       {groups.map((group) => (
         <section key={group.name} className="report-group" aria-label={group.name}>
           <h2>{group.name}</h2>
@@ -141,12 +144,26 @@ export function ReportsPage({ onOpen, onOpenCustom }: ReportsPageProps) {
   );
 }
 
-// The user's saved custom reports, each with its actions.
-function YourReports({ onOpenCustom }: { onOpenCustom: (id: string) => void }) {
+type Deleting = { kind: 'custom'; report: CustomReport } | { kind: 'management'; report: ManagementReport };
+
+const DELETE_TEXTS = {
+  custom: { title: 'Delete this custom report?', body: (name: string) => `“${name}” comes off the Reports page. Your books aren't changed.` },
+  management: {
+    title: 'Delete this management report?',
+    body: (name: string) => `“${name}” and its cover and notes pages come off the Reports page. The reports in it, and your books, aren't changed.`,
+  },
+} as const;
+
+// The user's management reports and saved custom reports, each with its
+// actions, and the ways to make more.
+function YourReports({ onOpenCustom, onOpenManagement }: Pick<ReportsPageProps, 'onOpenCustom' | 'onOpenManagement'>) {
   const [reload, setReload] = useState(0);
-  const [deleting, setDeleting] = useState<CustomReport | null>(null);
+  const [deleting, setDeleting] = useState<Deleting | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
-  const state = useQuery(loadCustomReports, [reload]);
+  const state = useQuery(async () => {
+    const [management, custom] = await Promise.all([loadManagementReports(), loadCustomReports()]);
+    return { management, custom };
+  }, [reload]);
   if (state.status !== 'ok') return null;
   const act = async (action: () => Promise<unknown>) => {
     try {
@@ -156,38 +173,68 @@ function YourReports({ onOpenCustom }: { onOpenCustom: (id: string) => void }) {
     }
     setReload((n) => n + 1);
   };
+  const card = (key: string, title: string, text: string, open: () => void, duplicate: () => Promise<unknown>, remove: () => void) => (
+    <div key={key} className="report-card custom-report-card">
+      <button type="button" className="link-button report-card-title" onClick={open}>
+        {title}
+      </button>
+      <span className="report-card-text">{text}</span>
+      <MoreMenu
+        label={`Actions for ${title}`}
+        items={[
+          { label: 'Duplicate', onSelect: () => void act(duplicate) },
+          { label: 'Delete', onSelect: remove, danger: true },
+        ]}
+      />
+    </div>
+  );
+  const deletingName = deleting ? (deleting.kind === 'custom' ? customTitle(deleting.report) : deleting.report.name) : '';
   return (
     <section className="report-group" aria-label="Your reports">
       <h2>Your reports</h2>
       {failure && <Toast message={failure} error onDismiss={() => setFailure(null)} />}
       <div className="report-cards">
-        {state.data.map((report) => (
-          <div key={report.id} className="report-card custom-report-card">
-            <button type="button" className="link-button report-card-title" onClick={() => onOpenCustom(report.id)}>
-              {customTitle(report)}
-            </button>
-            <span className="report-card-text">{`Custom report · ${describeCustomReport(report)}`}</span>
-            <MoreMenu
-              label={`Actions for ${customTitle(report)}`}
-              items={[
-                { label: 'Duplicate', onSelect: () => void act(() => duplicateCustomReport(report.id)) },
-                { label: 'Delete', onSelect: () => setDeleting(report), danger: true },
-              ]}
-            />
+        {state.data.management.map((report) =>
+          card(
+            report.id,
+            report.name,
+            `Management report · ${report.reports.length} report${report.reports.length === 1 ? '' : 's'} · ${periodLabel(report)}`,
+            () => onOpenManagement(report.id),
+            () => duplicateManagementReport(report.id),
+            () => setDeleting({ kind: 'management', report }),
+          ),
+        )}
+        {state.data.custom.map((report) =>
+          card(
+            report.id,
+            customTitle(report),
+            `Custom report · ${describeCustomReport(report)}`,
+            () => onOpenCustom(report.id),
+            () => duplicateCustomReport(report.id),
+            () => setDeleting({ kind: 'custom', report }),
+          ),
+        )}
+        <button type="button" className="report-card" onClick={() => onOpenManagement(null)}>
+          <span className="report-card-title">+ Management report</span>
+          <span className="report-card-text">Combine several reports into one, with a cover page and notes.</span>
+        </button>
+        {state.data.custom.length === 0 && (
+          <div className="report-card report-card-hint">
+            <span className="report-card-title">+ Custom report</span>
+            <span className="report-card-text">Customize select reports, then Save them to see them here.</span>
           </div>
-        ))}
+        )}
       </div>
-      {state.data.length === 0 && <p className="muted">Customize select reports, then Save them to see them here.</p>}
       <ConfirmDialog
         open={deleting !== null}
-        title="Delete this custom report?"
-        body={`“${deleting ? customTitle(deleting) : ''}” comes off the Reports page. Your books aren't changed.`}
+        title={deleting ? DELETE_TEXTS[deleting.kind].title : ''}
+        body={deleting ? DELETE_TEXTS[deleting.kind].body(deletingName) : ''}
         confirmLabel="Delete"
         danger
         onConfirm={() => {
-          const report = deleting;
+          const target = deleting;
           setDeleting(null);
-          if (report) void act(() => deleteCustomReport(report.id));
+          if (target) void act(() => (target.kind === 'custom' ? deleteCustomReport(target.report.id) : deleteManagementReport(target.report.id)));
         }}
         onCancel={() => setDeleting(null)}
       />

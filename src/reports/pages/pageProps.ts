@@ -26,6 +26,9 @@ export interface ReportPageProps {
   embedded?: Embedding;
   highlight?: { ids: readonly number[]; label: string } | null;
   onClearHighlight?: () => void;
+  // The profit and loss opened for one project, from a day to today.
+  focus?: { project: number; from: string } | null;
+  onEndFocus?: () => void;
   // A report saved anew opens as its own page.
   onSavedReport?: (record: CustomReport, isNew: boolean) => void;
 }

@@ -6,13 +6,14 @@ import { usePrefs } from '../../app/context';
 import { selectRow, selectRows } from '../../db';
 import { addDays, fiscalYearStart, formatDollars, formatMoney, MONTH_NAMES, today } from '../../format';
 import { centsForCsv, useQuery, type CsvValue } from '../../ui';
-import { lastMonths } from '../charts/chartMath';
+import { lastDayOfMonth, lastMonths } from '../charts/chartMath';
 import { SalesChart, type TrendMonth } from '../charts/SalesChart';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import type { Basis } from '../ledgerLines';
 import { beforeBooksTotals, datasetTotals, inventoryAdjustmentAccounts, salesLines, type DatasetRange } from '../queries';
 import type { AccountTotal } from '../reportData';
 import { estimatedCostOf, lessBeforeBooks, positionAt, snapshotFigures, type Figures, type Position } from './snapshotFigures';
+import { shareText } from '../salesModel';
 import '../reports.css';
 
 const TITLE = 'Monthly snapshot';
@@ -23,7 +24,6 @@ export interface SnapshotPageProps {
   embedded?: { to?: string; title?: string };
 }
 
-const lastDayOfMonth = (month: string) => `${month}-${String(new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5, 7)), 0)).getUTCDate()).padStart(2, '0')}`;
 
 export function previousMonth(month: string): string {
   return lastMonths(`${month}-01`, 2)[0];
@@ -103,7 +103,6 @@ async function loadSnapshot(month: string, basis: Basis, fiscalStart: number): P
   return { month: month_, ytd, previous, trend, tracked, noEstimates, range: { from, to, ytdFrom } };
 }
 
-const percentText = (part: number, whole: number) => (whole === 0 ? '—' : `${((part / whole) * 100).toFixed(1)}%`);
 
 interface Row {
   label: string;
@@ -122,13 +121,13 @@ function salesRows(s: Snapshot): Row[] {
     rows.push(
       { label, month: -(m.estimatedCost + m.serviceCosts), ytd: -(y.estimatedCost + y.serviceCosts) },
       { label: 'Margin', month: m.margin, ytd: y.margin, strong: true },
-      { label: '% of sales', month: percentText(m.margin, m.sales), ytd: percentText(y.margin, y.sales) },
+      { label: '% of sales', month: shareText(m.margin, m.sales), ytd: shareText(y.margin, y.sales) },
     );
   }
   rows.push(
     { label: 'Other costs: labor, freight, overhead', month: -m.operatingCosts, ytd: -y.operatingCosts },
     { label: 'Operating profit', month: m.operatingProfit, ytd: y.operatingProfit, strong: true },
-    { label: '% of sales', month: percentText(m.operatingProfit, m.sales), ytd: percentText(y.operatingProfit, y.sales) },
+    { label: '% of sales', month: shareText(m.operatingProfit, m.sales), ytd: shareText(y.operatingProfit, y.sales) },
   );
   if (!s.noEstimates) {
     rows.push({ label: s.tracked ? 'Untracked materials' : 'Materials variance (as booked vs. estimated)', month: m.materialsDifference, ytd: y.materialsDifference });

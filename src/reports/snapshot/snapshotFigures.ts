@@ -2,7 +2,9 @@
 // each product's estimated materials cost and the month's other costs) and
 // as booked (inventory used as beginning + purchases − ending), and where
 // the business stands at month end.
+import type { SalesLine } from '../queries';
 import type { AccountTotal } from '../reportData';
+import { summarizeSales } from '../salesModel';
 
 export interface Figures {
   sales: number;
@@ -130,7 +132,8 @@ export function lessBeforeBooks<A extends { id: number; balance: number }>(perio
   return period.map((a) => ({ ...a, balance: a.balance - (beforeBooks.get(a.id) ?? 0) }));
 }
 
-// Σ quantity × unit cost of the lines with a product and a known cost.
-export function estimatedCostOf(lines: readonly { quantity: number | null; unit_cost: number | null; product_id: number | null }[]): number {
-  return Math.round(lines.reduce((sum, l) => (l.product_id !== null && l.quantity !== null && l.unit_cost !== null ? sum + l.quantity * l.unit_cost : sum), 0));
+// The estimated cost of what sold: each line at its product's cost (none
+// for products without material cost; nothing for lines without a cost).
+export function estimatedCostOf(lines: readonly SalesLine[]): number {
+  return summarizeSales(lines, 'product').cost;
 }
