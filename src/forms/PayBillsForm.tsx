@@ -320,7 +320,7 @@ export function PayBillsForm(props: PayBillsFormProps) {
       </table>
     );
 
-  const tabs = showTabs && (
+  const tabList = showTabs && (
     <div className="tabs" role="tablist">
       <button type="button" role="tab" aria-selected={tab === 'pay'} className={tab === 'pay' ? 'tab active' : 'tab'} onClick={() => setTab('pay')}>
         {`To pay (${shownRows.length})`}
@@ -330,13 +330,21 @@ export function PayBillsForm(props: PayBillsFormProps) {
       </button>
     </div>
   );
+  // The closing sentence of a recorded or canceled plan stays in view even
+  // when that was the last plan and the tabs go away with it.
+  const planMessage = panelMessage && (
+    <p className="form-message ok" role="status">
+      {panelMessage}
+    </p>
+  );
+  const tabs = (tabList || planMessage) && (
+    <>
+      {tabList}
+      {planMessage}
+    </>
+  );
   const scheduledTab = showTabs && tab === 'scheduled' && (
     <div className="card">
-      {panelMessage && (
-        <p className="form-message ok" role="status">
-          {panelMessage}
-        </p>
-      )}
       <ScheduledPaymentsPanel
         accounts={accounts}
         groups={groups}

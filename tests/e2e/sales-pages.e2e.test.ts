@@ -81,7 +81,7 @@ describe('sales pages', () => {
 
     const [payment] = (await s.select(
       `SELECT p.period_start, p.period_end, t.kind, t.memo, y.name AS payee,
-              (SELECT group_concat(s.account_id || ':' || s.amount, ' ') FROM splits s WHERE s.transaction_id = t.id) AS splits
+              (SELECT group_concat(line, ' ') FROM (SELECT s.account_id || ':' || s.amount AS line FROM splits s WHERE s.transaction_id = t.id ORDER BY s.id)) AS splits
          FROM sales_tax_payments p JOIN transactions t ON t.id = p.transaction_id LEFT JOIN payees y ON y.id = t.payee_id`,
     )) as Record<string, unknown>[];
     expect(payment).toEqual({
