@@ -35,7 +35,7 @@ import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';
 import { attachPickedFiles, useFormSave } from './formSave';
 import { useFormAttachments } from './formAttachments';
-import { CreditApplyTable } from './CreditApplyTable';
+import { CreditApplyTable, useCreditRows, type CreditTarget } from './CreditApplyTable';
 import { PoToBillDialog } from './PoToBillDialog';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
 import { TransactionFormShell } from './TransactionFormShell';
@@ -56,6 +56,10 @@ export interface BillFormProps {
   onPayBill?: (vendorId: number, billId: number, plan: boolean) => void;
   onRecordRefund?: (vendorId: number, creditId: number) => void;
 }
+
+// A vendor credit may apply again what it already applies to a bill.
+const openBillsForCredit = (vendorId: number, creditId: number | null): Promise<CreditTarget[]> =>
+  openBillsToPay(vendorId, creditId).then((bills) => bills.map((b) => ({ ...b, open: b.open + b.applied_here })));
 
 // What a vendor says is owed (a bill) or owes back (a vendor credit, which
 // can be applied to the vendor's open bills).
@@ -85,7 +89,7 @@ export function BillForm(props: BillFormProps) {
   const [memo, setMemo] = useState(editing?.txn.memo ?? '');
   const [lines, setLines] = useState<PurchaseLine[]>(start.lines);
   const [showErrors, setShowErrors] = useState(false);
-  const [creditRows, setCreditRows] = useState<CreditRow[]>([]);
+  const [creditRows, setCreditRows] = useCreditRows(credit ? openBillsForCredit : null, vendorId, editingId);
   const [orders, setOrders] = useState<PurchaseOrder[] | null>(null);
   const [poDialog, setPoDialog] = useState(presetOrderId !== null);
   const { saving, message, setMessage, attempt } = useFormSave();
@@ -111,28 +115,6 @@ export function BillForm(props: BillFormProps) {
     };
   }, [vendorId, credit, editingId]);
 
-  useEffect(() => {
-    let live = true;
-    setCreditRows([]);
-    if (!credit || vendorId === null) return;
-    openBillsToPay(vendorId, editingId)
-      .then((bills) => {
-        if (!live) return;
-        setCreditRows(
-          bills.map((b) => ({
-            invoiceId: b.id,
-            number: b.number?.trim() || formatDate(b.date),
-            dueDate: b.due_date,
-            open: b.open + b.applied_here,
-            amount: b.applied_here > 0 ? formatMoney(b.applied_here, false) : '',
-          })),
-        );
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, [credit, vendorId, editingId]);
 
   const chooseVendor = async (id: number | null, list: readonly PayeeRow[] = vendors) => {
     setVendorId(id);

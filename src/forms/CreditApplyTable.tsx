@@ -1,5 +1,48 @@
+import { useEffect, useState } from 'react';
 import { formatDate, formatMoney, parseMoney } from '../format';
 import { creditApplications, tickCreditRow, type CreditRow } from '../purchases';
+
+// An open document as the credit being edited sees it: `open` already counts
+// what this credit applies to it, so the credit can apply that much again.
+export interface CreditTarget {
+  id: number;
+  number: string | null;
+  date: string;
+  due_date: string | null;
+  open: number;
+  applied_here: number;
+}
+
+export type LoadCreditTargets = (partyId: number, creditId: number | null) => Promise<CreditTarget[]>;
+
+// The rows of a credit's applications, read again when the party or the
+// credit changes; no loader (not a credit) means no rows.
+export function useCreditRows(load: LoadCreditTargets | null, partyId: number | null, creditId: number | null) {
+  const [rows, setRows] = useState<CreditRow[]>([]);
+  useEffect(() => {
+    let live = true;
+    setRows([]);
+    if (load === null || partyId === null) return;
+    load(partyId, creditId)
+      .then((docs) => {
+        if (!live) return;
+        setRows(
+          docs.map((d) => ({
+            invoiceId: d.id,
+            number: d.number?.trim() || formatDate(d.date),
+            dueDate: d.due_date,
+            open: d.open,
+            amount: d.applied_here > 0 ? formatMoney(d.applied_here, false) : '',
+          })),
+        );
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [load, partyId, creditId]);
+  return [rows, setRows] as const;
+}
 
 export interface CreditApplyTableProps {
   document: 'bill' | 'invoice';

@@ -65,7 +65,7 @@ import {
 } from '../sales';
 import { ComboBox, DateField, Dialog, type ComboOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
-import { CreditApplyTable } from './CreditApplyTable';
+import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { attachPickedFiles, useFormSave } from './formSave';
 import { useFormAttachments } from './formAttachments';
@@ -165,7 +165,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const [memo, setMemo] = useState(start.memo);
   const [priceNotes, setPriceNotes] = useState<Record<number, string>>({});
   const [triedToSave, setTriedToSave] = useState(false);
-  const [creditRows, setCreditRows] = useState<CreditRow[]>([]);
+  // A credit memo applies to the customer's open invoices.
+  const [creditRows, setCreditRows] = useCreditRows(credit ? openInvoicesOf : null, customerId, editingId);
   const [offer, setOffer] = useState<{ credits: OpenDocument[]; total: number } | null>(null);
   const [offerTicked, setOfferTicked] = useState(true);
   const [overpaid, setOverpaid] = useState<Overpaid | null>(null);
@@ -220,30 +221,6 @@ export function InvoiceForm(props: InvoiceFormProps) {
     { kind: mode, payeeId: customerId, reference: number.trim() || null, date, total: summary.total > 0 ? summary.total : null, id: editingId },
     (id) => payees.find((p) => p.id === id)?.name ?? null,
   );
-
-  // A credit memo applies to the customer's open invoices.
-  useEffect(() => {
-    let live = true;
-    setCreditRows([]);
-    if (!credit || customerId === null) return;
-    openInvoicesOf(customerId, editingId)
-      .then((docs) => {
-        if (!live) return;
-        setCreditRows(
-          docs.map((d) => ({
-            invoiceId: d.id,
-            number: d.number?.trim() || formatDate(d.date),
-            dueDate: d.due_date,
-            open: d.open,
-            amount: d.applied_here > 0 ? formatMoney(d.applied_here, false) : '',
-          })),
-        );
-      })
-      .catch(() => undefined);
-    return () => {
-      live = false;
-    };
-  }, [credit, customerId, editingId]);
 
   // A new plain invoice offers the customer's open credit.
   useEffect(() => {
