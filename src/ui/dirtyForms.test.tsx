@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { guardNavigation, SaveBeforeLeavingDialog, topForm, useUnsavedChanges } from './dirtyForms';
 
@@ -14,9 +14,36 @@ function Form({ save, alwaysWritable }: { save: () => boolean | void | Promise<b
   );
 }
 
+// A record loaded under a new key, and a probe asking the guard as soon as the
+// page is committed: the moment a click could land before passive effects run.
+function LoadedForm({ record }: { record: string }) {
+  useUnsavedChanges(record, () => true, record);
+  return null;
+}
+function DirtyProbe({ record, seen }: { record: string; seen: boolean[] }) {
+  useLayoutEffect(() => {
+    seen.push(topForm()?.isDirty() ?? false);
+  }, [record, seen]);
+  return null;
+}
+
 afterEach(() => document.body.classList.remove('read-only'));
 
 describe('leaving a form with unsaved changes', () => {
+  it('a newly loaded record is clean before the page can take another event', () => {
+    const seen: boolean[] = [];
+    const page = (record: string) => (
+      <>
+        <LoadedForm record={record} />
+        <DirtyProbe record={record} seen={seen} />
+      </>
+    );
+    const { rerender, unmount } = render(page('first'));
+    rerender(page('second'));
+    unmount();
+    expect(seen).toEqual([false, false]);
+  });
+
   it('goes at once while the form is clean', () => {
     render(<><SaveBeforeLeavingDialog /><Form save={() => true} /></>);
     const go = vi.fn();

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { Dialog } from './Dialog';
 
 // Forms with unsaved changes register here, newest last. Before the user
@@ -83,12 +83,17 @@ export function useUnsavedChanges(
   cleanRef.current = clean;
   saveRef.current = save;
 
+  // A new resetKey (a record just loaded) makes the loaded state the clean
+  // one before the browser can hand the page another event: with a passive
+  // effect, a click landing between the render and the effect found the form
+  // "changed" and asked to save it.
   const firstReset = useRef(true);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (firstReset.current) {
       firstReset.current = false;
       return;
     }
+    cleanRef.current = current.current;
     setClean(current.current);
   }, [resetKey]);
 
