@@ -103,12 +103,16 @@ export async function launchBrowser(home: string): Promise<Browser> {
   });
 }
 
-export async function openPage(browser: Browser, app: RunningApp): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  // A machine busy with other suites can take far longer than at rest; these
-  // are limits for a stuck page, not goals for a quick one.
+// A machine busy with other suites can take far longer than at rest; these
+// are limits for a stuck page, not goals for a quick one.
+export function withBusyMachineLimits(page: Page): Page {
   page.setDefaultTimeout(45_000);
   page.setDefaultNavigationTimeout(45_000);
+  return page;
+}
+
+export async function openPage(browser: Browser, app: RunningApp): Promise<Page> {
+  const page = withBusyMachineLimits(await browser.newPage({ viewport: { width: 1400, height: 900 } }));
   await page.goto(app.url);
   return page;
 }

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
-import { launchBrowser, repoRoot, saveScreenshot, startApp, type RunningApp } from './harness';
+import { launchBrowser, repoRoot, saveScreenshot, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // Fitting reports for print needs real layout, so it runs here in Chromium
 // against the running app. The page exposes nothing of its own code, so the
@@ -62,7 +62,7 @@ describe('print fitting and printing in Chromium', () => {
   let printCss: string;
 
   async function openApp(): Promise<Page> {
-    const page = await context.newPage();
+    const page = withBusyMachineLimits(await context.newPage());
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');
     return page;

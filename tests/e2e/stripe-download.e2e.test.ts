@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page, Route } from 'playwright-core';
 import { bundleModule } from './bundle';
-import { launchBrowser, startApp, type RunningApp } from './harness';
+import { launchBrowser, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // The online payments download on a real company file: the sales modules run
 // in Chromium against the application in browser mode, so the bank lines,
@@ -54,7 +54,7 @@ describe('the online payments download, with the account server stood in', () =>
     app = started;
     db = ((await app.call('current_company')).body as { url: string }).url;
     browser = await launchBrowser(app.home);
-    page = await (await browser.newContext({ bypassCSP: true })).newPage();
+    page = withBusyMachineLimits(await (await browser.newContext({ bypassCSP: true })).newPage());
     await page.route('**/ipc/server_request', async (route: Route) => {
       const { path, body } = JSON.parse(route.request().postData() ?? '{}') as { path: string; body: Record<string, unknown> };
       requests.push({ path, body });
