@@ -1,16 +1,8 @@
-import { createContext, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
 import { currentCompany, useSyncStatus, type CompanyInfo } from '../../db';
+import { ReadOnlyContext } from '../../ui/readOnly';
 
-export interface ReadOnlyContextValue {
-  readOnly: boolean;
-  why: string | null;
-}
-
-const ReadOnlyContext = createContext<ReadOnlyContextValue>({ readOnly: false, why: null });
-
-export function useReadOnly(): ReadOnlyContextValue {
-  return useContext(ReadOnlyContext);
-}
+export { useReadOnly, type ReadOnlyContextValue } from '../../ui/readOnly';
 
 // Why the open books can't be changed, or null when they can. The first rule
 // that holds decides: a View only role beats a backup view, which beats an

@@ -1,4 +1,4 @@
-import { useReadOnly } from '../../app/context/ReadOnlyProvider';
+import { useReadOnly } from '../readOnly';
 import { isWriteActionLabel } from './writeActions';
 import { useMenu } from './useMenu';
 import './menus.css';
