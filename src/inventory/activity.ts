@@ -146,15 +146,22 @@ export function loadItemMoves(productId: number): Promise<ItemMove[]> {
   return selectRows<ItemMove>(`${ITEM_MOVES_SQL} ORDER BY t.date, t.id, m.position, m.id`, [productId]);
 }
 
+// What an item had before a day: all its moves, read from the on-hand index
+// alone, less those dated on the day or later, found from the date index
+// and looked up in the on-hand index. Joining each move to its date instead
+// costs a lookup per move of the item's whole history.
+const ITEM_BEFORE_SQL = `
+  SELECT COALESCE(SUM(quantity), 0) AS quantity, COALESCE(SUM(value), 0) AS value FROM (
+    SELECT quantity, value FROM stock_moves WHERE product_id = $1
+    UNION ALL
+    SELECT -m.quantity, -m.value FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id
+     WHERE t.date >= $2)`;
+
 // One period of an item: the totals before it in one aggregate and only
 // the period's own moves, so a long-lived item doesn't send every move.
 export async function loadItemPeriod(productId: number, from: string, to: string): Promise<{ before: OnHand; moves: ItemMove[] }> {
   const [before, moves] = await Promise.all([
-    selectRow<OnHand>(
-      `SELECT COALESCE(SUM(m.quantity), 0) AS quantity, COALESCE(SUM(m.value), 0) AS value
-       FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id WHERE m.product_id = $1 AND t.date < $2`,
-      [productId, from],
-    ),
+    selectRow<OnHand>(ITEM_BEFORE_SQL, [productId, from]),
     selectRows<ItemMove>(`${ITEM_MOVES_SQL} AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`, [productId, from, to]),
   ]);
   return { before: { quantity: roundQuantity(before?.quantity ?? 0), value: before?.value ?? 0 }, moves };

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { commandCalls } from './commands';
-import { inventoryBooksBalance, loadOnHand } from '../../src/inventory';
+import { inventoryBooksBalance, loadItemPeriod, loadOnHand } from '../../src/inventory';
 import { startApp, type RunningApp } from './harness';
 import { pointPageAt } from './page';
 
@@ -288,6 +288,24 @@ describe('stock change and count commands', () => {
         [day],
       );
       expect(await inventoryBooksBalance(day)).toBe(books.total);
+    }
+  });
+
+  test("an item's totals before each day equal plain sums of its moves dated earlier", async () => {
+    pointPageAt(app);
+    const products = (await select('SELECT DISTINCT product_id FROM stock_moves ORDER BY 1')).map((r) => r.product_id as number);
+    const moved = await select('SELECT DISTINCT t.date FROM transactions t JOIN stock_moves m ON m.transaction_id = t.id ORDER BY t.date');
+    const days = ['2000-01-01', ...moved.map((t) => t.date as string), '2999-12-31'];
+    for (const product of products) {
+      for (const day of days) {
+        const [plain] = await select(
+          `SELECT TOTAL(m.quantity) AS quantity, TOTAL(m.value) AS value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
+            WHERE m.product_id = $1 AND t.date < $2`,
+          [product, day],
+        );
+        const { before } = await loadItemPeriod(product, day, '2999-12-31');
+        expect(before, `product ${product} before ${day}`).toEqual({ quantity: plain.quantity, value: plain.value });
+      }
     }
   });
 });
