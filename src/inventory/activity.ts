@@ -136,26 +136,57 @@ export interface ItemMove {
   reference: string | null;
 }
 
-const ITEM_MOVES_SQL = `
-  SELECT m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
-         p.name AS payee, t.reference
-  FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-  WHERE m.product_id = $1`;
+const ITEM_MOVE_COLUMNS = `m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
+         p.name AS payee, t.reference`;
+const ITEM_MOVES_ORDER = 'ORDER BY t.date, t.id, m.position, m.id';
 
 export function loadItemMoves(productId: number): Promise<ItemMove[]> {
-  return selectRows<ItemMove>(`${ITEM_MOVES_SQL} ORDER BY t.date, t.id, m.position, m.id`, [productId]);
+  return selectRows<ItemMove>(
+    `SELECT ${ITEM_MOVE_COLUMNS}
+       FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
+      WHERE m.product_id = $1 ${ITEM_MOVES_ORDER}`,
+    [productId],
+  );
 }
+
+// A period of an item reads either the item's own moves, each joined to its
+// date, or the transactions dated in the range, each looked up in the
+// on-hand index: whichever are fewer. How many of each, the transactions
+// counted no further than the moves, so the count costs no more than the
+// shorter read.
+const ITEM_WAYS_SQL = `
+  SELECT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1) AS moves,
+         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS later,
+         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 AND date <= $3
+                                LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS within`;
+
+// What an item had before a day. Through its moves: each joined to its date.
+// Through the later transactions: all the item's moves, read from the
+// on-hand index alone, less those dated on the day or later.
+const itemBeforeSql = (throughLater: boolean) => `
+  SELECT COALESCE(SUM(quantity), 0) AS quantity, COALESCE(SUM(value), 0) AS value FROM (${
+    throughLater
+      ? `SELECT quantity, value FROM stock_moves WHERE product_id = $1
+         UNION ALL
+         SELECT -m.quantity, -m.value FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id
+          WHERE t.date >= $2`
+      : `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id WHERE m.product_id = $1 AND t.date < $2`
+  })`;
+
+const itemPeriodMovesSql = (throughDates: boolean) => `
+  SELECT ${ITEM_MOVE_COLUMNS}
+    FROM ${throughDates ? 'transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id' : 'stock_moves m JOIN transactions t ON t.id = m.transaction_id'}
+         LEFT JOIN payees p ON p.id = t.payee_id
+   WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ${ITEM_MOVES_ORDER}`;
 
 // One period of an item: the totals before it in one aggregate and only
 // the period's own moves, so a long-lived item doesn't send every move.
 export async function loadItemPeriod(productId: number, from: string, to: string): Promise<{ before: OnHand; moves: ItemMove[] }> {
+  const ways = await selectRow<{ moves: number; later: number; within: number }>(ITEM_WAYS_SQL, [productId, from, to]);
+  const moveCount = ways?.moves ?? 0;
   const [before, moves] = await Promise.all([
-    selectRow<OnHand>(
-      `SELECT COALESCE(SUM(m.quantity), 0) AS quantity, COALESCE(SUM(m.value), 0) AS value
-       FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id WHERE m.product_id = $1 AND t.date < $2`,
-      [productId, from],
-    ),
-    selectRows<ItemMove>(`${ITEM_MOVES_SQL} AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`, [productId, from, to]),
+    selectRow<OnHand>(itemBeforeSql((ways?.later ?? 0) < moveCount), [productId, from]),
+    selectRows<ItemMove>(itemPeriodMovesSql((ways?.within ?? 0) < moveCount), [productId, from, to]),
   ]);
   return { before: { quantity: roundQuantity(before?.quantity ?? 0), value: before?.value ?? 0 }, moves };
 }

@@ -25,18 +25,29 @@ const ACCRUAL_SQL = `(SELECT 's' || s.id AS row_key, s.id AS split_id, s.transac
         s.memo, s.reconciliation_id, 1.0 AS share
    FROM splits s JOIN transactions t ON t.id = s.transaction_id)`;
 
-function cashSql(bounds: LineBounds): string {
-  const within = (date: string) => [bounds.from ? `${date} >= ${bounds.from}` : null, bounds.to ? `${date} <= ${bounds.to}` : null].filter(Boolean).join(' AND ');
-  const paWithin = within('pa.date');
-  const splitsWithin = within('t.date');
-  return `(WITH
-  docs AS (
+// Conditions on a date column for the bounds given (the caller's
+// placeholders), joined with AND; empty without bounds.
+export function dateWithin(date: string, bounds: LineBounds): string {
+  return [bounds.from ? `${date} >= ${bounds.from}` : null, bounds.to ? `${date} <= ${bounds.to}` : null].filter(Boolean).join(' AND ');
+}
+
+const whereIf = (condition: string) => (condition ? `WHERE ${condition}` : '');
+
+// The documents that leave something owing (`docs`), the applications dated
+// within the bounds with the date each counts on (`pa`: a credit applied to
+// a document settles both, so it appears from either side) and the lines to
+// recognise of each document with such an application (`lines`, with their
+// running sum in line order; their memos only when asked, which costs a
+// read of each split's row). The first two are read several times, so
+// they are kept rather than computed again.
+export function settlementCtes(bounds: LineBounds, memos = false): string {
+  return `docs AS MATERIALIZED (
     SELECT s.transaction_id AS id, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount
       FROM accounts a CROSS JOIN splits s ON s.account_id = a.id JOIN transactions t ON t.id = s.transaction_id
      WHERE t.kind IN ('invoice', 'bill', 'credit_memo', 'vendor_credit')
        AND a.subtype IN ('receivable', 'payable') AND s.amount <> 0
      GROUP BY s.transaction_id HAVING SUM(s.amount) <> 0),
-  pa AS (
+  pa AS MATERIALIZED (
     SELECT * FROM (
       SELECT a.payment_id, a.invoice_id, a.amount, MAX(p.date, i.date) AS date
         FROM payment_applications a JOIN transactions p ON p.id = a.payment_id JOIN transactions i ON i.id = a.invoice_id
@@ -44,25 +55,35 @@ function cashSql(bounds: LineBounds): string {
       SELECT a.invoice_id, a.payment_id, a.amount, MAX(p.date, i.date)
         FROM payment_applications a JOIN transactions p ON p.id = a.payment_id JOIN transactions i ON i.id = a.invoice_id
        WHERE p.kind IN ('credit_memo', 'vendor_credit')) pa
-    ${paWithin ? `WHERE ${paWithin}` : ''}),
+    ${whereIf(dateWithin('pa.date', bounds))}),
   lines AS (
-    SELECT s.id, s.transaction_id, s.account_id, s.amount, s.memo,
+    SELECT s.id, s.transaction_id, s.account_id, s.amount, ${memos ? 's.memo' : 'NULL AS memo'},
            SUM(s.amount) OVER (PARTITION BY s.transaction_id ORDER BY s.id) AS through
       FROM splits s JOIN docs d ON d.id = s.transaction_id JOIN accounts a ON a.id = s.account_id
      WHERE (a.subtype IS NULL OR a.subtype NOT IN ('receivable', 'payable'))
-       AND s.transaction_id IN (SELECT invoice_id FROM pa))
+       AND s.transaction_id IN (SELECT invoice_id FROM pa))`;
+}
+
+// What an application `pa` of document `d` settles: on the document's
+// receivable or payable account, and on each line `l` its share.
+export const SETTLED_AR_AMOUNT = 'CASE WHEN d.ar_amount > 0 THEN pa.amount ELSE -pa.amount END';
+export const RECOGNISED_AMOUNT = `CAST(ROUND(l.through * 1.0 * pa.amount / ABS(d.ar_amount))
+              - ROUND((l.through - l.amount) * 1.0 * pa.amount / ABS(d.ar_amount)) AS INTEGER)`;
+
+function cashSql(bounds: LineBounds): string {
+  const splitsWithin = dateWithin('t.date', bounds);
+  return `(WITH ${settlementCtes(bounds, true)}
   SELECT 's' || s.id AS row_key, s.id AS split_id, s.transaction_id, t.date, s.account_id, s.amount,
          s.memo, s.reconciliation_id, 1.0 AS share
     FROM splits s JOIN transactions t ON t.id = s.transaction_id
    WHERE s.transaction_id NOT IN (SELECT id FROM docs) ${splitsWithin ? `AND ${splitsWithin}` : ''}
   UNION ALL
   SELECT 'r' || pa.payment_id || '-' || pa.invoice_id, NULL, pa.payment_id, pa.date, d.ar_account,
-         CASE WHEN d.ar_amount > 0 THEN pa.amount ELSE -pa.amount END, NULL, NULL, NULL
+         ${SETTLED_AR_AMOUNT}, NULL, NULL, NULL
     FROM pa JOIN docs d ON d.id = pa.invoice_id
   UNION ALL
   SELECT 'a' || pa.payment_id || '-' || l.id, l.id, l.transaction_id, pa.date, l.account_id,
-         CAST(ROUND(l.through * 1.0 * pa.amount / ABS(d.ar_amount))
-              - ROUND((l.through - l.amount) * 1.0 * pa.amount / ABS(d.ar_amount)) AS INTEGER),
+         ${RECOGNISED_AMOUNT},
          l.memo, NULL, pa.amount * 1.0 / ABS(d.ar_amount)
     FROM pa JOIN docs d ON d.id = pa.invoice_id JOIN lines l ON l.transaction_id = d.id)`;
 }

@@ -4,7 +4,8 @@
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
-import { accountTotals, accrualTotalsSql, type AccountTotal, type TagFilters } from './reportData';
+import { rangeTotalsSql } from './ledgerTotals';
+import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
 
 export interface DatasetRange {
   from: string | null;
@@ -33,7 +34,7 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
   if (datasets.length === 0) return [];
   if (datasets.length === 1) return [await accountTotals(datasets[0].to, datasets[0].from, basis, datasets[0].filters ?? {})];
   const tagged = datasets.some((d) => d.filters && Object.keys(d.filters).length > 0);
-  if (basis === 'accrual' && !tagged) return accrualDatasetTotals(datasets);
+  if (!tagged) return rangeDatasetTotals(datasets, basis);
   const params: SqlValue[] = [];
   const values = datasets.map((d, k) => `(${[k, d.from, d.to, ...tagCells(d.filters)].map((v) => `$${params.push(v)}`).join(', ')})`);
   const bounds: LineBounds = {};
@@ -62,15 +63,12 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
   return byDataset(datasets, accounts, rows);
 }
 
-// Untagged accrual datasets: each is a plain range of splits, read through
-// the indexes in a branch of its own of the one query; sharing one pass over
-// the lines would cost a comparison per line and dataset instead.
-async function accrualDatasetTotals(datasets: readonly DatasetRange[]): Promise<AccountTotal[][]> {
+// Untagged datasets: each is a plain range, summed by account in SQL.
+async function rangeDatasetTotals(datasets: readonly DatasetRange[], basis: Basis): Promise<AccountTotal[][]> {
   const params: SqlValue[] = [];
-  const branches = datasets.map((d, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${accrualTotalsSql(d.from, d.to, params)})`);
   const [accounts, rows] = await Promise.all([
     select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
-    select<{ dataset: number; account_id: number; balance: number }>(branches.join(' UNION ALL '), params),
+    select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, datasets, params), params),
   ]);
   return byDataset(datasets, accounts, rows);
 }

@@ -5,6 +5,7 @@
 import { type SqlValue, selectRows as select } from '../db';
 import type { StatementAccount } from '../ledger';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
+import { rangeTotalsSql } from './ledgerTotals';
 
 // An account with its balance, as the statements take it.
 export type AccountTotal = StatementAccount & { cash_flow: string | null };
@@ -21,36 +22,17 @@ export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): st
   });
 }
 
-// Each account's accrual balance over a range, as SQL answering
-// (account_id, balance); values are appended to the parameters. A range reads
-// its transactions through the date index and their lines through a splits
-// index alone. A balance as of a day is every line's sum, straight from the
-// account index, less the lines dated after the day: little for a recent day,
-// where joining every line to its date would cost a lookup per line.
-export function accrualTotalsSql(from: string | null, to: string | null, params: SqlValue[]): string {
-  const dated = (where: string, sign: string) =>
-    `SELECT s.account_id, ${sign}SUM(s.amount) AS balance FROM transactions t CROSS JOIN splits s ON s.transaction_id = t.id
-      WHERE ${where} GROUP BY s.account_id`;
-  const everything = 'SELECT account_id, SUM(amount) AS balance FROM splits GROUP BY account_id';
-  if (from !== null) {
-    const within = [`t.date >= $${params.push(from)}`, ...(to === null ? [] : [`t.date <= $${params.push(to)}`])];
-    return dated(within.join(' AND '), '');
-  }
-  if (to === null) return everything;
-  return `SELECT account_id, SUM(balance) AS balance FROM (${everything} UNION ALL ${dated(`t.date > $${params.push(to)}`, '-')}) GROUP BY account_id`;
-}
-
-// Each account's balance over the range. Only the bounds given become
-// conditions, so an open end costs nothing and the date index drives the
-// scan; a line without a split (a cash-basis reversal) never passes a tag
-// filter.
+// Each account's balance over the range: summed by account through the
+// indexes without a tag filter; with one, from the ledger lines, where only
+// the bounds given become conditions and a line without a split (a
+// cash-basis reversal) never passes.
 export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
   const params: SqlValue[] = [];
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance
        FROM accounts a LEFT JOIN (${
-         basis === 'accrual' && Object.keys(filters).length === 0 ? accrualTotalsSql(from, to, params) : ledgerTotalsSql(to, from, basis, filters, params)
+         Object.keys(filters).length === 0 ? rangeTotalsSql(basis, [{ from, to }], params) : ledgerTotalsSql(to, from, basis, filters, params)
        }) b ON b.account_id = a.id
       ORDER BY a.code, a.name`,
     params,

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { commandCalls } from './commands';
-import { inventoryBooksBalance, loadOnHand } from '../../src/inventory';
+import { inventoryBooksBalance, loadItemPeriod, loadOnHand } from '../../src/inventory';
 import { startApp, type RunningApp } from './harness';
 import { pointPageAt } from './page';
 
@@ -288,6 +288,34 @@ describe('stock change and count commands', () => {
         [day],
       );
       expect(await inventoryBooksBalance(day)).toBe(books.total);
+    }
+  });
+
+  test("an item's period: its totals before each day and its moves within equal plain reads", async () => {
+    pointPageAt(app);
+    const products = (await select('SELECT DISTINCT product_id FROM stock_moves ORDER BY 1')).map((r) => r.product_id as number);
+    const moved = await select('SELECT DISTINCT t.date FROM transactions t JOIN stock_moves m ON m.transaction_id = t.id ORDER BY t.date');
+    const days = ['2000-01-01', ...moved.map((t) => t.date as string), '2999-12-31'];
+    for (const product of products) {
+      for (const day of days) {
+        const [plain] = await select(
+          `SELECT TOTAL(m.quantity) AS quantity, TOTAL(m.value) AS value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
+            WHERE m.product_id = $1 AND t.date < $2`,
+          [product, day],
+        );
+        // Through the item's moves or through the transactions dated in the
+        // period, whichever are fewer: a day's own period and all after it.
+        for (const to of [day, '2999-12-31']) {
+          const { before, moves } = await loadItemPeriod(product, day, to);
+          expect(before, `product ${product} before ${day}`).toEqual({ quantity: plain.quantity, value: plain.value });
+          const within = await select(
+            `SELECT m.transaction_id AS transactionId, m.quantity FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
+              WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`,
+            [product, day, to],
+          );
+          expect(moves.map((m) => ({ transactionId: m.transactionId, quantity: m.quantity }))).toEqual(within);
+        }
+      }
     }
   });
 });

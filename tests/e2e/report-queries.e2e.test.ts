@@ -71,25 +71,57 @@ describe('report data against a company file', () => {
     expect([balanceOf(byProject, sales), balanceOf(byProject, receivable)]).toEqual([-5000, 0]);
   });
 
-  test('accrual totals read through the indexes equal a plain sum of the ledger lines', async () => {
+  test('totals summed by account equal a plain sum of the ledger lines, on both bases', async () => {
+    // Next year's books settle in every way the cash basis must follow:
+    // thirds paid in two parts (each part rounded on its own), a credit memo
+    // applied to an invoice, a bill paid in part, a payment not applied to
+    // anything, a journal to receivables and a document with nothing owing.
+    const payable = 5;
+    const rent = 18;
+    const save = (txn: Record<string, unknown>) => ok('save_transaction', { id: null, txn: { payeeId: ann, ...txn } }) as Promise<number>;
+    const thirds = await save({
+      kind: 'invoice', date: '2027-01-10', reference: '3001',
+      splits: [{ accountId: receivable, amount: 10000 }, { accountId: sales, amount: -3333 }, { accountId: rent, amount: -3333 }, { accountId: sales, amount: -3334 }],
+    });
+    const pay = (date: string, invoiceId: number, amount: number) =>
+      save({ kind: 'payment', date, splits: [{ accountId: checking, amount }, { accountId: receivable, amount: -amount }], applications: [{ invoiceId, amount }] });
+    await pay('2027-02-01', thirds, 3700);
+    await pay('2027-03-01', thirds, 2900);
+    const credited = await save({ kind: 'invoice', date: '2027-01-20', reference: '3002', splits: [{ accountId: receivable, amount: 7000 }, { accountId: sales, amount: -7000 }] });
+    await save({
+      kind: 'credit_memo', date: '2027-02-15', reference: '3003',
+      splits: [{ accountId: receivable, amount: -1500 }, { accountId: sales, amount: 1500 }], applications: [{ invoiceId: credited, amount: 1500 }],
+    });
+    const bill = await save({ kind: 'bill', date: '2027-01-05', reference: 'B-1', splits: [{ accountId: payable, amount: -9000 }, { accountId: rent, amount: 9000 }] });
+    await save({
+      kind: 'bill_payment', date: '2027-03-15', splits: [{ accountId: checking, amount: -4000 }, { accountId: payable, amount: 4000 }],
+      applications: [{ invoiceId: bill, amount: 4000 }],
+    });
+    await save({ kind: 'payment', date: '2027-02-20', splits: [{ accountId: checking, amount: 800 }, { accountId: receivable, amount: -800 }] });
+    await save({ kind: 'journal', date: '2027-02-10', splits: [{ accountId: receivable, amount: 1200 }, { accountId: sales, amount: -1200 }] });
+    await save({ kind: 'invoice', date: '2027-02-05', reference: '3004', splits: [{ accountId: sales, amount: 500 }, { accountId: sales, amount: -500 }] });
+
     const ranges: [string | null, string | null][] = [
       [null, null], [null, '2026-01-31'], [null, '2026-02-01'], [null, '2026-02-28'], [null, '2026-12-31'],
       ['2026-02-01', '2026-02-28'], ['2026-03-01', null], ['2026-01-01', '2026-12-31'],
+      [null, '2027-02-01'], [null, '2027-02-28'], ['2027-02-01', '2027-02-28'], ['2027-02-16', '2027-03-01'], ['2027-01-01', null], ['2027-03-02', null],
     ];
-    const plain = async (from: string | null, to: string | null) => {
+    const plain = async (basis: 'accrual' | 'cash', from: string | null, to: string | null) => {
       const rows = await select(
-        `SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql('accrual')} l
+        `SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis)} l
           WHERE ($1 IS NULL OR l.date >= $1) AND ($2 IS NULL OR l.date <= $2) GROUP BY l.account_id`,
         [from, to],
       );
       return new Map(rows.map((r) => [r.account_id as number, r.balance as number]));
     };
-    const together = await datasetTotals(ranges.map(([from, to]) => ({ from, to })), 'accrual');
-    for (const [k, [from, to]] of ranges.entries()) {
-      const expected = await plain(from, to);
-      const alone = await accountTotals(to, from, 'accrual');
-      expect(alone.map((a) => [a.id, a.balance])).toEqual(alone.map((a) => [a.id, expected.get(a.id) ?? 0]));
-      expect(together[k]).toEqual(alone);
+    for (const basis of ['accrual', 'cash'] as const) {
+      const together = await datasetTotals(ranges.map(([from, to]) => ({ from, to })), basis);
+      for (const [k, [from, to]] of ranges.entries()) {
+        const expected = await plain(basis, from, to);
+        const alone = await accountTotals(to, from, basis);
+        expect(alone.map((a) => [a.id, a.balance]), `${basis} ${from} to ${to}`).toEqual(alone.map((a) => [a.id, expected.get(a.id) ?? 0]));
+        expect(together[k]).toEqual(alone);
+      }
     }
   });
 
