@@ -36,6 +36,7 @@ export { CashFlowCard } from './CashFlowCard';
 export { CashChart } from './charts/CashChart';
 export * from './charts/chartMath';
 export { SnapshotPage } from './snapshot/SnapshotPage';
+export type { SnapshotDrill } from './snapshot/snapshotRows';
 export { SalesChart } from './charts/SalesChart';
 export {
   CustomReportPage,

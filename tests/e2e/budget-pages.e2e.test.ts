@@ -63,7 +63,7 @@ describe('budget and saved report pages', () => {
     await page.locator('.report-controls').getByLabel('Period').selectOption({ label: 'Whole year' });
     await page.getByRole('button', { name: 'Customize' }).click();
     await page.getByRole('dialog', { name: 'Customize' }).getByLabel('Columns').selectOption({ label: 'Months' });
-    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.keyboard.press('Escape');
     await page.locator('.bva-print-page').first().waitFor({ state: 'attached' });
     const shown = () => page.evaluate(() => ({
       screen: [...document.querySelectorAll('.bva-screen table.statement')].filter((t) => t.getClientRects().length > 0).length,
@@ -83,7 +83,7 @@ describe('budget and saved report pages', () => {
     }
     await page.getByRole('button', { name: 'Customize' }).click();
     await page.getByRole('dialog', { name: 'Customize' }).getByLabel('Columns').selectOption({ label: 'Total only' });
-    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.keyboard.press('Escape');
   });
 
   test('a budget imported from a spreadsheet saved as text', async () => {

@@ -193,12 +193,12 @@ describe('sales pages', () => {
     // ending the focus gives back the period the report had.
     await row.click();
     await page.getByRole('heading', { name: 'Profit & Loss' }).waitFor();
-    await page.getByText('Showing Smith kitchen since 06/01/2025.').waitFor();
+    await page.getByText('Showing Acme: Smith kitchen since 06/01/2025.').waitFor();
     await page.getByRole('row', { name: /^Total income 1,000\.00/ }).waitFor();
     await page.getByRole('row', { name: /^Total expenses 1,250\.00/ }).waitFor();
     await page.getByRole('row', { name: /^Net loss -?\$?\(?250\.00/ }).waitFor();
     await page.locator('.highlight-note').getByRole('button', { name: 'Clear' }).click();
-    await expect.poll(() => page.getByText('Showing Smith kitchen').count()).toBe(0);
+    await expect.poll(() => page.getByText('Showing Acme: Smith kitchen').count()).toBe(0);
     await s.go('Projects', 'Sales');
 
     await page.getByRole('button', { name: 'More for Smith kitchen' }).click();
