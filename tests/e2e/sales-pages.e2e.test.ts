@@ -196,7 +196,7 @@ describe('sales pages', () => {
     await page.getByText('Showing Acme: Smith kitchen since 06/01/2025.').waitFor();
     await page.getByRole('row', { name: /^Total income 1,000\.00/ }).waitFor();
     await page.getByRole('row', { name: /^Total expenses 1,250\.00/ }).waitFor();
-    await page.getByRole('row', { name: /^Net loss -?\$?\(?250\.00/ }).waitFor();
+    await page.getByRole('row', { name: /^Net loss \(?\$250\.00/ }).waitFor();
     await page.locator('.highlight-note').getByRole('button', { name: 'Clear' }).click();
     await expect.poll(() => page.getByText('Showing Acme: Smith kitchen').count()).toBe(0);
     await s.go('Projects', 'Sales');

@@ -9,7 +9,7 @@ import { HelpDot, useQuery } from '../../ui';
 import { lastDayOfMonth } from '../charts/chartMath';
 import { SalesChart } from '../charts/SalesChart';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
-import { SortHeader, useSort } from '../frame/sort';
+import { SortHeaderRow, useSort } from '../frame/sort';
 import { quantityText, shareText, type SalesRow } from '../salesModel';
 import { loadSnapshot, previousMonth, type Snapshot } from './snapshotData';
 import {
@@ -218,14 +218,7 @@ function ProductsSold({ s, monthName, onDrill, onOpenProducts }: { s: Snapshot; 
         <p className="placeholder-line">No sales this month.</p>
       ) : (
         <table className="report-table">
-          <thead>
-            <tr>
-              <SortHeader column="label" label="Product or service" sort={sort} />
-              {shown.map((c) => (
-                <SortHeader key={c} column={c} label={headings[c]} sort={sort} numeric />
-              ))}
-            </tr>
-          </thead>
+          <SortHeaderRow label="Product or service" columns={shown.map((id) => ({ id, label: headings[id] }))} sort={sort} />
           <tbody>
             {sort.rows.map((row) => (
               <tr key={row.key}>
