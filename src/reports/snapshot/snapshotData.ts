@@ -121,13 +121,18 @@ export function parseHiddenNotes(text: string | null): string[] {
   }
 }
 
-// What one period needs of the ledger, registered before the single read.
-interface PeriodPlan {
+// What a month of the trend needs of the ledger: its activity and the part
+// of it the history covers.
+interface TrendPlan {
   span: DateSpan;
   activity: number;
+  overlap: { span: DateSpan; index: number } | null;
+}
+
+// What one period needs of the ledger, registered before the single read.
+interface PeriodPlan extends TrendPlan {
   before: number;
   atEnd: number;
-  overlap: { span: DateSpan; index: number } | null;
   // Worked-back stock: the history end's balances and the adjustments from
   // the day after each end to the history end.
   historyEnd: number | null;
@@ -135,19 +140,21 @@ interface PeriodPlan {
   endingAdjustments: number | null;
 }
 
+function planTrendMonth(span: DateSpan, setup: SnapshotSetup, sets: Datasets): TrendPlan {
+  const overlap = setup.history ? overlapOf(span, setup.history) : null;
+  return { span, activity: sets.add(span.from, span.to), overlap: overlap && { span: overlap, index: sets.add(overlap.from, overlap.to) } };
+}
+
 function planPeriod(span: DateSpan, setup: SnapshotSetup, sets: Datasets): PeriodPlan {
   const { history } = setup;
-  const overlap = history ? overlapOf(span, history) : null;
   const canWorkBack = history !== null && setup.inventoryCounter.size > 0;
   // Stock on day d is known from the history's end for d in [start − 1, end).
   const within = (d: string) => canWorkBack && history !== null && d >= addDays(history.from, -1) && d < history.to;
   const dayBefore = addDays(span.from, -1);
   return {
-    span,
-    activity: sets.add(span.from, span.to),
+    ...planTrendMonth(span, setup, sets),
     before: sets.add(null, dayBefore),
     atEnd: sets.add(null, span.to),
-    overlap: overlap && { span: overlap, index: sets.add(overlap.from, overlap.to) },
     historyEnd: canWorkBack && history ? sets.add(null, history.to) : null,
     beginningAdjustments: within(dayBefore) && history ? sets.add(span.from, history.to) : null,
     endingAdjustments: within(span.to) && history ? sets.add(addDays(span.to, 1), history.to) : null,
@@ -201,7 +208,7 @@ function periodSnapshot(plan: PeriodPlan, setup: SnapshotSetup, totals: AccountT
 // A month of the trend: as booked when it overlaps the history; otherwise
 // the month's activity less what belongs before the books, its estimate
 // from every income line of the month.
-function trendMonth(month: string, plan: PeriodPlan, setup: SnapshotSetup, totals: AccountTotal[][], beforeBooks: Map<number, number>, lines: readonly SalesLine[]): TrendMonth {
+function trendMonth(month: string, plan: TrendPlan, setup: SnapshotSetup, totals: AccountTotal[][], beforeBooks: Map<number, number>, lines: readonly SalesLine[]): TrendMonth {
   const { from, to } = plan.span;
   if (plan.overlap) {
     const f = bookedFigures(totals[plan.activity], setup.inventoryCounter);
@@ -229,13 +236,15 @@ export async function loadSnapshot(month: string, basis: Basis, fiscalStart: num
   const trendMonths = lastMonths(from, 12);
 
   const sets = new Datasets();
-  const spans: DateSpan[] = [
+  const periods: DateSpan[] = [
     { from, to },
     { from: ytdFrom, to },
     { from: `${prev}-01`, to: addDays(from, -1) },
-    ...trendMonths.map((m) => ({ from: `${m}-01`, to: lastDayOfMonth(m) })),
   ];
-  const plans = spans.map((span) => planPeriod(span, setup, sets));
+  const trendSpans = trendMonths.map((m) => ({ from: `${m}-01`, to: lastDayOfMonth(m) }));
+  const spans = [...periods, ...trendSpans];
+  const plans = periods.map((span) => planPeriod(span, setup, sets));
+  const trendPlans = trendSpans.map((span) => planTrendMonth(span, setup, sets));
   const linesFrom = spans.reduce((first, s) => (s.from < first ? s.from : first), from);
   const [totals, lines, ...beforeBooks] = await Promise.all([
     datasetTotals(sets.ranges, basis),
@@ -249,7 +258,7 @@ export async function loadSnapshot(month: string, basis: Basis, fiscalStart: num
     month: period(0),
     ytd: period(1),
     previous: period(2),
-    trend: trendMonths.map((m, i) => trendMonth(m, plans[3 + i], setup, totals, beforeBooks[3 + i], lines)),
+    trend: trendMonths.map((m, i) => trendMonth(m, trendPlans[i], setup, totals, beforeBooks[3 + i], lines)),
     range: { from, to, ytdFrom },
   };
 }
