@@ -7,7 +7,7 @@ import { BooksCheckBanner } from './booksCheck';
 import { PurchaseOrderFormPage } from './forms';
 import { PAYROLL_PAGES } from './payroll/pages';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
-import { ledgerLinesSql } from './reports';
+import { ledgerLinesSql, projectFirstDate } from './reports';
 import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
 import { navigateTo, openReconcile } from './app/root/navState';
 import { startShell } from './shell';
@@ -97,9 +97,10 @@ Object.assign(PAGE_RENDERERS, {
   'estimate-print': (context) => printedDocumentPage('estimate', context),
   projects: ({ frame }) => (
     <ProjectsPage
-      onProfitLoss={(project) =>
-        frame.update((s) => ({ ...navigateTo(s, 'profit-loss'), reports: { ...s.reports, plFocus: { project, from: '' } } }))
-      }
+      onProfitLoss={async (project) => {
+        const from = await projectFirstDate(project);
+        frame.update((s) => ({ ...navigateTo(s, 'profit-loss'), reports: { ...s.reports, plFocus: { project, from } } }));
+      }}
       onHelp={() => frame.openHelp({ guide: 'tracking' })}
     />
   ),

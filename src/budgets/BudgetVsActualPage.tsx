@@ -16,11 +16,13 @@ import {
   ReportFrame,
   trackingChoices,
   useReportOptions,
+  type ProfitLossData,
   type RegisterRange,
 } from '../reports';
-import { budgetColumns, DateField, useQuery } from '../ui';
+import { budgetColumns, DateField, pageColumns, useQuery } from '../ui';
 import { budgetFilters, getBudget, listBudgets, scopeLabel, type BudgetRow } from './budgetData';
 import { budgetRange, fiscalStartMonth, fiscalYearLabel, prorateBudget, type BudgetPeriodChoice } from './budgetModel';
+import './budgets.css';
 
 const TITLE = 'Budget vs. Actual';
 
@@ -169,7 +171,7 @@ export function BudgetVsActualPage({ budgetId, onOpenAccount, onEditBudget, onNe
       }}
       render={(data) =>
         data && (
-          <ProfitLossTable
+          <BudgetTables
             data={data}
             onOpenAccount={(accountId, dataset) => {
               const r = data.ranges[dataset] ?? data.ranges[0];
@@ -179,5 +181,24 @@ export function BudgetVsActualPage({ budgetId, onOpenAccount, onEditBudget, onNe
         )
       }
     />
+  );
+}
+
+// On screen one table; in print, when the columns do not fit twelve to a
+// page, the table once per page of columns (a period's columns together)
+// in place of the screen's.
+function BudgetTables({ data, onOpenAccount }: { data: ProfitLossData; onOpenAccount: (accountId: number, dataset: number) => void }) {
+  const pages = pageColumns(data.columns);
+  const table = <ProfitLossTable data={data} onOpenAccount={onOpenAccount} />;
+  if (pages.length <= 1) return table;
+  return (
+    <>
+      <div className="bva-screen">{table}</div>
+      {pages.map((columns, i) => (
+        <div key={i} className={i === 0 ? 'bva-print-page' : 'bva-print-page print-page-break'}>
+          <ProfitLossTable data={{ ...data, columns }} onOpenAccount={onOpenAccount} />
+        </div>
+      ))}
+    </>
   );
 }

@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { readCsv } from '../banking';
 import { formatMoney, parseMoney } from '../format';
+import { ImportGuide, ImportGuideToggle } from '../imports';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { errorText, invoke } from '../shell';
 import { Dialog } from '../ui';
@@ -55,6 +56,7 @@ export function ImportBudgetDialog({ open, onClose, onImported }: ImportBudgetDi
   const [name, setName] = useState('');
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [guideOpen, setGuideOpen] = useState(false);
 
   const choose = async (file: File | undefined) => {
     if (!file) return;
@@ -97,6 +99,8 @@ export function ImportBudgetDialog({ open, onClose, onImported }: ImportBudgetDi
         <span>Budget from your old app</span>
         <input type="file" accept=".csv,.xlsx,.xls,.txt" aria-label="Budget from your old app" onChange={(e) => void choose(e.target.files?.[0])} />
       </label>
+      <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen(!guideOpen)} />
+      {guideOpen && <ImportGuide topic="budget" />}
       {error && (
         <p className="form-error" role="alert">
           {error}

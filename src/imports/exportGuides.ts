@@ -15,6 +15,47 @@ export interface ExportSource {
 const SHEET_LABEL = 'a spreadsheet';
 
 export const EXPORT_TOPICS: Readonly<Record<string, readonly ExportSource[]>> = {
+  budget: [
+    {
+      id: 'qbo',
+      label: 'QuickBooks Online',
+      steps: [
+        'Go to Reports and open Budget Overview.',
+        'Choose the budget and show it by month, so each month has its own column.',
+        'Click the export icon and choose Export to Excel, then choose that file here.',
+      ],
+      untested: true,
+    },
+    {
+      id: 'qbd',
+      label: 'QuickBooks Desktop',
+      steps: [
+        'Choose Reports, then Budgets & Forecasts, then Budget Overview.',
+        'Pick the budget and the Account by Month layout.',
+        'Click Excel, then Create New Worksheet, and save it as a .csv or Excel file; choose that file here.',
+      ],
+      untested: true,
+    },
+    {
+      id: 'xero',
+      label: 'Xero',
+      steps: [
+        'Go to Reporting and open Budget Summary.',
+        'Choose the budget and set it to show 12 months.',
+        'Export it to Excel, then choose that file here.',
+      ],
+      untested: true,
+    },
+    {
+      id: 'sheet',
+      label: SHEET_LABEL,
+      steps: [
+        'Put each account on its own row, with the account in the first column.',
+        'Head the columns for the months like Jan 2027, Feb 2027, and so on, one column per month.',
+        'Save it as CSV or Excel, then choose it here.',
+      ],
+    },
+  ],
   products: [
     {
       id: 'qbo',

@@ -1,11 +1,10 @@
 import { Fragment, useState } from 'react';
 import { addDays, describePeriod, formatDate, formatMoney, today } from '../format';
 import { centsForCsv, COMPUTER_WORD, HelpDot, useQuery } from '../ui';
-import { PeriodPicker, periodMeta, ReportFrame, useReportRange, type ReportRange } from '../reports';
+import { PeriodPicker, periodMeta, ReportFrame, settledState, useReportRange } from '../reports';
 import { isEncryptedValue, maskedNumber } from '../secure';
 import { loadEmployees } from './employees';
 import { liabilityReport } from './liabilities';
-import { lastPayrollDate } from './payRuns';
 import {
   detailTotals,
   hoursText,
@@ -27,30 +26,6 @@ import './payroll.css';
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 const money = (cents: number) => formatMoney(cents);
 
-// The period picker of the payroll reports, with a shortcut to the day of
-// the last payroll.
-function PayrollPeriod({ period }: { period: ReportRange }) {
-  const last = useQuery(lastPayrollDate, []);
-  const date = last.status === 'ok' ? last.data : null;
-  return (
-    <div className="report-period-row">
-      <PeriodPicker period={period} />
-      {date && (
-        <button
-          type="button"
-          className="link-button"
-          onClick={() => {
-            period.setDate('from', date);
-            period.setDate('to', date);
-          }}
-        >
-          {`Last payroll (${formatDate(date)})`}
-        </button>
-      )}
-    </div>
-  );
-}
-
 // ---- Payroll summary ----
 
 async function loadSummary(from: string, to: string) {
@@ -63,16 +38,16 @@ async function loadSummary(from: string, to: string) {
 const csvLabel = (c: SummaryColumn) => (c.group ? `${c.label} (${c.group.toLowerCase()})` : c.label);
 
 export function PayrollSummaryPage({ onOpenEmployee }: { onOpenEmployee: (id: number) => void }) {
-  const period = useReportRange('year-to-date');
+  const period = useReportRange('year-to-date', { lastPayroll: true });
   const { from, to } = period.range;
   const state = useQuery(() => loadSummary(from, to), [from, to]);
   return (
     <ReportFrame
       title="Payroll summary"
-      controls={<PayrollPeriod period={period} />}
+      controls={<PeriodPicker period={period} />}
       meta={periodMeta(from, to)}
       invalid={period.invalid}
-      state={state}
+      state={settledState(period, state)}
       actions={{
         name: 'Payroll summary',
         period: describePeriod(from, to),
@@ -147,16 +122,16 @@ export function PayrollSummaryPage({ onOpenEmployee }: { onOpenEmployee: (id: nu
 // ---- Payroll details ----
 
 export function PayrollDetailsPage({ onOpenRun }: { onOpenRun: (id: number) => void }) {
-  const period = useReportRange('this-month');
+  const period = useReportRange('this-month', { lastPayroll: 'default' });
   const { from, to } = period.range;
   const state = useQuery(async () => paycheckDetails(await loadPaycheckLines(from, to)), [from, to]);
   return (
     <ReportFrame
       title="Payroll details"
-      controls={<PayrollPeriod period={period} />}
+      controls={<PeriodPicker period={period} />}
       meta={periodMeta(from, to)}
       invalid={period.invalid}
-      state={state}
+      state={settledState(period, state)}
       actions={{
         name: 'Payroll details',
         period: describePeriod(from, to),
@@ -245,17 +220,17 @@ async function loadLiabilityReport(from: string, to: string) {
 }
 
 export function PayrollTaxLiabilityPage({ onOpenTaxes }: { onOpenTaxes: () => void }) {
-  const period = useReportRange('this-quarter');
+  const period = useReportRange('this-quarter', { lastPayroll: true });
   const { from, to } = period.range;
   const state = useQuery(() => loadLiabilityReport(from, to), [from, to]);
   const headers = ['Owed for', `Owed ${formatDate(addDays(from, -1))}`, 'Added', 'Paid', `Owed ${formatDate(to)}`];
   return (
     <ReportFrame
       title="Payroll tax liability"
-      controls={<PayrollPeriod period={period} />}
+      controls={<PeriodPicker period={period} />}
       meta={`${formatDate(from)} – ${formatDate(to)}`}
       invalid={period.invalid}
-      state={state}
+      state={settledState(period, state)}
       actions={{
         name: 'Payroll tax liability',
         period: `${from} to ${to}`,

@@ -10,6 +10,7 @@ export {
   linesForAccounts,
   monthlyBankFlows,
   openDocumentsAsOf,
+  projectFirstDate,
   subtypeBalances,
   trackingChoices,
 } from './queries';
@@ -29,12 +30,13 @@ export type { ProfitLossData } from './pages/ProfitLossPage';
 export { CustomizationPills, CustomizePanel, useReportOptions } from './frame/options';
 export type { ReportOptions, ReportOptionsState } from './frame/options';
 export { csvPeriod, periodMeta, ReportFrame, ReportRunAt, ReportTitle, RunAtLine } from './frame/ReportFrame';
-export { PeriodPicker, useReportRange, START_AFTER_END } from './frame/period';
+export { PeriodPicker, settledState, useReportRange, START_AFTER_END } from './frame/period';
 export type { ReportRange } from './frame/period';
 export { CashFlowCard } from './CashFlowCard';
 export { CashChart } from './charts/CashChart';
 export * from './charts/chartMath';
 export { SnapshotPage } from './snapshot/SnapshotPage';
+export type { SnapshotDrill } from './snapshot/snapshotRows';
 export { SalesChart } from './charts/SalesChart';
 export {
   CustomReportPage,

@@ -3,6 +3,7 @@
 // open documents as of a day, the general ledger's lines and the figures of
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
+import { today } from '../format';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 import { rangeTotalsSql } from './ledgerTotals';
 import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
@@ -310,6 +311,16 @@ export async function beforeBooksTotals(from: string, to: string, booksStart: st
     [from, to, booksStart],
   );
   return new Map(rows.map((r) => [r.account_id, r.amount]));
+}
+
+// The day of a project's first tagged line, from which its profit and loss
+// runs; today when nothing is tagged with it yet.
+export async function projectFirstDate(projectId: number): Promise<string> {
+  const rows = await select<{ date: string | null }>(
+    'SELECT MIN(t.date) AS date FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE s.project_id = $1 AND t.voided_at IS NULL',
+    [projectId],
+  );
+  return rows[0]?.date ?? today();
 }
 
 // Expense accounts used in journal entries that also touch an inventory

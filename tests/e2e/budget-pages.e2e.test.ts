@@ -57,11 +57,44 @@ describe('budget and saved report pages', () => {
       '40.0%',
     ]);
     await saveScreenshot(page, 'budget-vs-actual');
+
+    // By month over the whole year: 13 periods of four columns print three
+    // periods to a page, five pages in place of the screen's table.
+    await page.locator('.report-controls').getByLabel('Period').selectOption({ label: 'Whole year' });
+    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.getByRole('dialog', { name: 'Customize' }).getByLabel('Columns').selectOption({ label: 'Months' });
+    await page.keyboard.press('Escape');
+    await page.locator('.bva-print-page').first().waitFor({ state: 'attached' });
+    const shown = () => page.evaluate(() => ({
+      screen: [...document.querySelectorAll('.bva-screen table.statement')].filter((t) => t.getClientRects().length > 0).length,
+      pages: [...document.querySelectorAll('.bva-print-page table.statement')].filter((t) => t.getClientRects().length > 0).length,
+    }));
+    expect(await shown()).toEqual({ screen: 1, pages: 0 });
+    await page.emulateMedia({ media: 'print' });
+    try {
+      expect(await shown()).toEqual({ screen: 0, pages: 5 });
+      const headers = await page.locator('.bva-print-page').evaluateAll((pages) =>
+        pages.map((p) => [...p.querySelectorAll('thead tr:first-child th')].map((th) => th.textContent?.trim()).filter(Boolean)),
+      );
+      expect(headers[0]).toEqual(['Jan 2026', 'Feb 2026', 'Mar 2026']);
+      expect(headers[4]).toEqual(['Total']);
+    } finally {
+      await page.emulateMedia({ media: 'screen' });
+    }
+    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.getByRole('dialog', { name: 'Customize' }).getByLabel('Columns').selectOption({ label: 'Total only' });
+    await page.keyboard.press('Escape');
   });
 
   test('a budget imported from a spreadsheet saved as text', async () => {
     const { page } = s;
     const dialog = await openImport();
+    // The guide says where each old app keeps a budget by month.
+    await dialog.getByRole('button', { name: 'Where do I find this?' }).click();
+    const guide = dialog.getByRole('region', { name: 'How to get a file' });
+    await guide.getByLabel('From').selectOption('sheet');
+    await guide.getByText('Head the columns for the months like Jan 2027, Feb 2027, and so on, one column per month.').waitFor();
+    await dialog.getByRole('button', { name: 'Hide steps' }).click();
     const sheet = ['Account\tJul 2026\tAug 2026\tTotal', '4000 - Sales\t1,000.00\t500.00\t1500', 'Total Income\t1000\t500\t1500', 'Mystery\t5\t\t5'].join('\n');
     await dialog.getByLabel('Budget from your old app').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from(sheet) });
     await dialog.getByText('1 of 2 rows matched to an account').waitFor();
@@ -90,6 +123,11 @@ describe('budget and saved report pages', () => {
   test('a profit and loss saved as a custom report, then duplicated after itself', async () => {
     const { page } = s;
     await dismissWelcome(page);
+    // Before any is saved, the Reports page shows where the Save button is.
+    await s.go('All reports…', 'Reports');
+    const hint = page.locator('.report-card-hint');
+    await hint.getByText('Customize select reports, then Save them to see them here.').waitFor();
+    expect(await hint.locator('svg.save-icon').count()).toBe(1);
     await s.go('Profit & Loss', 'Reports');
     await page.getByRole('heading', { name: 'Profit & Loss' }).waitFor();
     await page.getByRole('button', { name: 'Save', exact: true }).click();

@@ -228,9 +228,18 @@ describe('payroll screens', () => {
     await page.getByRole('row', { name: /Ann Lee · 1 paycheck 60,000\.00 12,000\.00 1,519\.00 1,050\.00 45,431\.00 1,519\.00 870\.00 62,389\.00/ }).waitFor();
     await page.getByRole('row', { name: /Bo Tran · 1 paycheck 40 800\.00/ }).waitFor();
     await page.getByRole('row', { name: /^Total 40 60,800\.00/ }).waitFor();
+    // "Last payroll" is the day of the newest paycheck: the payroll by hand.
+    await page.getByLabel('Period').selectOption({ label: 'Last payroll' });
+    await expect.poll(() => page.getByLabel('From', { exact: true }).inputValue()).toBe('12/18/2026');
+    expect(await page.getByLabel('To', { exact: true }).inputValue()).toBe('12/18/2026');
+    await page.getByRole('row', { name: /^Ann Lee · 1 paycheck .*1,000\.00/ }).waitFor();
+    expect(await page.getByRole('row', { name: /Bo Tran/ }).count()).toBe(0);
 
+    // Details open on the period chosen last, the last payroll.
     await openReport('Payroll details');
     await page.getByRole('heading', { name: 'Payroll details' }).waitFor();
+    await page.getByRole('row', { name: /^12\/18\/2026 · Ann Lee/ }).waitFor();
+    expect(await page.getByLabel('Period').inputValue()).toBe('last-payroll');
     await customPeriod('09/25/2026', '09/25/2026');
     await page.getByRole('row', { name: '09/25/2026 · Ann Lee · 1003' }).waitFor();
     await page.getByRole('row', { name: /Social Security Withheld\s+\(1,519\.00\)|Social Security Withheld\s+-1,519\.00/ }).first().waitFor();

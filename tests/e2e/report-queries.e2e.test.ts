@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, test } from 'vitest';
 import { today } from '../../src/format';
 import { accountTotals, costDrift, datasetTotals, lastMonths, ledgerLinesSql, openDocumentsAsOf, openingResultJournals, setupCounts } from '../../src/reports';
+import { loadSnapshot } from '../../src/reports/snapshot/snapshotData';
 import { booksSession } from './books';
 import { pointPageAt } from './page';
 
@@ -180,5 +181,35 @@ describe('report data against a company file', () => {
     const drift = await costDrift(today(), 'accrual');
     expect(drift?.months).toEqual(lastMonths(today(), 4).slice(0, 3));
     expect(drift?.share).toBeCloseTo(0.1, 10);
+  });
+
+  test('the snapshot of a month brought in from the old app: as booked, with its stock worked back from the month-end entries', async () => {
+    const [stock, parts, equity] = await books.insert([
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type, detail) VALUES ($1, '1390', 'Stock', 'asset', 'inventory')" },
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type, cost_of_sales) VALUES ($1, '5290', 'Parts used', 'expense', 1)" },
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type) VALUES ($1, '3190', 'Owner equity', 'equity')" },
+    ]);
+    await ok('save_together', {
+      writes: [{ sql: "INSERT INTO settings (key, value) VALUES ('books_start', '2026-05-01'), ('history_from', '2026-01')" }],
+    });
+    const journal = (date: string, splits: { accountId: number; amount: number }[]) => ok('save_transaction', { id: null, txn: { kind: 'journal', date, splits } });
+    // March and April as the old app booked them: 800.00 of sales in March,
+    // stock used up at each month end; the stock counted at the move, 2,000.00.
+    await journal('2026-03-10', [{ accountId: checking, amount: 80000 }, { accountId: sales, amount: -80000 }]);
+    await journal('2026-03-31', [{ accountId: parts, amount: 30000 }, { accountId: stock, amount: -30000 }]);
+    await journal('2026-04-30', [{ accountId: parts, amount: 10000 }, { accountId: stock, amount: -10000 }]);
+    await journal('2026-04-30', [{ accountId: stock, amount: 200000 }, { accountId: equity, amount: -200000 }]);
+    try {
+      const snapshot = await loadSnapshot('2026-03', 'accrual', 1);
+      const march = snapshot.month;
+      expect([march.hasHistory, march.beginningKnown, march.openingNet]).toEqual([true, true, 0]);
+      // Stock at the history's end is 1,600.00: March began with it plus
+      // the 400.00 used since, and ended with it plus April's 100.00.
+      expect(march.booked).toMatchObject({ beginningInventory: 200000, endingInventory: 170000, purchases: 0 });
+      expect(march.figures).toMatchObject({ sales: 80000, beginningInventory: 200000, endingInventory: 170000, netIncome: 50000 });
+      expect(snapshot.trend.at(-1)).toEqual({ month: '2026-03', sales: 80000, operatingProfit: 50000 });
+    } finally {
+      await ok('save_together', { writes: [{ sql: "DELETE FROM settings WHERE key IN ('books_start', 'history_from')" }] });
+    }
   });
 });

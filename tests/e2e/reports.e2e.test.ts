@@ -193,6 +193,34 @@ describe('reports', () => {
     await page.locator('.snapshot-tile', { hasText: 'Sales' }).first().getByText('$95.00').waitFor();
     await saveScreenshot(page, 'snapshot');
 
+    // What sold, by income account for lines without a product.
+    const sold = page.getByRole('region', { name: 'Products sold in March 2025' });
+    expect(await cells(page, /^Fees$/)).toEqual(['—', '—', '33.33']);
+    await sold.getByRole('row', { name: /^Total/ }).waitFor();
+
+    // A figure opens the profit and loss for the month with its accounts marked.
+    const fromSales = page.getByRole('region', { name: "From this month's sales" });
+    await fromSales.getByRole('row', { name: /^Sales/ }).getByRole('button').first().click();
+    await page.getByRole('heading', { name: 'Profit & Loss' }).waitFor();
+    await page.getByText('Highlighted: the accounts in “Sales”.').waitFor();
+    await page.locator('tr.highlighted', { hasText: 'Fees' }).waitFor();
+    expect(await page.getByLabel('From', { exact: true }).inputValue()).toBe('03/01/2025');
+
+    // Books that start on March 10: the days before count only as booked,
+    // and the notice about them can be hidden for everyone.
+    await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('books_start', '2025-03-10')" });
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: /^Monthly snapshot/ }).click();
+    const notice = page.locator('.snapshot-notice', { hasText: 'This period includes the time before you moved in' });
+    await notice.waitFor();
+    await notice.getByRole('button', { name: 'Bring in the months before you moved in…' }).waitFor();
+    await fromSales.getByRole('columnheader', { name: 'Since Mar 10' }).waitFor();
+    await fromSales.getByRole('row', { name: /^Before moving in \(Jan 1 – Mar 9\)/ }).waitFor();
+    await notice.getByRole('button', { name: 'Hide' }).click();
+    await notice.waitFor({ state: 'detached' });
+    expect(await s.select("SELECT value FROM settings WHERE key = 'snapshot_hidden_notes'")).toEqual([{ value: '["opening"]' }]);
+    await s.write({ sql: "DELETE FROM settings WHERE key IN ('books_start', 'snapshot_hidden_notes')" });
+
     await s.go('Home');
     const cash = page.locator('section[aria-label="Cash flow"]');
     await cash.getByRole('heading', { name: 'Cash flow' }).waitFor();

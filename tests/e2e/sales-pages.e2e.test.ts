@@ -189,6 +189,18 @@ describe('sales pages', () => {
     await expect.poll(async () => (await row.locator('td').allTextContents()).slice(0, 6)).toEqual(['Smith kitchen', 'Acme', '1,000.00', '1,250.00', '(250.00)', '—']);
     expect(await row.locator('td.negative').count()).toBe(1);
 
+    // The project's profit and loss runs from its first line to today, and
+    // ending the focus gives back the period the report had.
+    await row.click();
+    await page.getByRole('heading', { name: 'Profit & Loss' }).waitFor();
+    await page.getByText('Showing Acme: Smith kitchen since 06/01/2025.').waitFor();
+    await page.getByRole('row', { name: /^Total income 1,000\.00/ }).waitFor();
+    await page.getByRole('row', { name: /^Total expenses 1,250\.00/ }).waitFor();
+    await page.getByRole('row', { name: /^Net loss \(?\$250\.00/ }).waitFor();
+    await page.locator('.highlight-note').getByRole('button', { name: 'Clear' }).click();
+    await expect.poll(() => page.getByText('Showing Acme: Smith kitchen').count()).toBe(0);
+    await s.go('Projects', 'Sales');
+
     await page.getByRole('button', { name: 'More for Smith kitchen' }).click();
     await page.getByRole('menuitem', { name: 'Edit' }).click();
     dialog = page.locator('dialog[open]');

@@ -35,9 +35,10 @@ import {
   TransactionsPage,
   TrialBalancePage,
   type ReportPageProps,
+  type SnapshotDrill,
 } from '../../reports';
 import { SettingsPage } from '../../settings';
-import { TagChoicesSourceContext } from '../../ui';
+import { storeCustomPeriod, TagChoicesSourceContext } from '../../ui';
 
 export interface PageContext {
   state: NavState;
@@ -54,6 +55,16 @@ export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
   ...INVENTORY_PAGES,
   ...SALES_PAGES,
 };
+
+// A figure drilled into: the report opens on the figure's dates (as the
+// remembered custom period), with the accounts behind it highlighted and a
+// way back to where it was drilled from.
+function drillInto(state: NavState, drill: SnapshotDrill, origin: 'home' | 'snapshot'): NavState {
+  storeCustomPeriod(drill.from ?? drill.to, drill.to);
+  const next = navigate(state, drill.view);
+  const reports = drill.view === 'sales' ? { ...next.reports, salesProductId: drill.productId ?? null } : next.reports;
+  return { ...next, reports, drill: { origin, highlight: drill.view === 'sales' ? null : drill.highlight } };
+}
 
 // The report pages: each opens an account's register over its range (and
 // comes back to itself) and a transaction.
@@ -132,7 +143,13 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
     ),
     'balance-sheet': (context) => <BalanceSheetPage {...props('balance-sheet', context)} />,
     snapshot: ({ state, frame }) => (
-      <SnapshotPage month={state.reports.snapshotMonth} onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))} />
+      <SnapshotPage
+        month={state.reports.snapshotMonth}
+        onMonth={(month) => frame.update((s) => ({ ...s, reports: { ...s.reports, snapshotMonth: month } }))}
+        onDrill={(drill) => frame.update((s) => drillInto(s, drill, 'snapshot'))}
+        onOpenProducts={() => frame.navigateTo('products')}
+        onImportHistory={() => frame.navigateTo('move-in')}
+      />
     ),
     'cash-flow': (context) => <CashFlowPage {...props('cash-flow', context)} />,
     'trial-balance': (context) => <TrialBalancePage {...props('trial-balance', context)} />,

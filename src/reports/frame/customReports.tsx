@@ -139,6 +139,7 @@ export function SaveReportControl({ choices, saved, defaultName, onSaved }: Save
   } else {
     buttons = (
       <button type="button" className="secondary" onClick={open}>
+        <SaveIcon />
         Save
       </button>
     );
@@ -195,4 +196,13 @@ export function CustomReportPage({
   const shown = record ?? state.data;
   if (state.status === 'error' || !shown) return <p className="empty-state">This custom report was deleted.</p>;
   return <>{render(shown, (saved, isNew) => (isNew ? onOpen(saved.id) : setRecord(saved)))}</>;
+}
+
+// The mark of the Save button, also drawn where the Reports page explains it.
+export function SaveIcon() {
+  return (
+    <svg className="save-icon" viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">
+      <path d="M2.5 2.5h9l2 2v9h-11z M5 2.5v4h6v-4 M5 13.5v-4h6v4" fill="none" stroke="currentColor" strokeWidth="1.3" strokeLinejoin="round" />
+    </svg>
+  );
 }

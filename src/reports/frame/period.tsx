@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { usePrefs } from '../../app/context';
 import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
 import { latestPaycheckDate } from '../../payroll';
-import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type SavedReportPeriod } from '../../ui';
+import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type QueryState, type SavedReportPeriod } from '../../ui';
 
 export interface ReportRange {
   preset: string;
@@ -79,6 +79,12 @@ export function useReportRange(defaultPreset: string, { saved, paused = false, l
       period.setRange({ ...period.range, [end]: value });
     },
   };
+}
+
+// A report's data shows as loading while the last payroll's day is still
+// being read, so the default period's figures never flash up first.
+export function settledState<T>(period: ReportRange, state: QueryState<T>): QueryState<T> {
+  return period.pending ? { status: 'loading' } : state;
 }
 
 // A labelled choice of presets, then "Custom".

@@ -63,3 +63,17 @@ export function SortHeader<T>({ column, label, sort, numeric = false }: { column
     </th>
   );
 }
+
+// The header of a sortable table: a label column, then numeric columns.
+export function SortHeaderRow<T>({ label, columns, sort }: { label: string; columns: readonly { id: string; label: string }[]; sort: SortState<T> }) {
+  return (
+    <thead>
+      <tr>
+        <SortHeader column="label" label={label} sort={sort} />
+        {columns.map((c) => (
+          <SortHeader key={c.id} column={c.id} label={c.label} sort={sort} numeric />
+        ))}
+      </tr>
+    </thead>
+  );
+}

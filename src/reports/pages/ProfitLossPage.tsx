@@ -138,7 +138,11 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
           {!embedded && <CustomizationPills report="pl" state={options} tagLists={tagLists} tagNames={tagLists?.names} />}
           {highlight && onClearHighlight && <HighlightNote label={highlight.label} onClear={onClearHighlight} />}
           {focus && onEndFocus && (
-            <HighlightNote label={`Showing ${tagLists?.project.find((p) => p.id === focus.project)?.name ?? 'one project'} since ${formatDate(focus.from)}`} onClear={onEndFocus} />
+            <HighlightNote
+              label="project"
+              note={`Showing ${tagLists?.project.find((p) => p.id === focus.project)?.name ?? 'one project'} since ${formatDate(focus.from)}.`}
+              onClear={onEndFocus}
+            />
           )}
         </>
       }

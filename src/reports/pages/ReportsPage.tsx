@@ -5,7 +5,7 @@ import { selectRow } from '../../db';
 import { payrollInUse } from '../../payroll';
 import { errorText } from '../../shell';
 import { ConfirmDialog, MoreMenu, PinButton, Toast, useQuery } from '../../ui';
-import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, type CustomReport } from '../frame/customReports';
+import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, SaveIcon, type CustomReport } from '../frame/customReports';
 import { deleteManagementReport, duplicateManagementReport, loadManagementReports, periodLabel, type ManagementReport } from '../management/store';
 import '../reports.css';
 
@@ -221,7 +221,9 @@ function YourReports({ onOpenCustom, onOpenManagement }: Pick<ReportsPageProps, 
         {state.data.custom.length === 0 && (
           <div className="report-card report-card-hint">
             <span className="report-card-title">+ Custom report</span>
-            <span className="report-card-text">Customize select reports, then Save them to see them here.</span>
+            <span className="report-card-text">
+              Customize select reports, then <SaveIcon /> Save them to see them here.
+            </span>
           </div>
         )}
       </div>

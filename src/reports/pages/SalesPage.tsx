@@ -11,7 +11,7 @@ import { PeriodPicker, useReportRange } from '../frame/period';
 import { PickMany, type PickOption } from '../frame/PickMany';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
 import { SaveReportControl } from '../frame/customReports';
-import { SortHeader, useSort } from '../frame/sort';
+import { SortHeaderRow, useSort } from '../frame/sort';
 import { SkippedRows, useWindowedRows } from '../frame/windowedRows';
 import { salesLines, type SalesLine } from '../queries';
 import { accountTotals } from '../reportData';
@@ -288,14 +288,7 @@ function SalesTotalsTable({ summary, heading, columns }: { summary: SalesSummary
   return (
     <div className="card">
       <table className="report-table sales-totals">
-        <thead>
-          <tr>
-            <SortHeader column="label" label={heading} sort={sort} />
-            {columns.map((c) => (
-              <SortHeader key={c.id} column={c.id} label={c.label} sort={sort} numeric />
-            ))}
-          </tr>
-        </thead>
+        <SortHeaderRow label={heading} columns={columns} sort={sort} />
         <tbody>
           {sort.rows.map((row) => (
             <tr key={row.key}>

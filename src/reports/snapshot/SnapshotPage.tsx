@@ -1,19 +1,29 @@
 // The monthly snapshot: one month and its fiscal year to date, from its sales
 // and as booked, with five tiles, the twelve-month chart and where the
 // business stands. It reads the company's default basis.
-import type { ReactNode } from 'react';
-import { usePrefs } from '../../app/context';
-import { selectRow, selectRows } from '../../db';
-import { addDays, fiscalYearStart, formatDollars, formatMoney, MONTH_NAMES, today } from '../../format';
-import { centsForCsv, useQuery, type CsvValue } from '../../ui';
-import { lastDayOfMonth, lastMonths } from '../charts/chartMath';
-import { SalesChart, type TrendMonth } from '../charts/SalesChart';
+import { useState, type ReactNode } from 'react';
+import { saveSetting, usePrefs } from '../../app/context';
+import { formatDollars, formatMoney, MONTH_NAMES, today } from '../../format';
+import { errorText } from '../../shell';
+import { HelpDot, useQuery } from '../../ui';
+import { lastDayOfMonth } from '../charts/chartMath';
+import { SalesChart } from '../charts/SalesChart';
 import { csvPeriod, periodMeta, ReportFrame } from '../frame/ReportFrame';
-import type { Basis } from '../ledgerLines';
-import { beforeBooksTotals, datasetTotals, inventoryAdjustmentAccounts, salesLines, type DatasetRange } from '../queries';
-import type { AccountTotal } from '../reportData';
-import { estimatedCostOf, lessBeforeBooks, positionAt, snapshotFigures, type Figures, type Position } from './snapshotFigures';
-import { shareText } from '../salesModel';
+import { SortHeaderRow, useSort } from '../frame/sort';
+import { quantityText, shareText, type SalesRow } from '../salesModel';
+import { loadSnapshot, previousMonth, type Snapshot } from './snapshotData';
+import {
+  bookedRows,
+  hasBeforeBooks,
+  namesList,
+  positionRows,
+  salesRows,
+  salesSince,
+  shortDate,
+  snapshotCsv,
+  type Row,
+  type SnapshotDrill,
+} from './snapshotRows';
 import '../reports.css';
 
 const TITLE = 'Monthly snapshot';
@@ -22,176 +32,26 @@ export interface SnapshotPageProps {
   month: string | null;
   onMonth?: (month: string) => void;
   embedded?: { to?: string; title?: string };
+  // Absent when embedded: figures then lead nowhere.
+  onDrill?: (drill: SnapshotDrill) => void;
+  onOpenProducts?: () => void;
+  onImportHistory?: () => void;
 }
 
+export { previousMonth, snapshotCsv };
+export type { Snapshot };
 
-export function previousMonth(month: string): string {
-  return lastMonths(`${month}-01`, 2)[0];
-}
+const cellText = (value: number | string) => (typeof value === 'number' ? formatMoney(value) : value);
 
-interface PeriodFigures {
-  figures: Figures;
-  booked: Figures;
-  atEnd: Position;
-  hasOpening: boolean;
-}
-
-export interface Snapshot {
-  month: PeriodFigures;
-  ytd: PeriodFigures;
-  previous: PeriodFigures;
-  trend: TrendMonth[];
-  tracked: boolean;
-  noEstimates: boolean;
-  range: { from: string; to: string; ytdFrom: string };
-}
-
-async function loadSnapshot(month: string, basis: Basis, fiscalStart: number): Promise<Snapshot> {
-  const from = `${month}-01`;
-  const to = lastDayOfMonth(month);
-  const ytdFrom = fiscalYearStart(to, fiscalStart);
-  const prev = previousMonth(month);
-  const prevFrom = `${prev}-01`;
-  const prevTo = addDays(from, -1);
-  const trendMonths = lastMonths(from, 12);
-  const trendFrom = `${trendMonths[0]}-01`;
-
-  const [settings, products, counter] = await Promise.all([
-    selectRow<{ books_start: string | null; inventory: string | null }>(
-      `SELECT (SELECT value FROM settings WHERE key = 'books_start') AS books_start, (SELECT value FROM settings WHERE key = 'inventory') AS inventory`,
-    ),
-    selectRows<{ cost_account_id: number | null; no_material_cost: number; cost: number | null }>('SELECT cost_account_id, no_material_cost, cost FROM products'),
-    inventoryAdjustmentAccounts(),
-  ]);
-  const booksStart = settings?.books_start ?? null;
-  const tracked = settings?.inventory === '1';
-  const noEstimates = !tracked && !products.some((p) => (p.cost ?? 0) > 0);
-  const serviceAccounts = new Set(products.filter((p) => p.no_material_cost === 1 && p.cost_account_id !== null).map((p) => p.cost_account_id as number));
-
-  // Every balance the page needs, from one reading of the ledger lines.
-  const periods: [string, string][] = [[from, to], [ytdFrom, to], [prevFrom, prevTo], ...trendMonths.map((m): [string, string] => [`${m}-01`, lastDayOfMonth(m)])];
-  const datasets: DatasetRange[] = [
-    ...periods.map(([f, t]) => ({ from: f, to: t })),
-    ...[from, ytdFrom, prevFrom].map((f) => ({ from: null, to: addDays(f, -1) })),
-    ...[to, prevTo].map((t) => ({ from: null, to: t })),
-  ];
-  const linesFrom = ytdFrom < trendFrom ? ytdFrom : trendFrom;
-  const [totals, lines, ...beforeBooks] = await Promise.all([
-    datasetTotals(datasets, basis),
-    salesLines(linesFrom, to, basis),
-    ...periods.map(([f, t]) => beforeBooksTotals(f, t, booksStart)),
-  ]);
-  const otherIncomeIds = new Set(totals[0].filter((a) => a.type === 'income' && (a.detail === 'other_income' || a.detail === 'other_expense')).map((a) => a.id));
-  const estimateOf = (f: string, t: string, everyIncomeLine = false) =>
-    estimatedCostOf(lines.filter((l) => l.date >= f && l.date <= t && (everyIncomeLine || !otherIncomeIds.has(l.account_id))));
-
-  const figuresOf = (index: number, before: AccountTotal[], atEnd: AccountTotal[], services: ReadonlySet<number>): PeriodFigures => {
-    const [f, t] = periods[index];
-    const common = { before, atEnd, inventoryCounter: counter, serviceAccounts: services, noEstimates };
-    const booked = snapshotFigures({ ...common, period: totals[index], estimatedCost: 0, noEstimates: true });
-    const figures = snapshotFigures({ ...common, period: lessBeforeBooks(totals[index], beforeBooks[index]), estimatedCost: estimateOf(f, t, services.size === 0) });
-    return { figures, booked, atEnd: positionAt(atEnd), hasOpening: [...beforeBooks[index].values()].some((v) => v !== 0) };
-  };
-  const n = periods.length;
-  const month_ = figuresOf(0, totals[n], totals[n + 3], serviceAccounts);
-  const ytd = figuresOf(1, totals[n + 1], totals[n + 3], serviceAccounts);
-  const previous = figuresOf(2, totals[n + 2], totals[n + 4], serviceAccounts);
-  const trend = trendMonths.map((m, i) => {
-    const { figures } = figuresOf(3 + i, [], [], new Set());
-    return { month: m, sales: figures.sales, operatingProfit: figures.operatingProfit };
-  });
-  return { month: month_, ytd, previous, trend, tracked, noEstimates, range: { from, to, ytdFrom } };
-}
-
-
-interface Row {
-  label: string;
-  month: number | string;
-  ytd: number | string;
-  strong?: boolean;
-}
-
-function salesRows(s: Snapshot): Row[] {
-  const m = s.month.figures;
-  const y = s.ytd.figures;
-  const rows: Row[] = [{ label: 'Sales', month: m.sales, ytd: y.sales }];
-  const costShown = !(s.noEstimates && m.margin === m.sales && y.margin === y.sales);
-  if (costShown) {
-    const label = s.noEstimates ? 'Cost of goods sold' : s.tracked ? 'Cost of what sold' : 'Cost of what sold (estimated)';
-    rows.push(
-      { label, month: -(m.estimatedCost + m.serviceCosts), ytd: -(y.estimatedCost + y.serviceCosts) },
-      { label: 'Margin', month: m.margin, ytd: y.margin, strong: true },
-      { label: '% of sales', month: shareText(m.margin, m.sales), ytd: shareText(y.margin, y.sales) },
+function FigureTable({ title, intro, columns, rows, onDrill }: { title: string; intro?: string; columns: [string, string]; rows: Row[]; onDrill?: (d: SnapshotDrill) => void }) {
+  const cell = (value: number | string, drill: SnapshotDrill | undefined) =>
+    drill && onDrill && typeof value === 'number' ? (
+      <button type="button" className="link-button amount-link" onClick={() => onDrill(drill)}>
+        {cellText(value)}
+      </button>
+    ) : (
+      cellText(value)
     );
-  }
-  rows.push(
-    { label: 'Other costs: labor, freight, overhead', month: -m.operatingCosts, ytd: -y.operatingCosts },
-    { label: 'Operating profit', month: m.operatingProfit, ytd: y.operatingProfit, strong: true },
-    { label: '% of sales', month: shareText(m.operatingProfit, m.sales), ytd: shareText(y.operatingProfit, y.sales) },
-  );
-  if (!s.noEstimates) {
-    rows.push({ label: s.tracked ? 'Untracked materials' : 'Materials variance (as booked vs. estimated)', month: m.materialsDifference, ytd: y.materialsDifference });
-  }
-  if (m.otherNet !== 0 || y.otherNet !== 0) rows.push({ label: 'Other income less other expenses', month: m.otherNet, ytd: y.otherNet });
-  if (s.month.hasOpening || s.ytd.hasOpening) {
-    rows.push({ label: 'Before moving in (opening balances)', month: s.month.booked.netIncome - m.netIncome, ytd: s.ytd.booked.netIncome - y.netIncome });
-  }
-  rows.push({ label: 'Net income as booked', month: s.month.booked.netIncome, ytd: s.ytd.booked.netIncome, strong: true });
-  return rows;
-}
-
-function bookedRows(s: Snapshot): Row[] {
-  const m = s.month.booked;
-  const y = s.ytd.booked;
-  const inventory = s.tracked || m.beginningInventory !== 0 || m.endingInventory !== 0;
-  const rows: Row[] = [{ label: 'Income', month: m.sales + m.otherIncome, ytd: y.sales + y.otherIncome }];
-  if (inventory) {
-    rows.push(
-      { label: 'Beginning inventory', month: m.beginningInventory, ytd: y.beginningInventory },
-      { label: '+ Purchases', month: m.purchases, ytd: y.purchases },
-      { label: '− Ending inventory', month: -m.endingInventory, ytd: -y.endingInventory },
-      { label: 'Inventory used', month: -m.materials, ytd: -y.materials },
-    );
-  } else if (m.materials !== 0 || y.materials !== 0) {
-    rows.push({ label: 'Cost of goods sold', month: -m.materials, ytd: -y.materials });
-  }
-  rows.push({ label: 'Other expenses', month: -m.otherExpenses, ytd: -y.otherExpenses }, { label: 'Net income', month: m.netIncome, ytd: y.netIncome, strong: true });
-  return rows;
-}
-
-const POSITION_ROWS: [keyof Position, string, number][] = [
-  ['cash', 'Cash (bank accounts)', 1],
-  ['inventory', 'Inventory', 1],
-  ['receivables', 'Owed by customers', 1],
-  ['payables', 'Owed to vendors', -1],
-  ['cards', 'Credit cards', -1],
-  ['loans', 'Loans and other debts', -1],
-];
-
-function positionRows(s: Snapshot): Row[] {
-  const now = s.month.atEnd;
-  const before = s.previous.atEnd;
-  return [
-    ...POSITION_ROWS.filter(([key]) => now[key] !== 0 || before[key] !== 0).map(([key, label, sign]) => ({ label, month: sign * now[key], ytd: sign * before[key] })),
-    { label: 'Where you stand', month: now.total, ytd: before.total, strong: true },
-  ];
-}
-
-export function snapshotCsv(s: Snapshot): CsvValue[][] {
-  const cell = (v: number | string) => (typeof v === 'number' ? centsForCsv(v) : v);
-  const rows = (list: Row[]) => list.map((r) => [r.label, cell(r.month), cell(r.ytd)]);
-  return [
-    ['', 'Month', 'Year to date'],
-    ...rows(salesRows(s)),
-    [],
-    ...rows(bookedRows(s)),
-    [],
-    ['Where you stand', 'Month end', ''],
-    ...positionRows(s).map((r) => [r.label, cell(r.month)]),
-  ];
-}
-
-function FigureTable({ title, intro, columns, rows }: { title: string; intro?: string; columns: [string, string]; rows: Row[] }) {
   return (
     <section className="screen-card snapshot-card" aria-label={title}>
       <h2>{title}</h2>
@@ -208,8 +68,8 @@ function FigureTable({ title, intro, columns, rows }: { title: string; intro?: s
           {rows.map((row, i) => (
             <tr key={i} className={row.strong ? 'total-row' : undefined}>
               <td>{row.label}</td>
-              <td className="amount-cell">{typeof row.month === 'number' ? formatMoney(row.month) : row.month}</td>
-              <td className="amount-cell">{typeof row.ytd === 'number' ? formatMoney(row.ytd) : row.ytd}</td>
+              <td className="amount-cell">{cell(row.month, row.drill?.month)}</td>
+              <td className="amount-cell">{cell(row.ytd, row.drill?.ytd)}</td>
             </tr>
           ))}
         </tbody>
@@ -233,9 +93,207 @@ function Tile({ label, value, previous, note }: { label: string; value: number; 
   );
 }
 
+// What the page can't show for want of inventory set-up.
+function SetupNotice({ s }: { s: Snapshot }) {
+  const { tracked, noEstimates, hasInventoryAccount, hasMaterialsAccount } = s.setup;
+  if (!(tracked || !noEstimates) || (hasInventoryAccount && hasMaterialsAccount)) return null;
+  return (
+    <div className="notice snapshot-notice" role="note">
+      {!hasInventoryAccount && <p>Inventory isn't set up, so this report can't show stock on hand.</p>}
+      {!hasMaterialsAccount && <p>Inventory purchases aren't set up, so purchases here include every cost of goods sold account.</p>}
+      <HelpDot guide="inventory-monthly" section="accounts">
+        How to set up inventory
+      </HelpDot>
+    </div>
+  );
+}
+
+// The time before the books: opening balances and documents carried over,
+// or months brought in from the old app. Hiding it is a company setting,
+// so it stays hidden on every computer sharing the books.
+function MovingInNotice({ s, embedded, onImportHistory }: { s: Snapshot; embedded: boolean; onImportHistory?: () => void }) {
+  const [hidden, setHidden] = useState<string[]>(s.setup.hiddenNotes);
+  const [error, setError] = useState<string | null>(null);
+  const withHistory = s.ytd.hasHistory || s.month.hasHistory;
+  const key = withHistory ? 'history' : 'opening';
+  if (!(hasBeforeBooks(s) || withHistory) || hidden.includes(key)) return null;
+  const hide = async () => {
+    const next = [...hidden, key];
+    try {
+      await saveSetting('snapshot_hidden_notes', JSON.stringify(next));
+      setHidden(next);
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+  const canSplit = s.setup.booksStart !== null && s.setup.history === null;
+  return (
+    <div className="notice snapshot-notice" role="note">
+      {withHistory ? (
+        <p>
+          Months before you moved in are as booked in your old app (from its Profit and Loss by Month): with no sales behind them here, their operating profit counts
+          materials as booked.{' '}
+          {s.ytd.beginningKnown
+            ? 'Their inventory is worked back from your month-end inventory entries.'
+            : 'The inventory you started the year with isn’t in your books, so year-to-date inventory lines show “—”.'}
+        </p>
+      ) : (
+        <p>
+          This period includes the time before you moved in (opening balances and carried-over documents). It counts under As booked, but not in the sales figures,
+          operating profit, or the chart, since the sales behind it aren't in your books; nor is the inventory you started the year with, so year-to-date inventory
+          lines show “—”.
+          {canSplit && !embedded && onImportHistory && (
+            <>
+              {' '}
+              <button type="button" className="link-button" onClick={onImportHistory}>
+                Bring in the months before you moved in…
+              </button>
+            </>
+          )}
+        </p>
+      )}
+      <HelpDot guide="inventory-monthly" section="moving-in">
+        How inventory works here
+      </HelpDot>{' '}
+      {!embedded && (
+        <button type="button" className="link-button" onClick={() => void hide()}>
+          Hide
+        </button>
+      )}
+      {error && <p className="form-error">{error}</p>}
+    </div>
+  );
+}
+
+const PRODUCT_COLUMNS = ['quantity', 'averagePrice', 'amount', 'profit', 'margin'] as const;
+
+// A product's estimated profit: a service's sales less its cost account's
+// month; a product's sales less its cost when the cost is known.
+function productProfit(row: SalesRow, s: Snapshot): number | null {
+  if (row.service) return row.costAccountId === null ? null : row.amount - (s.month.serviceCostBy.get(row.costAccountId) ?? 0);
+  return row.cost === null ? null : row.amount - row.cost;
+}
+
+function ProductsSold({ s, monthName, onDrill, onOpenProducts }: { s: Snapshot; monthName: string; onDrill?: (d: SnapshotDrill) => void; onOpenProducts?: () => void }) {
+  const estimates = !s.setup.noEstimates;
+  const rows = s.month.sales.rows;
+  const value = (row: SalesRow, column: string) => {
+    if (column === 'label') return row.label;
+    if (column === 'quantity') return row.quantity;
+    if (column === 'averagePrice') return row.averagePrice;
+    if (column === 'amount') return row.amount;
+    const profit = productProfit(row, s);
+    if (column === 'profit') return profit;
+    return profit === null || row.amount === 0 ? null : profit / row.amount;
+  };
+  const sort = useSort(rows, value);
+  const [allNames, setAllNames] = useState(false);
+  const title = `Products sold in ${monthName}`;
+  const headings: Record<(typeof PRODUCT_COLUMNS)[number], string> = { quantity: 'Qty', averagePrice: 'Avg. price', amount: 'Sales', profit: 'Est. profit', margin: 'Margin' };
+  const shown = PRODUCT_COLUMNS.filter((c) => estimates || (c !== 'profit' && c !== 'margin'));
+  const cellOf = (row: SalesRow, column: (typeof PRODUCT_COLUMNS)[number]): ReactNode => {
+    const v = value(row, column);
+    if (v === null || v === undefined) return '—';
+    if (column === 'quantity') return quantityText(v as number);
+    if (column === 'margin') return shareText(v as number, 1);
+    return formatMoney(v as number);
+  };
+  const productDrill = (row: SalesRow): SnapshotDrill => ({
+    view: 'sales',
+    from: s.range.from,
+    to: s.range.to,
+    highlight: null,
+    productId: row.key.startsWith('p') ? Number(row.key.slice(1)) : null,
+  });
+  const uncosted = s.month.sales.uncostedProducts;
+  const named = allNames ? uncosted : uncosted.slice(0, 3);
+  const profitTotal = rows.reduce<number | null>((sum, r) => {
+    const p = productProfit(r, s);
+    return sum === null || p === null ? null : sum + p;
+  }, 0);
+  return (
+    <section className="screen-card snapshot-card" aria-label={title}>
+      <h2>{title}</h2>
+      {rows.length === 0 ? (
+        <p className="placeholder-line">No sales this month.</p>
+      ) : (
+        <table className="report-table">
+          <SortHeaderRow label="Product or service" columns={shown.map((id) => ({ id, label: headings[id] }))} sort={sort} />
+          <tbody>
+            {sort.rows.map((row) => (
+              <tr key={row.key}>
+                <td>{row.label}</td>
+                {shown.map((c) => (
+                  <td key={c} className="amount-cell">
+                    {c === 'amount' && onDrill ? (
+                      <button type="button" className="link-button amount-link" onClick={() => onDrill(productDrill(row))}>
+                        {cellOf(row, c)}
+                      </button>
+                    ) : (
+                      cellOf(row, c)
+                    )}
+                  </td>
+                ))}
+              </tr>
+            ))}
+          </tbody>
+          {rows.length > 1 && (
+            <tfoot>
+              <tr className="total-row">
+                <td>Total</td>
+                {shown.map((c) => (
+                  <td key={c} className="amount-cell">
+                    {c === 'amount' ? formatMoney(s.month.sales.total) : c === 'profit' && profitTotal !== null ? formatMoney(profitTotal) : c === 'margin' && profitTotal !== null ? shareText(profitTotal, s.month.sales.total) : ''}
+                  </td>
+                ))}
+              </tr>
+            </tfoot>
+          )}
+        </table>
+      )}
+      {estimates && uncosted.length > 0 && (
+        <p className="report-footnote">
+          {named.map((p, i) => (
+            <span key={p.productId}>
+              {i > 0 && (i === named.length - 1 && (allNames || uncosted.length <= 3) ? ' and ' : ', ')}
+              {onOpenProducts ? (
+                <button type="button" className="link-button" onClick={onOpenProducts}>
+                  {p.name}
+                </button>
+              ) : (
+                p.name
+              )}
+            </span>
+          ))}
+          {!allNames && uncosted.length > 3 && (
+            <>
+              {' and '}
+              <button type="button" className="link-button" onClick={() => setAllNames(true)}>
+                {`${uncosted.length - 3} more`}
+              </button>
+            </>
+          )}{' '}
+          {uncosted.length === 1
+            ? 'has no assigned estimated cost, which is right for services. If it uses materials, click to add its cost.'
+            : 'have no assigned estimated cost, which is right for services. If one uses materials, click to add its cost.'}
+          {uncosted.length > 3 && onOpenProducts && (
+            <>
+              {' To add several at once, go to '}
+              <button type="button" className="link-button" onClick={onOpenProducts}>
+                Products & services
+              </button>
+              .
+            </>
+          )}
+        </p>
+      )}
+    </section>
+  );
+}
+
 const defaultMonth = () => previousMonth(today().slice(0, 7));
 
-export function SnapshotPage({ month: remembered, onMonth, embedded }: SnapshotPageProps) {
+export function SnapshotPage({ month: remembered, onMonth, embedded, onDrill, onOpenProducts, onImportHistory }: SnapshotPageProps) {
   const { prefs } = usePrefs();
   const basis = prefs.reportBasis;
   const month = embedded?.to?.slice(0, 7) ?? remembered ?? defaultMonth();
@@ -248,6 +306,7 @@ export function SnapshotPage({ month: remembered, onMonth, embedded }: SnapshotP
   const from = `${month}-01`;
   const to = lastDayOfMonth(month);
   const choose = (next: string) => onMonth?.(next);
+  const drill = embedded ? undefined : onDrill;
 
   return (
     <ReportFrame
@@ -285,11 +344,16 @@ export function SnapshotPage({ month: remembered, onMonth, embedded }: SnapshotP
       render={(s) => {
         const m = s.month;
         const p = s.previous;
-        const prevKnown = !p.hasOpening;
+        const prevKnown = !p.hasOpening || p.hasHistory;
         const salesNote = m.figures.sales === 0 ? undefined : `${((m.figures.operatingProfit / m.figures.sales) * 100).toFixed(1)}% of sales`;
         const anyLoss = s.trend.some((t) => t.operatingProfit < 0);
+        const since = salesSince(s);
+        const secondColumn = since ? `Since ${shortDate(since)}` : 'Year to date';
+        const estimates = !s.setup.noEstimates;
         return (
           <div className="snapshot">
+            {!embedded && <SetupNotice s={s} />}
+            <MovingInNotice key={month} s={s} embedded={Boolean(embedded)} onImportHistory={onImportHistory} />
             <div className="snapshot-tiles">
               <Tile label="Sales" value={m.figures.sales} previous={prevKnown ? p.figures.sales : null} />
               <Tile label="Operating profit" value={m.figures.operatingProfit} previous={prevKnown ? p.figures.operatingProfit : null} note={salesNote} />
@@ -309,13 +373,50 @@ export function SnapshotPage({ month: remembered, onMonth, embedded }: SnapshotP
             <div className="snapshot-pair">
               <FigureTable
                 title="From this month's sales"
-                intro={s.noEstimates ? undefined : s.tracked ? 'Sales less what they cost (from inventory, else estimated) and this month\'s other expenses.' : "Sales less what they cost to make (estimated) and this month's other expenses."}
-                columns={[monthLabel, 'Year to date']}
+                intro={
+                  !estimates
+                    ? undefined
+                    : s.setup.tracked
+                      ? "Sales less what they cost (from inventory, else estimated) and this month's other expenses."
+                      : "Sales less what they cost to make (estimated) and this month's other expenses."
+                }
+                columns={[monthLabel, secondColumn]}
                 rows={salesRows(s)}
+                onDrill={drill}
               />
-              <FigureTable title="As booked" columns={[monthLabel, 'Year to date']} rows={bookedRows(s)} />
+              <FigureTable
+                title="As booked"
+                intro={s.setup.tracked || m.booked.beginningInventory !== 0 || m.booked.endingInventory !== 0 ? 'Inventory used shown as beginning + purchases − ending (P&L).' : undefined}
+                columns={[monthLabel, 'Year to date']}
+                rows={bookedRows(s)}
+                onDrill={drill}
+              />
             </div>
-            <FigureTable title="Where you stand" intro="What you have (and should receive) less what you owe, at month end." columns={['Month end', 'Month before']} rows={positionRows(s)} />
+            <div className="snapshot-pair">
+              <ProductsSold s={s} monthName={monthLabel} onDrill={drill} onOpenProducts={embedded ? undefined : onOpenProducts} />
+              <FigureTable
+                title="Where you stand"
+                intro="What you have (and should receive) less what you owe, at month end."
+                columns={['Month end', 'Month before']}
+                rows={positionRows(s)}
+                onDrill={drill}
+              />
+            </div>
+            {estimates && (
+              <div className="report-footnote snapshot-footnotes">
+                <p>
+                  Operating profit: what you sold, less each product's estimated materials cost and every other cost as recorded. It isn't thrown off by buying ahead
+                  or behind.
+                </p>
+                <p>
+                  Net income: what your Profit & Loss shows. The line between them explains the difference. Each sale uses the product's estimated cost on its recorded
+                  date of sale.{' '}
+                  <HelpDot guide="inventory-monthly" section="snapshot">
+                    How this report works
+                  </HelpDot>
+                </p>
+              </div>
+            )}
           </div>
         );
       }}

@@ -2,9 +2,7 @@
 // each product's estimated materials cost and the month's other costs) and
 // as booked (inventory used as beginning + purchases − ending), and where
 // the business stands at month end.
-import type { SalesLine } from '../queries';
 import type { AccountTotal } from '../reportData';
-import { summarizeSales } from '../salesModel';
 
 export interface Figures {
   sales: number;
@@ -127,13 +125,29 @@ export function snapshotFigures({ period, before, atEnd, inventoryCounter, estim
   };
 }
 
+// The figures of a period as booked: no stock on either side, and the
+// booked materials as the estimate, so margin and operating profit follow
+// the books.
+export function bookedFigures(period: Balances, inventoryCounter: ReadonlySet<number>): Figures {
+  return snapshotFigures({ period, before: [], atEnd: [], inventoryCounter, estimatedCost: 0, serviceAccounts: new Set(), noEstimates: true });
+}
+
+// Two sets of figures added field by field.
+export function addFigures(a: Figures, b: Figures): Figures {
+  const sum = { ...a };
+  for (const key of Object.keys(sum) as (keyof Figures)[]) sum[key] += b[key];
+  return sum;
+}
+
+// Beginning and ending stock replaced (by figures worked back from the
+// month-end entries), with purchases following them.
+export function withInventory(f: Figures, beginning: number | null, ending: number | null): Figures {
+  const beginningInventory = beginning ?? f.beginningInventory;
+  const endingInventory = ending ?? f.endingInventory;
+  return { ...f, beginningInventory, endingInventory, purchases: f.materials + endingInventory - beginningInventory };
+}
+
 // The activity of a period less what belongs before the books.
 export function lessBeforeBooks<A extends { id: number; balance: number }>(period: readonly A[], beforeBooks: ReadonlyMap<number, number>): A[] {
   return period.map((a) => ({ ...a, balance: a.balance - (beforeBooks.get(a.id) ?? 0) }));
-}
-
-// The estimated cost of what sold: each line at its product's cost (none
-// for products without material cost; nothing for lines without a cost).
-export function estimatedCostOf(lines: readonly SalesLine[]): number {
-  return summarizeSales(lines, 'product').cost;
 }
