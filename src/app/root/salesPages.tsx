@@ -3,8 +3,9 @@
 import { useState } from 'react';
 import { EstimateFormPage } from '../../forms';
 import { CreateAchFileDialog, loadBills, PrintChecksDialog } from '../../purchases';
-import { DocumentListPage, loadInvoices, type ListDocument } from '../../sales';
+import { DocumentListPage, EstimatesPage, loadInvoices, type ListDocument } from '../../sales';
 import { showToast } from '../../ui';
+import { useCompanySettings } from './useCompanySettings';
 import type { FrameApi } from './useFrame';
 import type { PageId } from './pages';
 import type { PageRenderer } from './pageRegistry';
@@ -45,6 +46,23 @@ function BillsPage({ frame }: { frame: FrameApi }) {
   );
 }
 
+function EstimatesListPage({ frame }: { frame: FrameApi }) {
+  const { naming } = useCompanySettings();
+  const openEstimate = (id: number) =>
+    frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimates' } }));
+  return (
+    <EstimatesPage
+      naming={naming}
+      onNew={() => frame.startNew('estimate')}
+      onOpen={openEstimate}
+      onPrint={(id) => frame.update((s) => ({ ...s, flash: null, estimateView: { id, email: false, returnTo: 'estimates' }, page: 'estimate-print' }))}
+      onConvert={(id) => frame.openForm('invoice', { fromEstimateId: id })}
+      onOpenInvoice={frame.openTransaction}
+      onHelp={() => frame.openHelp({ guide: 'estimates' })}
+    />
+  );
+}
+
 export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
   invoices: ({ frame }) => (
     <DocumentListPage
@@ -58,6 +76,7 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
     />
   ),
   bills: ({ frame }) => <BillsPage frame={frame} />,
+  estimates: ({ frame }) => <EstimatesListPage frame={frame} />,
   'estimate-form': ({ state, frame }) => {
     const form = state.estimateForm;
     if (!form) return null;
