@@ -101,7 +101,7 @@ export function BillableCostsDialog({ customer, costs, onInvoice, onCancel, onDo
         <table className="data-table">
           <thead>
             <tr>
-              <th aria-label="Bill this" />
+              <th />
               <th>Date</th>
               <th>From</th>
               <th>Description</th>
@@ -177,7 +177,7 @@ export function BillableTimeDialog({ customer, entries, onInvoice, project, onCa
         <table className="data-table">
           <thead>
             <tr>
-              <th aria-label="Bill this" />
+              <th />
               <th>Date</th>
               <th>Who</th>
               <th>Service</th>
