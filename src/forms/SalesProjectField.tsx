@@ -36,7 +36,7 @@ export function SalesProjectField({ projects, customerId, projectId, onChoose }:
   return (
     <label className="field narrow">
       <span>Project</span>
-      <select value={projectId ?? ''} onChange={(e) => onChoose(e.target.value ? Number(e.target.value) : null)}>
+      <select aria-label="Project" value={projectId ?? ''} onChange={(e) => onChoose(e.target.value ? Number(e.target.value) : null)}>
         <option value="">None</option>
         {offered.map((p) => (
           <option key={p.id} value={p.id}>

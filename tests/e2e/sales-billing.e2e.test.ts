@@ -98,6 +98,95 @@ describe('billing costs, time and estimates', () => {
     expect(await billedOn()).toEqual({ cost: null, time: ids.invoice });
   });
 
+  test("a project on the invoice limits the time offered to the project's, with the others a click away", async () => {
+    const { page } = s;
+    const [kitchen, deckId, first, second] = [await newId('projects'), await newId('projects'), await newId('time_entries'), await newId('time_entries')];
+    await s.write(
+      { sql: "INSERT INTO projects (id, customer_id, name) VALUES ($1, $2, 'Kitchen'), ($3, $2, 'Deck')", params: [kitchen, ids.acme, deckId] },
+      {
+        sql: `INSERT INTO time_entries (id, date, person_id, customer_id, project_id, minutes, billable)
+              VALUES ($1, '2025-04-07', $2, $3, $4, 60, 1), ($5, '2025-04-08', $2, $3, $6, 30, 1)`,
+        params: [first, ids.sam, ids.acme, kitchen, second, deckId],
+      },
+    );
+    await newInvoice();
+    await chooseCustomer('Acme');
+    await page.getByRole('button', { name: '+ Add billable time (2 waiting)' }).waitFor();
+    await page.getByLabel('Project', { exact: true }).selectOption({ label: 'Kitchen' });
+    await page.getByRole('button', { name: '+ Add billable time (1 waiting)' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: 'Billable time for Acme · Kitchen' }).waitFor();
+    expect(await dialog.locator('tbody tr').count()).toBe(1);
+    await dialog.getByRole('button', { name: 'Show other projects (1)' }).click();
+    await dialog.getByRole('heading', { name: 'Billable time for Acme', exact: true }).waitFor();
+    expect(await dialog.locator('tbody tr').count()).toBe(2);
+    await dialog.getByRole('row').filter({ hasText: 'Deck' }).click();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    // The Deck hours keep their own project on a Kitchen invoice.
+    await page.getByText('Project: Deck').waitFor();
+    await expect.poll(() => page.getByLabel('Description 2').inputValue()).toBe('Time (Sam Reyes, 04/08/2025)');
+    await page.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: "Don't save" }).click();
+  });
+
+  test('the pickers add a customer and a product without leaving the invoice', async () => {
+    const { page } = s;
+    await newInvoice();
+    await page.getByLabel('Customer', { exact: true }).fill('Zenith Labs');
+    await page.getByRole('option', { name: '+ Add new customer “Zenith Labs”' }).click();
+    let dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: 'New customer' }).waitFor();
+    await dialog.getByRole('button', { name: 'Add customer' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => page.getByLabel('Customer', { exact: true }).inputValue()).toBe('Zenith Labs');
+
+    await page.getByLabel('Product / service 1').fill('Gutter clean');
+    await page.getByRole('option', { name: '+ Add product “Gutter clean”' }).click();
+    dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: 'New product or service' }).waitFor();
+    expect(await dialog.getByLabel('Name', { exact: true }).inputValue()).toBe('Gutter clean');
+    await dialog.getByLabel('Default price').fill('95');
+    await dialog.getByRole('button', { name: 'Add', exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+    await expect.poll(() => page.getByLabel('Rate 1').inputValue()).toBe('95.00');
+    await expect.poll(() => page.getByLabel('Product / service 1').inputValue()).toBe('Gutter clean');
+    expect(await s.select("SELECT is_customer FROM payees WHERE name = 'Zenith Labs'")).toEqual([{ is_customer: 1 }]);
+    await page.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('button', { name: "Don't save" }).click();
+  });
+
+  test('"New service…" in the time entry dialog adds the service and chooses it', async () => {
+    const { page } = s;
+    await s.go('Time', 'Sales');
+    await page.getByRole('button', { name: 'Add time' }).click();
+    const entry = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'Add time' }) });
+    await entry.getByLabel('Service').selectOption({ label: 'New service…' });
+    const editor = page.getByRole('dialog').filter({ has: page.getByRole('heading', { name: 'New product or service' }) });
+    await editor.getByLabel('Name', { exact: true }).fill('Consulting');
+    await editor.getByRole('button', { name: 'Add', exact: true }).click();
+    await editor.waitFor({ state: 'detached' });
+    await expect.poll(() => entry.getByLabel('Service').locator('option:checked').textContent()).toBe('Consulting');
+    expect(await s.select("SELECT kind FROM products WHERE name = 'Consulting'")).toEqual([{ kind: 'service' }]);
+    await entry.getByRole('button', { name: 'Cancel' }).click();
+    await page.getByRole('alertdialog', { name: 'Discard changes?' }).getByRole('button', { name: 'Discard' }).click();
+    await entry.waitFor({ state: 'detached' });
+  });
+
+  test("a bill with a scheduled payment shows when it's paid", async () => {
+    const { page } = s;
+    const bill = await s.save({
+      kind: 'bill', date: '2025-05-01', dueDate: '2025-05-31', reference: 'L-88', payeeId: ids.lumber,
+      splits: [{ accountId: STARTER.payable, amount: -4000 }, { accountId: STARTER.officeSupplies, amount: 4000 }],
+    });
+    await s.write({
+      sql: "INSERT INTO scheduled_payments (id, bill_id, pay_from_account_id, pay_date, amount) VALUES ($1, $2, $3, '2025-05-20', 4000)",
+      params: [await newId('scheduled_payments'), bill, ids.checking],
+    });
+    await s.go('Bills', 'Purchases');
+    const row = page.getByRole('row').filter({ hasText: 'L-88' });
+    await row.getByText('Pay 05/20/2025').waitFor();
+  });
+
   const estimate = async (number: string, cents: number, memo: string) => {
     const id = await newId('estimates');
     const splits = [
