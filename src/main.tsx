@@ -4,7 +4,7 @@ import { PAGE_RENDERERS, type PageContext } from './app/root/pageRegistry';
 import { AttachmentsFolderDialog, DropOverlay } from './attachments';
 import { BankingPage, BankRulesPage, ReconcilePage } from './banking';
 import { BooksCheckBanner } from './booksCheck';
-import { PurchaseOrderFormPage } from './forms';
+import { NewServiceDialog, PurchaseOrderFormPage } from './forms';
 import { PAYROLL_PAGES } from './payroll/pages';
 import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql, projectFirstDate } from './reports';
@@ -105,7 +105,13 @@ Object.assign(PAGE_RENDERERS, {
     />
   ),
   'time-report': ({ state, frame }) => <TimeReportPage unbilledOnly={state.reports.unbilledOnly} onOpenInvoice={frame.openTransaction} />,
-  time: ({ frame }) => <TimePage onOpenEmployee={(id) => frame.openContact('employee', id)} onOpenInvoice={frame.openTransaction} />,
+  time: ({ frame }) => (
+    <TimePage
+      onOpenEmployee={(id) => frame.openContact('employee', id)}
+      onOpenInvoice={frame.openTransaction}
+      newService={(onClose) => <NewServiceDialog onClose={onClose} />}
+    />
+  ),
 } satisfies typeof PAGE_RENDERERS);
 
 // Payroll's pages.

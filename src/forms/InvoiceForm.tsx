@@ -1,10 +1,11 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { lastPriceForCustomer } from '../inventory';
+import { lastPriceForCustomer, loadProducts, ProductDialog, type ProductRow } from '../inventory';
 import {
   deleteTransaction,
   fillMissingAddress,
   lastInvoiceDelivery,
+  loadPayees,
   saveTransaction,
   setShipAddress,
   type AccountRow,
@@ -29,6 +30,8 @@ import {
   formatRatePpm,
   documentTitle,
   dueDateAfter,
+  estimateAsInvoice,
+  markEstimateInvoiced,
   invoiceFill,
   INVOICE_FILE_EXTENSIONS,
   INVOICE_FILE_FILTER,
@@ -65,6 +68,9 @@ import {
 } from '../sales';
 import { ComboBox, DateField, Dialog, type ComboOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
+import { BillableLinks } from './BillableDialogs';
+import { OpenQuotes, type QuoteUse } from './OpenQuotes';
+import { documentProjectOf, followProject, SalesProjectField, useSalesProjects } from './SalesProjectField';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { attachPickedFiles, useFormSave } from './formSave';
@@ -81,6 +87,8 @@ export interface InvoiceFormProps {
   data: SalesFormData;
   presetCustomerId: number | null;
   copyOf?: { txn: TransactionInput; label: string } | null;
+  // An estimate being converted: its lines become the new invoice's.
+  fromEstimate?: { id: number; txn: TransactionInput } | null;
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
@@ -109,7 +117,7 @@ const documentNumberText = (doc: OpenDocument) => `${doc.number ? `${doc.number}
 // and terms, lines, sales tax (manual or looked up by address), a credit's
 // applications, and saving with what the customer already paid or is owed.
 export function InvoiceForm(props: InvoiceFormProps) {
-  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm } = props;
+  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, fromEstimate = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm } = props;
   const credit = mode === 'credit_memo';
   const estimate = mode === 'estimate';
   const naming = data.naming;
@@ -118,7 +126,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const customers = useMemo(() => [...payees, ...extraCustomers].filter((p) => p.is_customer === 1), [payees, extraCustomers]);
   const receivableId = receivableAccountId(accounts);
   const incomeDefault = defaultIncomeAccountId(accounts);
-  const source = editing?.txn ?? copyOf?.txn ?? null;
+  const source = editing?.txn ?? fromEstimate?.txn ?? copyOf?.txn ?? null;
 
   const [start] = useState(() => {
     const customer = customers.find((c) => c.id === (source?.payeeId ?? presetCustomerId)) ?? null;
@@ -165,6 +173,15 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const [memo, setMemo] = useState(start.memo);
   const [priceNotes, setPriceNotes] = useState<Record<number, string>>({});
   const [triedToSave, setTriedToSave] = useState(false);
+  const [products, setProducts] = useState<ProductRow[]>(data.products);
+  const [addingProduct, setAddingProduct] = useState<{ key: number; name: string } | null>(null);
+  const projects = useSalesProjects();
+  const [projectId, setProjectId] = useState<number | null>(() => documentProjectOf(start.lines));
+  // The estimate this invoice fills, marked invoiced once the invoice saves.
+  const [linkedEstimate, setLinkedEstimate] = useState<{ id: number; number: string } | null>(
+    fromEstimate ? { id: fromEstimate.id, number: fromEstimate.txn.reference ?? '' } : null,
+  );
+  const [quotesDismissed, setQuotesDismissed] = useState<number[]>([]);
   // A credit memo applies to the customer's open invoices.
   const [creditRows, setCreditRows] = useCreditRows(credit ? openInvoicesOf : null, customerId, editingId);
   const [offer, setOffer] = useState<{ credits: OpenDocument[]; total: number } | null>(null);
@@ -181,7 +198,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const customerAddress = addedAddress ?? customer?.address ?? null;
   const rate = data.rates.find((r) => r.id === rateId) ?? null;
   const isAuto = rate?.is_auto === 1;
-  const taxCodes = useMemo(() => new Map(data.products.map((p) => [p.id, p.tax_code])), [data.products]);
+  const taxCodes = useMemo(() => new Map(products.map((p) => [p.id, p.tax_code])), [products]);
   const question = taxQuestion({
     companyName: data.companyName,
     companyAddress: data.companyAddress,
@@ -238,10 +255,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
     };
   }, [credit, estimate, editingId, copyOf, customerId]);
 
-  const chooseCustomer = async (id: number | null) => {
+  const chooseCustomer = async (id: number | null, added: PayeeRow | null = null) => {
     setCustomerId(id);
+    const project = projects.find((p) => p.id === projectId);
+    if (project && project.customer_id !== id) chooseProject(null);
     if (editingId !== null) return;
-    const chosen = customers.find((c) => c.id === id) ?? null;
+    const chosen = added ?? customers.find((c) => c.id === id) ?? null;
     const days = chosen?.terms_days ?? terms ?? 0;
     if (!credit && !estimate) {
       setTerms(days);
@@ -262,8 +281,30 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }
   };
 
-  const chooseProduct = async (key: number, productId: number | null) => {
-    const product = data.products.find((p) => p.id === productId) ?? null;
+  const chooseProject = (next: number | null) => {
+    setLines((current) => followProject(current, projectId, next));
+    setProjectId(next);
+  };
+
+  // Takes an estimate's lines (replacing the form's or after those with
+  // text), its tax rate and, into an empty memo, its message; or only links it.
+  const takeEstimate = async (estimateId: number, use: QuoteUse) => {
+    const quote = await estimateAsInvoice(estimateId).catch(() => null);
+    if (!quote) {
+      setMessage({ kind: 'error', text: 'That quote no longer exists.' });
+      return;
+    }
+    setLinkedEstimate({ id: quote.id, number: quote.txn.reference ?? '' });
+    if (use === 'link') return;
+    const read = linesFromSplits(quote.txn.splits);
+    const taken = read.lines.map((l) => ({ ...l, billedLine: null, billedTime: null }));
+    setLines((current) => (use === 'replace' ? taken : [...current.filter((l) => l.description.trim() !== '' || l.rate.trim() !== ''), ...taken]));
+    if (read.taxRateId !== null) setRateId(read.taxRateId);
+    if (memo.trim() === '' && quote.txn.memo) setMemo(quote.txn.memo);
+  };
+
+  const chooseProduct = async (key: number, productId: number | null, list: readonly ProductRow[] = products) => {
+    const product = list.find((p) => p.id === productId) ?? null;
     setPriceNotes(({ [key]: _dropped, ...rest }) => rest);
     if (!product) {
       setLines((current) => current.map((l) => (l.key === key ? { ...l, productId: null } : l)));
@@ -301,7 +342,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     const name = fileNameOfPath(path);
     setMessage({ kind: 'ok', text: `Reading ${name}…` });
     const text = await readDocument(path).catch(() => '');
-    const reading = parseInvoiceText(text, customers, data.companyName, data.products);
+    const reading = parseInvoiceText(text, customers, data.companyName, products);
     if (!looksLikeInvoice(reading)) {
       setMessage({ kind: 'error', text: `Couldn't find an invoice in ${name}.` });
       return;
@@ -309,7 +350,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     const matched = customers.find((c) => c.id === reading.customerId) ?? null;
     if (matched) await chooseCustomer(matched.id);
     const category = customerCategory(matched ?? customer, incomeDefault);
-    const incomeOf = (id: number) => data.products.find((p) => p.id === id)?.income_account_id;
+    const incomeOf = (id: number) => products.find((p) => p.id === id)?.income_account_id;
     const fill = invoiceFill(reading, { date, terms: matched?.terms_days ?? terms, customerCategory: category }, incomeOf, name);
     if (fill.number) setNumber(fill.number);
     setDate(fill.date);
@@ -376,6 +417,9 @@ export function InvoiceForm(props: InvoiceFormProps) {
       if (failure) notes.push(failure);
     }
     if (!credit && customer) await updateShipAddress(customer, shipTo, remember);
+    if (!credit && linkedEstimate) {
+      await markEstimateInvoiced(linkedEstimate.id, id).catch((error) => notes.push(`Couldn't mark ${naming.name.toLowerCase()} ${linkedEstimate.number} invoiced: ${String(error)}`));
+    }
     let text = credit
       ? creditSavedText(name, summary.total, applied)
       : invoiceSavedText(number, name, summary.total) + overpaidNote(name, move ? { moved: move.moved, kept: move.kept, targetNumber } : null);
@@ -421,7 +465,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   };
 
   const noun = credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice';
-  const title = documentTitle(mode, editingId !== null, number.trim(), data.naming.name, null, copyOf?.label ?? null);
+  const title = documentTitle(mode, editingId !== null, number.trim(), data.naming.name, fromEstimate ? (fromEstimate.txn.reference ?? '') : null, copyOf?.label ?? null);
   const snapshot = JSON.stringify([customerId, number, date, terms, dueDate, memo, rateId, shipTo, delivery, reason, remember, lines.map(({ key: _key, ...rest }) => rest)]);
   const customerOptions = useMemo<ComboOption[]>(
     () => customers.filter((c) => c.is_active === 1 || c.id === customerId).map((c) => ({ id: c.id, name: c.name })),
@@ -495,8 +539,11 @@ export function InvoiceForm(props: InvoiceFormProps) {
               placeholder="Type a customer name…"
               ariaLabel="Customer"
               autoFocus={editingId === null && customerId === null}
+              onCreate={(name) => setNewCustomer(name)}
+              createLabel="Add new customer"
             />
           </label>
+          <SalesProjectField projects={projects} customerId={customerId} projectId={projectId} onChoose={chooseProject} />
           <label className="field narrow">
             <span>{credit ? 'Credit memo #' : estimate ? `${naming.name} #` : 'Invoice #'}</span>
             <input value={number} placeholder={credit ? 'Optional' : undefined} onChange={(e) => setNumber(e.target.value)} />
@@ -561,6 +608,28 @@ export function InvoiceForm(props: InvoiceFormProps) {
               </label>
             )}
           </div>
+        )}
+        {linkedEstimate ? (
+          <p className="notice linked-estimate">
+            {`For ${naming.name.toLowerCase()} ${linkedEstimate.number}: it's marked invoiced when you save.`}{' '}
+            <button type="button" className="link-button" onClick={() => setLinkedEstimate(null)}>
+              Unlink
+            </button>
+          </p>
+        ) : (
+          mode === 'invoice' &&
+          editingId === null &&
+          !copyOf &&
+          customer &&
+          !quotesDismissed.includes(customer.id) && (
+            <OpenQuotes
+              customer={customer}
+              naming={naming}
+              hasLines={lines.some((l) => l.description.trim() !== '' || l.rate.trim() !== '')}
+              onDismiss={() => setQuotesDismissed((ids) => [...ids, customer.id])}
+              onUse={(id, use) => void takeEstimate(id, use)}
+            />
+          )
         )}
         <div className="field-row">
           <label className="field narrow">
@@ -636,18 +705,30 @@ export function InvoiceForm(props: InvoiceFormProps) {
         </div>
         <SalesLinesEditor
           accounts={accounts}
-          products={data.products}
+          products={products}
           lines={lines}
           amounts={summary.amounts}
           lineErrors={triedToSave ? summary.lineErrors : null}
           taxColumn={rate ? (isAuto ? { manual: false, texts: taxTexts } : { manual: true }) : null}
           priceNotes={priceNotes}
           newLineCategory={customerCategory(customer, incomeDefault)}
-          projectId={null}
+          projectId={projectId}
+          projectName={(id) => projects.find((p) => p.id === id)?.name ?? null}
           onChange={setLines}
           onProduct={(key, id) => void chooseProduct(key, id)}
           onRateTyped={(key) => setPriceNotes(({ [key]: _dropped, ...rest }) => rest)}
+          onAddProduct={(key, name) => setAddingProduct({ key, name })}
         />
+        {mode === 'invoice' && customer && (
+          <BillableLinks
+            customer={customer}
+            invoiceId={editingId}
+            lines={lines}
+            project={projects.find((p) => p.id === projectId) ?? null}
+            customerCategory={customerCategory(customer, incomeDefault)}
+            onLines={setLines}
+          />
+        )}
         <table className="totals">
           <tbody>
             <tr>
@@ -746,12 +827,29 @@ export function InvoiceForm(props: InvoiceFormProps) {
           role="customer"
           customer={null}
           initialName={newCustomer}
-          onClose={(_message, id) => {
+          onClose={async (_message, id) => {
             setNewCustomer(null);
             if (id === undefined) return;
-            setExtraCustomers((list) => [...list, { ...EMPTY_CUSTOMER, id, name: newCustomer }]);
+            const added = (await loadPayees().catch(() => [])).find((p) => p.id === id) ?? { ...EMPTY_CUSTOMER, id, name: newCustomer };
+            setExtraCustomers((list) => [...list, added]);
             setImported((reading) => (reading ? { ...reading, customerId: id, customerName: null } : reading));
-            setCustomerId(id);
+            await chooseCustomer(id, added);
+          }}
+        />
+      )}
+      {addingProduct && (
+        <ProductDialog
+          product={null}
+          initialName={addingProduct.name}
+          accounts={accounts}
+          categories={[]}
+          onClose={async (_message, id) => {
+            const key = addingProduct.key;
+            setAddingProduct(null);
+            if (id === undefined) return;
+            const fresh = await loadProducts().catch(() => products);
+            setProducts(fresh);
+            await chooseProduct(key, id, fresh);
           }}
         />
       )}

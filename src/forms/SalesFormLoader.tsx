@@ -1,4 +1,5 @@
 import { loadTransaction, transactionTitle, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { estimateAsInvoice } from '../sales';
 import { PageStatus, useQuery } from '../ui';
 import { InvoiceForm } from './InvoiceForm';
 import { loadSalesFormData } from './salesFormData';
@@ -10,6 +11,7 @@ export interface SalesFormLoaderProps {
   editing: SavedTransaction | null;
   presetCustomerId: number | null;
   copyFromId: number | null;
+  fromEstimateId?: number | null;
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
@@ -19,15 +21,17 @@ export interface SalesFormLoaderProps {
 // Reads what the invoice and credit memo form needs beyond the form page's
 // accounts and payees (and the document it copies), then shows the form.
 export function SalesFormLoader(props: SalesFormLoaderProps) {
-  const { mode, editing, copyFromId } = props;
+  const { mode, editing, copyFromId, fromEstimateId = null } = props;
   const state = useQuery(async () => {
-    const [data, copied] = await Promise.all([
+    const [data, copied, estimate] = await Promise.all([
       loadSalesFormData(mode, editing?.id ?? null),
       copyFromId !== null ? loadTransaction(copyFromId) : Promise.resolve(null),
+      fromEstimateId !== null ? estimateAsInvoice(fromEstimateId) : Promise.resolve(null),
     ]);
+    if (fromEstimateId !== null && !estimate) throw new Error('That quote no longer exists.');
     const copyOf = copied ? { txn: copied, label: transactionTitle(copied.kind ?? mode, copied.reference, copied.date) } : null;
-    return { data, copyOf };
-  }, [mode, editing?.id, copyFromId]);
+    return { data, copyOf, fromEstimate: estimate ? { id: estimate.id, txn: estimate.txn } : null };
+  }, [mode, editing?.id, copyFromId, fromEstimateId]);
   if (state.status !== 'ok') return <PageStatus state={state} />;
-  return <InvoiceForm {...props} data={state.data.data} copyOf={state.data.copyOf} />;
+  return <InvoiceForm {...props} data={state.data.data} copyOf={state.data.copyOf} fromEstimate={state.data.fromEstimate} />;
 }

@@ -25,6 +25,7 @@ export interface SalesLinesEditorProps {
   priceNotes: Record<number, string>;
   newLineCategory: number | null;
   projectId: number | null;
+  projectName?: (id: number) => string | null;
   onChange: (lines: FormLine[]) => void;
   onProduct: (key: number, productId: number | null) => void;
   onRateTyped: (key: number) => void;
@@ -102,6 +103,9 @@ export function SalesLinesEditor(props: SalesLinesEditorProps) {
                     onChange={(e) => set(line.key, { description: e.target.value })}
                   />
                   {error && <p className="form-error">{error}</p>}
+                  {line.projectId != null && line.projectId !== projectId && props.projectName?.(line.projectId) && (
+                    <p className="muted">{`Project: ${props.projectName(line.projectId)}`}</p>
+                  )}
                 </td>
                 <td>
                   <AccountPicker

@@ -33,6 +33,7 @@ export interface FormPageTarget {
   accountId?: number | null;
   scheduleBill?: boolean;
   copyFromId?: number | null;
+  fromEstimateId?: number | null;
   key: number;
 }
 
@@ -174,6 +175,7 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           payees={data.payees}
           presetCustomerId={target.customerId}
           copyFromId={target.copyFromId ?? null}
+          fromEstimateId={target.fromEstimateId ?? null}
           onSaveAndNew={onSaveAndNew}
           onOpenTransaction={onOpenTransaction}
           onNewForm={onNewForm}

@@ -15,4 +15,5 @@ export { REFUND_ROLES } from './RefundForm';
 export { PurchaseOrderFormPage } from './PurchaseOrderForm';
 export type { PurchaseOrderFormProps } from './PurchaseOrderForm';
 export { EstimateFormPage } from './EstimateFormPage';
+export { NewServiceDialog } from './NewServiceDialog';
 export type { EstimateFormPageProps } from './EstimateFormPage';

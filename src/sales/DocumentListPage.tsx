@@ -134,7 +134,7 @@ function DocumentTable({ side, rows, actions }: { side: ListSide; rows: ListedDo
     } else {
       if (unpaid) {
         items.push({ label: 'Pay bill', onSelect: () => actions.onPay(row.payee_id, row.id) });
-        if (actions.onSchedule) items.push({ label: 'Schedule payment', onSelect: () => actions.onSchedule?.(row.id) });
+        if (actions.onSchedule) items.push({ label: row.payDate ? 'Change scheduled payment' : 'Schedule payment', onSelect: () => actions.onSchedule?.(row.id) });
       }
       if (row.paid > 0) items.push({ label: 'Edit payment', onSelect: () => void editPayment(row) });
       items.push({ label: 'Edit bill', onSelect: () => actions.onOpen(row.id) });
@@ -179,6 +179,15 @@ function DocumentTable({ side, rows, actions }: { side: ListSide; rows: ListedDo
               <td className="num">{formatMoney(row.balance)}</td>
               <td>
                 <span className={`badge status-${row.status}`}>{DOCUMENT_STATUS_LABELS[row.status]}</span>
+                {row.payPending && row.status !== 'paid' && (
+                  <>
+                    {' '}
+                    <span className="badge status-pending" title="A bank payment made online is clearing. It's recorded once Stripe says it cleared.">
+                      Payment pending
+                    </span>
+                  </>
+                )}
+                {row.payDate && row.status !== 'paid' && <span className="muted">{` Pay ${formatDate(row.payDate)}`}</span>}
               </td>
               <td>
                 <MoreMenu items={rowMenu(row)} label="Actions" />

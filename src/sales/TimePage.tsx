@@ -1,6 +1,6 @@
 // The Time page: hours worked, as a filtered list of entries with a dialog
 // per entry, and as one person's week in a grid of hours.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { addDays, formatDate, periodRange, today } from '../format';
 import { errorText } from '../shell';
 import { askBeforeLeaving, ConfirmDialog, PageStatus, useQuery, useUnsavedChanges } from '../ui';
@@ -49,12 +49,17 @@ function entryRange(period: EntryPeriod): { from: string; to: string } {
   return periodRange(period) ?? { from: today(), to: today() };
 }
 
+// The product editor for a new service; it answers the new product's id, or
+// nothing when cancelled.
+export type ServiceEditor = (onClose: (id?: number) => void) => ReactNode;
+
 export interface TimePageProps {
   onOpenEmployee: (id: number) => void;
   onOpenInvoice: (id: number) => void;
+  newService?: ServiceEditor;
 }
 
-export function TimePage({ onOpenEmployee, onOpenInvoice }: TimePageProps) {
+export function TimePage({ onOpenEmployee, onOpenInvoice, newService }: TimePageProps) {
   const [tab, setTab] = useState<'entries' | 'timesheet'>('entries');
   const [editing, setEditing] = useState<TimeEntryRow | 'new' | null>(null);
   const { message, reload, saved } = useSavedMessage();
@@ -97,7 +102,7 @@ export function TimePage({ onOpenEmployee, onOpenInvoice }: TimePageProps) {
       ) : (
         <TimesheetView choices={choices.data} reload={reload} onSaved={(text) => done(text)} onOpenEmployee={onOpenEmployee} />
       )}
-      {editing && <TimeEntryDialog entry={editing === 'new' ? null : editing} choices={choices.data} onDone={done} />}
+      {editing && <TimeEntryDialog entry={editing === 'new' ? null : editing} choices={choices.data} newService={newService} onDone={done} />}
     </div>
   );
 }
@@ -389,7 +394,16 @@ function NewRowChoices({ row, choices, onChange }: { row: SheetRow; choices: Tim
   );
 }
 
-function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | null; choices: TimeChoices; onDone: (message: string | null) => void }) {
+const NEW_SERVICE = 'new-service';
+
+interface TimeEntryDialogProps {
+  entry: TimeEntryRow | null;
+  choices: TimeChoices;
+  newService?: ServiceEditor;
+  onDone: (message: string | null) => void;
+}
+
+function TimeEntryDialog({ entry, choices, newService, onDone }: TimeEntryDialogProps) {
   const [personId, setPersonId] = useState<number | null>(entry?.person_id ?? choices.people[0]?.id ?? null);
   const [date, setDate] = useState(entry?.date ?? today());
   const [hours, setHours] = useState(entry ? hoursText(entry.minutes) : '');
@@ -400,6 +414,8 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
   const [billable, setBillable] = useState(entry ? entry.billable === 1 : true);
   const { busy, error, setError, run } = useSaving(onDone);
   const [confirmDelete, setConfirmDelete] = useState(false);
+  const [services, setServices] = useState(choices.services);
+  const [addingService, setAddingService] = useState(false);
   const billed = entry !== null && entry.billed_invoice_id !== null;
   const projects = choices.projects.filter((p) => p.customer_id === customerId);
   const pick = (value: string) => (value === '' ? null : Number(value));
@@ -415,20 +431,37 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
       return entry ? 'Saved the time entry.' : `Added ${hoursText(minutes)} hours.`;
     });
   };
-  const select = (label: string, value: number | null, options: readonly { id: number; name: string }[], none: string, onChange: (id: number | null) => void) => (
+  const select = (
+    label: string,
+    value: number | null,
+    options: readonly { id: number; name: string }[],
+    none: string,
+    onChange: (id: number | null) => void,
+    onNew?: () => void,
+  ) => (
     <label className="field">
       <span>{label}</span>
-      <select value={value ?? ''} disabled={billed} onChange={(e) => onChange(pick(e.target.value))}>
+      <select value={value ?? ''} disabled={billed} onChange={(e) => (e.target.value === NEW_SERVICE ? onNew?.() : onChange(pick(e.target.value)))}>
         {none && <option value="">{none}</option>}
         {options.map((o) => (
           <option key={o.id} value={o.id}>
             {o.name}
           </option>
         ))}
+        {onNew && <option value={NEW_SERVICE}>New service…</option>}
       </select>
     </label>
   );
+  // A service added here is chosen at once.
+  const serviceAdded = async (id?: number) => {
+    setAddingService(false);
+    if (id === undefined) return;
+    const fresh = await timeChoices().catch(() => null);
+    if (fresh) setServices(fresh.services);
+    setProductId(id);
+  };
   return (
+    <>
     <FormDialog
       title={entry ? 'Time entry' : 'Add time'}
       error={error}
@@ -460,7 +493,7 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
         setProjectId(null);
       })}
       {projects.length > 0 && select('Project', projectId, projects, 'None', setProjectId)}
-      {select('Service', productId, choices.services, 'None', setProductId)}
+      {select('Service', productId, services, 'None', setProductId, newService && (() => setAddingService(true)))}
       <label className="field">
         <span>Notes</span>
         <input value={notes} placeholder="Optional" disabled={billed} onChange={(e) => setNotes(e.target.value)} />
@@ -489,5 +522,7 @@ function TimeEntryDialog({ entry, choices, onDone }: { entry: TimeEntryRow | nul
         />
       )}
     </FormDialog>
+    {addingService && newService?.((id) => void serviceAdded(id))}
+    </>
   );
 }

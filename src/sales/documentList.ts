@@ -18,6 +18,10 @@ export interface ListDocument {
   memo: string | null;
   total: number;
   paid: number;
+  // Invoices: a bank payment made online is clearing.
+  payPending?: boolean;
+  // Bills: the date of the first payment scheduled for it.
+  payDate?: string | null;
 }
 
 export interface ListedDocument extends ListDocument {

@@ -190,3 +190,118 @@ export async function markEstimateInvoiced(estimateId: number, invoiceId: number
     await eventWrite(estimateId, 'invoiced', invoice?.reference ?? null),
   ]);
 }
+
+export type EstimateShownStatus = 'invoiced' | 'accepted' | 'declined' | 'expired' | 'open';
+
+export const ESTIMATE_STATUS_LABELS: Record<EstimateShownStatus, string> = {
+  invoiced: 'Invoiced',
+  accepted: 'Accepted',
+  declined: 'Declined',
+  expired: 'Expired',
+  open: 'Open',
+};
+
+// An open estimate past its expiry date shows as expired; it can still be
+// accepted or converted.
+export function estimateShownStatus(row: { status: string; invoice_id: number | null; expires: string | null }, today: string): EstimateShownStatus {
+  if (row.invoice_id !== null) return 'invoiced';
+  if (row.status === 'accepted' || row.status === 'declined') return row.status;
+  return row.expires !== null && row.expires < today ? 'expired' : 'open';
+}
+
+export interface EstimateListRow {
+  id: number;
+  number: string;
+  payee_id: number | null;
+  customer: string | null;
+  date: string;
+  expires: string | null;
+  status: string;
+  total: number;
+  invoice_id: number | null;
+  invoice_number: string | null;
+}
+
+// Every estimate with its customer and its invoice's number, newest first.
+export async function listEstimates(): Promise<EstimateListRow[]> {
+  const db = await getDatabase();
+  return db.select<EstimateListRow>(
+    `SELECT e.id, e.number, e.payee_id, p.name AS customer, e.date, e.expires, e.status, e.total, e.invoice_id,
+            t.reference AS invoice_number
+       FROM estimates e LEFT JOIN payees p ON p.id = e.payee_id LEFT JOIN transactions t ON t.id = e.invoice_id
+      ORDER BY e.date DESC, e.id DESC`,
+  );
+}
+
+const QUOTE_ORDER: Partial<Record<EstimateShownStatus, number>> = { accepted: 0, open: 1, expired: 2 };
+
+// The quotes a new invoice for the customer offers: accepted, then open, then
+// expired ones, newest first within each; invoiced and declined ones never.
+export function openQuotes<T extends EstimateListRow>(rows: readonly T[], customerId: number, today: string): (T & { shown: EstimateShownStatus })[] {
+  return rows
+    .filter((r) => r.payee_id === customerId)
+    .map((r) => ({ ...r, shown: estimateShownStatus(r, today) }))
+    .filter((r) => QUOTE_ORDER[r.shown] !== undefined)
+    .sort((a, b) => QUOTE_ORDER[a.shown]! - QUOTE_ORDER[b.shown]! || (a.date < b.date ? 1 : a.date > b.date ? -1 : b.id - a.id));
+}
+
+export async function openQuotesOf(customerId: number, today: string) {
+  return openQuotes(await listEstimates(), customerId, today);
+}
+
+const STATUS_EVENTS: Record<string, string> = { open: 'reopened', accepted: 'accepted', declined: 'declined' };
+
+export async function setEstimateStatus(id: number, status: 'open' | 'accepted' | 'declined'): Promise<void> {
+  await saveTogether([
+    { sql: "UPDATE estimates SET status = $1, updated_at = datetime('now') WHERE id = $2", params: [status, id] },
+    await eventWrite(id, STATUS_EVENTS[status], null),
+  ]);
+}
+
+// The sentence over a new invoice's open quotes: "Acme has an estimate open:",
+// "Acme has 3 quotes:" (not "open" once one has expired).
+export function openQuotesText(customer: string, naming: Pick<EstimateNaming, 'name' | 'plural'>, shown: readonly EstimateShownStatus[]): string {
+  const lower = naming.name.toLowerCase();
+  const what = shown.length === 1 ? `${/^[aeiou]/.test(lower) ? 'an' : 'a'} ${lower}` : `${shown.length} ${naming.plural.toLowerCase()}`;
+  return `${customer} has ${what}${shown.includes('expired') ? '' : ' open'}:`;
+}
+
+export interface EstimateFigures {
+  open: number;
+  openCount: number;
+  accepted: number;
+  acceptedCount: number;
+  invoicedThisYear: number;
+  invoicedCount: number;
+  yearCount: number;
+  year: string;
+}
+
+// The estimates page's three figures: what waits on customers, what was
+// accepted and waits to be converted, and what this year's became invoices.
+export function estimateFigures(rows: readonly EstimateListRow[], today: string): EstimateFigures {
+  const year = today.slice(0, 4);
+  const figures: EstimateFigures = { open: 0, openCount: 0, accepted: 0, acceptedCount: 0, invoicedThisYear: 0, invoicedCount: 0, yearCount: 0, year };
+  for (const row of rows) {
+    const shown = estimateShownStatus(row, today);
+    if (shown === 'open') {
+      figures.open += row.total;
+      figures.openCount += 1;
+    } else if (shown === 'accepted') {
+      figures.accepted += row.total;
+      figures.acceptedCount += 1;
+    }
+    if (row.date.startsWith(year)) {
+      figures.yearCount += 1;
+      if (shown === 'invoiced') {
+        figures.invoicedThisYear += row.total;
+        figures.invoicedCount += 1;
+      }
+    }
+  }
+  return figures;
+}
+
+// "1 quote", "3 quotes" in lower case.
+export const estimateCount = (count: number, naming: Pick<EstimateNaming, 'name' | 'plural'>): string =>
+  `${count} ${(count === 1 ? naming.name : naming.plural).toLowerCase()}`;

@@ -81,8 +81,17 @@ export {
   markEstimateInvoiced,
   nextEstimateNumber,
   saveEstimate,
+  ESTIMATE_STATUS_LABELS,
+  estimateShownStatus,
+  listEstimates,
+  openQuotes,
+  openQuotesOf,
+  openQuotesText,
+  estimateCount,
+  estimateFigures,
+  setEstimateStatus,
 } from './estimates';
-export type { EstimateAsInvoice, EstimateNaming } from './estimates';
+export type { EstimateAsInvoice, EstimateFigures, EstimateListRow, EstimateNaming, EstimateShownStatus } from './estimates';
 export { minutesByPerson, minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
 
@@ -170,3 +179,7 @@ export { documentHistory, emptyListText, filterDocuments, LIST_TABS, LIST_WORDS,
 export type { HistoryLine, ListDocument, ListedDocument, ListSide, ListTab } from './documentList';
 export { invoiceFill, INVOICE_FILE_EXTENSIONS, INVOICE_FILE_FILTER, looksLikeInvoice, readingDifferences } from './invoiceImport';
 export type { InvoiceFill } from './invoiceImport';
+export { billableCosts, billableLinks, billableTime, costLine, hoursOf, idsOn, replaceBilledLines, timeLine, timeValue } from './billable';
+export type { BillableCost, BillableTime } from './billable';
+export { EstimatesPage } from './EstimatesPage';
+export type { EstimatesPageProps } from './EstimatesPage';

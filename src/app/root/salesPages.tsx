@@ -2,15 +2,25 @@
 // purchases' check-printing and ACH dialogs).
 import { useState } from 'react';
 import { EstimateFormPage } from '../../forms';
-import { CreateAchFileDialog, loadBills, PrintChecksDialog } from '../../purchases';
-import { DocumentListPage, loadInvoices, type ListDocument } from '../../sales';
+import { CreateAchFileDialog, loadBills, PrintChecksDialog, scheduledPayments } from '../../purchases';
+import { DocumentListPage, EstimatesPage, loadInvoices, payLinkStatus, type ListDocument } from '../../sales';
 import { showToast } from '../../ui';
+import { useCompanySettings } from './useCompanySettings';
 import type { FrameApi } from './useFrame';
 import type { PageId } from './pages';
 import type { PageRenderer } from './pageRegistry';
 
-const invoiceRows = async (): Promise<ListDocument[]> => (await loadInvoices()).map(({ customer, ...row }) => ({ ...row, payee: customer }));
-const billRows = async (): Promise<ListDocument[]> => (await loadBills()).map(({ vendor, ...row }) => ({ ...row, payee: vendor }));
+const invoiceRows = async (): Promise<ListDocument[]> =>
+  (await loadInvoices()).map(({ customer, ...row }) => ({ ...row, payee: customer, payPending: payLinkStatus(row.id) === 'pending' }));
+
+// Bills with the date of their first scheduled payment (payments come in
+// date order).
+const billRows = async (): Promise<ListDocument[]> => {
+  const [bills, scheduled] = await Promise.all([loadBills(), scheduledPayments()]);
+  const payDates = new Map<number, string>();
+  for (const payment of scheduled) if (!payDates.has(payment.bill_id)) payDates.set(payment.bill_id, payment.pay_date);
+  return bills.map(({ vendor, ...row }) => ({ ...row, payee: vendor, payDate: payDates.get(row.id) ?? null }));
+};
 
 function openPrinted(frame: FrameApi, id: number, email: boolean | 'reminder') {
   frame.update((s) => ({ ...s, flash: null, invoiceView: { id, email, returnTo: s.page }, page: 'invoice-print' }));
@@ -45,6 +55,23 @@ function BillsPage({ frame }: { frame: FrameApi }) {
   );
 }
 
+function EstimatesListPage({ frame }: { frame: FrameApi }) {
+  const { naming } = useCompanySettings();
+  const openEstimate = (id: number) =>
+    frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimates' } }));
+  return (
+    <EstimatesPage
+      naming={naming}
+      onNew={() => frame.startNew('estimate')}
+      onOpen={openEstimate}
+      onPrint={(id) => frame.update((s) => ({ ...s, flash: null, estimateView: { id, email: false, returnTo: 'estimates' }, page: 'estimate-print' }))}
+      onConvert={(id) => frame.openForm('invoice', { fromEstimateId: id })}
+      onOpenInvoice={frame.openTransaction}
+      onHelp={() => frame.openHelp({ guide: 'estimates' })}
+    />
+  );
+}
+
 export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
   invoices: ({ frame }) => (
     <DocumentListPage
@@ -58,6 +85,7 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
     />
   ),
   bills: ({ frame }) => <BillsPage frame={frame} />,
+  estimates: ({ frame }) => <EstimatesListPage frame={frame} />,
   'estimate-form': ({ state, frame }) => {
     const form = state.estimateForm;
     if (!form) return null;
