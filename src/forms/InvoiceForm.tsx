@@ -65,6 +65,8 @@ import {
 } from '../sales';
 import { ComboBox, DateField, Dialog, type ComboOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
+import { CreditStatusLine } from './BillStatus';
+import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { attachPickedFiles, useFormSave } from './formSave';
@@ -84,7 +86,8 @@ export interface InvoiceFormProps {
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
-  onNewForm: (kind: string, payeeId: number | null) => void;
+  onNewForm: (kind: string, payeeId: number | null, options?: { docId?: number | null }) => void;
+  onPrint?: OpenPrintedInvoice;
 }
 
 type OverpaidChoice = 'apply' | 'move' | 'keep';
@@ -96,6 +99,7 @@ interface Overpaid {
   others: OpenDocument[];
   choice: OverpaidChoice;
   targetId: number | null;
+  after: AfterSave;
 }
 
 const savedTax = (txn: TransactionInput, credit: boolean) => {
@@ -109,7 +113,7 @@ const documentNumberText = (doc: OpenDocument) => `${doc.number ? `${doc.number}
 // and terms, lines, sales tax (manual or looked up by address), a credit's
 // applications, and saving with what the customer already paid or is owed.
 export function InvoiceForm(props: InvoiceFormProps) {
-  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm } = props;
+  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onPrint } = props;
   const credit = mode === 'credit_memo';
   const estimate = mode === 'estimate';
   const naming = data.naming;
@@ -337,7 +341,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     tax: auto,
   });
 
-  const finishSave = async (then: 'close' | 'new', move: MoveResult | null, targetNumber: string | null) => {
+  const finishSave = async (then: AfterSave, move: MoveResult | null, targetNumber: string | null) => {
     const record = documentRecord({
       mode,
       date,
@@ -389,13 +393,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
       }
     }
     if (notes.length > 0) text += ` ${notes.join(' ')}`;
+    if (output.afterSave(then, id, text)) return true;
     if (then === 'new') onSaveAndNew(text);
     else onClose(text);
     if (move && overpaid?.choice === 'move') onNewForm('invoice', customerId);
     return true;
   };
 
-  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+  const save = async (then: AfterSave): Promise<boolean> => {
     setTriedToSave(true);
     if (problems.length > 0) {
       setMessage({ kind: 'error', text: problems[0] });
@@ -404,7 +409,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     if (!already.confirmSave()) return false;
     if (!credit && editingId !== null && paid > summary.total) {
       const others = customerId === null ? [] : (await openInvoicesOf(customerId, null).catch(() => [])).filter((d) => d.id !== editingId);
-      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null });
+      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null, after: then });
       return false;
     }
     return attempt(() => finishSave(then, null, null));
@@ -415,11 +420,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
     const target = overpaid.choice === 'apply' ? (overpaid.others.find((d) => d.id === overpaid.targetId) ?? null) : null;
     const ok = await attempt(async () => {
       const move = await movePayments(editingId, overpaid.excess, target ? { invoiceId: target.id, open: target.open } : null);
-      return finishSave('close', move, target?.number ?? null);
+      return finishSave(overpaid.after, move, target?.number ?? null);
     });
     if (ok || !saving) setOverpaid(null);
   };
 
+  const output = useInvoiceOutput(mode === 'invoice', editingId, (after) => void save(after), onPrint, onClose);
   const noun = credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice';
   const title = documentTitle(mode, editingId !== null, number.trim(), data.naming.name, null, copyOf?.label ?? null);
   const snapshot = JSON.stringify([customerId, number, date, terms, dueDate, memo, rateId, shipTo, delivery, reason, remember, lines.map(({ key: _key, ...rest }) => rest)]);
@@ -459,9 +465,11 @@ export function InvoiceForm(props: InvoiceFormProps) {
         history={!estimate}
         bankIds={estimate ? [] : undefined}
         attachments={estimate ? undefined : attachments.panel}
-        saveOptions={
-          mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []
-        }
+        headerActions={output.headerActions}
+        saveOptions={[
+          ...output.saveOptions,
+          ...(mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []),
+        ]}
         snapshot={snapshot}
         aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />}
       >
@@ -484,6 +492,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
               `Balance due ${formatMoney(summary.total)}`
             )}
           </p>
+        )}
+        {credit && editingId !== null && (
+          <CreditStatusLine
+            creditId={editingId}
+            total={summary.total}
+            refundLabel="Refund it"
+            onRecordRefund={customerId === null ? undefined : () => onNewForm('refund', customerId, { docId: editingId })}
+          />
         )}
         <div className="field-row">
           <label className="field">
@@ -755,6 +771,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
           }}
         />
       )}
+      {output.dialog}
       {overpaid && customer && (
         <OverpaidDialog
           overpaid={overpaid}

@@ -1,6 +1,6 @@
 // The pieces every printed document shares: the company block at the top,
 // the message and the footer at the bottom, and the toolbar's e-mail action.
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { CompanyRecord } from '../app/context';
 import { printPage } from '../output';
 import { errorText } from '../shell';
@@ -78,6 +78,19 @@ export function useDocumentEmail(prepare: () => Promise<EmailRequest>, afterSent
     }
   };
   return { busy, result, send };
+}
+
+// A page opened to be e-mailed sends itself once, shortly after its
+// document has loaded.
+export function useEmailOnOpen(email: unknown, loaded: boolean, send: () => Promise<void>) {
+  const emailed = useRef(false);
+  useEffect(() => {
+    if (!email || !loaded || emailed.current) return;
+    emailed.current = true;
+    const timer = setTimeout(() => void send(), 300);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loaded, email]);
 }
 
 export interface DocumentToolbarProps {

@@ -1,7 +1,7 @@
 // The printed invoice or estimate: a toolbar above the paper document, which
 // is printed, saved as a PDF or e-mailed as one. An invoice with something to
 // pay carries its pay link, and a QR code of it when the company asks.
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import QRCode from 'qrcode';
 import { loadSettings, useCompany } from '../app/context';
 import { emailAttachmentPaths } from '../attachments';
@@ -9,7 +9,7 @@ import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -148,15 +148,8 @@ export function InvoicePrintPage({ kind, id, email, onBack, onEdit, onConvert }:
       else await recordEstimateEmailed(id, recipients);
     },
   );
-  // Opened by "Save and email PDF", "Email invoice" or "Send reminder": once.
-  const emailed = useRef(false);
-  useEffect(() => {
-    if (!email || !data || emailed.current) return;
-    emailed.current = true;
-    const timer = setTimeout(() => void sender.send(), 300);
-    return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [data, email]);
+  // Opened by "Save and email PDF", "Email invoice" or "Send reminder".
+  useEmailOnOpen(email, data !== null, sender.send);
 
   return (
     <div className="invoice-print-page">

@@ -6,15 +6,13 @@ import { CreateAchFileDialog, loadBills, PrintChecksDialog } from '../../purchas
 import { DocumentListPage, loadInvoices, type ListDocument } from '../../sales';
 import { showToast } from '../../ui';
 import type { FrameApi } from './useFrame';
+import { showPrintedInvoice } from './navState';
 import type { PageId } from './pages';
 import type { PageRenderer } from './pageRegistry';
 
 const invoiceRows = async (): Promise<ListDocument[]> => (await loadInvoices()).map(({ customer, ...row }) => ({ ...row, payee: customer }));
 const billRows = async (): Promise<ListDocument[]> => (await loadBills()).map(({ vendor, ...row }) => ({ ...row, payee: vendor }));
 
-function openPrinted(frame: FrameApi, id: number, email: boolean | 'reminder') {
-  frame.update((s) => ({ ...s, flash: null, invoiceView: { id, email, returnTo: s.page }, page: 'invoice-print' }));
-}
 
 function BillsPage({ frame }: { frame: FrameApi }) {
   const [dialog, setDialog] = useState<'checks' | 'ach' | null>(null);
@@ -54,7 +52,7 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
       onNewCredit={() => frame.openForm('credit_memo')}
       onPay={(payeeId, invoiceId) => frame.openForm('payment', { customerId: payeeId, docId: invoiceId })}
       onOpen={frame.openTransaction}
-      onPrint={(id, email) => openPrinted(frame, id, email)}
+      onPrint={(id, email) => frame.update((s) => showPrintedInvoice(s, id, email))}
     />
   ),
   bills: ({ frame }) => <BillsPage frame={frame} />,

@@ -1,0 +1,126 @@
+// The printed purchase order: a toolbar above the paper document, which is
+// printed, saved as a PDF or e-mailed to the vendor as one.
+import { loadSettings, useCompany } from '../app/context';
+import { formatLongDate, formatMoney } from '../format';
+import { loadProducts } from '../inventory';
+import { invoiceRecipients, loadPayees } from '../ledger';
+import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from '../sales';
+import { formatUnitCost, PageStatus, useQuery } from '../ui';
+import { printedOrderLines, printedOrderTotal, purchaseOrderEmail, purchaseOrderTitle } from './purchaseOrderPrint';
+import { loadPurchaseOrder, PO_STATUS_LABELS } from './purchaseOrders';
+
+async function loadPrintedOrder(id: number) {
+  const [order, payees, products, settings] = await Promise.all([loadPurchaseOrder(id), loadPayees(), loadProducts(), loadSettings()]);
+  if (!order) throw new Error(`That purchase order (#${id}) no longer exists.`);
+  const lines = printedOrderLines(order, (productId) => products.find((p) => p.id === productId)?.name ?? null);
+  return { order, vendor: payees.find((p) => p.id === order.vendorId) ?? null, lines, total: printedOrderTotal(lines), settings };
+}
+
+export interface PurchaseOrderPrintPageProps {
+  id: number;
+  // Opened to e-mail: the message is made once, shortly after the page shows.
+  email: boolean;
+  onBack: () => void;
+  onEdit: () => void;
+}
+
+export function PurchaseOrderPrintPage({ id, email, onBack, onEdit }: PurchaseOrderPrintPageProps) {
+  const { company } = useCompany();
+  const state = useQuery(() => loadPrintedOrder(id), [id]);
+  const data = state.status === 'ok' ? state.data : null;
+  const title = purchaseOrderTitle(company.name, data?.order.number ?? String(id));
+  const sender = useDocumentEmail(async () => {
+    if (!data) throw new Error('The purchase order is still loading.');
+    return {
+      message: purchaseOrderEmail(data.order, data.vendor, data.total, company.name, data.settings.email_signature),
+      fileName: title,
+      recipients: await invoiceRecipients(data.order.vendorId),
+    };
+  });
+  useEmailOnOpen(email, data !== null, sender.send);
+  return (
+    <div className="invoice-print-page">
+      <DocumentToolbar
+        onBack={onBack}
+        email={sender}
+        printTitle={title}
+        badge={data && <span className={`badge status-${data.order.status}`}>{PO_STATUS_LABELS[data.order.status]}</span>}
+        actions={
+          <button type="button" onClick={onEdit}>
+            Edit purchase order
+          </button>
+        }
+      />
+      {!data ? <PageStatus state={state} /> : <PrintedOrder data={data} />}
+    </div>
+  );
+}
+
+function PrintedOrder({ data }: { data: Awaited<ReturnType<typeof loadPrintedOrder>> }) {
+  const { company } = useCompany();
+  const { order, vendor, lines, total, settings } = data;
+  return (
+    <DocumentArticle>
+      <div className="document-head">
+        <CompanyBlock company={company} settings={settings} />
+        <div>
+          <div className="document-kind">Purchase order</div>
+          <div>
+            <span className="document-label">PO #</span> {order.number}
+          </div>
+          <div>
+            <span className="document-label">Date</span> {formatLongDate(order.date)}
+          </div>
+          {order.expected && (
+            <div>
+              <span className="document-label">Needed by</span> {formatLongDate(order.expected)}
+            </div>
+          )}
+        </div>
+      </div>
+      <div className="document-head">
+        <div className="bill-to">
+          <div className="document-label">Vendor</div>
+          <div>{vendor?.name ?? ''}</div>
+          {vendor?.contact_name && <div>{`Attn: ${vendor.contact_name}`}</div>}
+          {vendor?.address && <div className="address">{vendor.address}</div>}
+        </div>
+        {order.shipTo && (
+          <div className="ship-to">
+            <div className="document-label">Ship to</div>
+            <div>{company.name}</div>
+            <div className="address">{order.shipTo}</div>
+          </div>
+        )}
+      </div>
+      <table aria-label="Lines">
+        <thead>
+          <tr>
+            <th>Description</th>
+            <th className="num">Qty</th>
+            <th className="num">Unit cost</th>
+            <th className="num">Amount</th>
+          </tr>
+        </thead>
+        <tbody>
+          {lines.map((line, i) => (
+            <tr key={i}>
+              <td>
+                {line.productName && <div className="product-name">{line.productName}</div>}
+                {line.description && <div className="address">{line.description}</div>}
+              </td>
+              <td className="num">{line.quantity}</td>
+              <td className="num">{formatUnitCost(line.unitCost)}</td>
+              <td className="num">{formatMoney(line.amount)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <dl className="document-totals">
+        <dt>Total</dt>
+        <dd>{`$${formatMoney(total)}`}</dd>
+      </dl>
+      <MessageAndFooter message={order.memo} />
+    </DocumentArticle>
+  );
+}
