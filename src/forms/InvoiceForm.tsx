@@ -66,6 +66,7 @@ import {
 import { ComboBox, DateField, Dialog, type ComboOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { CreditStatusLine } from './BillStatus';
+import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner';
 import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects } from './EntryEffects';
@@ -298,18 +299,25 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }));
   };
 
+  const readInvoice = (text: string) => parseInvoiceText(text, customers, data.companyName, data.products);
   // Fills a new invoice from a PDF or photo of one chosen in the open panel.
   const importInvoice = async () => {
     const [path] = await pickOpenPaths({ multiple: false, filterName: INVOICE_FILE_FILTER, extensions: [...INVOICE_FILE_EXTENSIONS] });
     if (!path) return;
     const name = fileNameOfPath(path);
     setMessage({ kind: 'ok', text: `Reading ${name}…` });
-    const text = await readDocument(path).catch(() => '');
-    const reading = parseInvoiceText(text, customers, data.companyName, data.products);
+    const reading = readInvoice(await readDocument(path).catch(() => ''));
     if (!looksLikeInvoice(reading)) {
       setMessage({ kind: 'error', text: `Couldn't find an invoice in ${name}.` });
       return;
     }
+    await fillFrom(reading, name);
+  };
+  const [dropped, dismissDropped] = useDroppedInvoice(mode === 'invoice' && editingId === null && !copyOf, attachments.pending, readInvoice, (reading) =>
+    reading.customerId === null ? null : (customers.find((c) => c.id === reading.customerId)?.name ?? null),
+  );
+
+  const fillFrom = async (reading: InvoiceReading, name: string) => {
     const matched = customers.find((c) => c.id === reading.customerId) ?? null;
     if (matched) await chooseCustomer(matched.id);
     const category = customerCategory(matched ?? customer, incomeDefault);
@@ -471,7 +479,21 @@ export function InvoiceForm(props: InvoiceFormProps) {
           ...(mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []),
         ]}
         snapshot={snapshot}
-        aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />}
+        aboveForm={
+          <>
+            <AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />
+            <DroppedInvoiceBanner
+              dropped={dropped}
+              replaces={customerId !== null || lines.some((l) => l.description.trim() !== '' || l.rate.trim() !== '')}
+              onDismiss={dismissDropped}
+              onFill={(file, keep) => {
+                dismissDropped();
+                if (!keep) attachments.removePending(file.path);
+                void fillFrom(file.reading, file.name);
+              }}
+            />
+          </>
+        }
       >
         {status && (
           <p className="document-status">

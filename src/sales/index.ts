@@ -170,5 +170,5 @@ export { DocumentListPage } from './DocumentListPage';
 export type { DocumentListActions, DocumentListPageProps } from './DocumentListPage';
 export { documentHistory, emptyListText, filterDocuments, LIST_TABS, LIST_WORDS, listDocuments, listFigures } from './documentList';
 export type { HistoryLine, ListDocument, ListedDocument, ListSide, ListTab } from './documentList';
-export { invoiceFill, INVOICE_FILE_EXTENSIONS, INVOICE_FILE_FILTER, looksLikeInvoice, readingDifferences } from './invoiceImport';
+export { droppedInvoiceText, firstInvoiceFile, invoiceFill, INVOICE_FILE_EXTENSIONS, INVOICE_FILE_FILTER, looksLikeInvoice, readingDifferences } from './invoiceImport';
 export type { InvoiceFill } from './invoiceImport';
