@@ -4,7 +4,7 @@ import { loadSettings, useCompany } from '../app/context';
 import { formatLongDate, formatMoney } from '../format';
 import { loadProducts } from '../inventory';
 import { invoiceRecipients, loadPayees } from '../ledger';
-import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from '../sales';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from '../sales';
 import { formatUnitCost, PageStatus, useQuery } from '../ui';
 import { printedOrderLines, printedOrderTotal, purchaseOrderEmail, purchaseOrderTitle } from './purchaseOrderPrint';
 import { loadPurchaseOrder, PO_STATUS_LABELS } from './purchaseOrders';
@@ -65,17 +65,9 @@ function PrintedOrder({ data }: { data: Awaited<ReturnType<typeof loadPrintedOrd
         <CompanyBlock company={company} settings={settings} />
         <div>
           <div className="document-kind">Purchase order</div>
-          <div>
-            <span className="document-label">PO #</span> {order.number}
-          </div>
-          <div>
-            <span className="document-label">Date</span> {formatLongDate(order.date)}
-          </div>
-          {order.expected && (
-            <div>
-              <span className="document-label">Needed by</span> {formatLongDate(order.expected)}
-            </div>
-          )}
+          <DocumentField label="PO #">{order.number}</DocumentField>
+          <DocumentField label="Date">{formatLongDate(order.date)}</DocumentField>
+          {order.expected && <DocumentField label="Needed by">{formatLongDate(order.expected)}</DocumentField>}
         </div>
       </div>
       <div className="document-head">
@@ -105,10 +97,7 @@ function PrintedOrder({ data }: { data: Awaited<ReturnType<typeof loadPrintedOrd
         <tbody>
           {lines.map((line, i) => (
             <tr key={i}>
-              <td>
-                {line.productName && <div className="product-name">{line.productName}</div>}
-                {line.description && <div className="address">{line.description}</div>}
-              </td>
+              <ItemCell productName={line.productName} description={line.description} />
               <td className="num">{line.quantity}</td>
               <td className="num">{formatUnitCost(line.unitCost)}</td>
               <td className="num">{formatMoney(line.amount)}</td>

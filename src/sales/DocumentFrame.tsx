@@ -45,6 +45,25 @@ export function MessageAndFooter({ message, footer }: { message?: string | null;
   );
 }
 
+// One labelled value in a document's head: "Date March 2, 2025".
+export function DocumentField({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div>
+      <span className="document-label">{label}</span> {children}
+    </div>
+  );
+}
+
+// A document line's first cell: the product's name above the description.
+export function ItemCell({ productName, description }: { productName: string | null; description: string }) {
+  return (
+    <td>
+      {productName && <div className="product-name">{productName}</div>}
+      {description && <div className="address">{description}</div>}
+    </td>
+  );
+}
+
 export function DocumentArticle({ children }: { children: ReactNode }) {
   return <article className="printed-document">{children}</article>;
 }

@@ -9,7 +9,7 @@ import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -199,19 +199,9 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
         <div>
           <div className="document-kind">{kindName}</div>
           <div>{`${kindName} #${number}`}</div>
-          <div>
-            <span className="document-label">Date</span> {formatLongDate(txn.date)}
-          </div>
-          {txn.dueDate && (
-            <div>
-              <span className="document-label">{kind === 'invoice' ? 'Due' : 'Expires'}</span> {formatLongDate(txn.dueDate)}
-            </div>
-          )}
-          {terms && (
-            <div>
-              <span className="document-label">Terms</span> {terms}
-            </div>
-          )}
+          <DocumentField label="Date">{formatLongDate(txn.date)}</DocumentField>
+          {txn.dueDate && <DocumentField label={kind === 'invoice' ? 'Due' : 'Expires'}>{formatLongDate(txn.dueDate)}</DocumentField>}
+          {terms && <DocumentField label="Terms">{terms}</DocumentField>}
         </div>
       </div>
       <div className="document-head">
@@ -253,10 +243,7 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
         <tbody>
           {lines.map((line, i) => (
             <tr key={i}>
-              <td>
-                {line.productName && <div className="product-name">{line.productName}</div>}
-                {line.description && <div className="address">{line.description}</div>}
-              </td>
+              <ItemCell productName={line.productName} description={line.description} />
               <td className="num">{line.quantity}</td>
               <td className="num">{formatMoney(line.rate)}</td>
               <td className="num">{formatMoney(line.amount)}</td>

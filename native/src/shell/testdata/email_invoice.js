@@ -3,16 +3,7 @@
 // holds ",a@x.com, ,b@y.com", opens it from the invoice list, goes to its
 // printed page with "Print / PDF" and presses "Email", as a user would.
 // Answers the company's name, the printed page's heading and the result line.
-const call = async (name, args = {}) => {
-  const response = await fetch('/ipc/' + encodeURIComponent(name), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  const text = await response.text();
-  if (response.status !== 200) throw new Error(name + ': ' + text);
-  return JSON.parse(text);
-};
+const call = bridgeCall;
 const select = async (query) => call('plugin:sql|select', { db: (await call('current_company')).url, query, values: [] });
 const seen = { company: null, printed: null, result: null };
 
