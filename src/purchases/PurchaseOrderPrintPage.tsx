@@ -4,7 +4,7 @@ import { loadSettings, useCompany } from '../app/context';
 import { formatLongDate, formatMoney } from '../format';
 import { loadProducts } from '../inventory';
 import { invoiceRecipients, loadPayees } from '../ledger';
-import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from '../sales';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from '../sales';
 import { formatUnitCost, PageStatus, useQuery } from '../ui';
 import { printedOrderLines, printedOrderTotal, purchaseOrderEmail, purchaseOrderTitle } from './purchaseOrderPrint';
 import { loadPurchaseOrder, PO_STATUS_LABELS } from './purchaseOrders';
@@ -71,19 +71,8 @@ function PrintedOrder({ data }: { data: Awaited<ReturnType<typeof loadPrintedOrd
         </div>
       </div>
       <div className="document-head">
-        <div className="bill-to">
-          <div className="document-label">Vendor</div>
-          <div>{vendor?.name ?? ''}</div>
-          {vendor?.contact_name && <div>{`Attn: ${vendor.contact_name}`}</div>}
-          {vendor?.address && <div className="address">{vendor.address}</div>}
-        </div>
-        {order.shipTo && (
-          <div className="ship-to">
-            <div className="document-label">Ship to</div>
-            <div>{company.name}</div>
-            <div className="address">{order.shipTo}</div>
-          </div>
-        )}
+        <PartyBlock className="bill-to" label="Vendor" name={vendor?.name ?? ''} contact={vendor?.contact_name} address={vendor?.address} />
+        {order.shipTo && <PartyBlock className="ship-to" label="Ship to" name={company.name} address={order.shipTo} />}
       </div>
       <table aria-label="Lines">
         <thead>

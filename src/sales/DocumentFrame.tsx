@@ -54,6 +54,29 @@ export function DocumentField({ label, children }: { label: string; children: Re
   );
 }
 
+// Who the document is for, or where it goes: the name, "Attn: {contact}",
+// the address and the e-mail, each when known.
+export interface PartyBlockProps {
+  className: string;
+  label: string;
+  name: string;
+  contact?: string | null;
+  address?: string | null;
+  email?: string | null;
+}
+
+export function PartyBlock({ className, label, name, contact, address, email }: PartyBlockProps) {
+  return (
+    <div className={className}>
+      <div className="document-label">{label}</div>
+      <div>{name}</div>
+      {contact && <div>{`Attn: ${contact}`}</div>}
+      {address && <div className="address">{address}</div>}
+      {email && <div>{email}</div>}
+    </div>
+  );
+}
+
 // A document line's first cell: the product's name above the description.
 export function ItemCell({ productName, description }: { productName: string | null; description: string }) {
   return (

@@ -1,7 +1,6 @@
 // The printed invoice or estimate: a toolbar above the paper document, which
 // is printed, saved as a PDF or e-mailed as one. An invoice with something to
 // pay carries its pay link, and a QR code of it when the company asks.
-import { useState } from 'react';
 import QRCode from 'qrcode';
 import { loadSettings, useCompany } from '../app/context';
 import { emailAttachmentPaths } from '../attachments';
@@ -9,7 +8,7 @@ import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -205,20 +204,15 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
         </div>
       </div>
       <div className="document-head">
-        <div className="bill-to">
-          <div className="document-label">Bill to</div>
-          <div>{customer?.name ?? ''}</div>
-          {customer?.contact_name && <div>{`Attn: ${customer.contact_name}`}</div>}
-          {customer?.address && <div className="address">{customer.address}</div>}
-          {customer?.email && <div>{customer.email}</div>}
-        </div>
-        {shipTo && (
-          <div className="ship-to">
-            <div className="document-label">Ship to</div>
-            <div>{customer?.name ?? ''}</div>
-            <div className="address">{shipTo}</div>
-          </div>
-        )}
+        <PartyBlock
+          className="bill-to"
+          label="Bill to"
+          name={customer?.name ?? ''}
+          contact={customer?.contact_name}
+          address={customer?.address}
+          email={customer?.email}
+        />
+        {shipTo && <PartyBlock className="ship-to" label="Ship to" name={customer?.name ?? ''} address={shipTo} />}
         {customFields.length > 0 && (
           <dl className="custom-fields">
             {customFields.map(([name, value]) => (

@@ -128,7 +128,7 @@ export type { TimeEntryInput, TimeEntryRow } from './timeEntries';
 export { StatementPage } from './StatementPage';
 export { activityText, buildStatement, statementStart } from './statement';
 export { InvoicePrintPage } from './InvoicePrintPage';
-export { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
+export { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 export type { DocumentSettings, EmailRequest } from './DocumentFrame';
 export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
 export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
