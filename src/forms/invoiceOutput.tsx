@@ -2,7 +2,7 @@
 // invoice (its printed page does both), and making it recurring once saved.
 import { useState, type ReactNode } from 'react';
 import { MakeRecurringDialog } from '../recurring';
-import type { MenuOption } from '../ui';
+import { guardNavigation, type MenuOption } from '../ui';
 import { RECURRING_SAVE_LABEL } from './formContexts';
 
 // Where the form goes once a save went through.
@@ -36,12 +36,13 @@ export function useInvoiceOutput(
       ]
     : [];
   return {
+    // The printed page shows the saved invoice: unsaved changes are asked about first.
     headerActions: editingId !== null && onPrint && (
       <button
         type="button"
         className="secondary"
         title="Print the saved invoice. Save first to include any changes."
-        onClick={() => onPrint(editingId, false)}
+        onClick={() => guardNavigation(() => onPrint(editingId, false))}
       >
         Print / PDF
       </button>
