@@ -6,10 +6,10 @@ import { BankingPage, BankRulesPage, ReconcilePage } from './banking';
 import { BooksCheckBanner } from './booksCheck';
 import { NewServiceDialog, PurchaseOrderFormPage } from './forms';
 import { PAYROLL_PAGES } from './payroll/pages';
-import { ExpensesPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
+import { ExpensesPage, PurchaseOrderPrintPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql, projectFirstDate } from './reports';
 import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
-import { navigateTo, openReconcile } from './app/root/navState';
+import { navigateTo, openReconcile, showPrintedOrder } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
 
@@ -29,6 +29,7 @@ Object.assign(PAGE_RENDERERS, {
       onOpen={(id) => frame.update((s) => ({ ...s, page: 'po-form', poForm: { id, vendorId: null, key: Date.now() } }))}
       onNew={() => frame.startNew('purchase-order')}
       onCreateBill={(row) => frame.openForm('bill', { customerId: row.vendor_id, docId: row.id })}
+      onPrint={(id, email) => frame.update((s) => showPrintedOrder(s, id, email))}
     />
   ),
   'po-form': ({ state, frame }) =>
@@ -39,6 +40,17 @@ Object.assign(PAGE_RENDERERS, {
         vendorId={state.poForm.vendorId}
         onClose={(message) => frame.update((s) => ({ ...s, page: 'purchase-orders', poForm: null, flash: message ?? null }))}
         onCreateBill={(order) => frame.openForm('bill', { customerId: order.vendorId, docId: order.id })}
+        onPrint={(id, email) => frame.update((s) => showPrintedOrder(s, id, email))}
+      />
+    ),
+  'po-print': ({ state, frame }) =>
+    state.poView && (
+      <PurchaseOrderPrintPage
+        key={state.poView.id}
+        id={state.poView.id}
+        email={state.poView.email}
+        onBack={() => frame.update((s) => navigateTo(s, s.poView?.returnTo ?? 'purchase-orders'))}
+        onEdit={() => frame.update((s) => ({ ...s, page: 'po-form', poForm: { id: state.poView!.id, vendorId: null, key: Date.now() } }))}
       />
     ),
 } satisfies typeof PAGE_RENDERERS);

@@ -59,10 +59,11 @@ export interface CreditStatusLineProps {
   creditId: number;
   total: number;
   onRecordRefund?: () => void;
+  refundLabel?: string;
 }
 
-// A saved vendor credit: what of it was applied or refunded, what is left.
-export function CreditStatusLine({ creditId, total, onRecordRefund }: CreditStatusLineProps) {
+// A saved vendor credit or credit memo: what of it was applied or refunded, what is left.
+export function CreditStatusLine({ creditId, total, onRecordRefund, refundLabel = 'Record refund' }: CreditStatusLineProps) {
   const state = useQuery(() => creditUse(creditId), [creditId]);
   if (state.status !== 'ok') return null;
   const available = total - state.data.applied - state.data.refunded;
@@ -71,7 +72,7 @@ export function CreditStatusLine({ creditId, total, onRecordRefund }: CreditStat
       {creditStatusText(total, state.data)}
       {available > 0 && onRecordRefund && (
         <button type="button" className="secondary small" onClick={onRecordRefund}>
-          Record refund
+          {refundLabel}
         </button>
       )}
     </p>

@@ -71,6 +71,9 @@ import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice'
 import { BillableLinks } from './BillableDialogs';
 import { OpenQuotes, type QuoteUse } from './OpenQuotes';
 import { documentProjectOf, followProject, SalesProjectField, useSalesProjects } from './SalesProjectField';
+import { CreditStatusLine } from './BillStatus';
+import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner';
+import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects } from './EntryEffects';
 import { attachPickedFiles, useFormSave } from './formSave';
@@ -92,7 +95,8 @@ export interface InvoiceFormProps {
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
-  onNewForm: (kind: string, payeeId: number | null) => void;
+  onNewForm: (kind: string, payeeId: number | null, options?: { docId?: number | null }) => void;
+  onPrint?: OpenPrintedInvoice;
 }
 
 type OverpaidChoice = 'apply' | 'move' | 'keep';
@@ -104,6 +108,7 @@ interface Overpaid {
   others: OpenDocument[];
   choice: OverpaidChoice;
   targetId: number | null;
+  after: AfterSave;
 }
 
 const savedTax = (txn: TransactionInput, credit: boolean) => {
@@ -117,7 +122,7 @@ const documentNumberText = (doc: OpenDocument) => `${doc.number ? `${doc.number}
 // and terms, lines, sales tax (manual or looked up by address), a credit's
 // applications, and saving with what the customer already paid or is owed.
 export function InvoiceForm(props: InvoiceFormProps) {
-  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, fromEstimate = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm } = props;
+  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, fromEstimate = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onPrint } = props;
   const credit = mode === 'credit_memo';
   const estimate = mode === 'estimate';
   const naming = data.naming;
@@ -335,18 +340,25 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }));
   };
 
+  const readInvoice = (text: string) => parseInvoiceText(text, customers, data.companyName, products);
   // Fills a new invoice from a PDF or photo of one chosen in the open panel.
   const importInvoice = async () => {
     const [path] = await pickOpenPaths({ multiple: false, filterName: INVOICE_FILE_FILTER, extensions: [...INVOICE_FILE_EXTENSIONS] });
     if (!path) return;
     const name = fileNameOfPath(path);
     setMessage({ kind: 'ok', text: `Reading ${name}…` });
-    const text = await readDocument(path).catch(() => '');
-    const reading = parseInvoiceText(text, customers, data.companyName, products);
+    const reading = readInvoice(await readDocument(path).catch(() => ''));
     if (!looksLikeInvoice(reading)) {
       setMessage({ kind: 'error', text: `Couldn't find an invoice in ${name}.` });
       return;
     }
+    await fillFrom(reading, name);
+  };
+  const [dropped, dismissDropped] = useDroppedInvoice(mode === 'invoice' && editingId === null && !copyOf, attachments.pending, readInvoice, (reading) =>
+    reading.customerId === null ? null : (customers.find((c) => c.id === reading.customerId)?.name ?? null),
+  );
+
+  const fillFrom = async (reading: InvoiceReading, name: string) => {
     const matched = customers.find((c) => c.id === reading.customerId) ?? null;
     if (matched) await chooseCustomer(matched.id);
     const category = customerCategory(matched ?? customer, incomeDefault);
@@ -378,7 +390,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     tax: auto,
   });
 
-  const finishSave = async (then: 'close' | 'new', move: MoveResult | null, targetNumber: string | null) => {
+  const finishSave = async (then: AfterSave, move: MoveResult | null, targetNumber: string | null) => {
     const record = documentRecord({
       mode,
       date,
@@ -433,13 +445,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
       }
     }
     if (notes.length > 0) text += ` ${notes.join(' ')}`;
+    if (output.afterSave(then, id, text)) return true;
     if (then === 'new') onSaveAndNew(text);
     else onClose(text);
     if (move && overpaid?.choice === 'move') onNewForm('invoice', customerId);
     return true;
   };
 
-  const save = async (then: 'close' | 'new'): Promise<boolean> => {
+  const save = async (then: AfterSave): Promise<boolean> => {
     setTriedToSave(true);
     if (problems.length > 0) {
       setMessage({ kind: 'error', text: problems[0] });
@@ -448,7 +461,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     if (!already.confirmSave()) return false;
     if (!credit && editingId !== null && paid > summary.total) {
       const others = customerId === null ? [] : (await openInvoicesOf(customerId, null).catch(() => [])).filter((d) => d.id !== editingId);
-      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null });
+      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null, after: then });
       return false;
     }
     return attempt(() => finishSave(then, null, null));
@@ -459,11 +472,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
     const target = overpaid.choice === 'apply' ? (overpaid.others.find((d) => d.id === overpaid.targetId) ?? null) : null;
     const ok = await attempt(async () => {
       const move = await movePayments(editingId, overpaid.excess, target ? { invoiceId: target.id, open: target.open } : null);
-      return finishSave('close', move, target?.number ?? null);
+      return finishSave(overpaid.after, move, target?.number ?? null);
     });
     if (ok || !saving) setOverpaid(null);
   };
 
+  const output = useInvoiceOutput(mode === 'invoice', editingId, (after) => void save(after), onPrint, onClose);
   const noun = credit ? 'credit memo' : estimate ? naming.name.toLowerCase() : 'invoice';
   const title = documentTitle(mode, editingId !== null, number.trim(), data.naming.name, fromEstimate ? (fromEstimate.txn.reference ?? '') : null, copyOf?.label ?? null);
   const snapshot = JSON.stringify([customerId, number, date, terms, dueDate, memo, rateId, shipTo, delivery, reason, remember, lines.map(({ key: _key, ...rest }) => rest)]);
@@ -503,11 +517,27 @@ export function InvoiceForm(props: InvoiceFormProps) {
         history={!estimate}
         bankIds={estimate ? [] : undefined}
         attachments={estimate ? undefined : attachments.panel}
-        saveOptions={
-          mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []
-        }
+        headerActions={output.headerActions}
+        saveOptions={[
+          ...output.saveOptions,
+          ...(mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []),
+        ]}
         snapshot={snapshot}
-        aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />}
+        aboveForm={
+          <>
+            <AlreadyEnteredNotice notice={already.notice} onOpen={onOpenTransaction} />
+            <DroppedInvoiceBanner
+              dropped={dropped}
+              replaces={customerId !== null || lines.some((l) => l.description.trim() !== '' || l.rate.trim() !== '')}
+              onDismiss={dismissDropped}
+              onFill={(file, keep) => {
+                dismissDropped();
+                if (!keep) attachments.removePending(file.path);
+                void fillFrom(file.reading, file.name);
+              }}
+            />
+          </>
+        }
       >
         {status && (
           <p className="document-status">
@@ -528,6 +558,14 @@ export function InvoiceForm(props: InvoiceFormProps) {
               `Balance due ${formatMoney(summary.total)}`
             )}
           </p>
+        )}
+        {credit && editingId !== null && (
+          <CreditStatusLine
+            creditId={editingId}
+            total={summary.total}
+            refundLabel="Refund it"
+            onRecordRefund={customerId === null ? undefined : () => onNewForm('refund', customerId, { docId: editingId })}
+          />
         )}
         <div className="field-row">
           <label className="field">
@@ -853,6 +891,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
           }}
         />
       )}
+      {output.dialog}
       {overpaid && customer && (
         <OverpaidDialog
           overpaid={overpaid}

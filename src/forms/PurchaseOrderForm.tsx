@@ -29,6 +29,8 @@ export interface PurchaseOrderFormProps {
   vendorId: number | null;
   onClose: (message?: string) => void;
   onCreateBill: (order: { id: number; vendorId: number }) => void;
+  // The printed order, to print it or e-mail it.
+  onPrint?: (id: number, email: boolean) => void;
 }
 
 interface Loaded {
@@ -76,7 +78,7 @@ function linesOf(order: PurchaseOrder | null, defaultAccount: number | null, new
   }));
 }
 
-function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, loaded }: PurchaseOrderFormProps & { loaded: Loaded }) {
+function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, onPrint, loaded }: PurchaseOrderFormProps & { loaded: Loaded }) {
   const { accounts, payees, numbers, products, order } = loaded;
   const tags = useTagChoices();
   const { company } = useCompany();
@@ -155,11 +157,25 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
       history={false}
       bankIds={[]}
       headerActions={
-        order && (status === 'open' || status === 'partly') ? (
-          <button type="button" className="secondary" onClick={() => onCreateBill({ id: order.id, vendorId: order.vendorId })}>
-            Create bill
-          </button>
-        ) : null
+        order && (
+          <>
+            {onPrint && (
+              <>
+                <button type="button" className="secondary" onClick={() => onPrint(order.id, false)}>
+                  Print / PDF
+                </button>
+                <button type="button" className="secondary" onClick={() => onPrint(order.id, true)}>
+                  Email
+                </button>
+              </>
+            )}
+            {(status === 'open' || status === 'partly') && (
+              <button type="button" className="secondary" onClick={() => onCreateBill({ id: order.id, vendorId: order.vendorId })}>
+                Create bill
+              </button>
+            )}
+          </>
+        )
       }
       aboveForm={
         order && (

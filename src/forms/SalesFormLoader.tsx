@@ -2,6 +2,7 @@ import { loadTransaction, transactionTitle, type AccountRow, type PayeeRow, type
 import { estimateAsInvoice } from '../sales';
 import { PageStatus, useQuery } from '../ui';
 import { InvoiceForm } from './InvoiceForm';
+import type { OpenPrintedInvoice } from './invoiceOutput';
 import { loadSalesFormData } from './salesFormData';
 
 export interface SalesFormLoaderProps {
@@ -15,7 +16,8 @@ export interface SalesFormLoaderProps {
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
-  onNewForm: (kind: string, payeeId: number | null) => void;
+  onNewForm: (kind: string, payeeId: number | null, options?: { docId?: number | null }) => void;
+  onPrint?: OpenPrintedInvoice;
 }
 
 // Reads what the invoice and credit memo form needs beyond the form page's

@@ -17,6 +17,7 @@ import { DocumentTimeline, RecentList } from '../purchases';
 import { PageStatus, useQuery } from '../ui';
 import { BillForm } from './BillForm';
 import { SalesFormLoader } from './SalesFormLoader';
+import type { OpenPrintedInvoice } from './invoiceOutput';
 import { ExpenseForm } from './ExpenseForm';
 import { NotYetForm } from './NotYetForm';
 import { PayBillsForm } from './PayBillsForm';
@@ -50,6 +51,8 @@ export interface TransactionFormPageProps {
   // Opens an empty form of another kind for a payee (a credit to refund).
   onNewForm: (kind: string, payeeId: number | null, options?: NewFormOptions) => void;
   onCopy?: (id: number) => void;
+  // Opens a saved invoice's printed page, to print it or e-mail it.
+  onPrintInvoice?: OpenPrintedInvoice;
 }
 
 interface Loaded {
@@ -87,7 +90,7 @@ async function loadFormPage(target: FormPageTarget): Promise<Loaded> {
 // The page every transaction form is shown on: everything the form needs,
 // read at once, the form of the kind, and the recent list beside it; a
 // voided transaction shows as its void record instead.
-export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onCopy }: TransactionFormPageProps) {
+export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onCopy, onPrintInvoice }: TransactionFormPageProps) {
   const state = useQuery(() => loadFormPage(target), [target.kind, target.id]);
   if (state.status !== 'ok') return <PageStatus state={state} />;
   const data = state.data;
@@ -179,6 +182,7 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           onSaveAndNew={onSaveAndNew}
           onOpenTransaction={onOpenTransaction}
           onNewForm={onNewForm}
+          onPrint={onPrintInvoice}
         />
       );
       break;

@@ -7,10 +7,18 @@ import { AttachmentsPanel, useTransactionAttachments } from '../attachments';
 export interface FormAttachments {
   panel: ReactNode;
   saveFor: (transactionId: number) => Promise<void>;
+  // The files picked or dropped while the transaction is new.
+  pending: string[];
+  removePending: (path: string) => void;
 }
 
 // The attachments area of a form; `transactionId` is null until it is saved.
 export function useFormAttachments(transactionId: number | null): FormAttachments {
   const controller = useTransactionAttachments(transactionId);
-  return { panel: <AttachmentsPanel controller={controller} />, saveFor: controller.saveFor };
+  return {
+    panel: <AttachmentsPanel controller={controller} />,
+    saveFor: controller.saveFor,
+    pending: controller.pending,
+    removePending: controller.removePending,
+  };
 }

@@ -7,13 +7,15 @@ export interface PurchaseOrdersPageProps {
   onOpen: (id: number) => void;
   onNew: () => void;
   onCreateBill: (row: PoListRow) => void;
+  // The printed order, to print it or e-mail it.
+  onPrint?: (id: number, email: boolean) => void;
 }
 
 const billable = (row: PoListRow) => row.status === 'open' || row.status === 'partly';
 
 // The purchase orders: the open ones first, or all of them, with what is
 // still on order and not billed.
-export function PurchaseOrdersPage({ onOpen, onNew, onCreateBill }: PurchaseOrdersPageProps) {
+export function PurchaseOrdersPage({ onOpen, onNew, onCreateBill, onPrint }: PurchaseOrdersPageProps) {
   const [all, setAll] = useState(false);
   const state = useQuery(() => loadPurchaseOrders(), []);
   const rows = state.status === 'ok' ? state.data : [];
@@ -77,6 +79,12 @@ export function PurchaseOrdersPage({ onOpen, onNew, onCreateBill }: PurchaseOrde
                     label={`More for PO ${row.number}`}
                     items={[
                       ...(billable(row) ? [{ label: 'Create bill', onSelect: () => onCreateBill(row) }] : []),
+                      ...(onPrint
+                        ? [
+                            { label: 'Print / PDF', onSelect: () => onPrint(row.id, false) },
+                            { label: 'Email', onSelect: () => onPrint(row.id, true) },
+                          ]
+                        : []),
                       { label: 'Open', onSelect: () => onOpen(row.id) },
                     ]}
                   />

@@ -1,6 +1,6 @@
 // The pieces every printed document shares: the company block at the top,
 // the message and the footer at the bottom, and the toolbar's e-mail action.
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { CompanyRecord } from '../app/context';
 import { printPage } from '../output';
 import { errorText } from '../shell';
@@ -45,6 +45,48 @@ export function MessageAndFooter({ message, footer }: { message?: string | null;
   );
 }
 
+// One labelled value in a document's head: "Date March 2, 2025".
+export function DocumentField({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div>
+      <span className="document-label">{label}</span> {children}
+    </div>
+  );
+}
+
+// Who the document is for, or where it goes: the name, "Attn: {contact}",
+// the address and the e-mail, each when known.
+export interface PartyBlockProps {
+  className: string;
+  label: string;
+  name: string;
+  contact?: string | null;
+  address?: string | null;
+  email?: string | null;
+}
+
+export function PartyBlock({ className, label, name, contact, address, email }: PartyBlockProps) {
+  return (
+    <div className={className}>
+      <div className="document-label">{label}</div>
+      <div>{name}</div>
+      {contact && <div>{`Attn: ${contact}`}</div>}
+      {address && <div className="address">{address}</div>}
+      {email && <div>{email}</div>}
+    </div>
+  );
+}
+
+// A document line's first cell: the product's name above the description.
+export function ItemCell({ productName, description }: { productName: string | null; description: string }) {
+  return (
+    <td>
+      {productName && <div className="product-name">{productName}</div>}
+      {description && <div className="address">{description}</div>}
+    </td>
+  );
+}
+
 export function DocumentArticle({ children }: { children: ReactNode }) {
   return <article className="printed-document">{children}</article>;
 }
@@ -78,6 +120,19 @@ export function useDocumentEmail(prepare: () => Promise<EmailRequest>, afterSent
     }
   };
   return { busy, result, send };
+}
+
+// A page opened to be e-mailed sends itself once, shortly after its
+// document has loaded.
+export function useEmailOnOpen(email: unknown, loaded: boolean, send: () => Promise<void>) {
+  const emailed = useRef(false);
+  useEffect(() => {
+    if (!email || !loaded || emailed.current) return;
+    emailed.current = true;
+    const timer = setTimeout(() => void send(), 300);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loaded, email]);
 }
 
 export interface DocumentToolbarProps {

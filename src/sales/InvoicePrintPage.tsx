@@ -1,7 +1,6 @@
 // The printed invoice or estimate: a toolbar above the paper document, which
 // is printed, saved as a PDF or e-mailed as one. An invoice with something to
 // pay carries its pay link, and a QR code of it when the company asks.
-import { useEffect, useRef, useState } from 'react';
 import QRCode from 'qrcode';
 import { loadSettings, useCompany } from '../app/context';
 import { emailAttachmentPaths } from '../attachments';
@@ -9,7 +8,7 @@ import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -148,15 +147,8 @@ export function InvoicePrintPage({ kind, id, email, onBack, onEdit, onConvert }:
       else await recordEstimateEmailed(id, recipients);
     },
   );
-  // Opened by "Save and email PDF", "Email invoice" or "Send reminder": once.
-  const emailed = useRef(false);
-  useEffect(() => {
-    if (!email || !data || emailed.current) return;
-    emailed.current = true;
-    const timer = setTimeout(() => void sender.send(), 300);
-    return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [data, email]);
+  // Opened by "Save and email PDF", "Email invoice" or "Send reminder".
+  useEmailOnOpen(email, data !== null, sender.send);
 
   return (
     <div className="invoice-print-page">
@@ -206,36 +198,21 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
         <div>
           <div className="document-kind">{kindName}</div>
           <div>{`${kindName} #${number}`}</div>
-          <div>
-            <span className="document-label">Date</span> {formatLongDate(txn.date)}
-          </div>
-          {txn.dueDate && (
-            <div>
-              <span className="document-label">{kind === 'invoice' ? 'Due' : 'Expires'}</span> {formatLongDate(txn.dueDate)}
-            </div>
-          )}
-          {terms && (
-            <div>
-              <span className="document-label">Terms</span> {terms}
-            </div>
-          )}
+          <DocumentField label="Date">{formatLongDate(txn.date)}</DocumentField>
+          {txn.dueDate && <DocumentField label={kind === 'invoice' ? 'Due' : 'Expires'}>{formatLongDate(txn.dueDate)}</DocumentField>}
+          {terms && <DocumentField label="Terms">{terms}</DocumentField>}
         </div>
       </div>
       <div className="document-head">
-        <div className="bill-to">
-          <div className="document-label">Bill to</div>
-          <div>{customer?.name ?? ''}</div>
-          {customer?.contact_name && <div>{`Attn: ${customer.contact_name}`}</div>}
-          {customer?.address && <div className="address">{customer.address}</div>}
-          {customer?.email && <div>{customer.email}</div>}
-        </div>
-        {shipTo && (
-          <div className="ship-to">
-            <div className="document-label">Ship to</div>
-            <div>{customer?.name ?? ''}</div>
-            <div className="address">{shipTo}</div>
-          </div>
-        )}
+        <PartyBlock
+          className="bill-to"
+          label="Bill to"
+          name={customer?.name ?? ''}
+          contact={customer?.contact_name}
+          address={customer?.address}
+          email={customer?.email}
+        />
+        {shipTo && <PartyBlock className="ship-to" label="Ship to" name={customer?.name ?? ''} address={shipTo} />}
         {customFields.length > 0 && (
           <dl className="custom-fields">
             {customFields.map(([name, value]) => (
@@ -260,10 +237,7 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
         <tbody>
           {lines.map((line, i) => (
             <tr key={i}>
-              <td>
-                {line.productName && <div className="product-name">{line.productName}</div>}
-                {line.description && <div className="address">{line.description}</div>}
-              </td>
+              <ItemCell productName={line.productName} description={line.description} />
               <td className="num">{line.quantity}</td>
               <td className="num">{formatMoney(line.rate)}</td>
               <td className="num">{formatMoney(line.amount)}</td>

@@ -6,7 +6,7 @@ import { formatDate, formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees } from '../ledger';
 import { AGING_BUCKETS, agingRows, customerOpenItems, openDocumentsAsOf } from '../reports';
 import { PageStatus, useQuery } from '../ui';
-import { CompanyBlock, DocumentArticle, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
+import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, MessageAndFooter, useDocumentEmail } from './DocumentFrame';
 import { activityText, buildStatement, STATEMENT_PERIODS, statementStart, type StatementPeriod } from './statement';
 import './sales.css';
 
@@ -68,14 +68,8 @@ export function StatementPage({ customerId, onBack }: { customerId: number; onBa
             <CompanyBlock company={company} settings={data.settings} />
             <div>
               <div className="document-kind">Statement</div>
-              <div>
-                <span className="document-label">Date</span> {formatLongDate(date)}
-              </div>
-              {start && (
-                <div>
-                  <span className="document-label">Activity from</span> {formatLongDate(start)}
-                </div>
-              )}
+              <DocumentField label="Date">{formatLongDate(date)}</DocumentField>
+              {start && <DocumentField label="Activity from">{formatLongDate(start)}</DocumentField>}
             </div>
           </div>
           <div className="bill-to">

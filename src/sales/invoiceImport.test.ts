@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import mesaPdf from './fixtures/mesa-invoice.pdf.txt?raw';
 import { parseInvoiceText } from './invoiceReader';
-import { invoiceFill, looksLikeInvoice, readingDifferences } from './invoiceImport';
+import { droppedInvoiceText, firstInvoiceFile, invoiceFill, looksLikeInvoice, readingDifferences } from './invoiceImport';
 import { summarizeDocumentLines } from './lines';
 
 const customers = [{ id: 7, name: 'Smith & Sons' }];
@@ -36,5 +36,31 @@ describe('filling a new invoice from a read invoice', () => {
       unknownCustomer: 'Zed Corp',
       total: "The original's total is 26.81 (tax 1.81); this invoice comes to 25.00. Check the sales tax rate and lines.",
     });
+  });
+});
+
+describe('a file dropped on a new invoice', () => {
+  test('the first file whose name ends like a PDF or photo is read, whatever the letter case', () => {
+    const cases: [string[], string | null][] = [
+      [['/d/notes.txt', '/d/Scan.JPEG', '/d/b.pdf'], '/d/Scan.JPEG'],
+      [['/d/a.HEIF'], '/d/a.HEIF'],
+      [['/d/a.tif', '/d/b.png'], '/d/a.tif'],
+      [['/d/a.pdf.txt', '/d/archive.zip'], null],
+      [[], null],
+    ];
+    for (const [paths, expected] of cases) expect(firstInvoiceFile(paths), paths.join()).toBe(expected);
+  });
+
+  test('a reading with a number and a line is offered with its customer, count and total', () => {
+    const reading = parseInvoiceText('Bill To: Smith & Sons\nInvoice # 9\nWidget 2 12.50 25.00 T\nTax 1.81\nTotal 26.81\n', customers, 'Us', []);
+    expect(droppedInvoiceText(reading, 'inv.pdf', 'Smith & Sons')).toBe('inv.pdf looks like an invoice (Smith & Sons · 9 · 1 line · 26.81).');
+    // Without a total read, the lines and the tax make it.
+    const untotalled = parseInvoiceText('Bill To: Zed Corp\nInvoice # 10\nWidget 2 12.50 25.00\nBolt 1 3.00 3.00\n', customers, 'Us', []);
+    expect(droppedInvoiceText(untotalled, 'z.png', null)).toBe('z.png looks like an invoice (Zed Corp · 10 · 2 lines · 28.00).');
+  });
+
+  test('a number without item lines shows no banner', () => {
+    const reading = parseInvoiceText('Invoice # 77\nDate: 2025-03-01\n', customers, 'Us', []);
+    expect(droppedInvoiceText(reading, 'x.pdf', null)).toBeNull();
   });
 });

@@ -86,3 +86,20 @@ export function readingDifferences(reading: InvoiceReading, formTotal: number): 
         : null,
   };
 }
+
+// Files dropped on a new invoice that may hold one (any case).
+const DROPPED_INVOICE = /\.(pdf|png|jpe?g|heic|heif|tiff?)$/i;
+
+export function firstInvoiceFile(paths: readonly string[]): string | null {
+  return paths.find((path) => DROPPED_INVOICE.test(path)) ?? null;
+}
+
+// The banner over a new invoice when a dropped file reads as one (a number
+// and a line): "{file} looks like an invoice (Acme · 1044 · 2 lines · 1,280.85).".
+export function droppedInvoiceText(reading: InvoiceReading, fileName: string, customerName: string | null): string | null {
+  if (reading.number === null || reading.lines.length === 0) return null;
+  const count = reading.lines.length;
+  const total = reading.total ?? reading.lines.reduce((sum, l) => sum + l.amount, 0) + (reading.tax ?? 0);
+  const parts = [customerName ?? reading.customerName, reading.number, count === 1 ? '1 line' : `${count} lines`, formatMoney(total)];
+  return `${fileName} looks like an invoice (${parts.filter(Boolean).join(' · ')}).`;
+}

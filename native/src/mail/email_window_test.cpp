@@ -14,6 +14,7 @@
 #include "testing/pdf.hpp"
 #include "testing/program.hpp"
 #include "testing/temp_home.hpp"
+#include "testing/window_script.hpp"
 
 namespace {
 
@@ -75,6 +76,41 @@ TEST(EmailWindowTest, EmailsThePageAsAPdfToTheMailtoHandler_WithStandInMailApp) 
   ASSERT_TRUE(message) << "the stand-in mail app got nothing";
   EXPECT_EQ(message->to, (std::vector<std::string>{"a@x.com", "b@y.com"}));
   EXPECT_EQ(message->subject, "Invoice 1001 from Acme Inc.");
+  EXPECT_EQ(message->attachments, (std::vector<std::string>{pdf.string()}));
+}
+
+// The same road from a real printed invoice: the invoice is opened from the
+// invoice list, its printed page from the form's "Print / PDF", and "Email"
+// pressed there; the customer's e-mail field holds the two addresses among
+// empty parts.
+TEST(EmailWindowTest, EmailOnAPrintedInvoiceAttachesItsPdf_WithStandInMailApp) {
+  testing_support::StandInMailApp mail_app;
+  const fs::path email_folder = fs::path(std::getenv("XDG_CACHE_HOME")) / "app.wendrosil.desktop" / "email";
+  fs::remove_all(email_folder);
+
+  auto folder = testing_support::make_temp_dir("email-invoice");
+  auto run = testing_support::run_window_script(folder, testing_support::window_testdata("email_invoice.js"));
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  ASSERT_FALSE(run.answer.is_discarded()) << run.log;
+  const std::string company = run.answer.value("company", "");
+  EXPECT_EQ(run.answer["printed"], "Invoice");
+  EXPECT_EQ(run.answer["result"], "Opened a message to a@x.com, b@y.com in your email app.") << run.answer.dump();
+
+  // "{company} Invoice 1001/2" names the PDF; the slash can't be in a file name.
+  const fs::path pdf = email_folder / (company + " Invoice 1001_2.pdf");
+  auto document = testing_support::open_pdf(pdf);
+  ASSERT_TRUE(document) << pdf;
+  std::unique_ptr<poppler::page> first(document->create_page(0));
+  const std::string text = testing_support::page_text(*first);
+  for (const char* words : {"Invoice #1001/2", "Birch Cafe", "Catering platter", "$21.44"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " not in:\n" << text;
+  EXPECT_EQ(text.find("Email"), std::string::npos) << "the toolbar stays off the PDF:\n" << text;
+
+  auto message = mail_app.wait_for_message();
+  ASSERT_TRUE(message) << "the stand-in mail app got nothing";
+  EXPECT_EQ(message->to, (std::vector<std::string>{"a@x.com", "b@y.com"}));
+  EXPECT_EQ(message->subject, "Invoice 1001/2 from " + company);
+  EXPECT_NE(message->body.find("Invoice 1001/2 is attached."), std::string::npos) << message->body;
   EXPECT_EQ(message->attachments, (std::vector<std::string>{pdf.string()}));
 }
 

@@ -85,6 +85,25 @@ TEST(WindowDropTest, FilesDroppedOnAnOpenFormWaitInItsAttachments) {
   EXPECT_TRUE(seen["error"].is_null()) << seen.dump();
 }
 
+// An invoice PDF dropped on a new invoice is read: a banner offers to fill
+// the invoice from it, and filling leaves the original unattached.
+TEST(WindowDropTest, AnInvoiceDroppedOnANewInvoiceFillsItFromTheBanner) {
+  auto folder = testing_support::make_temp_dir("drop-invoice");
+  testing_support::write_text_pdf(folder / "Birch 1044.pdf", {{"Bill To: Birch Cafe", "Invoice # 1044", "Date: 05/14/2025",
+                                                              "Description Qty Rate Amount", "Catering platter 2 10.72 21.44",
+                                                              "Total $21.44"}});
+  auto seen = run_drop_script(folder, "drop_invoice.js", {{"DROPPED_URIS", "Birch%201044.pdf"}});
+  if (seen.empty()) return;
+  EXPECT_EQ(seen["overLabel"], "Drop to attach");
+  EXPECT_EQ(seen["banner"], "Birch 1044.pdf looks like an invoice (Birch Cafe · 1044 · 1 line · 21.44).") << seen.dump();
+  EXPECT_EQ(seen["fillLabel"], "Fill in this invoice from it");
+  EXPECT_EQ(seen["filled"], "Filled customer, number, date, 1 line from Birch 1044.pdf. Check before saving.") << seen.dump();
+  EXPECT_EQ(seen["number"], "1044");
+  EXPECT_EQ(seen["customer"], "Birch Cafe");
+  EXPECT_EQ(seen["description"], "Catering platter");
+  EXPECT_EQ(seen["pending"], nlohmann::json::array()) << seen.dump();
+}
+
 // On the reconcile page the statement is the drop target: a file that isn't
 // a PDF or photo is refused in a sentence, and a statement PDF is attached
 // and read, its ending date and balance filling the empty fields.

@@ -57,7 +57,7 @@ export interface NavState {
   saveAndNew: boolean;
   invoiceView: { id: number; email: boolean | 'reminder'; returnTo: PageId } | null;
   estimateView: { id: number; email: boolean | 'reminder'; returnTo: PageId } | null;
-  poView: { id: number; email: boolean; key: number } | null;
+  poView: { id: number; email: boolean; returnTo: PageId } | null;
   estimateForm: { id: number | null; customerId: number | null; copyFromId: number | null; key: number; returnTo: PageId } | null;
   poForm: { id: number | null; vendorId: number | null; key: number } | null;
   payRunForm: { id: number | null; key: number; returnTo: PageId } | null;
@@ -196,6 +196,17 @@ export function openForm(state: NavState, kind: string, options: FormOptions, no
     returnTo: options.returnTo ?? formReturnTo(state),
   };
   return show({ ...state, flash: null, formFlash: null, saveAndNew: false, form }, 'form');
+}
+
+// A saved invoice's printed page; Back goes where the page (or the form)
+// it was opened from goes back to.
+export function showPrintedInvoice(state: NavState, id: number, email: boolean | 'reminder'): NavState {
+  return show({ ...state, flash: null, invoiceView: { id, email, returnTo: formReturnTo(state) } }, 'invoice-print');
+}
+
+// A purchase order's printed page, opened from its form or the list.
+export function showPrintedOrder(state: NavState, id: number, email: boolean): NavState {
+  return show({ ...state, flash: null, poView: { id, email, returnTo: state.page === 'po-form' ? 'purchase-orders' : state.page } }, 'po-print');
 }
 
 export function closeForm(state: NavState, message: string | null): NavState {

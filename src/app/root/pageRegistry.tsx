@@ -6,7 +6,7 @@ import { goToLabel } from '../nav/goToCommands';
 import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
-import { navigateTo as navigate, openReconcile, type NavState } from './navState';
+import { navigateTo as navigate, openReconcile, showPrintedInvoice, type NavState } from './navState';
 import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
 import { AuditLogPage } from '../../audit';
@@ -168,6 +168,7 @@ function REPORT_PAGES(): Partial<Record<PageId, PageRenderer>> {
 // and, until their own areas provide them, Home's recurring reminders and
 // the Settings sections for the books check and tracking.
 function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
+  const openStatement = (frame: FrameApi) => (id: number) => frame.update((s) => ({ ...navigate(s, 'statement'), contactId: id }));
   const parties = (role: 'customer' | 'vendor'): PageRenderer =>
     function Parties({ state, frame }) {
       return (
@@ -178,7 +179,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
           onOpen={(id) => frame.openContact(role, id)}
           onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
           onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
-          onStatement={role === 'customer' ? (id) => frame.update((s) => ({ ...navigate(s, 'statement'), contactId: id })) : undefined}
+          onStatement={role === 'customer' ? openStatement(frame) : undefined}
         />
       );
     };
@@ -192,6 +193,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
           onBack={() => frame.navigateTo(role === 'customer' ? 'customers' : 'vendors')}
           onNewDocument={(id) => frame.openForm(role === 'customer' ? 'invoice' : 'bill', { customerId: id })}
           onPay={(id) => frame.openForm(role === 'customer' ? 'payment' : 'bill_payment', { customerId: id })}
+          onStatement={role === 'customer' ? openStatement(frame) : undefined}
           onOpenTransaction={frame.openTransaction}
         />
       );
@@ -241,6 +243,7 @@ function LEDGER_PAGES(): Partial<Record<PageId, PageRenderer>> {
               onOpenTransaction={frame.openTransaction}
               onNewForm={(kind, payeeId, options) => frame.openForm(kind, { customerId: payeeId, ...options })}
               onCopy={(id) => frame.openForm('invoice', { copyFromId: id })}
+              onPrintInvoice={(id, email) => frame.update((s) => showPrintedInvoice(s, id, email))}
             />
           </RecurringFirstContext.Provider>
         </SaveAndNewContext.Provider>

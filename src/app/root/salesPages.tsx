@@ -7,6 +7,7 @@ import { DocumentListPage, EstimatesPage, loadInvoices, payLinkStatus, type List
 import { showToast } from '../../ui';
 import { useCompanySettings } from './useCompanySettings';
 import type { FrameApi } from './useFrame';
+import { showPrintedInvoice } from './navState';
 import type { PageId } from './pages';
 import type { PageRenderer } from './pageRegistry';
 
@@ -22,9 +23,6 @@ const billRows = async (): Promise<ListDocument[]> => {
   return bills.map(({ vendor, ...row }) => ({ ...row, payee: vendor, payDate: payDates.get(row.id) ?? null }));
 };
 
-function openPrinted(frame: FrameApi, id: number, email: boolean | 'reminder') {
-  frame.update((s) => ({ ...s, flash: null, invoiceView: { id, email, returnTo: s.page }, page: 'invoice-print' }));
-}
 
 function BillsPage({ frame }: { frame: FrameApi }) {
   const [dialog, setDialog] = useState<'checks' | 'ach' | null>(null);
@@ -81,7 +79,7 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
       onNewCredit={() => frame.openForm('credit_memo')}
       onPay={(payeeId, invoiceId) => frame.openForm('payment', { customerId: payeeId, docId: invoiceId })}
       onOpen={frame.openTransaction}
-      onPrint={(id, email) => openPrinted(frame, id, email)}
+      onPrint={(id, email) => frame.update((s) => showPrintedInvoice(s, id, email))}
     />
   ),
   bills: ({ frame }) => <BillsPage frame={frame} />,

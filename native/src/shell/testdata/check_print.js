@@ -3,16 +3,7 @@
 // Expenses page's Print checks dialog and waits for the printout the export
 // double writes; answers what the dialog asked afterwards. PRINTOUT, the
 // printout's path, is set before this script by the test.
-const call = async (name, args = {}) => {
-  const response = await fetch('/ipc/' + encodeURIComponent(name), {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  const text = await response.text();
-  if (response.status !== 200) throw new Error(name + ': ' + text);
-  return JSON.parse(text);
-};
+const call = bridgeCall;
 const labelled = (root, text) =>
   [...root.querySelectorAll('label')].find((l) => l.querySelector('span')?.textContent.trim() === text)?.querySelector('input, select');
 const seen = { banner: null, question: null, printout: 0 };

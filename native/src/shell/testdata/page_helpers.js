@@ -8,6 +8,17 @@ async function until(find, tries = 200) {
   }
   return null;
 }
+// A bridge command called the way the page calls it; a refusal throws its text.
+async function bridgeCall(name, args = {}) {
+  const response = await fetch('/ipc/' + encodeURIComponent(name), {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(args),
+  });
+  const text = await response.text();
+  if (response.status !== 200) throw new Error(name + ': ' + text);
+  return JSON.parse(text);
+}
 const buttonNamed = (root, text) => [...root.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
 const heading = () => document.querySelector('h1')?.textContent.trim() ?? null;
 // The first-start welcome, answered the way a user looking around would.
