@@ -121,6 +121,10 @@ export type { DocumentSearch } from './documentSearch';
 // Pages
 export { SalesTaxPage } from './SalesTaxPage';
 export type { SalesTaxPageProps } from './SalesTaxPage';
+export { TaxRateSelect, loadTaxSetUp, rateAfterSetUp, rateOptionLabel } from './TaxRateSelect';
+export type { TaxRateSelectProps, TaxSetUp } from './TaxRateSelect';
+export { AutomaticTaxDialog } from './AutomaticTaxDialog';
+export type { AutomaticTaxDialogProps } from './AutomaticTaxDialog';
 export { TimePage } from './TimePage';
 export { hoursText, mondayOf, readHours } from './timesheet';
 export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry } from './timeEntries';

@@ -30,37 +30,44 @@ describe('automatic sales tax against the stand-in account server', () => {
   };
   const taxText = () => s.page.locator('.tax-row .tax-text').textContent();
 
-  test('signed out, the automatic rate says so and asks the server nothing', async () => {
+  test('turned on from the invoice form, signing in through the set-up dialog on the way', async () => {
     await dismissWelcome(s.page);
-    const [acme, auto] = [(await s.ok('new_row_id', { table: 'payees' })) as number, (await s.ok('new_row_id', { table: 'tax_rates' })) as number];
+    const acme = (await s.ok('new_row_id', { table: 'payees' })) as number;
     await s.write(
       { sql: "INSERT INTO payees (id, name, is_customer, ship_address) VALUES ($1, 'Acme', 1, $2)", params: [acme, '12 Oak Ave\nAustin, TX 78701'] },
-      { sql: "INSERT INTO tax_rates (id, name, rate_ppm, account_id, is_active, is_auto) VALUES ($1, 'Automatic', 0, $2, 1, 1)", params: [auto, SALES_TAX_PAYABLE] },
       { sql: 'UPDATE company SET address = $1 WHERE id = 1', params: ['123 Main St\nRichmond, VA 23220'] },
-      { sql: "INSERT INTO settings (key, value) VALUES ('auto_tax_states', 'VA'), ('auto_tax_company_ref', 'ref-1')" },
     );
+    server.addAccount('ann@example.com', 'Ann Example');
+
     await newInvoice();
     await s.page.getByLabel('Rate 1').fill('100.00');
-    await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)' });
-    await expect.poll(taxText).toBe('Sign in to look up');
-    expect(await s.page.locator('.tax-row .tax-text').getAttribute('title')).toBe(
-      'Sign in to your Wendrosil account to look up sales tax (Your settings → Wendrosil account).',
-    );
-    expect(taxRequests()).toEqual([]);
-    await closeForm();
-  });
+    await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)…' });
+    const setUp = s.page.locator('dialog[open]', { has: s.page.getByRole('heading', { name: 'Automatic sales tax' }) });
+    await setUp.getByText('Rates are looked up through your Wendrosil account. Sign in to use it.').waitFor();
+    // The company's own state is offered until states are saved.
+    expect(await setUp.getByLabel("States you're registered to collect sales tax in").inputValue()).toBe('VA');
+    await setUp.getByRole('button', { name: 'Sign in…' }).click();
 
-  test('signed in through the bridge: a VA company, a TX ship-to, then a burst of edits and a memo', async () => {
-    server.addAccount('ann@example.com', 'Ann Example');
-    const status = await s.ok('account_sign_in', { email: 'ann@example.com', password: 'correct horse battery' });
-    expect(status).toEqual({ server_url: server.url, signed_in: true, email: 'ann@example.com', name: 'Ann Example' });
+    const signIn = s.page.locator('dialog[open]', { has: s.page.getByRole('heading', { name: 'Sign in to your Wendrosil account' }) });
+    await signIn.getByLabel('Email').fill('ann@example.com');
+    await signIn.locator('input[type="password"]').fill('correct horse battery');
+    await signIn.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await signIn.waitFor({ state: 'detached' });
+    expect(await s.ok('account_status')).toEqual({ server_url: server.url, signed_in: true, email: 'ann@example.com', name: 'Ann Example' });
     const [login] = server.sent('/api/auth/login');
     // The password travels as its login key, never as typed.
     expect(String(login.body?.password)).toMatch(/^[A-Za-z0-9+/]{43}=$/);
 
-    await newInvoice();
-    await s.page.getByLabel('Rate 1').fill('100.00');
-    await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)' });
+    await setUp.getByRole('button', { name: 'Turn on' }).click();
+    await setUp.waitFor({ state: 'detached' });
+    expect(await s.select("SELECT key, value FROM settings WHERE key LIKE 'auto_tax_%' ORDER BY key")).toEqual([
+      { key: 'auto_tax_company_ref', value: expect.stringMatching(/^[0-9a-f-]{36}$/) },
+      { key: 'auto_tax_states', value: 'VA' },
+    ]);
+    expect(await s.select('SELECT name, rate_ppm, account_id, is_active, is_auto FROM tax_rates')).toEqual([
+      { name: 'Automatic', rate_ppm: 0, account_id: SALES_TAX_PAYABLE, is_active: 1, is_auto: 1 },
+    ]);
+    await expect.poll(() => s.page.getByLabel('Sales tax', { exact: true }).locator('option:checked').textContent()).toBe('Automatic (by address)');
     // No delivery chosen and the ship-to in another state: taxed where the company is.
     await expect.poll(taxText).toBe('5.3% of 100.00 · VA');
     await s.page.getByText('Taxable by default. Choose how it gets there.').waitFor();
@@ -68,7 +75,7 @@ describe('automatic sales tax against the stand-in account server', () => {
     const [asked] = taxRequests();
     expect(asked.authorization).toBe('Bearer stand-in-token-1');
     expect(asked.body).toMatchObject({
-      company: { ref: 'ref-1' },
+      company: { ref: expect.stringMatching(/^[0-9a-f-]{36}$/) },
       date: '2025-05-14',
       origin: { city: 'Richmond', state: 'VA', zip: '23220' },
       destination: { state: 'VA' },
@@ -100,5 +107,20 @@ describe('automatic sales tax against the stand-in account server', () => {
     await s.page.getByText(/^Saved invoice \S+ for Acme \(263\.25\)\./).waitFor();
     const [saved] = await s.select("SELECT id, tax_state FROM transactions WHERE kind = 'invoice'");
     expect(saved.tax_state).toBe('VA');
+  });
+
+  test('signed out, the automatic rate says so and asks the server nothing', async () => {
+    await s.ok('account_sign_out');
+    const sent = taxRequests().length;
+    await newInvoice();
+    await s.page.getByLabel('Rate 1').fill('100.00');
+    await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)' });
+    await expect.poll(taxText).toBe('Sign in to look up');
+    expect(await s.page.locator('.tax-row .tax-text').getAttribute('title')).toBe(
+      'Sign in to your Wendrosil account to look up sales tax (Your settings → Wendrosil account).',
+    );
+    expect(taxRequests()).toHaveLength(sent);
+    expect(server.sent('/api/auth/logout').map((r) => r.authorization)).toEqual(['Bearer stand-in-token-1']);
+    await closeForm();
   });
 });
