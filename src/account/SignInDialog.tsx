@@ -3,7 +3,7 @@
 // when the user is signed in or gives up; the caller reads the status again.
 import { useState } from 'react';
 import { errorText } from '../shell';
-import { Dialog } from '../ui';
+import { Dialog, FormError } from '../ui';
 import { codeAskedFor, signIn, type CodeStep } from './commands';
 import { PasswordInput } from './PasswordInput';
 
@@ -68,11 +68,7 @@ export function SignInDialog({ onClose }: SignInDialogProps) {
               <input inputMode="numeric" autoComplete="one-time-code" value={code} onChange={(e) => setCode(e.target.value)} />
             </label>
           )}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
+          <FormError text={error} />
         </div>
         <div className="dialog-buttons">
           <button type="button" data-dismiss onClick={() => onClose(false)}>

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'react';
 import { loadCompany, loadSettings } from '../app/context';
 import { accountStatusOrSignedOut, SignInDialog } from '../account';
 import type { AccountRow } from '../ledger';
-import { Dialog } from '../ui';
+import { Dialog, FormError } from '../ui';
 import { parseStateCodes, parseUsAddress } from './autoTax';
 import { turnOffAutomaticTax, turnOnAutomaticTax } from './automaticTaxSetup';
 import { useSaving } from './pageParts';
@@ -81,11 +81,7 @@ export function AutomaticTaxDialog({ rates, accounts, defaultRateId, onDone }: A
             Use by default on new invoices
           </label>
           {signedIn === false && <p className="muted">Rates are looked up through your Wendrosil account. Sign in to use it.</p>}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
+          <FormError text={error} />
         </div>
         <div className="dialog-buttons">
           {on && (
