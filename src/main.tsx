@@ -8,7 +8,7 @@ import { NewServiceDialog, PurchaseOrderFormPage } from './forms';
 import { PAYROLL_PAGES } from './payroll/pages';
 import { ExpensesPage, PurchaseOrderPrintPage, PurchaseOrdersPage, Vendors1099Page } from './purchases';
 import { ledgerLinesSql, projectFirstDate } from './reports';
-import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, TimePage, TimeReportPage } from './sales';
+import { InvoicePrintPage, ProjectsPage, SalesTaxPage, StatementPage, StripeSync, TimePage, TimeReportPage } from './sales';
 import { navigateTo, openReconcile, showPrintedOrder } from './app/root/navState';
 import { startShell } from './shell';
 import './styles.css';
@@ -67,6 +67,7 @@ Object.assign(PAGE_RENDERERS, {
       onOpenRegister={(accountId) => frame.openRegister(accountId, undefined, 'banking')}
       onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
       onOpenRules={() => frame.navigateTo('bank-rules')}
+      renderSync={(done) => <StripeSync onDone={done} />}
     />
   ),
   'bank-rules': ({ frame }) => <BankRulesPage onBack={() => frame.navigateTo('banking')} />,

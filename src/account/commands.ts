@@ -34,3 +34,27 @@ export type ServerMethod = 'GET' | 'POST' | 'PUT' | 'PATCH' | 'DELETE';
 export function serverRequest<T = unknown>(method: ServerMethod, path: string, body: unknown = null): Promise<T> {
   return invoke<T>('server_request', { method, path, body });
 }
+
+export interface SignInInput {
+  email: string;
+  password: string;
+  code: string | null;
+  emailCode: string | null;
+}
+
+// Signs this computer in. A refusal that begins with "[code] " or
+// "[email-code] " asks for that code; the caller asks for it and calls again.
+export function signIn(input: SignInInput): Promise<AccountStatus> {
+  return invoke<AccountStatus>('account_sign_in', { ...input, name: null, inviteCode: null, termsVersion: null });
+}
+
+export const signOut = () => invoke<void>('account_sign_out');
+
+export type CodeStep = 'code' | 'email-code';
+
+// The code a refusal asks for, and the sentence to show without its prefix.
+export function codeAskedFor(text: string): { step: CodeStep | null; message: string } {
+  if (text.startsWith('[code] ')) return { step: 'code', message: text.slice('[code] '.length) };
+  if (text.startsWith('[email-code] ')) return { step: 'email-code', message: text.slice('[email-code] '.length) };
+  return { step: null, message: text };
+}

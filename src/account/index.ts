@@ -1,8 +1,10 @@
 // What other screens use of the online account: its status, requests to
 // the account server, the company's reference there, the password fields
 // and rule, and the terms.
-export { accountStatus, accountStatusOrSignedOut, isSignedIn, openUrl, serverRequest } from './commands';
-export type { AccountStatus, ServerMethod } from './commands';
+export { accountStatus, accountStatusOrSignedOut, codeAskedFor, isSignedIn, openUrl, serverRequest, signIn, signOut } from './commands';
+export type { AccountStatus, CodeStep, ServerMethod, SignInInput } from './commands';
+export { SignInDialog } from './SignInDialog';
+export type { SignInDialogProps } from './SignInDialog';
 export { companyRef } from './companyRef';
 export { PASSWORD_MIN, passwordProblem } from './password';
 export { PasswordInput, PasswordAgain, ConfirmPasswordField } from './PasswordInput';

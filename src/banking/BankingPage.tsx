@@ -41,6 +41,9 @@ export interface BankingPageProps {
   onOpenRegister: (accountId: number) => void;
   onRecordCredit: (accountId: number) => void;
   onOpenRules: () => void;
+  // The online payments' sync control, given the screen's way to show a
+  // finished run's sentence and reload.
+  renderSync?: (done: (message: string) => void) => ReactNode;
 }
 
 const TABS: readonly { id: BankingTab; label: string }[] = [
@@ -341,6 +344,10 @@ export function BankingPage(props: BankingPageProps) {
   return (
     <div className="banking-page">
       <BankingHeading>
+        {props.renderSync?.((text) => {
+          setMessage(text);
+          reload();
+        })}
         <SplitButton
           label={accountId === null ? 'Import file' : 'View register'}
           onClick={() => (accountId === null ? setDialog({ kind: 'import', file: null }) : props.onOpenRegister(accountId))}

@@ -17,6 +17,7 @@ import { fileNameOfPath, pickOpenPaths, readDocument } from '../attachments';
 import { CustomerVendorForm } from '../payees';
 import { creditProblem, type CreditRow } from '../purchases';
 import {
+  TaxRateSelect,
   applyCredits,
   creditOfferText,
   creditSavedText,
@@ -122,7 +123,9 @@ const documentNumberText = (doc: OpenDocument) => `${doc.number ? `${doc.number}
 // and terms, lines, sales tax (manual or looked up by address), a credit's
 // applications, and saving with what the customer already paid or is owed.
 export function InvoiceForm(props: InvoiceFormProps) {
-  const { mode, accounts, payees, editing, data, presetCustomerId, copyOf = null, fromEstimate = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onPrint } = props;
+  const { mode, accounts, payees, editing, data: loadedData, presetCustomerId, copyOf = null, fromEstimate = null, onClose, onSaveAndNew, onOpenTransaction, onNewForm, onPrint } = props;
+  // The tax set-up dialogs of the tax select can change the rates and settings the form read.
+  const [data, setData] = useState(loadedData);
   const credit = mode === 'credit_memo';
   const estimate = mode === 'estimate';
   const naming = data.naming;
@@ -777,16 +780,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
               <th>
                 <label>
                   <span>Sales tax</span>{' '}
-                  <select aria-label="Sales tax" value={rateId ?? ''} onChange={(e) => setRateId(e.target.value ? Number(e.target.value) : null)}>
-                    <option value="">No sales tax</option>
-                    {data.rates
-                      .filter((r) => r.is_active === 1 || r.id === rateId)
-                      .map((r) => (
-                        <option key={r.id} value={r.id}>
-                          {r.is_auto === 1 ? `${r.name} (by address)` : `${r.name} (${formatRatePpm(r.rate_ppm)})`}
-                        </option>
-                      ))}
-                  </select>
+                  <TaxRateSelect rates={data.rates} rateId={rateId} accounts={accounts} allowSetUp onChange={setRateId} onSetUpChanged={(setUp) => setData((d) => ({ ...d, ...setUp }))} />
                 </label>{' '}
                 <span className={triedToSave && isAuto && auto.problem ? 'form-error tax-text' : 'muted tax-text'} title={auto.lookup.status === 'error' ? auto.lookup.message : undefined}>
                   {taxRowText(rate, summary, auto, savedState)}

@@ -7,8 +7,9 @@ import { formatMoney, parseMoney, today } from '../format';
 import { lastMoneyAccounts, loadAccounts, type AccountRow } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
 import { FormDialog, PageMessage, useSaving, useSavedMessage } from './pageParts';
+import { AccountSelect, isActive, liabilityAccounts, TaxRateDialog } from './TaxRateDialog';
+import { AutomaticTaxDialog } from './AutomaticTaxDialog';
 import { parseStateCodes } from './autoTax';
-import { formatRatePpm, parseRatePercent } from './rates';
 import {
   buildReturns,
   filingSettings,
@@ -25,21 +26,15 @@ import {
   loadTaxRates,
   recordSalesTaxPayment,
   salesTaxPaymentRows,
-  saveTaxRate,
-  setDefaultTaxRate,
   taxActivityRows,
   type TaxRate,
 } from './salesTax';
 import {
   owedNowHint,
   paymentMeta,
-  RATE_ACCOUNT_TEXT,
-  RATE_NAME_TEXT,
-  RATE_VALUE_TEXT,
   rateLabel,
   rateText,
   returnsMeta,
-  salesTaxAccount,
   taxFigures,
   taxPaymentAccount,
   thisPeriodHint,
@@ -91,11 +86,13 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
   const [openPeriod, setOpenPeriod] = useState<string | null>(null);
   const [rateDialog, setRateDialog] = useState<TaxRate | 'new' | null>(null);
   const [filingOpen, setFilingOpen] = useState(false);
+  const [autoOpen, setAutoOpen] = useState(false);
   const [paying, setPaying] = useState<FilingPeriod | null>(null);
   const state = useQuery(() => loadSalesTax(cashLedgerLines), [reload]);
   const done = (text: string | null) => {
     setRateDialog(null);
     setFilingOpen(false);
+    setAutoOpen(false);
     setPaying(null);
     saved(text);
   };
@@ -117,6 +114,9 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
         <span className="spacer" />
         <button type="button" onClick={() => setFilingOpen(true)}>
           Filing settings
+        </button>
+        <button type="button" onClick={() => setAutoOpen(true)}>
+          {hasAuto ? 'Automatic sales tax ✓' : 'Automatic sales tax'}
         </button>
         <button type="button" className="primary" onClick={() => setRateDialog('new')}>
           New tax rate
@@ -193,7 +193,7 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
             </thead>
             <tbody>
               {rates.map((rate) => (
-                <tr key={rate.id} className={rate.is_auto ? undefined : 'clickable'} onClick={() => !rate.is_auto && setRateDialog(rate)}>
+                <tr key={rate.id} className="clickable" onClick={() => (rate.is_auto ? setAutoOpen(true) : setRateDialog(rate))}>
                   <td>
                     {rate.name}
                     {rate.id === data.defaultRateId && <span className="badge">Default</span>}
@@ -207,9 +207,9 @@ export function SalesTaxPage({ cashLedgerLines, onOpenTransaction }: SalesTaxPag
             </tbody>
           </table>
         )}
-        {hasAuto && <p className="muted">Automatic sales tax ✓</p>}
       </section>
-      {rateDialog && <TaxRateDialog rate={rateDialog === 'new' ? null : rateDialog} data={data} onDone={done} />}
+      {rateDialog && <TaxRateDialog rate={rateDialog === 'new' ? null : rateDialog} rates={rates} accounts={data.accounts} defaultRateId={data.defaultRateId} onDone={done} />}
+      {autoOpen && <AutomaticTaxDialog rates={rates} accounts={data.accounts} defaultRateId={data.defaultRateId} onDone={done} />}
       {filingOpen && <FilingDialog settings={settings} onDone={done} />}
       {paying && <PaymentDialog period={paying} data={data} onDone={done} />}
     </div>
@@ -298,71 +298,6 @@ function PeriodRows({ period, settings, rates, open, onToggle, onPay, onOpenTran
         </tr>
       )}
     </>
-  );
-}
-
-const isActive = (a: AccountRow) => a.is_active === 1;
-const liabilityAccounts = (accounts: readonly AccountRow[]) => accounts.filter((a) => a.type === 'liability' && a.subtype !== 'credit_card');
-
-function AccountSelect({ label, accounts, value, onChange }: { label: string; accounts: readonly AccountRow[]; value: number | null; onChange: (id: number | null) => void }) {
-  return (
-    <label className="field">
-      <span>{label}</span>
-      <select value={value ?? ''} onChange={(e) => onChange(e.target.value === '' ? null : Number(e.target.value))}>
-        <option value="">Choose…</option>
-        {accounts.map((a) => (
-          <option key={a.id} value={a.id}>
-            {a.name}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
-}
-
-function TaxRateDialog({ rate, data, onDone }: { rate: TaxRate | null; data: SalesTaxData; onDone: (message: string | null) => void }) {
-  const [name, setName] = useState(rate?.name ?? '');
-  const [percent, setPercent] = useState(rate ? formatRatePpm(rate.rate_ppm).replace('%', '') : '');
-  const [accountId, setAccountId] = useState<number | null>(rate?.account_id ?? salesTaxAccount(data.accounts));
-  const [isDefault, setIsDefault] = useState(rate ? rate.id === data.defaultRateId : data.rates.length === 0);
-  const [active, setActive] = useState(rate ? rate.is_active === 1 : true);
-  const { busy, error, setError, run } = useSaving(onDone);
-  const save = () =>
-    run(async () => {
-      const ppm = parseRatePercent(percent);
-      const problem = name.trim() === '' ? RATE_NAME_TEXT : ppm === null ? RATE_VALUE_TEXT : accountId === null ? RATE_ACCOUNT_TEXT : null;
-      if (problem || ppm === null || accountId === null) {
-        setError(problem);
-        return null;
-      }
-      const id = await saveTaxRate(rate?.id ?? null, { name, ratePpm: ppm, accountId, isActive: active });
-      if (isDefault && active) await setDefaultTaxRate(id);
-      else if (data.defaultRateId === id) await setDefaultTaxRate(null);
-      return rate ? `Saved ${name.trim()}.` : `Added ${name.trim()}.`;
-    });
-  return (
-    <FormDialog title={rate ? `Edit ${rate.name}` : 'New tax rate'} error={error} busy={busy} onClose={() => onDone(null)} onSave={() => void save()}>
-      <label className="field">
-        <span>Name</span>
-        <input value={name} placeholder="e.g. State + County" data-autofocus onChange={(e) => setName(e.target.value)} />
-      </label>
-      <label className="field narrow">
-        <span>Rate (%)</span>
-        <input value={percent} placeholder="7.25" inputMode="decimal" onChange={(e) => setPercent(e.target.value)} />
-      </label>
-      <AccountSelect label="Collected tax goes to" accounts={liabilityAccounts(data.accounts).filter(isActive)} value={accountId} onChange={setAccountId} />
-      <small className="muted">Usually Sales Tax Payable. It shows what you owe the state.</small>
-      <label className="check">
-        <input type="checkbox" checked={isDefault} onChange={(e) => setIsDefault(e.target.checked)} />
-        Use by default on new invoices
-      </label>
-      {rate && (
-        <label className="check">
-          <input type="checkbox" checked={active} onChange={(e) => setActive(e.target.checked)} />
-          Active
-        </label>
-      )}
-    </FormDialog>
   );
 }
 

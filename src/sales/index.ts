@@ -130,6 +130,10 @@ export type { DocumentSearch } from './documentSearch';
 // Pages
 export { SalesTaxPage } from './SalesTaxPage';
 export type { SalesTaxPageProps } from './SalesTaxPage';
+export { TaxRateSelect, loadTaxSetUp, rateAfterSetUp, rateOptionLabel } from './TaxRateSelect';
+export type { TaxRateSelectProps, TaxSetUp } from './TaxRateSelect';
+export { AutomaticTaxDialog } from './AutomaticTaxDialog';
+export type { AutomaticTaxDialogProps } from './AutomaticTaxDialog';
 export { TimePage } from './TimePage';
 export { hoursText, mondayOf, readHours } from './timesheet';
 export { saveTimeEntry, saveTimesheetWeek, timeEntriesBetween, validateTimeEntry } from './timeEntries';
@@ -141,6 +145,11 @@ export { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell
 export type { DocumentSettings, EmailRequest } from './DocumentFrame';
 export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
 export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
+export { StripeSync } from './StripeSync';
+export type { StripeSyncProps } from './StripeSync';
+export { recordStripeOpeningBalance, stripeBalanceCheck } from './stripeBalance';
+export type { StripeBalanceCheck } from './stripeBalance';
+export { stripeSyncText, syncedWhen } from './stripeSync';
 export { downloadStripeActivity, stripeBankLines, stripeDownloadText, stripePostings, stripeTypeLabel } from './stripeDownload';
 export type { StripeDownload, StripeItem } from './stripeDownload';
 export { ProjectsPage } from './ProjectsPage';

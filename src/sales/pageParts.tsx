@@ -3,7 +3,7 @@
 // a dialog saved something.
 import { useState, type ReactNode } from 'react';
 import { errorText } from '../shell';
-import { Dialog } from '../ui';
+import { Dialog, FormError } from '../ui';
 
 export interface FormDialogProps {
   title: string;
@@ -30,11 +30,7 @@ export function FormDialog({ title, error, busy, onClose, onSave, saveDisabled =
         <h2 className="dialog-title">{title}</h2>
         <div className="dialog-body">
           {children}
-          {error && (
-            <p className="form-error" role="alert">
-              {error}
-            </p>
-          )}
+          <FormError text={error} />
         </div>
         <div className="dialog-buttons">
           {more}

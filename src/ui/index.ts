@@ -3,6 +3,7 @@ export { useQuery } from './useQuery';
 export type { QueryState } from './useQuery';
 export { KeepAlivePage, useShownCount } from './keepAlive';
 export { PageStatus } from './PageStatus';
+export { FormError } from './FormError';
 export { Toast, showToast, dismissToast } from './Toast';
 export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';

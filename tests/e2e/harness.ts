@@ -130,10 +130,11 @@ export interface BrowserSession {
 
 // The application in browser mode with one booted Chromium tab on it, for the
 // tests of the calling describe block; both are stopped after its last test.
-export function browserSession(): BrowserSession {
+// The options are read when the application starts.
+export function browserSession(appArgs: () => string[] = () => []): BrowserSession {
   const session = {} as BrowserSession;
   beforeAll(async () => {
-    session.app = await startApp();
+    session.app = await startApp(appArgs());
     session.browser = await launchBrowser(session.app.home);
     session.page = await openPage(session.browser, session.app);
     await session.page.waitForSelector('html[data-booted="1"]');

@@ -34,8 +34,8 @@ export async function dismissWelcome(page: Page): Promise<void> {
   await welcome.waitFor({ state: 'detached' }).catch(() => undefined);
 }
 
-export function ledgerSession(): LedgerSession {
-  const session = browserSession() as LedgerSession;
+export function ledgerSession(appArgs?: () => string[]): LedgerSession {
+  const session = browserSession(appArgs) as LedgerSession;
   let db = '';
   const { ok } = bridgeCalls(() => session.app);
   session.ok = ok;

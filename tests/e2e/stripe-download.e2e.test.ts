@@ -1,25 +1,26 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import type { Browser, Page, Route } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
+import { standInAccountServer } from './accountServer';
 import { bundleModule } from './bundle';
 import { launchBrowser, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // The online payments download on a real company file: the sales modules run
 // in Chromium against the application in browser mode, so the bank lines,
-// payments, fees and claims meet the real schema and commands. Signing in to
-// the account server isn't built yet, so its payment routes are answered in
-// the page where server_request would carry them (a stand-in for the server),
-// from fixtures, with every request recorded.
+// payments, fees and claims meet the real schema and commands. The payment
+// routes reach a stand-in account server on loopback through server_request,
+// signed in through the bridge; the server answers from fixtures and records
+// every request.
 const RECEIVABLE = 3;
 const SALES = 11;
 const DAY = 86_400;
 
-describe('the online payments download, with the account server stood in', () => {
+describe('the online payments download against the stand-in account server', () => {
+  const server = standInAccountServer();
   let app: RunningApp;
   let browser: Browser;
   let page: Page;
   let db: string;
   const ids: Record<string, number> = {};
-  const requests: { path: string; body: Record<string, unknown> }[] = [];
   const now = Math.floor(Date.now() / 1000);
   const items = () => [
     // 100.00 by card on an invoice with 60.00 open, a fee of 3.20.
@@ -37,29 +38,26 @@ describe('the online payments download, with the account server stood in', () =>
   };
   const select = async (query: string, values: unknown[] = []) => (await ok('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
   const download = () => page.evaluate(() => (window as never as { sales: { downloadStripeActivity: () => Promise<unknown> } }).sales.downloadStripeActivity());
-  const paths = (route: string) => requests.filter((r) => r.path.startsWith(route)).map((r) => r.body);
+  const paths = (route: string) => server.requests.filter((r) => r.path.split('?')[0] === route).map((r) => r.body ?? {});
 
   // The payment routes as the account server answers them.
-  const answer = (path: string, body: Record<string, unknown>): unknown => {
-    if (path.startsWith('/api/stripe/status')) return { connected: true, connected_at: now - 30 * DAY };
-    if (path === '/api/stripe/activity')
-      return { items: items(), links: [], balance: { available_cents: 9_680, pending_cents: 0, payouts: [] }, complete: true, until: null };
-    if (path === '/api/stripe/claims') return { granted: body.items };
-    if (path === '/api/stripe/claims/done') return {};
-    throw new Error(`unexpected route ${path}`);
-  };
+  server.answer('GET /api/stripe/status', () => ({ connected: true, connected_at: now - 30 * DAY }));
+  server.answer('POST /api/stripe/activity', () => ({
+    items: items(), links: [], balance: { available_cents: 9_680, pending_cents: 0, payouts: [] }, complete: true, until: null,
+  }));
+  server.answer('POST /api/stripe/claims', (request) => ({ granted: request.body?.items }));
+  server.answer('POST /api/stripe/claims/done', () => ({}));
 
   beforeAll(async () => {
-    const [code, banking, started] = await Promise.all([bundleModule('src/sales/index.ts', 'sales'), bundleModule('src/banking/index.ts', 'banking'), startApp()]);
+    const [code, banking, started] = await Promise.all([
+      bundleModule('src/sales/index.ts', 'sales'), bundleModule('src/banking/index.ts', 'banking'), startApp(server.appArgs()),
+    ]);
     app = started;
+    server.addAccount('ann@example.com', 'Ann Example');
+    await ok('account_sign_in', { email: 'ann@example.com', password: 'correct horse battery' });
     db = ((await app.call('current_company')).body as { url: string }).url;
     browser = await launchBrowser(app.home);
     page = withBusyMachineLimits(await (await browser.newContext({ bypassCSP: true })).newPage());
-    await page.route('**/ipc/server_request', async (route: Route) => {
-      const { path, body } = JSON.parse(route.request().postData() ?? '{}') as { path: string; body: Record<string, unknown> };
-      requests.push({ path, body });
-      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer(path, body ?? {})) });
-    });
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');
     await page.addScriptTag({ content: code });
@@ -133,11 +131,14 @@ describe('the online payments download, with the account server stood in', () =>
     expect(await select('SELECT amount, source FROM bank_balances WHERE account_id = $1', [ids.clearing])).toEqual([{ amount: 9_680, source: 'download' }]);
 
     // Claimed: the two items with postings; confirmed: only the one whose postings all saved.
-    expect(paths('/api/stripe/claims').map((b) => b.items)).toEqual([['ch_1', 'ch_old'], ['ch_1']]);
+    expect(paths('/api/stripe/claims').map((b) => b.items)).toEqual([['ch_1', 'ch_old']]);
+    expect(paths('/api/stripe/claims/done').map((b) => b.items)).toEqual([['ch_1']]);
+    // Every request went signed, with the token the sign-in was given.
+    expect(new Set(server.sent('/api/stripe/').map((r) => r.authorization))).toEqual(new Set(['Bearer stand-in-token-1']));
     const since = await select("SELECT value FROM settings WHERE key = 'stripe_since'");
     expect(since).toEqual([{ value: String(now - 3000 - 60) }]);
 
-    requests.length = 0;
+    server.requests.length = 0;
     const second = (await download()) as { added: number; recorded: number; handled: number };
     expect(second).toMatchObject({ added: 0, recorded: 0, handled: 0 });
     // Only the unconfirmed item is tried again, and it is still not confirmed.

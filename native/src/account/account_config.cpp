@@ -131,13 +131,15 @@ lib::Status use_account_server(const lib::App& app, std::string_view url) {
   return set_account_server(app, url);
 }
 
-lib::Result<json> account_status(lib::App& app, const lib::Args&) {
+json read_account_status(const lib::App& app) {
   const AccountConfig config = load_account_config(app);
   return json{{"server_url", config.server_url},
-              {"signed_in", sign_in_token(config).has_value()},
+              {"signed_in", sign_in_token(app, config).has_value()},
               {"email", optional_text(config.email)},
               {"name", optional_text(config.name)}};
 }
+
+lib::Result<json> account_status(lib::App& app, const lib::Args&) { return read_account_status(app); }
 
 lib::Result<json> account_set_server(lib::App& app, const lib::Args& args) {
   if (auto set = set_account_server(app, args.text("url")); !set) return set.failure();

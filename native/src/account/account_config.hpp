@@ -70,6 +70,9 @@ lib::Status set_account_server(const lib::App& app, std::string_view url);
 // same address keeps the sign-in.
 lib::Status use_account_server(const lib::App& app, std::string_view url);
 
+// {server_url, signed_in, email, name}: signed in when the file's account has a token.
+nlohmann::ordered_json read_account_status(const lib::App& app);
+
 // The commands: account_status answers {server_url, signed_in, email, name};
 // account_set_server is refused from the page by the dispatcher.
 lib::Result<nlohmann::ordered_json> account_status(lib::App& app, const lib::Args& args);

@@ -135,7 +135,7 @@ TEST(AccountStatus, AnswersTheStoredAccountAndWhetherItHasAToken) {
   // Another server in the file is another identity: its token is not found.
   write_account_file(app, R"({"server_url": "https://other.test", "email": "ann@a.test"})");
   EXPECT_EQ(testing_support::call_command(*app, "account_status")->value["signed_in"], false);
-  account::forget_sign_in(config);
+  account::forget_sign_in(*app, config);
 }
 
 }  // namespace

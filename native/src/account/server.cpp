@@ -94,6 +94,10 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
     built = built && headers.add("Content-Type: application/json");
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, sent.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(sent.size()));
+  } else if (method != "GET" && method != "HEAD" && method != "DELETE") {
+    // An empty body still says so: a POST without a length is refused unread.
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
   if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);

@@ -76,13 +76,13 @@ lib::Result<json> server_request(lib::App& app, const lib::Args& args) {
   const AccountConfig config = load_account_config(app);
   json body = args.json("body");
   replace_password(app, config, body);
-  const auto token = sign_in_token(config);
+  const auto token = sign_in_token(app, config);
   if (!token) return lib::fail(kSignInFirstText);
 
   auto reply = server_json(app, config, method, path, token, body.is_null() ? nullptr : &body);
   if (!reply) return reply.failure();
   if (reply->status == 401) {
-    forget_sign_in(config);
+    forget_sign_in(app, config);
     return lib::fail(kSignedOutText);
   }
   if (reply->status >= 200 && reply->status <= 299) return std::move(reply->value);

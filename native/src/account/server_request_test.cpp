@@ -73,7 +73,7 @@ class ServerRequestTest : public ::testing::Test {
     app->account_server_ca = server.ca_file().string();
     write_account(server.url(), "ann@example.com");
   }
-  void TearDown() override { account::forget_sign_in(account::load_account_config(*app)); }
+  void TearDown() override { account::forget_sign_in(*app, account::load_account_config(*app)); }
 
   void write_account(const std::string& url, const std::optional<std::string>& email) {
     json file = {{"server_url", url}, {"email", email ? json(*email) : json(nullptr)}, {"name", nullptr}};
@@ -142,7 +142,7 @@ TEST_F(ServerRequestTest, A401ForgetsTheTokenAndSaysSo) {
   auto answer = request("POST", "/api/stripe/connect", {{"company_ref", "r-1"}});
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, account::kSignedOutText);
-  EXPECT_FALSE(account::sign_in_token(account::load_account_config(*app)));
+  EXPECT_FALSE(account::sign_in_token(*app, account::load_account_config(*app)));
   EXPECT_EQ(testing_support::call_command(*app, "account_status")->value["signed_in"], false);
 }
 

@@ -1,34 +1,64 @@
 #include "account/sign_in.hpp"
 
-#include <map>
 #include <mutex>
+
+#include "lib/app.hpp"
 
 namespace account {
 
 namespace {
 
-std::mutex tokens_mutex;
-std::map<std::string, std::string> tokens;  // account identity → token
+struct TokenCache {
+  std::mutex mutex;
+  std::optional<std::string> identity;  // none: nothing looked up yet
+  std::optional<std::string> token;
+};
+
+TokenCache& token_cache() {
+  static TokenCache cache;
+  return cache;
+}
+
+// The cache's key: like the account identity, but an account file without
+// e-mail has one too, so its "no token" is cached as well.
+std::string lookup_identity(const AccountConfig& config) {
+  return config.email.value_or("") + " at " + config.server_url;
+}
 
 }  // namespace
 
-std::optional<std::string> sign_in_token(const AccountConfig& config) {
+lib::Result<platform::KeyringItem> sign_in_entry(const lib::App& app, const AccountConfig& config) {
   auto identity = account_identity(config);
-  if (!identity) return std::nullopt;
-  std::lock_guard lock(tokens_mutex);
-  auto found = tokens.find(*identity);
-  if (found == tokens.end()) return std::nullopt;
-  return found->second;
+  if (!identity) return lib::fail(kNotSignedInText);
+  const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
+  return platform::KeyringItem{product + " server", *identity};
+}
+
+std::optional<std::string> sign_in_token(const lib::App& app, const AccountConfig& config) {
+  const std::string identity = lookup_identity(config);
+  TokenCache& cache = token_cache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.identity == identity) return cache.token;
+  std::optional<std::string> token;
+  if (auto entry = sign_in_entry(app, config)) {
+    auto stored = platform::read_keyring_item(*entry);
+    if (stored) token = std::move(*stored);
+  }
+  cache.identity = identity;
+  cache.token = token;
+  return token;
 }
 
 void cache_sign_in_token(const AccountConfig& config, std::optional<std::string> token) {
-  auto identity = account_identity(config);
-  if (!identity) return;
-  std::lock_guard lock(tokens_mutex);
-  if (token) tokens[*identity] = std::move(*token);
-  else tokens.erase(*identity);
+  TokenCache& cache = token_cache();
+  std::lock_guard lock(cache.mutex);
+  cache.identity = lookup_identity(config);
+  cache.token = std::move(token);
 }
 
-void forget_sign_in(const AccountConfig& config) { cache_sign_in_token(config, std::nullopt); }
+void forget_sign_in(const lib::App& app, const AccountConfig& config) {
+  if (auto entry = sign_in_entry(app, config)) (void)platform::delete_keyring_item(*entry);
+  cache_sign_in_token(config, std::nullopt);
+}
 
 }  // namespace account

@@ -3,25 +3,40 @@
 // at sign-in and that every signed request carries as its bearer token. It is
 // never shown, logged or written to "account.json".
 //
-// The tokens are held for the life of the process, keyed by the account
-// identity "{e-mail} at {server_url}", so a different server or e-mail in the
-// account file finds no token. Signing in stores the token here; a sign-out or
-// a 401 reply forgets it.
+// The token lives in the system keyring as the password of the item
+// "{product} server" / "{e-mail} at {server_url}", so a different server or
+// e-mail in the account file finds no token. One entry of it is cached in
+// memory: the identity last looked up and the token found for it (or none).
+// Signing in stores the token; signing out or a 401 reply forgets it.
 #include <optional>
 #include <string>
 
 #include "account/account_config.hpp"
+#include "lib/result.hpp"
+#include "platform/keyring.hpp"
+
+namespace lib {
+class App;
+}
 
 namespace account {
 
-// The token of the account the file names, or none (no e-mail, or no token).
-std::optional<std::string> sign_in_token(const AccountConfig& config);
+inline constexpr const char* kNotSignedInText = "Not signed in.";
 
-// Remembers the token (none forgets it) for the account the file names; a
-// file without e-mail names no account, and nothing is kept for it.
+// The keyring item that holds the token of the account the file names; a file
+// without e-mail names no account and fails with "Not signed in.".
+lib::Result<platform::KeyringItem> sign_in_entry(const lib::App& app, const AccountConfig& config);
+
+// The token of the account the file names, or none (no e-mail, no item, or a
+// keyring that can't be read). The keyring is read only when the cache holds
+// another identity; the lock is held across the read, so concurrent first
+// lookups read it one after the other.
+std::optional<std::string> sign_in_token(const lib::App& app, const AccountConfig& config);
+
+// Puts the token (none: no token) into the cache for the file's identity.
 void cache_sign_in_token(const AccountConfig& config, std::optional<std::string> token);
 
-// Forgets the token of the account the file names.
-void forget_sign_in(const AccountConfig& config);
+// Deletes the token's keyring item (a failure is ignored) and caches none.
+void forget_sign_in(const lib::App& app, const AccountConfig& config);
 
 }  // namespace account

@@ -4,6 +4,7 @@
 #include "account/account_config.hpp"
 #include "account/open_url.hpp"
 #include "account/server_request.hpp"
+#include "account/sign_in_commands.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
@@ -203,9 +204,9 @@ std::vector<Command> build_table() {
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
         maybe_text("inviteCode"), maybe_text("termsVersion")},
-       later},
-      {"account_sign_out", Task, {}, later},
-      {"account_signup_info", Task, {}, later},
+       account::account_sign_in},
+      {"account_sign_out", Task, {}, account::account_sign_out},
+      {"account_signup_info", Task, {}, account::account_signup_info},
       {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, later},

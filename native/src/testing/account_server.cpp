@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "account/login_key.hpp"
 #include "testing/temp_home.hpp"
 
 namespace testing_support {
@@ -141,13 +142,50 @@ std::vector<RecordedRequest> StandInAccountServer::requests() const {
   return requests_;
 }
 
-std::pair<int, std::string> StandInAccountServer::reply_for(const RecordedRequest& request) const {
+void StandInAccountServer::add_user(const std::string& email, const std::string& password, const std::string& name,
+                                    const std::string& code) {
+  std::lock_guard lock(mutex_);
+  users_[account::normalized_email(email)] = {account::login_key(email, password), name, code};
+}
+
+std::pair<int, std::string> StandInAccountServer::auth_reply(const std::string& route, const RecordedRequest& request,
+                                                             const json& body) {
+  std::lock_guard lock(mutex_);
+  if (route == "/api/auth/logout") {
+    ended_tokens_.push_back(request.authorization);
+    return {204, ""};
+  }
+  if (route == "/api/auth/signup") return {200, R"({"invite_required":false})"};
+  const std::string email = body.value("email", "");
+  const std::string key = account::normalized_email(email);
+  if (route == "/api/auth/register") {
+    if (users_.contains(key)) return {422, R"({"errors":{"email":["That email already has an account."]}})"};
+    users_[key] = {body.value("password", ""), body.value("name", ""), ""};
+  } else {
+    auto user = users_.find(key);
+    if (user == users_.end() || user->second.login_key != body.value("password", ""))
+      return {422, R"({"errors":{"password":["That email and password don't match."]}})"};
+    const json code = body.value("code", json());
+    if (!user->second.code.empty() && code != json(user->second.code))
+      return {422, R"({"errors":{"code":["Enter the code from your authenticator app."]}})"};
+  }
+  const std::string token = "stand-in-token-" + std::to_string(++tokens_issued_);
+  return {200, json{{"token", token}, {"user", {{"email", email}, {"name", users_[key].name}}}}.dump()};
+}
+
+std::pair<int, std::string> StandInAccountServer::reply_for(const RecordedRequest& request) {
   const std::string route = request.path.substr(0, request.path.find('?'));
   {
     std::lock_guard lock(mutex_);
     if (auto found = answers_.find(request.method + " " + route); found != answers_.end()) return found->second;
   }
   const json body = json::parse(request.body, nullptr, false);
+  if (route.starts_with("/api/auth/")) return auth_reply(route, request, body.is_object() ? body : json::object());
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& ended : ended_tokens_)
+      if (request.authorization == ended) return {401, R"({"message":"Unauthenticated."})"};
+  }
   if (request.method == "POST" && route == "/api/tax/calculate")
     return {200, tax_calculation_fixture(body.is_object() ? body : json::object()).dump()};
   if (route.starts_with("/api/stripe/")) return stripe_fixture(request.method, route, body.is_object() ? body : json::object());

@@ -46,8 +46,15 @@ class StandInAccountServer {
 
   std::vector<RecordedRequest> requests() const;
 
+  // An account that "/api/auth/login" signs in: the password is checked as its
+  // login key; with a code, the sign-in asks for it first. Each sign-in hands
+  // out a new token; "/api/auth/logout" ends it, and a request with an ended
+  // token is answered 401. "/api/auth/register" adds an account.
+  void add_user(const std::string& email, const std::string& password, const std::string& name,
+                const std::string& code = "");
+
  private:
-  std::pair<int, std::string> reply_for(const RecordedRequest& request) const;
+  std::pair<int, std::string> reply_for(const RecordedRequest& request);
 
   std::filesystem::path folder_;
   std::filesystem::path ca_file_;
@@ -57,6 +64,16 @@ class StandInAccountServer {
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::pair<int, std::string>> answers_;
+  struct User {
+    std::string login_key;
+    std::string name;
+    std::string code;
+  };
+  std::map<std::string, User> users_;  // by normalised e-mail
+  std::vector<std::string> ended_tokens_;
+  int tokens_issued_ = 0;
+  std::pair<int, std::string> auth_reply(const std::string& route, const RecordedRequest& request,
+                                         const nlohmann::ordered_json& body);
 };
 
 // The built-in answer of POST /api/tax/calculate: every line of the request

@@ -1,0 +1,178 @@
+#include "account/sign_in_commands.hpp"
+
+#include <cstdio>
+
+#include "account/login_key.hpp"
+#include "account/sign_in.hpp"
+#include "company/launch.hpp"
+#include "company/open.hpp"
+#include "company/user_name.hpp"
+#include "lib/app.hpp"
+#include "lib/text.hpp"
+#include "you/you.hpp"
+
+namespace account {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kCodePrefix = "[code] ";
+constexpr const char* kEmailCodePrefix = "[email-code] ";
+
+size_t character_count(std::string_view text) {
+  size_t count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+std::optional<std::string> text_at(const json& value, const char* pointer) {
+  const json::json_pointer where(pointer);
+  if (!value.contains(where) || !value.at(where).is_string()) return std::nullopt;
+  return value.at(where).get<std::string>();
+}
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+const json* errors_of(const json& reply) {
+  if (!reply.is_object()) return nullptr;
+  auto errors = reply.find("errors");
+  return errors != reply.end() && errors->is_object() ? &*errors : nullptr;
+}
+
+// The server asks for the typed password itself to move an account off an
+// older login scheme.
+bool asks_for_legacy_password(const json& reply) {
+  const json* errors = errors_of(reply);
+  return errors && errors->contains("legacy_password");
+}
+
+bool asks_for(const json& reply, const char* code) {
+  const json* errors = errors_of(reply);
+  return errors && errors->contains(code) && !errors->contains("email");
+}
+
+json sign_in_body(lib::App& app, const lib::Args& args, bool sign_up) {
+  const std::string email = args.text("email");
+  json body = {{"email", std::string(lib::trim_blanks(email))},
+               {"password", derive_login_key(app, email, args.text("password"))},
+               {"name", text_or_null(args.optional_text("name"))},
+               {"invite_code", text_or_null(args.optional_text("inviteCode"))},
+               {"code", text_or_null(args.optional_text("code"))},
+               {"email_code", text_or_null(args.optional_text("emailCode"))},
+               {"device_name", kDeviceName}};
+  if (sign_up) {
+    const auto terms = args.optional_text("termsVersion");
+    body["accept_terms"] = terms.has_value();
+    body["terms_version"] = text_or_null(terms);
+    body["app_version"] = app.config.version;
+  }
+  return body;
+}
+
+// Fills in the person's name from the account when "you.json" has none.
+void fill_in_name(lib::App& app, const std::optional<std::string>& account_name) {
+  const auto current = you::you_name(app.folders.data);
+  if (current && !lib::trim_blanks(*current).empty()) return;
+  if (!account_name) return;
+  const std::string name(lib::trim_blanks(*account_name));
+  if (name.empty()) return;
+  auto written = you::change_you_settings(app.folders.data, [&](json& settings) { settings["name"] = name; });
+  if (written) app.events.emit("name-filled", name);
+}
+
+// After a sign-in or sign-out the open company may belong to another account:
+// then the first recent company the account may open (or the default file)
+// opens in its place.
+lib::Status recheck_open_company(lib::App& app, bool signed_in) {
+  auto open = company::company_snapshot(app);
+  if (!open || open->backup_path) return {};
+  const std::filesystem::path path = open->path;
+  const auto capture = company::read_capture_account(path);
+  if (!signed_in && company::account_may_open(app, capture.account, capture.shared)) return {};
+  auto fallback = company::launch_fallback(app);
+  if (!fallback) return fallback.failure();
+  if (*fallback == path) return {};
+  auto opened = company::open_company(app, *fallback, false);
+  if (!opened) return opened.failure();
+  app.events.emit("company-switched", nullptr);
+  return {};
+}
+
+}  // namespace
+
+lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, const JsonReply& reply) {
+  const json& value = reply.value;
+  if (!is_success(reply.status)) {
+    const std::string text = server_error_text(reply.status, value);
+    if (asks_for(value, "email_code")) return lib::fail(kEmailCodePrefix + text);
+    if (asks_for(value, "code")) return lib::fail(kCodePrefix + text);
+    return lib::fail(text);
+  }
+  if (value.is_object() && value.value("verify_email", json()) == json(true)) {
+    const auto message = text_at(value, "/message");
+    return lib::fail(kEmailCodePrefix + message.value_or("Enter the code we emailed you."));
+  }
+  const auto token = text_at(value, "/token");
+  if (!token) return lib::fail(kNoTokenText);
+
+  const AccountConfig signed_in{loaded.server_url, text_at(value, "/user/email"), text_at(value, "/user/name")};
+  auto entry = sign_in_entry(app, signed_in);
+  if (!entry) return entry.failure();
+  if (auto stored = platform::write_keyring_item(*entry, *token); !stored)
+    return lib::fail("Couldn't save the sign-in to the " + std::string(platform::kKeyringName) + ": " +
+                     stored.failure().message);
+  cache_sign_in_token(signed_in, *token);
+  if (auto saved = save_account_config(app, signed_in); !saved) return saved.failure();
+  json status = read_account_status(app);
+
+  // This computer's account key pair comes with the account keys; until then
+  // a sign-in sets up none. What follows never makes the sign-in fail.
+  fill_in_name(app, signed_in.name);
+  (void)recheck_open_company(app, true);
+  company::update_company_user_name(app);
+  return status;
+}
+
+lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
+  const AccountConfig loaded = load_account_config(app);
+  const bool sign_up = args.optional_text("name").has_value();
+  if (sign_up && character_count(args.text("password")) < kPasswordMinCharacters)
+    return lib::fail(kPasswordTooShortText);
+
+  json body = sign_in_body(app, args, sign_up);
+  const char* route = sign_up ? "/api/auth/register" : "/api/auth/login";
+  auto reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
+  if (!reply) return reply.failure();
+  if (!sign_up && asks_for_legacy_password(reply->value)) {
+    body["legacy_password"] = args.text("password");
+    reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
+    if (!reply) return reply.failure();
+  }
+  return complete_sign_in(app, loaded, *reply);
+}
+
+lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
+  const AccountConfig config = load_account_config(app);
+  // The server is told when it can be; this computer signs out either way.
+  if (auto token = sign_in_token(app, config))
+    (void)server_json(app, config, "POST", "/api/auth/logout", token, nullptr);
+  forget_sign_in(app, config);
+  // This computer's account key item comes with the account keys: none is kept yet.
+  if (auto saved = save_account_config(app, {config.server_url, std::nullopt, std::nullopt}); !saved)
+    return saved.failure();
+  if (auto rechecked = recheck_open_company(app, false); !rechecked) return rechecked.failure();
+  return json(nullptr);
+}
+
+lib::Result<json> account_signup_info(lib::App& app, const lib::Args&) {
+  auto reply = server_json(app, load_account_config(app), "GET", "/api/auth/signup", std::nullopt, nullptr);
+  if (!reply) return reply.failure();
+  if (!is_success(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  return std::move(reply->value);
+}
+
+}  // namespace account

@@ -1,0 +1,33 @@
+#pragma once
+// Signing this computer in to an online account (or signing up), and out
+// again. A sign-in that needs a second step fails with a text that begins with
+// "[code] " (ask for the authenticator code) or "[email-code] " (ask for the
+// code from the e-mail); the screen asks for it and calls again.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "account/account_config.hpp"
+#include "account/server.hpp"
+#include "lib/dispatch.hpp"
+
+namespace account {
+
+inline constexpr const char* kPasswordTooShortText = "Use a password of at least 10 characters.";
+inline constexpr const char* kNoTokenText = "The server didn't send a sign-in token.";
+inline constexpr const char* kDeviceName = "Wendrosil for Linux";
+inline constexpr size_t kPasswordMinCharacters = 10;
+
+// The end every sign-in shares (sign-in, sign-up, password reset): a 2xx reply
+// stores its token and its user in the account file and answers the account
+// status; another reply becomes the server's sentence, with the prefix of the
+// code it asks for.
+lib::Result<nlohmann::ordered_json> complete_sign_in(lib::App& app, const AccountConfig& loaded,
+                                                     const JsonReply& reply);
+
+// The commands.
+lib::Result<nlohmann::ordered_json> account_sign_in(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_sign_out(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_signup_info(lib::App& app, const lib::Args& args);
+
+}  // namespace account

@@ -1,0 +1,49 @@
+#include "platform/keyring.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "testing/keyring_session.hpp"
+
+namespace {
+
+// Writes, replaces, reads and deletes one item, and checks that a second item
+// with the same service is apart from it.
+void exercise_store() {
+  const platform::KeyringItem item{"Wendrosil test", "ann@example.com at https://a.test"};
+  const platform::KeyringItem other{"Wendrosil test", "bob@example.com at https://a.test"};
+  ASSERT_TRUE(platform::write_keyring_item(item, "first"));
+  ASSERT_TRUE(platform::write_keyring_item(item, "second"));
+  ASSERT_TRUE(platform::write_keyring_item(other, "bob's"));
+  EXPECT_EQ(*platform::read_keyring_item(item), std::optional<std::string>("second"));
+  ASSERT_TRUE(platform::delete_keyring_item(item));
+  EXPECT_EQ(*platform::read_keyring_item(item), std::nullopt);
+  EXPECT_EQ(*platform::read_keyring_item(other), std::optional<std::string>("bob's"));
+  // Deleting what isn't there is no failure.
+  EXPECT_TRUE(platform::delete_keyring_item(item));
+  ASSERT_TRUE(platform::delete_keyring_item(other));
+}
+
+TEST(Keyring, KeepsItemsInGnomeKeyringOnTheSessionBus) {
+  testing_support::use_keyring_session();
+  ASSERT_FALSE(platform::keyring_is_in_memory());
+  exercise_store();
+}
+
+TEST(Keyring, WithoutASessionBusKeepsItemsInMemoryOnly) {
+  testing_support::use_keyring_session();
+  const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_TRUE(platform::keyring_is_in_memory());
+  exercise_store();
+  const platform::KeyringItem kept{"Wendrosil test", "memory only"};
+  ASSERT_TRUE(platform::write_keyring_item(kept, "secret"));
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  // Nothing of it reached the Secret Service.
+  EXPECT_EQ(*platform::read_keyring_item(kept), std::nullopt);
+}
+
+}  // namespace

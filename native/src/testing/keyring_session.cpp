@@ -1,0 +1,49 @@
+#include "testing/keyring_session.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace testing_support {
+
+namespace {
+
+std::string run_for_output(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("couldn't run " + command);
+  std::string output;
+  char buffer[512];
+  while (size_t read = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, read);
+  if (pclose(pipe) != 0) throw std::runtime_error(command + " failed: " + output);
+  return output;
+}
+
+pid_t bus_pid = 0;
+
+// The keyring daemon leaves when its bus goes away.
+void stop_bus() {
+  if (bus_pid > 0) kill(bus_pid, SIGTERM);
+}
+
+}  // namespace
+
+void use_keyring_session() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Two lines: the bus address, then the daemon's process id.
+    const std::string bus = run_for_output("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null");
+    const size_t newline = bus.find('\n');
+    if (newline == std::string::npos) throw std::runtime_error("dbus-daemon printed no address");
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, newline).c_str(), 1);
+    bus_pid = static_cast<pid_t>(std::stol(bus.substr(newline + 1)));
+    std::atexit(stop_bus);
+    // The password only unlocks the throwaway login keyring it creates.
+    run_for_output("printf 'test keyring' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
+  });
+}
+
+}  // namespace testing_support

@@ -1,0 +1,47 @@
+import { describe, expect, test } from 'vitest';
+import { standInAccountServer } from './accountServer';
+import { dismissWelcome, ledgerSession } from './ledgerSession';
+
+const DAY = 86_400;
+
+// The Banking screen's Sync of the online payments, against the stand-in
+// account server: Stripe holds 250.00 that the books don't show, so after the
+// download the screen offers it as the opening balance.
+describe("Banking's Sync of the online payments", () => {
+  const server = standInAccountServer();
+  const s = ledgerSession(() => server.appArgs());
+  const connectedAt = Math.floor(Date.now() / 1000) - 10 * DAY;
+  server.answer('GET /api/stripe/status', () => ({ connected: true, connected_at: connectedAt }));
+  server.answer('POST /api/stripe/activity', () => ({
+    items: [], links: [], balance: { available_cents: 20_000, pending_cents: 5_000, payouts: [] }, complete: true, until: null,
+  }));
+
+  test('a sync with nothing new offers what Stripe holds as the opening balance, and records it', async () => {
+    await dismissWelcome(s.page);
+    server.addAccount('ann@example.com', 'Ann Example');
+    await s.ok('account_sign_in', { email: 'ann@example.com', password: 'correct horse battery' });
+    const [clearing, fees] = [(await s.ok('new_row_id', { table: 'accounts' })) as number, (await s.ok('new_row_id', { table: 'accounts' })) as number];
+    await s.write(
+      { sql: "INSERT INTO accounts (id, name, type, subtype, detail) VALUES ($1, 'Stripe', 'asset', 'bank', 'payment_processor')", params: [clearing] },
+      { sql: "INSERT INTO accounts (id, name, type) VALUES ($1, 'Stripe fees', 'expense')", params: [fees] },
+      { sql: "INSERT INTO settings (key, value) VALUES ('stripe_connected', '1'), ('stripe_account', $1), ('stripe_fee_account', $2)", params: [String(clearing), String(fees)] },
+    );
+
+    await s.go('Banking', 'Books');
+    const sync = s.page.getByRole('button', { name: 'Sync', exact: true });
+    await expect.poll(() => sync.getAttribute('title')).toBe('Download from Stripe. Last: never.');
+    await s.page.getByText('Not synced yet').waitFor();
+    await sync.click();
+    await s.page.getByText('No new transactions.').waitFor();
+    await s.page.getByText(/^Synced today /).waitFor();
+
+    await s.page.getByRole('button', { name: 'Record 250.00 as the opening balance' }).click();
+    await s.page.getByText("Recorded 250.00 as Stripe's opening balance.").waitFor();
+    const connectedOn = new Date(connectedAt * 1000);
+    const date = `${connectedOn.getFullYear()}-${String(connectedOn.getMonth() + 1).padStart(2, '0')}-${String(connectedOn.getDate()).padStart(2, '0')}`;
+    expect(await s.select("SELECT t.date, t.memo, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id WHERE t.memo = 'Opening balance: Stripe' AND s.account_id = $1", [clearing])).toEqual([
+      { date, memo: 'Opening balance: Stripe', account_id: clearing, amount: 25_000 },
+    ]);
+    expect(server.sent('/api/stripe/activity')).toHaveLength(1);
+  });
+});
