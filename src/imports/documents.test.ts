@@ -61,6 +61,7 @@ B-1,Acme Supply Co.,2025-03-01,,Net 30,Postage,Stamps,60.00,100.00
 B-2,"Northwind Traders, Inc.",2025-03-02,2025-03-20,,Supplies,Toner,75.50,75.50
 B-2,New Vendor,2025-03-02,,Due on receipt,Supplies,Cups,12.00,12.00
 C-9,Acme Supply Co.,2025-03-04,,,Supplies,Returned paper,-20.00,-20.00
+C-10,Acme Supply Co.,2025-03-04,,,Supplies,Returned ink,-1.00,-1.00
 B-3,Acme Supply Co.,2024-12-30,,,Supplies,Old order,5.00,5.00
 B-4,Acme Supply Co.,2025-03-05,,,Supplies,Short,5.00,9.00
 `;
@@ -75,11 +76,12 @@ describe('parseDocumentRows', () => {
       ['bill', 'B-2', 'Northwind Traders, Inc.', '2025-03-02', '2025-03-20', 7550, 1],
       ['bill', 'B-2', 'New Vendor', '2025-03-02', '2025-03-02', 1200, 1],
       ['vendor_credit', 'C-9', 'Acme Supply Co.', '2025-03-04', null, 2000, 1],
+      ['vendor_credit', 'C-10', 'Acme Supply Co.', '2025-03-04', null, 100, 1],
       ['bill', 'B-3', 'Acme Supply Co.', '2024-12-30', null, 500, 1],
       ['bill', 'B-4', 'Acme Supply Co.', '2025-03-05', null, 900, 1],
     ]);
     expect(parsed.documents[3].lines[0]).toMatchObject({ amount: -2000, quantity: '1', rate: '-20.00' });
-    expect(parsed.documents.map((d) => d.problem)).toEqual([null, null, null, null, null, 'Its lines add up to 5.00, but its total is 9.00.']);
+    expect(parsed.documents.map((d) => d.problem)).toEqual([null, null, null, null, null, null, 'Its lines add up to 5.00, but its total is 9.00.']);
   });
 
   test.each([
@@ -110,7 +112,7 @@ describe('billsFromDocuments', () => {
       { kind: 'bill', payeeId: 1, reference: 'OLD-1', date: '2025-01-01', total: 900 },
     ];
     const { bills, left } = billsFromDocuments(documents, { accounts, payees: PAYEES, existing, booksStart: '2025-01-01' });
-    expect(left).toEqual(['1 already here', '1 before your start date', '1 vendor credit']);
+    expect(left).toEqual(['1 already here', '1 before your start date', '2 vendor credits']);
     expect(bills.map((b) => [b.vendorId, b.vendorName, b.number, b.warning])).toEqual([
       [1, 'Acme Supply Co.', 'B-1', null],
       [null, 'New Vendor', 'B-2', null],
@@ -125,7 +127,7 @@ describe('billsFromDocuments', () => {
   test('remembered categories survive only while their account can still take a bill line', () => {
     const remembered = readRememberedCategories(JSON.stringify({ supplies: 11, postage: 12, junk: 'x' }));
     expect(remembered).toEqual({ supplies: 11, postage: 12 });
-    expect(readRememberedCategories('[1]')).toEqual({});
+    expect([readRememberedCategories('[1]'), readRememberedCategories('not json'), readRememberedCategories(null)]).toEqual([{}, {}, {}]);
     const lines = [
       { accountId: null, fileCategory: ' Supplies ' },
       { accountId: 10, fileCategory: 'Postage' },
@@ -134,6 +136,7 @@ describe('billsFromDocuments', () => {
       { accountId: 11, fileCategory: ' Supplies ' },
       { accountId: 10, fileCategory: 'Postage' },
     ]);
+    expect(rememberCategories({}, [{ accountId: null, fileCategory: 'Fuel' }, { accountId: 3, fileCategory: '' }])).toEqual({});
     expect(rememberCategories(remembered, lines)).toEqual({ supplies: 11, postage: 10 });
   });
 });
