@@ -50,6 +50,8 @@ export interface BillFormProps {
   editing: SavedTransaction | null;
   presetVendorId: number | null;
   presetOrderId?: number | null;
+  // A file dropped on the bills list, read once the form opens.
+  file?: string | null;
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
@@ -65,7 +67,7 @@ const openBillsForCredit = (vendorId: number, creditId: number | null): Promise<
 // What a vendor says is owed (a bill) or owes back (a vendor credit, which
 // can be applied to the vendor's open bills).
 export function BillForm(props: BillFormProps) {
-  const { kind, accounts, editing, presetVendorId, presetOrderId = null, onClose, onSaveAndNew, onOpenTransaction, onPayBill, onRecordRefund } = props;
+  const { kind, accounts, editing, presetVendorId, presetOrderId = null, file = null, onClose, onSaveAndNew, onOpenTransaction, onPayBill, onRecordRefund } = props;
   // Vendors added from the vendor field join the list the form was given.
   const [payees, setPayees] = useState(props.payees);
   const [addingVendor, setAddingVendor] = useState<string | null>(null);
@@ -126,6 +128,12 @@ export function BillForm(props: BillFormProps) {
   });
   const attachments = useFormAttachments(editingId, reading.reading);
   attachmentsRef.current = attachments;
+  const fileRead = useRef(false);
+  useEffect(() => {
+    if (file === null || fileRead.current) return;
+    fileRead.current = true;
+    void reading.readPaths([file]);
+  }, [file, reading]);
   const inventoryOn = useInventoryOn();
   const vendor = vendors.find((v) => v.id === vendorId) ?? null;
   const built = billSplits(payableId, lines, start.mainSplitId);

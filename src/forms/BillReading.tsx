@@ -255,7 +255,7 @@ export function useBillReading(form: BillReadingForm) {
     />
   );
   const idle = fill.state.reading === null && fill.state.result === null && !walk;
-  return { banner, reading, touch, afterSave, walking: walk !== null, idle, forgetVendor: () => setUnknownVendor(null) };
+  return { banner, reading, readPaths, touch, afterSave, idle, forgetVendor: () => setUnknownVendor(null) };
 }
 
 function WalkLead({ walk, onSkip }: { walk: Walk; onSkip: () => void }) {
