@@ -18,7 +18,7 @@ import {
   type PoFormLine,
   type PurchaseOrder,
 } from '../purchases';
-import { AccountPicker, ComboBox, DateField, inventoryAccountFor, LineSection, LineTagButton, PageStatus, useQuery, useSectionOpen, useTagChoices, type LineTags } from '../ui';
+import { AccountPicker, ComboBox, DateField, inventoryAccountFor, LineErrorRow, LineSection, LineTagButton, PageStatus, useQuery, useSectionOpen, useTagChoices, type LineTags } from '../ui';
 import { useFormSave } from './formSave';
 import { TransactionFormShell } from './TransactionFormShell';
 
@@ -206,11 +206,7 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
                 )}
               </td>
             </tr>
-            {error && (
-              <tr className="line-error">
-                <td colSpan={7}>{error}</td>
-              </tr>
-            )}
+            <LineErrorRow error={error} columns={section === 'item' ? 6 : 7} />
           </tbody>
         );
       })}
