@@ -114,4 +114,18 @@ describe('purchase forms read documents', () => {
     ]);
     expect(await s.select("SELECT value FROM settings WHERE key = 'bill_file_categories'")).toEqual([{ value: `{"paper":${STARTER.officeSupplies}}` }]);
   });
+
+  test('an expense reads a receipt into payee, date, ref and amount', async () => {
+    const { page } = s;
+    const receipt = file('receipt.pdf', textPdf([['Corner Cafe', 'Receipt', 'Invoice: 7731', 'Date: 05/02/2025', 'Total 18.40']]));
+    await page.getByRole('button', { name: 'New', exact: true }).click();
+    await page.getByRole('menuitem', { name: /^Expense/ }).click();
+    await page.getByRole('heading', { name: 'New expense' }).waitFor();
+    await page.getByText('Tip: drop a receipt PDF or photo onto this window to fill this in.').waitFor();
+    await attach(receipt);
+    await page.getByText('filled payee Corner Cafe, date 05/02/2025, ref 7731, amount 18.40. Check before saving.').waitFor();
+    expect(await page.getByLabel('Payee').inputValue()).toBe('Corner Cafe');
+    expect(await page.getByLabel('Ref / check #').inputValue()).toBe('7731');
+    await expect.poll(() => page.getByLabel('Amount 1').inputValue()).toBe('18.40');
+  });
 });
