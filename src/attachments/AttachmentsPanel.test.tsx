@@ -73,7 +73,7 @@ describe('AttachmentsPanel of a saved transaction', () => {
   it('lists saved files with sizes, Autofill only on documents, and removes without asking', async () => {
     const back = backEndWithRows([saved(1, 'receipt.pdf', { email_with: 1 }), saved(2, 'notes.txt', { size: 300 })]);
     const reads: string[] = [];
-    render(<Form id={7} emailLabel="Email with invoice" onRead={(r) => void r.load.then((text) => reads.push(`${r.name}: ${text}`))} />);
+    render(<Form id={7} emailLabel="Email with invoice" onRead={(r) => void r.load().then((text) => reads.push(`${r.name}: ${text}`))} />);
     await waitFor(() => expect(rowTexts()).toEqual(['📎 receipt.pdf2 KBEmail with invoiceAutofill×', '📎 notes.txt300 BEmail with invoice×']));
     expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([true, false]);
     expect(screen.getAllByTitle('Attach it to the email along with the PDF')).toHaveLength(2);
@@ -149,7 +149,7 @@ describe('AttachmentsPanel of a new transaction', () => {
     render(<Form id={null} onRead={(r) => reads.push(r)} />);
     dropOnWindow(['/home/pat/bill.pdf', '/home/pat/notes.txt']);
     fireEvent.click(await screen.findByRole('button', { name: 'Autofill' }));
-    await expect(reads[0].load).resolves.toBe('ACME   86.20');
+    await expect(reads[0].load()).resolves.toBe('ACME   86.20');
     expect(reads[0].name).toBe('bill.pdf');
     expect(back.callsOf('read_document')).toEqual([{ path: '/home/pat/bill.pdf' }]);
 

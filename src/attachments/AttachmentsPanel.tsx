@@ -10,7 +10,9 @@ import './attachments.css';
 // A document handed to the form's Autofill: its name and its text, being read.
 export interface ReadRequest {
   name: string;
-  load: Promise<string>;
+  load: () => Promise<string>;
+  // Where a file waiting to be attached lives (a saved one has none).
+  path?: string;
 }
 
 export interface AttachmentsPanelProps {
@@ -18,6 +20,8 @@ export interface AttachmentsPanelProps {
   acceptDrops?: boolean;
   // Offers Autofill on PDFs and photos; the form fills itself from the text.
   onRead?: (request: ReadRequest) => void;
+  // Which files offer Autofill: PDFs and photos unless the form reads more.
+  canRead?: (name: string) => boolean;
   // Offers a box per file to send it with the transaction's e-mail.
   emailLabel?: string;
 }
@@ -26,7 +30,7 @@ export const DROP_TO_ATTACH = 'Drop to attach';
 
 // A transaction's files: the saved ones, then those waiting for the
 // transaction to be saved.
-export function AttachmentsPanel({ controller, acceptDrops = true, onRead, emailLabel }: AttachmentsPanelProps) {
+export function AttachmentsPanel({ controller, acceptDrops = true, onRead, canRead = isReadableDocument, emailLabel }: AttachmentsPanelProps) {
   const [pickError, setPickError] = useState<string | null>(null);
   // The drop target stays put while the controller changes from render to
   // render (a bank line's controller is made anew each time).
@@ -70,7 +74,7 @@ export function AttachmentsPanel({ controller, acceptDrops = true, onRead, email
                 emailLabel={emailLabel}
                 emailed={row.email_with === 1}
                 onEmail={(on) => void controller.setEmail(row.id, on)}
-                onRead={onRead && (() => onRead({ name: row.file_name, load: readAttachment(row.id) }))}
+                onRead={onRead && canRead(row.file_name) ? () => onRead({ name: row.file_name, load: () => readAttachment(row.id) }) : undefined}
                 onRemove={() => void controller.remove(row.id)}
               />
             </li>
@@ -83,7 +87,7 @@ export function AttachmentsPanel({ controller, acceptDrops = true, onRead, email
                 emailLabel={emailLabel}
                 emailed={controller.pendingEmail.includes(path)}
                 onEmail={(on) => void controller.setEmail(path, on)}
-                onRead={onRead && (() => onRead({ name: fileNameOfPath(path), load: readDocument(path) }))}
+                onRead={onRead && canRead(fileNameOfPath(path)) ? () => onRead({ name: fileNameOfPath(path), load: () => readDocument(path), path }) : undefined}
                 onRemove={() => controller.removePending(path)}
               />
             </li>
@@ -113,7 +117,7 @@ function FileActions({ name, emailLabel, emailed, onEmail, onRead, onRemove }: F
           {emailLabel}
         </label>
       )}
-      {onRead && isReadableDocument(name) && (
+      {onRead && (
         <button type="button" className="link-button" onClick={onRead}>
           Autofill
         </button>

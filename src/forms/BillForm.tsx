@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
 import { deleteTransaction, loadPayees, markAsVendor, saveTransaction, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import { CustomerVendorForm, TermsSelect } from '../payees';
@@ -26,7 +26,7 @@ import {
   type PurchaseOrder,
   type SavedSplit,
 } from '../purchases';
-import { useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../app/context';
 import { ComboBox, DateField, dropTopForm, type ComboOption, type MenuOption } from '../ui';
 import { BillStatusLine, CreditStatusLine } from './BillStatus';
 import { RECURRING_SAVE_LABEL } from './formContexts';
@@ -34,7 +34,8 @@ import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice'
 import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';
 import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments } from './formAttachments';
+import { useFormAttachments, type FormAttachments } from './formAttachments';
+import { useBillReading, type BillFields } from './BillReading';
 import { CreditApplyTable, useCreditRows, type CreditTarget } from './CreditApplyTable';
 import { PoToBillDialog } from './PoToBillDialog';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
@@ -49,6 +50,8 @@ export interface BillFormProps {
   editing: SavedTransaction | null;
   presetVendorId: number | null;
   presetOrderId?: number | null;
+  // A file dropped on the bills list, read once the form opens.
+  file?: string | null;
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
@@ -64,7 +67,7 @@ const openBillsForCredit = (vendorId: number, creditId: number | null): Promise<
 // What a vendor says is owed (a bill) or owes back (a vendor credit, which
 // can be applied to the vendor's open bills).
 export function BillForm(props: BillFormProps) {
-  const { kind, accounts, editing, presetVendorId, presetOrderId = null, onClose, onSaveAndNew, onOpenTransaction, onPayBill, onRecordRefund } = props;
+  const { kind, accounts, editing, presetVendorId, presetOrderId = null, file = null, onClose, onSaveAndNew, onOpenTransaction, onPayBill, onRecordRefund } = props;
   // Vendors added from the vendor field join the list the form was given.
   const [payees, setPayees] = useState(props.payees);
   const [addingVendor, setAddingVendor] = useState<string | null>(null);
@@ -93,7 +96,44 @@ export function BillForm(props: BillFormProps) {
   const [orders, setOrders] = useState<PurchaseOrder[] | null>(null);
   const [poDialog, setPoDialog] = useState(presetOrderId !== null);
   const { saving, message, setMessage, attempt } = useFormSave();
-  const attachments = useFormAttachments(editingId);
+  const { company } = useCompany();
+  // The reading of dropped files attaches them; the panel is made after it.
+  const attachmentsRef = useRef<FormAttachments | null>(null);
+  const setFields = (patch: Partial<BillFields>) => {
+    if (patch.vendorId !== undefined) setVendorId(patch.vendorId);
+    if (patch.number !== undefined) setNumber(patch.number);
+    if (patch.date !== undefined) setDate(patch.date);
+    if (patch.terms !== undefined) setTerms(patch.terms);
+    if (patch.dueDate !== undefined) setDueDate(patch.dueDate);
+    if (patch.lines !== undefined) setLines(withCategoryLine(patch.lines, newKey));
+  };
+  const reading = useBillReading({
+    isNew: editingId === null && !credit,
+    fields: { vendorId, number, date, terms, dueDate, lines },
+    vendors,
+    companyName: company.name,
+    accounts,
+    attachments: () => attachmentsRef.current as FormAttachments,
+    newKey,
+    setFields,
+    chooseVendor: (id, onDate, keepDue) => void chooseVendor(id, vendors, onDate, keepDue),
+    empty: () => {
+      const due = dueDateFor(today(), DEFAULT_TERMS_DAYS);
+      setFields({ vendorId: null, number: '', date: today(), terms: DEFAULT_TERMS_DAYS, dueDate: due, lines: [] });
+      setMemo('');
+      setShowErrors(false);
+    },
+    setMessage,
+    onAddVendor: (name) => setAddingVendor(name),
+  });
+  const attachments = useFormAttachments(editingId, reading.reading);
+  attachmentsRef.current = attachments;
+  const fileRead = useRef(false);
+  useEffect(() => {
+    if (file === null || fileRead.current) return;
+    fileRead.current = true;
+    void reading.readPaths([file]);
+  }, [file, reading]);
   const inventoryOn = useInventoryOn();
   const vendor = vendors.find((v) => v.id === vendorId) ?? null;
   const built = billSplits(payableId, lines, start.mainSplitId);
@@ -116,13 +156,16 @@ export function BillForm(props: BillFormProps) {
   }, [vendorId, credit, editingId]);
 
 
-  const chooseVendor = async (id: number | null, list: readonly PayeeRow[] = vendors) => {
+  // keepDue: the due date came from a document, so the vendor's terms don't move it.
+  const chooseVendor = async (id: number | null, list: readonly PayeeRow[] = vendors, onDate = date, keepDue = false) => {
     setVendorId(id);
     if (editingId !== null || id === null) return;
     const chosen = list.find((v) => v.id === id);
     const days = chosen?.terms_days ?? terms ?? DEFAULT_TERMS_DAYS;
-    setTerms(days);
-    setDueDate(dueDateFor(date, days));
+    if (!keepDue) {
+      setTerms(days);
+      setDueDate(dueDateFor(onDate, days));
+    }
     const suggestion = await suggestedCategory(id, 'bill').catch(() => null);
     if (suggestion) setLines((current) => (current[0] && !current[0].item && !current[0].accountId ? [{ ...current[0], accountId: suggestion.accountId }, ...current.slice(1)] : current));
   };
@@ -162,6 +205,10 @@ export function BillForm(props: BillFormProps) {
       await markAsVendor(vendorId!, true);
       const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
       const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied) + (attachFailure ? ` ${attachFailure}` : '');
+      if (await reading.afterSave(lines)) {
+        setMessage({ kind: 'ok', text });
+        return true;
+      }
       if (then === 'schedule' && onPayBill && (await billOwes(id)) > 0) {
         dropTopForm();
         onPayBill(vendorId!, id, true);
@@ -215,7 +262,13 @@ export function BillForm(props: BillFormProps) {
         attachments={attachments.panel}
         snapshot={snapshot}
         subtitle={statusLine}
-        aboveForm={<AlreadyEnteredNotice notice={already.notice} onOpen={credit ? undefined : onOpenTransaction} />}
+        aboveForm={
+          <>
+            {reading.banner}
+            <AlreadyEnteredNotice notice={already.notice} onOpen={credit ? undefined : onOpenTransaction} />
+            {reading.idle && editingId === null && !credit && <p className="muted">Tip: drop a bill PDF, photo or CSV onto this window to fill this in automatically.</p>}
+          </>
+        }
       >
         <div className="field-row">
           <label className="field">
@@ -223,7 +276,10 @@ export function BillForm(props: BillFormProps) {
             <ComboBox
               options={vendorOptions}
               selectedId={vendorId}
-              onSelect={(id) => void chooseVendor(typeof id === 'number' ? id : null)}
+              onSelect={(id) => {
+                reading.touch('vendor');
+                void chooseVendor(typeof id === 'number' ? id : null);
+              }}
               placeholder="Type a vendor name…"
               onCreate={(name) => setAddingVendor(name)}
               createLabel="Add new vendor"
@@ -233,7 +289,14 @@ export function BillForm(props: BillFormProps) {
           </label>
           <label className="field narrow">
             <span>{credit ? 'Credit no.' : 'Bill no.'}</span>
-            <input value={number} placeholder="From the vendor" onChange={(e) => setNumber(e.target.value)} />
+            <input
+              value={number}
+              placeholder="From the vendor"
+              onChange={(e) => {
+                reading.touch('number');
+                setNumber(e.target.value);
+              }}
+            />
           </label>
         </div>
         {note && (
@@ -250,6 +313,7 @@ export function BillForm(props: BillFormProps) {
             <DateField
               value={date}
               onChange={(e) => {
+                reading.touch('date');
                 setDate(e.target.value);
                 if (terms !== null && e.target.value) setDueDate(dueDateFor(e.target.value, terms));
               }}
@@ -274,6 +338,7 @@ export function BillForm(props: BillFormProps) {
                 <DateField
                   value={dueDate}
                   onChange={(e) => {
+                    reading.touch('due');
                     setDueDate(e.target.value);
                     setTerms(e.target.value ? termsFromDueDate(date, e.target.value) : null);
                   }}
@@ -285,7 +350,10 @@ export function BillForm(props: BillFormProps) {
         <PurchaseLinesEditor
           accounts={accounts}
           lines={lines}
-          onChange={setLines}
+          onChange={(next) => {
+            if (next[0]?.amount !== lines[0]?.amount) reading.touch('amount');
+            setLines(next);
+          }}
           typeOrder={BILL_TYPES}
           amountHint=""
           sectioned={sectionedLines(inventoryOn ? '1' : null, lines)}
@@ -320,6 +388,7 @@ export function BillForm(props: BillFormProps) {
           onClose={(_, id) => {
             setAddingVendor(null);
             if (id === undefined) return;
+            reading.forgetVendor();
             void loadPayees().then((list) => {
               setPayees(list);
               void chooseVendor(id, list);

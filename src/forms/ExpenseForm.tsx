@@ -1,5 +1,9 @@
-import { useMemo, useRef, useState } from 'react';
-import { today } from '../format';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { formatMoney, parseMoney, today } from '../format';
+import { fileNameOfPath, isReadableDocument, readDocument, useFileDrop, type ReadRequest } from '../attachments';
+import { readBillText } from '../imports';
+import { useCompany } from '../app/context';
+import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
 import {
   addPayee,
   deleteTransaction,
@@ -31,7 +35,7 @@ import { ChangeToBillDialog } from './ChangeToBillDialog';
 import { EntryEffects } from './EntryEffects';
 import { RECURRING_SAVE_LABEL } from './formContexts';
 import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments } from './formAttachments';
+import { useFormAttachments, type FormAttachments } from './formAttachments';
 import { PrintCheckButton } from '../purchases';
 import { MakeRecurringDialog } from '../recurring';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
@@ -87,9 +91,20 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
   const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
   const [printLater, setPrintLater] = usePrintLater(editing?.id ?? null);
   const { saving, message, setMessage, attempt } = useFormSave();
-  const attachments = useFormAttachments(editing?.id ?? null);
-  const inventoryOn = useInventoryOn();
   const editingId = editing?.id ?? null;
+  const receipt = useReceiptReading(kind === 'expense', editingId !== null, {
+    payees,
+    fields: { payee: payeeName, date, reference, amount: lines[0]?.amount ?? '' },
+    set: (set) => {
+      if (set.payee !== undefined) void choosePayee(set.payee);
+      if (set.date !== undefined) setDate(set.date);
+      if (set.reference !== undefined) setReference(set.reference);
+      if (set.amount !== undefined) setLines((current) => current.map((line, i) => (i === 0 ? { ...line, amount: set.amount } : line)));
+    },
+  });
+  const attachments = useFormAttachments(editingId, receipt.reading);
+  receipt.attachments.current = attachments;
+  const inventoryOn = useInventoryOn();
 
   const mainAccount = accounts.find((a) => a.id === mainId);
   const canPrintLater = showsPrintLater(kind, mainAccount?.subtype);
@@ -166,6 +181,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         setLines(withCategoryLine([], newKey));
         setShowErrors(false);
         setHint(null);
+        receipt.fill.dismiss();
         setMessage({ kind: 'ok', text });
         onSaveAndNew(text);
       } else if (then === 'recurring') setRecurringFor({ id, message: text });
@@ -218,12 +234,21 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         saveOptions={options}
         attachments={attachments.panel}
         snapshot={snapshot}
-        aboveForm={<AlreadyEnteredNotice notice={already.notice} />}
+        aboveForm={
+          <>
+            {receipt.banner}
+            <AlreadyEnteredNotice notice={already.notice} />
+            {receipt.tip && <p className="muted">Tip: drop a receipt PDF or photo onto this window to fill this in.</p>}
+          </>
+        }
       >
         <div className="field-row">
           <label className="field">
             <span>{words.payee}</span>
-            <input list={`payees-${kind}`} value={payeeName} placeholder="Optional" onChange={(e) => void choosePayee(e.target.value)} autoFocus={editingId === null} />
+            <input list={`payees-${kind}`} value={payeeName} placeholder="Optional" onChange={(e) => {
+                receipt.fill.touch('payee');
+                void choosePayee(e.target.value);
+              }} autoFocus={editingId === null} />
             <datalist id={`payees-${kind}`}>
               {payeeOptions.map((name) => (
                 <option key={name} value={name} />
@@ -246,7 +271,14 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         <div className="field-row">
           <label className="field narrow">
             <span>Date</span>
-            <DateField value={date} onChange={(e) => setDate(e.target.value)} required />
+            <DateField
+              value={date}
+              onChange={(e) => {
+                receipt.fill.touch('date');
+                setDate(e.target.value);
+              }}
+              required
+            />
           </label>
           <label className="field narrow">
             <span>{kind === 'expense' ? 'Ref / check #' : 'Reference'}</span>
@@ -254,7 +286,10 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
               value={waitsToPrint ? '' : reference}
               disabled={waitsToPrint}
               placeholder={waitsToPrint ? 'Numbered when printed' : 'Optional'}
-              onChange={(e) => setReference(e.target.value)}
+              onChange={(e) => {
+                receipt.fill.touch('reference');
+                setReference(e.target.value);
+              }}
             />
           </label>
           {canPrintLater && (
@@ -267,7 +302,10 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
         <PurchaseLinesEditor
           accounts={accounts}
           lines={lines}
-          onChange={setLines}
+          onChange={(next) => {
+            if (next[0]?.amount !== lines[0]?.amount) receipt.fill.touch('amount');
+            setLines(next);
+          }}
           typeOrder={words.types}
           amountHint={words.hint}
           sectioned={sectioned}
@@ -301,3 +339,65 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
   );
 }
 
+
+interface ReceiptFields {
+  payee: string;
+  date: string;
+  reference: string;
+  amount: string;
+}
+
+const RECEIPT_KEYS = ['payee', 'date', 'reference', 'amount'];
+
+// An expense reads a dropped receipt into its payee, date, reference and
+// amount; deposits and card credits only attach what is dropped on them.
+function useReceiptReading(
+  reads: boolean,
+  editing: boolean,
+  form: { payees: readonly PayeeRow[]; fields: ReceiptFields; set: (set: Partial<ReceiptFields>) => void },
+) {
+  const fill = useDocumentFill<ReceiptFields>(editing ? RECEIPT_KEYS : []);
+  const { company } = useCompany();
+  const attachments = useRef<FormAttachments | null>(null);
+  const latest = useRef(form);
+  latest.current = form;
+
+  const read = (name: string, load: () => Promise<string>) =>
+    fill.whileReading(name, async () => {
+      const text = await load();
+      const { payees, fields, set } = latest.current;
+      const found = readBillText(text, payees, company.name);
+      const payee = found.vendorId !== null ? (payees.find((p) => p.id === found.vendorId)?.name ?? null) : found.vendorName;
+      const amount = parseMoney(fields.amount);
+      set(
+        fill.fill(
+          name,
+          [
+            { key: 'payee', label: 'payee', current: fields.payee, found: payee, touched: false },
+            { key: 'date', label: 'date', current: fields.date, found: found.billDate, touched: false },
+            { key: 'reference', label: 'ref', current: fields.reference, found: found.number, touched: false },
+            { key: 'amount', label: 'amount', current: amount === null ? fields.amount : formatMoney(amount, false), found: found.amount === null ? null : formatMoney(found.amount, false), touched: false },
+          ],
+          fields,
+        ),
+      );
+    });
+  const readNow = useRef(read);
+  readNow.current = read;
+  const onDrop = useCallback(async (paths: string[]) => {
+    await attachments.current?.addPaths(paths);
+    const document = paths.find((p) => isReadableDocument(fileNameOfPath(p)));
+    if (document) await readNow.current(fileNameOfPath(document), () => readDocument(document));
+  }, []);
+  const dropped = useCallback((paths: string[]) => void onDrop(paths), [onDrop]);
+  useFileDrop('Drop a receipt to read it', dropped, reads);
+
+  const banner = reads ? <DocumentFillBanner fill={fill} onUse={(set) => latest.current.set(set)} onUndo={(before) => latest.current.set(before)} /> : null;
+  return {
+    fill,
+    attachments,
+    banner,
+    tip: reads && !editing && fill.state.reading === null && fill.state.result === null,
+    reading: reads ? { onRead: (request: ReadRequest) => void readNow.current(request.name, request.load) } : undefined,
+  };
+}

@@ -38,7 +38,7 @@ import {
   type ScheduledGroup,
   type ScheduledPayment,
 } from '../purchases';
-import { AccountPicker, ComboBox, DateField, type ComboOption } from '../ui';
+import { AccountPicker, ComboBox, DateField, LineErrorRow, type ComboOption } from '../ui';
 import { BillDialog } from './BillDialog';
 import { EntryEffects } from './EntryEffects';
 import { useFormSave } from './formSave';
@@ -302,11 +302,7 @@ export function PayBillsForm(props: PayBillsFormProps) {
                   />
                 </td>
               </tr>
-              {error && (
-                <tr className="line-error">
-                  <td colSpan={7}>{error}</td>
-                </tr>
-              )}
+              <LineErrorRow error={error} columns={7} />
             </tbody>
           );
         })}

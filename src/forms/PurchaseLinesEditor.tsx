@@ -1,17 +1,7 @@
 import { formatMoney, parseMoney } from '../format';
 import type { AccountRow, AccountType } from '../ledger';
 import { isBlankLine, newCategoryLine, withCategoryLine, type PurchaseLine } from '../purchases';
-import {
-  AccountPicker,
-  ItemLinesSection,
-  LineSection,
-  LineTagButton,
-  useSectionOpen,
-  useStockProducts,
-  useTagChoices,
-  type FormLine,
-  type LineTags,
-} from '../ui';
+import { AccountPicker, ItemLinesSection, LineErrorRow, LineSection, LineTagButton, useSectionOpen, useStockProducts, useTagChoices, type FormLine, type LineTags } from '../ui';
 
 export interface PurchaseLinesEditorProps {
   accounts: AccountRow[];
@@ -140,11 +130,7 @@ function CategoryTable({ accounts, lines, typeOrder, amountHint, sectioned, bill
                 )}
               </td>
             </tr>
-            {error && (
-              <tr className="line-error">
-                <td colSpan={4}>{error}</td>
-              </tr>
-            )}
+            <LineErrorRow error={error} columns={4} />
           </tbody>
         );
       })}

@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany, useInventoryOn } from '../app/context';
 import { addDays, formatDate, formatMoney, parseMoney, today } from '../format';
 import { loadProducts, type ProductRow } from '../inventory';
 import { loadAccounts, loadPayees, type AccountRow, type AccountType, type PayeeRow } from '../ledger';
@@ -18,7 +18,7 @@ import {
   type PoFormLine,
   type PurchaseOrder,
 } from '../purchases';
-import { AccountPicker, ComboBox, DateField, LineTagButton, PageStatus, useQuery, useTagChoices, type LineTags } from '../ui';
+import { AccountPicker, ComboBox, DateField, inventoryAccountFor, LineErrorRow, LineSection, LineTagButton, PageStatus, useQuery, useSectionOpen, useTagChoices, type LineTags } from '../ui';
 import { useFormSave } from './formSave';
 import { TransactionFormShell } from './TransactionFormShell';
 
@@ -81,6 +81,7 @@ function linesOf(order: PurchaseOrder | null, defaultAccount: number | null, new
 function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, onPrint, loaded }: PurchaseOrderFormProps & { loaded: Loaded }) {
   const { accounts, payees, numbers, products, order } = loaded;
   const tags = useTagChoices();
+  const inventoryOn = useInventoryOn();
   const { company } = useCompany();
   const counter = useRef(0);
   const newKey = () => `po${++counter.current}`;
@@ -98,21 +99,134 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
   const check = checkPurchaseOrder(vendorId, number, lines);
   const vendor = vendors.find((v) => v.id === vendorId);
   const update = (key: string, change: Partial<PoFormLine>) => setLines(lines.map((l) => (l.key === key ? { ...l, ...change } : l)));
-  const productOptions = products
-    .filter((p) => p.is_active === 1 || lines.some((l) => l.productId === p.id))
-    .map((p) => ({ id: p.id, name: p.name }));
-  // A chosen product brings its description, its cost and its cost account.
-  const chooseProduct = (line: PoFormLine, productId: number | null) => {
+  // Products and materials are stock: their lines are items when the form is sectioned.
+  const isStock = (productId: number | null | undefined) => products.some((p) => p.id === productId && p.kind !== 'service');
+  const isItemLine = (line: PoFormLine) => Boolean(line.item) || isStock(line.productId);
+  const sectioned = Boolean(inventoryOn) || lines.some((l) => l.item);
+  const entries = lines.map((line, index) => ({ line, index }));
+  const itemEntries = entries.filter((e) => isItemLine(e.line));
+  const categoryEntries = entries.filter((e) => !isItemLine(e.line));
+  const subtotal = (shown: readonly { index: number }[]) => shown.reduce((sum, e) => sum + (check.amounts[e.index] ?? 0), 0);
+  const [itemsOpen, setItemsOpen] = useSectionOpen(itemEntries.length);
+  const [categoriesOpen, setCategoriesOpen] = useSectionOpen(categoryEntries.length || 1);
+  const lineFor = (section: 'item' | 'category' | null): PoFormLine =>
+    section === 'item' ? { ...newPoLine(newKey(), null), item: true } : newPoLine(newKey(), defaultAccount);
+  // Opening the item section with nothing in it starts an item line.
+  const openItems = (open: boolean) => {
+    setItemsOpen(open);
+    if (open && itemEntries.length === 0) setLines([...lines, lineFor('item')]);
+  };
+  const productOptions = (section: 'item' | 'category' | null, line: PoFormLine) =>
+    products
+      .filter((p) => p.is_active === 1 || p.id === line.productId)
+      .filter((p) => section === null || (section === 'item') === (p.kind !== 'service'))
+      .map((p) => ({ id: p.id, name: p.name }));
+  // A chosen product brings its description and its cost; an item takes the
+  // inventory account, a category line the product's cost account.
+  const chooseProduct = (line: PoFormLine, productId: number | null, item: boolean) => {
     const product = products.find((p) => p.id === productId);
-    if (!product) return update(line.key, { productId: null });
+    if (!product) return update(line.key, item ? { productId: null, accountId: null } : { productId: null });
+    const account = item ? { accountId: inventoryAccountFor(product, accounts) } : product.cost_account_id != null ? { accountId: product.cost_account_id } : {};
     update(line.key, {
       productId: product.id,
       description: product.description?.trim() || product.name,
       ...(product.cost != null ? { unitCost: formatMoney(product.cost, false) } : {}),
-      ...(product.cost_account_id != null ? { accountId: product.cost_account_id } : {}),
+      ...account,
+      ...(item ? { item: true } : {}),
     });
   };
   const snapshot = JSON.stringify([vendorId, number, date, expected, shipTo, memo, lines]);
+
+  // One table of lines: the item section's, the category section's, or all
+  // of them when the form isn't sectioned (then it carries the total).
+  const linesTable = (section: 'item' | 'category' | null, shown: readonly { line: PoFormLine; index: number }[]) => (
+    <table className="category-lines po-lines">
+      <thead>
+        <tr>
+          <th>{section === 'item' ? 'Item' : 'Product / service'}</th>
+          <th>Description</th>
+          {section !== 'item' && <th>Account</th>}
+          <th className="num">Qty</th>
+          <th className="num">Unit cost</th>
+          <th className="num">Amount</th>
+          <th aria-label="Remove" />
+        </tr>
+      </thead>
+      {shown.map(({ line, index: i }) => {
+        const error = showErrors ? check.lineErrors[i] : null;
+        const amount = check.amounts[i];
+        const noun = section === 'item' ? 'item' : 'line';
+        return (
+          <tbody key={line.key} className={error ? 'line-group has-error' : 'line-group'}>
+            <tr>
+              <td>
+                <ComboBox
+                  options={productOptions(section, line)}
+                  selectedId={line.productId ?? null}
+                  onSelect={(p) => chooseProduct(line, typeof p === 'number' ? p : null, section === 'item')}
+                  placeholder={section === 'item' ? 'Choose item…' : 'Optional'}
+                  ariaLabel={`${section === 'item' ? 'Item' : 'Product / service'} ${i + 1}`}
+                />
+              </td>
+              <td>
+                <input aria-label={`Description ${i + 1}`} placeholder="Description" value={line.description} onChange={(e) => update(line.key, { description: e.target.value })} />
+                {(line.billed ?? 0) > 0 && <small className="muted">{`${quantityText(line.billed!)} billed`}</small>}
+              </td>
+              {section !== 'item' && (
+                <td>
+                  <AccountPicker accounts={accounts} value={line.accountId} onChange={(a) => update(line.key, { accountId: a })} typeOrder={PO_TYPES} placeholder="Billed to…" ariaLabel={`Account ${i + 1}`} />
+                </td>
+              )}
+              <td className="num">
+                <input aria-label={`Qty ${i + 1}`} inputMode="decimal" data-not-money value={line.quantity} onChange={(e) => update(line.key, { quantity: e.target.value })} />
+              </td>
+              <td className="num">
+                <input
+                  aria-label={`Unit cost ${i + 1}`}
+                  inputMode="decimal"
+                  value={line.unitCost}
+                  onChange={(e) => update(line.key, { unitCost: e.target.value })}
+                  onBlur={() => {
+                    const cents = parseMoney(line.unitCost);
+                    if (cents !== null) update(line.key, { unitCost: formatMoney(cents, false) });
+                  }}
+                />
+              </td>
+              <td className="num">{amount !== null && !isBlankPoLine(line) ? formatMoney(amount) : ''}</td>
+              <td className="actions">
+                {tags && <LineTagButton line={line} choices={tags} billable iconOnly onChange={(t: LineTags) => update(line.key, t)} />}
+                {lines.length > 1 && !((line.billed ?? 0) > 0) && (
+                  <button
+                    type="button"
+                    className="remove-line"
+                    aria-label={`Remove ${noun}`}
+                    title={`Remove ${noun}`}
+                    onClick={() => setLines(lines.filter((l) => l.key !== line.key))}
+                  >
+                    ×
+                  </button>
+                )}
+              </td>
+            </tr>
+            <LineErrorRow error={error} columns={section === 'item' ? 6 : 7} />
+          </tbody>
+        );
+      })}
+      <tfoot>
+        <tr>
+          <td colSpan={section === 'item' ? 3 : 4}>
+            <button type="button" className="link-button" onClick={() => setLines([...lines, lineFor(section)])}>
+              {section === 'item' ? '+ Add item' : '+ Add line'}
+            </button>
+          </td>
+          <td className="num" colSpan={2}>
+            {section === null && `Total ${formatMoney(check.total)}`}
+          </td>
+          <td />
+        </tr>
+      </tfoot>
+    </table>
+  );
 
   const save = async (): Promise<boolean> => {
     if (!check.canSave) {
@@ -222,85 +336,26 @@ function PurchaseOrderForm({ id, vendorId: presetVendor, onClose, onCreateBill, 
         <span>Ship to</span>
         <textarea rows={3} placeholder="Where it's delivered" value={shipTo} onChange={(e) => setShipTo(e.target.value)} />
       </label>
-      <table className="category-lines po-lines">
-        <thead>
-          <tr>
-            <th>Product / service</th>
-            <th>Description</th>
-            <th>Account</th>
-            <th className="num">Qty</th>
-            <th className="num">Unit cost</th>
-            <th className="num">Amount</th>
-            <th aria-label="Remove" />
-          </tr>
-        </thead>
-        {lines.map((line, i) => {
-          const error = showErrors ? check.lineErrors[i] : null;
-          const amount = check.amounts[i];
-          return (
-            <tbody key={line.key} className={error ? 'line-group has-error' : 'line-group'}>
-              <tr>
-                <td>
-                  <ComboBox
-                    options={productOptions}
-                    selectedId={line.productId ?? null}
-                    onSelect={(p) => chooseProduct(line, typeof p === 'number' ? p : null)}
-                    placeholder="Optional"
-                    ariaLabel={`Product / service ${i + 1}`}
-                  />
-                </td>
-                <td>
-                  <input aria-label={`Description ${i + 1}`} placeholder="Description" value={line.description} onChange={(e) => update(line.key, { description: e.target.value })} />
-                  {(line.billed ?? 0) > 0 && <small className="muted">{`${quantityText(line.billed!)} billed`}</small>}
-                </td>
-                <td>
-                  <AccountPicker accounts={accounts} value={line.accountId} onChange={(a) => update(line.key, { accountId: a })} typeOrder={PO_TYPES} placeholder="Billed to…" ariaLabel={`Account ${i + 1}`} />
-                </td>
-                <td className="num">
-                  <input aria-label={`Qty ${i + 1}`} inputMode="decimal" data-not-money value={line.quantity} onChange={(e) => update(line.key, { quantity: e.target.value })} />
-                </td>
-                <td className="num">
-                  <input
-                    aria-label={`Unit cost ${i + 1}`}
-                    inputMode="decimal"
-                    value={line.unitCost}
-                    onChange={(e) => update(line.key, { unitCost: e.target.value })}
-                    onBlur={() => {
-                      const cents = parseMoney(line.unitCost);
-                      if (cents !== null) update(line.key, { unitCost: formatMoney(cents, false) });
-                    }}
-                  />
-                </td>
-                <td className="num">{amount !== null && !isBlankPoLine(line) ? formatMoney(amount) : ''}</td>
-                <td className="actions">
-                  {tags && <LineTagButton line={line} choices={tags} billable iconOnly onChange={(t: LineTags) => update(line.key, t)} />}
-                  {lines.length > 1 && !((line.billed ?? 0) > 0) && (
-                    <button type="button" className="remove-line" aria-label="Remove line" title="Remove line" onClick={() => setLines(lines.filter((l) => l.key !== line.key))}>
-                      ×
-                    </button>
-                  )}
-                </td>
-              </tr>
-              {error && (
-                <tr className="line-error">
-                  <td colSpan={7}>{error}</td>
-                </tr>
-              )}
-            </tbody>
-          );
-        })}
-        <tfoot>
-          <tr>
-            <td colSpan={4}>
-              <button type="button" className="link-button" onClick={() => setLines([...lines, newPoLine(newKey(), defaultAccount)])}>
-                + Add line
-              </button>
-            </td>
-            <td className="num" colSpan={2}>{`Total ${formatMoney(check.total)}`}</td>
-            <td />
-          </tr>
-        </tfoot>
-      </table>
+      {sectioned ? (
+        <>
+          <LineSection title="Item details" noun="item" open={itemsOpen} onToggle={() => openItems(!itemsOpen)} count={itemEntries.length} subtotal={subtotal(itemEntries)}>
+            {linesTable('item', itemEntries)}
+          </LineSection>
+          <LineSection
+            title="Category details"
+            noun="line"
+            open={categoriesOpen}
+            onToggle={() => setCategoriesOpen(!categoriesOpen)}
+            count={categoryEntries.length}
+            subtotal={subtotal(categoryEntries)}
+          >
+            {linesTable('category', categoryEntries)}
+          </LineSection>
+          <p className="lines-total">{`Total ${formatMoney(check.total)}`}</p>
+        </>
+      ) : (
+        linesTable(null, entries)
+      )}
       <label className="field">
         <span>Message to vendor</span>
         <input placeholder="Optional: shown on the purchase order" value={memo} onChange={(e) => setMemo(e.target.value)} />

@@ -35,6 +35,8 @@ export interface FormPageTarget {
   scheduleBill?: boolean;
   copyFromId?: number | null;
   fromEstimateId?: number | null;
+  // A file dropped on a list, for the form to read.
+  file?: File | string | null;
   key: number;
 }
 
@@ -148,6 +150,7 @@ export function TransactionFormPage({ target, onClose, onSaveAndNew, onOpenTrans
           payees={data.payees}
           presetVendorId={target.customerId}
           presetOrderId={target.docId}
+          file={typeof target.file === 'string' ? target.file : null}
           onSaveAndNew={onSaveAndNew}
           onOpenTransaction={onOpenTransaction}
           onPayBill={(vendorId, billId, plan) => onNewForm('bill_payment', vendorId, { docId: billId, scheduleBill: plan })}

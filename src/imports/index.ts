@@ -6,3 +6,19 @@ export { EXPORT_TOPICS, exportSources, startingSource } from './exportGuides';
 export type { ExportSource } from './exportGuides';
 // The names the inventory and payroll screens know them by.
 export { ExportGuide as ImportGuide, ExportGuideToggle as ImportGuideToggle } from './ExportGuide';
+// Bills and invoices read from files: the text of one dropped bill, a CSV of
+// document lines, and the bills such a file prefills.
+export { readBillText, comparedName } from './billText';
+export type { BillText, BillTextPayee } from './billText';
+export { parseDocumentRows } from './documentRows';
+export type { DocumentKind, DocumentLine, DocumentSide, ParsedDocument, ParsedDocuments } from './documentRows';
+export {
+  applyRememberedCategories,
+  BILL_FILE_CATEGORIES,
+  billsFromDocuments,
+  DOCUMENT_KIND_WORDS,
+  matchPayee,
+  readRememberedCategories,
+  rememberCategories,
+} from './prefilledBills';
+export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';

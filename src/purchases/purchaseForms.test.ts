@@ -8,9 +8,6 @@ import {
   dueDateFor,
   expenseQueueWrites,
   expenseToBillRecords,
-  leftOutReasons,
-  learnFileCategories,
-  parseFileCategories,
   savedTerms,
   showsPrintLater,
   termsFromDueDate,
@@ -56,15 +53,6 @@ describe('a vendor credit applied to open bills', () => {
     expect(record).toEqual({ kind: 'vendor_credit', date: '2025-03-01', reference: 'C-1', payeeId: 4, splits: [{ accountId: 5, amount: 500 }, { accountId: 17, amount: -500 }], applications: [{ invoiceId: 1, amount: 500 }] });
     expect(billSavedText('vendor_credit', 'Vern', 10000, 6000)).toBe('Saved a 100.00 credit from Vern, 60.00 applied to bills.');
     expect(billSavedText('bill', 'Vern', 10000, 0)).toBe('Saved bill from Vern (100.00).');
-  });
-});
-
-describe('bills files', () => {
-  it('remembers categories by their lower-case text and reads a bad setting as none', () => {
-    expect(parseFileCategories('not json')).toEqual({});
-    expect(parseFileCategories('[1]')).toEqual({});
-    expect(learnFileCategories(parseFileCategories('{"rent": 18, "x": "y"}'), [{ fileCategory: ' Office ', accountId: 17 }, { fileCategory: 'Fuel' }])).toEqual({ rent: 18, office: 17 });
-    expect(leftOutReasons({ alreadyHere: 1, beforeStart: 0, credits: 2 })).toEqual(['1 already here', '2 vendor credits']);
   });
 });
 

@@ -2,13 +2,12 @@
 // screens: terms and due dates, a credit's applications to open bills, the
 // records they save, the categories a bills file taught them, changing an
 // expense to a bill, and their sentences.
-import { getDatabase, type Write } from '../db';
+import type { Write } from '../db';
 import { addDays, daysBetween, formatDate, formatMoney, parseMoney } from '../format';
 import { checkQueueWrite } from './checks';
 import { negateSplits, type PurchaseSplit } from './purchaseLines';
 
 export const DEFAULT_TERMS_DAYS = 30;
-export const BILL_FILE_CATEGORIES_KEY = 'bill_file_categories';
 
 export function dueDateFor(date: string, termsDays: number): string {
   return addDays(date, termsDays);
@@ -113,40 +112,6 @@ export function billSavedText(kind: 'bill' | 'vendor_credit', vendor: string, to
 export function openOrdersNote(vendor: string, count: number): string | null {
   if (count === 0) return null;
   return count === 1 ? `${vendor} has an open purchase order.` : `${vendor} has ${count} open purchase orders.`;
-}
-
-// Category texts of a bills file, lower case, to the account they were given.
-export function parseFileCategories(value: string | null): Record<string, number> {
-  try {
-    const parsed: unknown = JSON.parse(value ?? '{}');
-    if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return {};
-    return Object.fromEntries(Object.entries(parsed).filter(([, id]) => Number.isInteger(id))) as Record<string, number>;
-  } catch {
-    return {};
-  }
-}
-
-export function learnFileCategories(known: Record<string, number>, lines: readonly { fileCategory?: string; accountId?: number | null }[]): Record<string, number> {
-  const learned = { ...known };
-  for (const line of lines) {
-    const category = line.fileCategory?.trim().toLowerCase();
-    if (category && line.accountId) learned[category] = line.accountId;
-  }
-  return learned;
-}
-
-export async function loadFileCategories(): Promise<Record<string, number>> {
-  const db = await getDatabase();
-  const [row] = await db.select<{ value: string | null }>('SELECT value FROM settings WHERE key = $1', [BILL_FILE_CATEGORIES_KEY]);
-  return parseFileCategories(row?.value ?? null);
-}
-
-export function leftOutReasons(counts: { alreadyHere: number; beforeStart: number; credits: number }): string[] {
-  const reasons: string[] = [];
-  if (counts.alreadyHere > 0) reasons.push(`${counts.alreadyHere} already here`);
-  if (counts.beforeStart > 0) reasons.push(`${counts.beforeStart} before your start date`);
-  if (counts.credits > 0) reasons.push(`${counts.credits} vendor credit${counts.credits === 1 ? '' : 's'}`);
-  return reasons;
 }
 
 export function uncategorizedNote(categories: readonly string[]): string | null {

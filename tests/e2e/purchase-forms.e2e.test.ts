@@ -170,6 +170,43 @@ describe('purchase forms', () => {
     await page.locator('.po-to-bill-dialog').getByRole('button', { name: 'Cancel' }).click();
   });
 
+  test('with inventory on, a purchase order keeps stock in Item details on the inventory account and other costs under categories', async () => {
+    const { page } = s;
+    for (const name of ['stock', 'widget', 'service']) ids[name] = (await s.ok('new_row_id', { table: name === 'stock' ? 'accounts' : 'products' })) as number;
+    await s.write(
+      { sql: "INSERT INTO accounts (id, code, name, type, detail) VALUES ($1, '1300', 'Stock on hand', 'asset', 'inventory')", params: [ids.stock] },
+      { sql: "INSERT INTO products (id, name, kind, cost, cost_account_id) VALUES ($1, 'Widget', 'product', 250, $2)", params: [ids.widget, STARTER.officeSupplies] },
+      { sql: "INSERT INTO products (id, name, kind) VALUES ($1, 'Delivery', 'service')", params: [ids.service] },
+      { sql: "INSERT INTO settings (key, value) VALUES ('inventory', '1') ON CONFLICT (key) DO UPDATE SET value = '1'" },
+    );
+    await newForm('Purchase order');
+    await page.getByRole('heading', { name: 'New purchase order' }).waitFor();
+    await page.getByLabel('Vendor', { exact: true }).fill('Ola Paper');
+    await page.getByRole('option', { name: /^Ola Paper/ }).first().click();
+    // The category section holds the first line; opening Item details starts an item.
+    await page.getByRole('button', { name: /Item details/ }).click();
+    await page.getByLabel('Item 2').fill('Wid');
+    // Only stock is offered as an item.
+    await expect(page.getByRole('option', { name: /^Delivery/ }).count()).resolves.toBe(0);
+    await page.getByRole('option', { name: /^Widget/ }).first().click();
+    await expect.poll(() => page.getByLabel('Unit cost 2').inputValue()).toBe('2.50');
+    await page.getByLabel('Qty 2').fill('4');
+    await page.getByLabel('Description 1').fill('Freight');
+    await page.getByLabel('Account 1').fill('Office');
+    await page.getByRole('option', { name: /^Office/ }).first().click();
+    await page.getByLabel('Unit cost 1').fill('5');
+    await page.getByText('Total 15.00').waitFor();
+    await page.getByRole('button', { name: 'Save purchase order' }).click();
+    await page.getByText(/^Added purchase order \d+\.$/).waitFor();
+    expect(
+      await s.select('SELECT l.product_id, l.account_id, l.quantity, l.unit_cost FROM purchase_order_lines l WHERE l.po_id = (SELECT MAX(id) FROM purchase_orders) ORDER BY l.position'),
+    ).toEqual([
+      { product_id: null, account_id: STARTER.officeSupplies, quantity: 1, unit_cost: 500 },
+      { product_id: ids.widget, account_id: ids.stock, quantity: 4, unit_cost: 250 },
+    ]);
+    await s.write({ sql: "DELETE FROM settings WHERE key = 'inventory'" });
+  });
+
   test('an ACH payment waits for a file; the file is refused while company-file protection is off, and nothing is kept', async () => {
     const { page } = s;
     ids.acme = (await s.ok('new_row_id', { table: 'payees' })) as number;

@@ -75,12 +75,13 @@ describe('scheduled bill payments and saved bills', () => {
     await page.getByRole('button', { name: 'Schedule payment', exact: true }).click();
     await page.getByText(/^Scheduled Vern Supply 25\.00/).waitFor();
 
-    await newForm('Pay bills');
-    await page.getByRole('tab', { name: /^Scheduled \(1\)/ }).click();
+    // The plan waits on the Bills list too, and is canceled from there.
+    await s.go('Bills', 'Purchases');
     await page.getByRole('region', { name: 'Scheduled payments' }).getByRole('button', { name: 'Cancel' }).click();
     await page.getByText('The bill stays unpaid; nothing in your books changes.').waitFor();
     await page.getByRole('button', { name: 'Cancel payment' }).click();
     await page.getByText('Canceled the 25.00 payment to Vern Supply.').waitFor();
+    await page.getByRole('region', { name: 'Scheduled payments' }).waitFor({ state: 'detached' });
     expect(await s.select('SELECT COUNT(*) AS n FROM scheduled_payments WHERE payment_id IS NULL')).toEqual([{ n: 0 }]);
     // The plan already carried out stays linked to its payment.
     expect(await s.select('SELECT COUNT(*) AS n FROM scheduled_payments WHERE payment_id IS NOT NULL')).toEqual([{ n: 1 }]);

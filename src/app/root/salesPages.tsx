@@ -1,10 +1,20 @@
 // The sales area's pages: the invoice and bill lists (the bill side with
 // purchases' check-printing and ACH dialogs).
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
+import { useFileDrop } from '../../attachments';
 import { EstimateFormPage } from '../../forms';
-import { CreateAchFileDialog, loadBills, PrintChecksDialog, scheduledPayments } from '../../purchases';
+import { loadAccounts } from '../../ledger';
+import {
+  ChecksWaitingNotice,
+  CreateAchFileDialog,
+  groupScheduledPayments,
+  loadBills,
+  PrintChecksDialog,
+  ScheduledPaymentsPanel,
+  scheduledPayments,
+} from '../../purchases';
 import { DocumentListPage, EstimatesPage, loadInvoices, payLinkStatus, type ListDocument } from '../../sales';
-import { showToast } from '../../ui';
+import { showToast, useQuery } from '../../ui';
 import { useCompanySettings } from './useCompanySettings';
 import type { FrameApi } from './useFrame';
 import { showPrintedInvoice } from './navState';
@@ -32,6 +42,30 @@ function BillsPage({ frame }: { frame: FrameApi }) {
     if (message) showToast(message);
     setReload((n) => n + 1);
   };
+  const plans = useQuery(async () => {
+    const [rows, accounts] = await Promise.all([scheduledPayments(), loadAccounts()]);
+    return { groups: groupScheduledPayments(rows), accounts };
+  }, [reload]);
+  // A bill dropped on the list starts a new bill that reads it.
+  const enterDropped = useCallback((paths: string[]) => frame.openForm('bill', { file: paths[0] }), [frame]);
+  useFileDrop('Drop a bill to enter it', enterDropped);
+  const panels = (
+    <>
+      {plans.status === 'ok' && (
+        <ScheduledPaymentsPanel
+          accounts={plans.data.accounts}
+          groups={plans.data.groups}
+          onOpenBill={frame.openTransaction}
+          onChangeGroup={(group) =>
+            frame.openForm('bill_payment', { customerId: group.first.vendor_id, docId: group.first.bill_id, schedule: { groupId: group.key } })
+          }
+          onMessage={(text) => showToast(text)}
+          onChanged={() => setReload((n) => n + 1)}
+        />
+      )}
+      <ChecksWaitingNotice onPrinted={closed} />
+    </>
+  );
   return (
     <>
       <DocumentListPage
@@ -42,6 +76,8 @@ function BillsPage({ frame }: { frame: FrameApi }) {
         onNewCredit={() => frame.openForm('vendor_credit')}
         onPay={(payeeId, billId) => frame.openForm('bill_payment', { customerId: payeeId, docId: billId })}
         onOpen={frame.openTransaction}
+        onSchedule={(billId) => frame.openForm('bill_payment', { docId: billId, scheduleBill: true })}
+        panels={panels}
         moreMenu={[
           { label: 'Print checks…', onSelect: () => setDialog('checks') },
           { label: 'Create ACH file…', onSelect: () => setDialog('ach') },

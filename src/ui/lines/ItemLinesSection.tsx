@@ -1,7 +1,7 @@
 import { formatMoney, parseMoney } from '../../format';
 import { ComboBox } from '../pickers/ComboBox';
 import { formatUnitCost, lineAmount, parseQuantity, parseUnitCost } from './itemMath';
-import { LineSection, useSectionOpen } from './LineSection';
+import { LineErrorRow, LineSection, useSectionOpen } from './LineSection';
 import { LineTagButton } from './TagDialog';
 import type { FormLine, LineTags, TagChoices } from './tags';
 
@@ -175,11 +175,7 @@ export function ItemLinesSection({
                   </button>
                 </td>
               </tr>
-              {error && (
-                <tr className="line-error">
-                  <td colSpan={6}>{error}</td>
-                </tr>
-              )}
+              <LineErrorRow error={error} columns={6} />
             </tbody>
           );
         })}

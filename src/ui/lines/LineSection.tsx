@@ -66,3 +66,13 @@ export function GrowingTextarea({ className, value, ...rest }: TextareaHTMLAttri
     />
   );
 }
+
+// The sentence under a line that can't be saved as it is, across the table.
+export function LineErrorRow({ error, columns }: { error: string | null | undefined; columns: number }) {
+  if (!error) return null;
+  return (
+    <tr className="line-error">
+      <td colSpan={columns}>{error}</td>
+    </tr>
+  );
+}

@@ -8,7 +8,7 @@ export {
 } from './tags';
 export type { FormLine, LineTags, TagChoices, TagChoicesSource, TagProject, TagCategory, TagOption, FormProject } from './tags';
 export { TagDialog, LineTagButton, FormProjectField } from './TagDialog';
-export { LineSection, useSectionOpen, GrowingTextarea } from './LineSection';
+export { LineSection, LineErrorRow, useSectionOpen, GrowingTextarea } from './LineSection';
 export {
   ItemLinesSection,
   inventoryAccountFor,
