@@ -63,9 +63,11 @@ export interface PartyBlockProps {
   contact?: string | null;
   address?: string | null;
   email?: string | null;
+  // A last line, such as how the goods get there.
+  note?: string | null;
 }
 
-export function PartyBlock({ className, label, name, contact, address, email }: PartyBlockProps) {
+export function PartyBlock({ className, label, name, contact, address, email, note }: PartyBlockProps) {
   return (
     <div className={className}>
       <div className="document-label">{label}</div>
@@ -73,6 +75,7 @@ export function PartyBlock({ className, label, name, contact, address, email }: 
       {contact && <div>{`Attn: ${contact}`}</div>}
       {address && <div className="address">{address}</div>}
       {email && <div>{email}</div>}
+      {note && <div>{note}</div>}
     </div>
   );
 }

@@ -9,6 +9,7 @@ import { formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from '../ledger';
 import { PageStatus, useQuery } from '../ui';
 import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
+import { DELIVERY_METHODS } from './autoTax';
 import { estimateAsInvoice, estimateNaming } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
@@ -212,7 +213,15 @@ function PrintedDocument({ kind, kindName, number, data }: { kind: PrintedKind; 
           address={customer?.address}
           email={customer?.email}
         />
-        {shipTo && <PartyBlock className="ship-to" label="Ship to" name={customer?.name ?? ''} address={shipTo} />}
+        {shipTo && (
+          <PartyBlock
+            className="ship-to"
+            label="Ship to"
+            name={customer?.name ?? ''}
+            address={shipTo}
+            note={DELIVERY_METHODS.find((m) => m.value === txn.delivery)?.printed}
+          />
+        )}
         {customFields.length > 0 && (
           <dl className="custom-fields">
             {customFields.map(([name, value]) => (

@@ -37,6 +37,7 @@ describe('documents going out', () => {
     await seed();
     await s.save({
       kind: 'invoice', date: '2025-05-14', dueDate: '2025-06-13', reference: '1001', payeeId: ids.acme, memo: 'Thanks!',
+      shipTo: '9 Dock Lane', delivery: 'deliver',
       splits: [{ accountId: STARTER.receivable, amount: 2144 }, { accountId: STARTER.sales, amount: -2144, memo: 'Catering platter', quantity: 1, unitPrice: 2144 }],
     });
     await openFromList('Invoices', '1001');
@@ -45,7 +46,7 @@ describe('documents going out', () => {
     await print.click();
     const article = page.locator('article.printed-document');
     await article.getByText('Invoice #1001').waitFor();
-    for (const text of ['Acme', 'Catering platter', 'Net 30', 'Thanks!']) await article.getByText(text).first().waitFor();
+    for (const text of ['Acme', 'Catering platter', 'Net 30', 'Thanks!', '9 Dock Lane', 'Delivered by us']) await article.getByText(text).first().waitFor();
     expect(await article.locator('.document-totals').innerText()).toMatch(/Total\s+\$21\.44\s+Balance due\s+\$21\.44/);
     await saveScreenshot(page, 'invoice-printed');
 
