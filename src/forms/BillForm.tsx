@@ -205,7 +205,10 @@ export function BillForm(props: BillFormProps) {
       await markAsVendor(vendorId!, true);
       const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
       const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied) + (attachFailure ? ` ${attachFailure}` : '');
-      if (await reading.afterSave(lines)) {
+      // Scheduling a payment or making the bill recurring comes before the
+      // next bill of a file: those leave the walk.
+      const walkGoesOn = then === 'close' || then === 'new';
+      if (walkGoesOn && (await reading.afterSave(lines))) {
         setMessage({ kind: 'ok', text });
         return true;
       }
