@@ -25,6 +25,7 @@ const BUILT: Record<string, string> = {
   Recurring: 'Recurring transactions',
   Payees: 'Payees',
   Customers: 'Customers',
+  Estimates: 'Estimates',
   Invoices: 'Invoices',
   Bills: 'Bills',
   Vendors: 'Vendors',
