@@ -44,6 +44,7 @@ import { EntryEffects } from './EntryEffects';
 import { useFormSave } from './formSave';
 import { useFormAttachments } from './formAttachments';
 import { TransactionFormShell } from './TransactionFormShell';
+import { ComingSoonBanner } from '../help';
 
 export interface PayBillsFormProps {
   accounts: AccountRow[];
@@ -355,7 +356,12 @@ export function PayBillsForm(props: PayBillsFormProps) {
   return (
     <>
       <TransactionFormShell
-        aboveForm={tabs}
+        aboveForm={
+          <>
+            {isNew && changing === null && <ComingSoonBanner feature="bill_pay" />}
+            {tabs}
+          </>
+        }
         insteadOfForm={scheduledTab || undefined}
         title={changing ? 'Change scheduled payment' : isNew ? 'Pay bills' : 'Edit bill payment'}
         editingId={editingId}

@@ -14,6 +14,7 @@ import { PayScheduleDialog } from './PayScheduleDialog';
 import { nextPayrollDate } from './schedule';
 import { StatCard } from './StatCard';
 import './payroll.css';
+import { ComingSoonBanner } from '../help';
 
 export interface PaychecksPageProps {
   onOpenRun: (id: number | null) => void;
@@ -88,7 +89,7 @@ export function PaychecksPage({ onOpenRun, onOpenPage }: PaychecksPageProps) {
           ]}
         />
       </div>
-      <p className="notice muted">Coming soon: Wendrosil Payroll, to work out each paycheck's taxes, pay your employees, and file and pay payroll taxes for you.</p>
+      <ComingSoonBanner feature="payroll" />
       <ChecksWaitingNotice onPrinted={(message) => refresh(message)} />
       {!schedule && (
         <section className="notice" aria-label="Set your pay schedule">
