@@ -91,9 +91,15 @@ test('inventory reads on 10,000 products and 1,000,000 stock moves', async () =>
     await time('Products page: one search keystroke', () => texts.filter((t) => matchesSearch(t, ['item', '0042'])).length);
 
     for (const [label, [from, to]] of [['a month', MONTH], ['a year', YEAR]] as const) {
-      const floor = await time(`bare: the busy product's moves, ${label}`, bare(
+      await time(`bare: the busy product's moves, ${label}`, bare(
         `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
          WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3`, [base, from, to]));
+      // The same rows with the columns the page shows, in its order: most of
+      // a year's time is carrying those columns across, not finding the rows.
+      const floor = await time(`bare: the same moves with the page's columns, ${label}`, bare(
+        `SELECT m.transaction_id, t.date, m.kind, t.kind, m.quantity, m.value, m.reason, p.name, t.reference
+           FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
+          WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`, [base, from, to]));
       await time(`Item activity of 100,000 moves, ${label}`, async () => {
         const period = await loadItemPeriod(base, from, to);
         itemActivity(period.moves, from, to, period.before);
