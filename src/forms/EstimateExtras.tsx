@@ -1,7 +1,7 @@
 // What sits around the estimate form: the status badge of a saved estimate,
 // the newest other estimates under a new one, and a saved one's timeline.
 import { formatDate, formatMoney, today } from '../format';
-import { DocumentTimeline } from '../purchases';
+import { CopyButton, DocumentTimeline } from '../purchases';
 import {
   ESTIMATE_STATUS_LABELS,
   estimateEvents,
@@ -61,17 +61,7 @@ export function RecentEstimates({ naming, onOpen, onCopy }: RecentEstimatesProps
                   </td>
                   <td className="num">{formatMoney(row.total)}</td>
                   <td>
-                    <button
-                      type="button"
-                      className="link-button"
-                      title="Start a new one with the same customer, lines, and tax"
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        onCopy(row.id);
-                      }}
-                    >
-                      Copy
-                    </button>
+                    <CopyButton onCopy={() => onCopy(row.id)} />
                   </td>
                 </tr>
               );
