@@ -1,6 +1,7 @@
 import { loadAccounts, loadPayees } from '../ledger';
 import { estimateAsInvoice } from '../sales';
 import { PageStatus, useQuery } from '../ui';
+import { EstimateBadge, EstimateTimeline, RecentEstimates } from './EstimateExtras';
 import { InvoiceForm } from './InvoiceForm';
 import { loadSalesFormData } from './salesFormData';
 
@@ -11,11 +12,14 @@ export interface EstimateFormPageProps {
   onClose: (message?: string) => void;
   onSaveAndNew: (message: string | null) => void;
   onOpenTransaction: (id: number) => void;
+  // Opens another saved estimate, or a new one copied from it.
+  onOpenEstimate: (id: number) => void;
+  onCopyEstimate: (id: number) => void;
 }
 
 // An estimate on the invoice form in estimate mode: everything it needs,
 // with the estimate being edited or copied.
-export function EstimateFormPage({ id, customerId, copyFromId, onClose, onSaveAndNew, onOpenTransaction }: EstimateFormPageProps) {
+export function EstimateFormPage({ id, customerId, copyFromId, onClose, onSaveAndNew, onOpenTransaction, onOpenEstimate, onCopyEstimate }: EstimateFormPageProps) {
   const state = useQuery(async () => {
     const [accounts, payees, data, saved, copied] = await Promise.all([
       loadAccounts(),
@@ -43,7 +47,9 @@ export function EstimateFormPage({ id, customerId, copyFromId, onClose, onSaveAn
         onSaveAndNew={onSaveAndNew}
         onOpenTransaction={onOpenTransaction}
         onNewForm={() => undefined}
+        headerBadge={saved && <EstimateBadge saved={saved} />}
       />
+      {saved ? <EstimateTimeline estimateId={saved.id} /> : <RecentEstimates naming={data.naming} onOpen={onOpenEstimate} onCopy={onCopyEstimate} />}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
 import { lastPriceForCustomer, loadProducts, ProductDialog, type ProductRow } from '../inventory';
 import {
@@ -98,6 +98,8 @@ export interface InvoiceFormProps {
   onOpenTransaction: (id: number) => void;
   onNewForm: (kind: string, payeeId: number | null, options?: { docId?: number | null }) => void;
   onPrint?: OpenPrintedInvoice;
+  // Shown before the header's actions of a saved document (an estimate's status).
+  headerBadge?: ReactNode;
 }
 
 type OverpaidChoice = 'apply' | 'move' | 'keep';
@@ -520,7 +522,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
         history={!estimate}
         bankIds={estimate ? [] : undefined}
         attachments={estimate ? undefined : attachments.panel}
-        headerActions={output.headerActions}
+        headerActions={
+          <>
+            {props.headerBadge}
+            {output.headerActions}
+          </>
+        }
         saveOptions={[
           ...output.saveOptions,
           ...(mode === 'invoice' && editingId === null && !copyOf ? [{ label: 'Import invoice from PDF…', onSelect: () => void importInvoice() }] : []),

@@ -7,6 +7,8 @@ export interface DocumentTimelineProps {
   documentId: number;
   // The page's save counter: the timeline reads again after each save.
   refresh?: number;
+  // Another document's events (an estimate's), read instead of the transaction's.
+  load?: () => Promise<TimelineEntry[]>;
 }
 
 function Entry({ entry }: { entry: TimelineEntry }) {
@@ -28,8 +30,8 @@ function Entry({ entry }: { entry: TimelineEntry }) {
 
 // What happened to a saved invoice or bill, newest first: its saves, the
 // payments and credits applied to it, and its e-mails.
-export function DocumentTimeline({ documentId, refresh = 0 }: DocumentTimelineProps) {
-  const state = useQuery(() => documentTimeline(documentId), [documentId, refresh], true);
+export function DocumentTimeline({ documentId, refresh = 0, load }: DocumentTimelineProps) {
+  const state = useQuery(() => (load ? load() : documentTimeline(documentId)), [documentId, refresh], true);
   if (state.status === 'error') return null;
   const entries = state.status === 'ok' ? state.data : [];
   return (

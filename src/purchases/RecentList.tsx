@@ -11,6 +11,23 @@ export interface RecentListProps {
   onCopy?: (id: number) => void;
 }
 
+// A recent row's "Copy": starts a new document from it without opening the row.
+export function CopyButton({ onCopy }: { onCopy: () => void }) {
+  return (
+    <button
+      type="button"
+      className="link-button"
+      title="Start a new one with the same customer, lines, and tax"
+      onClick={(e) => {
+        e.stopPropagation();
+        onCopy();
+      }}
+    >
+      Copy
+    </button>
+  );
+}
+
 // The ten most recent transactions of a form's kind, one click away.
 export function RecentList({ kind, currentId, refresh = 0, onOpen, onCopy }: RecentListProps) {
   const columns = RECENT_COLUMNS[kind];
@@ -50,17 +67,7 @@ export function RecentList({ kind, currentId, refresh = 0, onOpen, onCopy }: Rec
                 <td className="num">{formatMoney(row.total)}</td>
                 {kind === 'invoice' && onCopy && (
                   <td>
-                    <button
-                      type="button"
-                      className="link-button"
-                      title="Start a new one with the same customer, lines, and tax"
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        onCopy(row.id);
-                      }}
-                    >
-                      Copy
-                    </button>
+                    <CopyButton onCopy={() => onCopy(row.id)} />
                   </td>
                 )}
               </tr>

@@ -21,7 +21,7 @@ export { loadBills, loadBillsFileContext } from './bills';
 export type { BillListRow, BillsFileContext } from './bills';
 export { usePrintLater } from './usePrintLater';
 export * from './purchaseForms';
-export { RecentList } from './RecentList';
+export { CopyButton, RecentList } from './RecentList';
 export type { RecentListProps } from './RecentList';
 export { PrintChecksDialog, PrintCheckButton } from './PrintChecksDialog';
 export type { PrintChecksDialogProps } from './PrintChecksDialog';

@@ -4,6 +4,7 @@ import {
   estimateFigures,
   estimateNaming,
   estimateShownStatus,
+  estimateTimeline,
   nextEstimateNumber,
   openQuotes,
   openQuotesText,
@@ -87,5 +88,34 @@ describe('estimate status, open quotes and figures', () => {
       open: 100, openCount: 1, accepted: 400, acceptedCount: 1, invoicedThisYear: 800, invoicedCount: 1, yearCount: 4, year: '2025',
     });
     expect(estimateCount(1, estimateNaming({ estimate_name: 'Bid' }))).toBe('1 bid');
+  });
+});
+
+describe('estimate timeline', () => {
+  it('words each event newest first, and splits an edit into its changed parts', () => {
+    const events = [
+      { id: 1, kind: 'created', detail: null, at: '2025-04-01 09:00:00' },
+      { id: 2, kind: 'edited', detail: 'Customer Acme Corp → Beta LLC; Total $250.00 → $300.00; Message changed', at: '2025-04-02 09:00:00' },
+      { id: 3, kind: 'emailed', detail: 'ann@example.com', at: '2025-04-02 10:00:00' },
+      { id: 4, kind: 'accepted', detail: null, at: '2025-04-03 09:00:00' },
+      { id: 5, kind: 'reopened', detail: null, at: '2025-04-03 10:00:00' },
+      { id: 6, kind: 'declined', detail: null, at: '2025-04-03 11:00:00' },
+      { id: 7, kind: 'invoiced', detail: '1045', at: '2025-04-04 09:00:00' },
+    ];
+    const timeline = estimateTimeline(events);
+    expect(timeline.map((entry) => entry.text)).toEqual([
+      'Converted to invoice 1045',
+      'Marked declined',
+      'Reopened',
+      'Marked accepted',
+      'Emailed to ann@example.com',
+      'Edited',
+      'Created',
+    ]);
+    expect(timeline.find((entry) => entry.text === 'Edited')!.details).toEqual([
+      { label: 'Customer', before: 'Acme Corp', after: 'Beta LLC' },
+      { label: 'Total', before: '$250.00', after: '$300.00' },
+      { after: 'Message changed' },
+    ]);
   });
 });

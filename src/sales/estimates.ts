@@ -305,3 +305,54 @@ export function estimateFigures(rows: readonly EstimateListRow[], today: string)
 // "1 quote", "3 quotes" in lower case.
 export const estimateCount = (count: number, naming: Pick<EstimateNaming, 'name' | 'plural'>): string =>
   `${count} ${(count === 1 ? naming.name : naming.plural).toLowerCase()}`;
+
+export interface EstimateEvent {
+  id: number;
+  kind: string;
+  detail: string | null;
+  at: string;
+}
+
+// The estimate's events, oldest first (by time, then id).
+export async function estimateEvents(id: number): Promise<EstimateEvent[]> {
+  const db = await getDatabase();
+  return db.select<EstimateEvent>('SELECT id, kind, detail, at FROM estimate_events WHERE estimate_id = $1 ORDER BY at, id', [id]);
+}
+
+export interface EstimateTimelineEntry {
+  key: string;
+  at: string;
+  text: string;
+  details: { label?: string; before?: string; after: string }[];
+  money: boolean;
+}
+
+const EVENT_TEXTS: Record<string, (detail: string) => string> = {
+  created: () => 'Created',
+  edited: () => 'Edited',
+  emailed: (who) => (who ? `Emailed to ${who}` : 'Emailed'),
+  invoiced: (number) => (number ? `Converted to invoice ${number}` : 'Converted to invoice'),
+  accepted: () => 'Marked accepted',
+  declined: () => 'Marked declined',
+  reopened: () => 'Reopened',
+};
+
+// "Customer Acme → Bolt Ltd" reads as the label, what it was and what it became;
+// a part without an arrow ("Lines changed") is shown as it is.
+function changedPart(part: string): EstimateTimelineEntry['details'][number] {
+  const match = /^(\S+) (.*) → (.*)$/.exec(part);
+  return match ? { label: match[1], before: match[2], after: match[3] } : { after: part };
+}
+
+// The events as timeline entries, newest first; an edit lists its changed parts.
+export function estimateTimeline(events: readonly EstimateEvent[]): EstimateTimelineEntry[] {
+  return events
+    .map((event) => ({
+      key: `estimate-event-${event.id}`,
+      at: event.at,
+      text: (EVENT_TEXTS[event.kind] ?? (() => event.kind))(event.detail ?? ''),
+      details: event.kind === 'edited' && event.detail ? event.detail.split('; ').map(changedPart) : [],
+      money: false,
+    }))
+    .reverse();
+}

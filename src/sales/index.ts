@@ -90,8 +90,10 @@ export {
   estimateCount,
   estimateFigures,
   setEstimateStatus,
+  estimateEvents,
+  estimateTimeline,
 } from './estimates';
-export type { EstimateAsInvoice, EstimateFigures, EstimateListRow, EstimateNaming, EstimateShownStatus } from './estimates';
+export type { EstimateAsInvoice, EstimateEvent, EstimateTimelineEntry, EstimateFigures, EstimateListRow, EstimateNaming, EstimateShownStatus } from './estimates';
 export { minutesByPerson, minutesToHours, unbilledTime } from './time';
 export type { UnbilledTime } from './time';
 

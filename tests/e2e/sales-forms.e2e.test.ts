@@ -205,4 +205,32 @@ describe('invoices', () => {
     expect(saved).toMatchObject({ total: 25000, payee_id: ids.acme, status: 'open' });
     expect(await s.select('SELECT kind FROM estimate_events WHERE estimate_id = $1', [saved.id])).toEqual([{ kind: 'created' }]);
   });
+
+  test('a new quote lists the recent ones to copy; a saved one shows its status and timeline', async () => {
+    const { page } = s;
+    await newForm('Quote');
+    await page.getByRole('heading', { name: 'New quote' }).waitFor();
+    await choose('Customer', 'Beta LLC');
+    await page.getByLabel('Description 1').fill('Gutters');
+    await page.getByLabel('Rate 1').fill('120');
+    await page.getByRole('button', { name: 'Save quote' }).click();
+    await page.getByText('Saved quote Q-1012 for Beta LLC (120.00).').waitFor();
+
+    await newForm('Quote');
+    const recent = page.getByRole('region', { name: 'Recent Quotes' });
+    await recent.getByText('Beta LLC · Q-1012').waitFor();
+    const row = recent.getByRole('row').filter({ hasText: 'Q-1012' });
+    await expect.poll(() => row.textContent()).toContain('120.00');
+    await row.getByRole('button', { name: 'Copy' }).click();
+    await page.getByRole('heading', { name: 'New quote (copy of Q-1012)' }).waitFor();
+    await expect.poll(() => page.getByLabel('Description 1').inputValue()).toBe('Gutters');
+    await expect.poll(() => page.getByLabel('Customer', { exact: true }).inputValue()).toBe('Beta LLC');
+
+    await recent.getByRole('row').filter({ hasText: 'Q-1011' }).click();
+    await page.getByRole('heading', { name: 'Quote Q-1011' }).waitFor();
+    await page.locator('.badge.estimate-open', { hasText: 'Open' }).waitFor();
+    const timeline = page.getByRole('region', { name: 'Timeline' });
+    await timeline.getByText('Created').waitFor();
+    await expect.poll(() => page.getByRole('region', { name: 'Recent Quotes' }).count()).toBe(0);
+  });
 });

@@ -135,6 +135,8 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
           frame.update((s) => ({ ...s, flash: message, estimateForm: { id: null, customerId: null, copyFromId: null, key: Date.now(), returnTo: form.returnTo } }))
         }
         onOpenTransaction={frame.openTransaction}
+        onOpenEstimate={(id) => frame.update((s) => ({ ...s, estimateForm: { id, customerId: null, copyFromId: null, key: Date.now(), returnTo: form.returnTo } }))}
+        onCopyEstimate={(id) => frame.update((s) => ({ ...s, estimateForm: { id: null, customerId: null, copyFromId: id, key: Date.now(), returnTo: form.returnTo } }))}
       />
     );
   },
