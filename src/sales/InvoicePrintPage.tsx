@@ -10,7 +10,7 @@ import { invoiceRecipients, loadPayees, loadTransaction, readCustomFields } from
 import { PageStatus, useQuery } from '../ui';
 import { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell, MessageAndFooter, PartyBlock, useDocumentEmail, useEmailOnOpen } from './DocumentFrame';
 import { DELIVERY_METHODS } from './autoTax';
-import { estimateAsInvoice, estimateNaming } from './estimates';
+import { estimateAsInvoice, estimateNaming, recordEstimateEmailed } from './estimates';
 import { onlinePayments, payLinkFor, type PayLinkOptions } from './onlinePayments';
 import { paymentsOn } from './openDocuments';
 import { payOnlineText, printedLines, printedTerms, printedTotals, salesTaxLabel } from './printedDocument';
@@ -85,16 +85,6 @@ async function recordEmailed(invoiceId: number, reminder: boolean, recipients: s
     await newRowId('document_events'),
     invoiceId,
     reminder ? 'reminder' : 'emailed',
-    recipients || null,
-  ]);
-}
-
-async function recordEstimateEmailed(estimateId: number, recipients: string): Promise<void> {
-  const db = await getDatabase();
-  await db.execute('INSERT INTO estimate_events (id, estimate_id, kind, detail) VALUES ($1, $2, $3, $4)', [
-    await newRowId('estimate_events'),
-    estimateId,
-    'emailed',
     recipients || null,
   ]);
 }

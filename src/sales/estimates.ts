@@ -129,6 +129,11 @@ const eventWrite = async (estimateId: number, kind: string, detail: string | nul
   params: [await newRowId('estimate_events'), estimateId, kind, detail],
 });
 
+// Records that an estimate went out by e-mail, to whom (null when unknown).
+export async function recordEstimateEmailed(estimateId: number, recipients: string): Promise<void> {
+  await saveTogether([await eventWrite(estimateId, 'emailed', recipients || null)]);
+}
+
 // Saves an estimate with its timeline event in one batch; answers its id.
 // An edit that changed nothing writes no "edited" event.
 export async function saveEstimate(
