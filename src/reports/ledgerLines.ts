@@ -33,6 +33,11 @@ export function dateWithin(date: string, bounds: LineBounds): string {
 
 const whereIf = (condition: string) => (condition ? `WHERE ${condition}` : '');
 
+// The kinds of transaction that leave something owing, and the credits among
+// them (a credit applied to a document settles both), as SQL lists.
+export const DOCUMENT_KINDS = "('invoice', 'bill', 'credit_memo', 'vendor_credit')";
+export const CREDIT_KINDS = "('credit_memo', 'vendor_credit')";
+
 // The documents that leave something owing (`docs`), the applications dated
 // within the bounds with the date each counts on (`pa`: a credit applied to
 // a document settles both, so it appears from either side) and the lines to
@@ -44,7 +49,7 @@ export function settlementCtes(bounds: LineBounds, memos = false): string {
   return `docs AS MATERIALIZED (
     SELECT s.transaction_id AS id, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount
       FROM accounts a CROSS JOIN splits s ON s.account_id = a.id JOIN transactions t ON t.id = s.transaction_id
-     WHERE t.kind IN ('invoice', 'bill', 'credit_memo', 'vendor_credit')
+     WHERE t.kind IN ${DOCUMENT_KINDS}
        AND a.subtype IN ('receivable', 'payable') AND s.amount <> 0
      GROUP BY s.transaction_id HAVING SUM(s.amount) <> 0),
   pa AS MATERIALIZED (
@@ -54,7 +59,7 @@ export function settlementCtes(bounds: LineBounds, memos = false): string {
       UNION ALL
       SELECT a.invoice_id, a.payment_id, a.amount, MAX(p.date, i.date)
         FROM payment_applications a JOIN transactions p ON p.id = a.payment_id JOIN transactions i ON i.id = a.invoice_id
-       WHERE p.kind IN ('credit_memo', 'vendor_credit')) pa
+       WHERE p.kind IN ${CREDIT_KINDS}) pa
     ${whereIf(dateWithin('pa.date', bounds))}),
   lines AS (
     SELECT s.id, s.transaction_id, s.account_id, s.amount, ${memos ? 's.memo' : 'NULL AS memo'},
@@ -64,11 +69,12 @@ export function settlementCtes(bounds: LineBounds, memos = false): string {
        AND s.transaction_id IN (SELECT invoice_id FROM pa))`;
 }
 
-// What an application `pa` of document `d` settles: on the document's
-// receivable or payable account, and on each line `l` its share.
-export const SETTLED_AR_AMOUNT = 'CASE WHEN d.ar_amount > 0 THEN pa.amount ELSE -pa.amount END';
-export const RECOGNISED_AMOUNT = `CAST(ROUND(l.through * 1.0 * pa.amount / ABS(d.ar_amount))
-              - ROUND((l.through - l.amount) * 1.0 * pa.amount / ABS(d.ar_amount)) AS INTEGER)`;
+// What an application `pa` settles of a document whose owing amount is
+// `owed` (d.ar_amount): on the document's receivable or payable account, and
+// on each line `l` its share.
+export const settledArAmount = (owed = 'd.ar_amount') => `CASE WHEN ${owed} > 0 THEN pa.amount ELSE -pa.amount END`;
+export const recognisedAmount = (owed = 'd.ar_amount') => `CAST(ROUND(l.through * 1.0 * pa.amount / ABS(${owed}))
+              - ROUND((l.through - l.amount) * 1.0 * pa.amount / ABS(${owed})) AS INTEGER)`;
 
 function cashSql(bounds: LineBounds): string {
   const splitsWithin = dateWithin('t.date', bounds);
@@ -79,11 +85,11 @@ function cashSql(bounds: LineBounds): string {
    WHERE s.transaction_id NOT IN (SELECT id FROM docs) ${splitsWithin ? `AND ${splitsWithin}` : ''}
   UNION ALL
   SELECT 'r' || pa.payment_id || '-' || pa.invoice_id, NULL, pa.payment_id, pa.date, d.ar_account,
-         ${SETTLED_AR_AMOUNT}, NULL, NULL, NULL
+         ${settledArAmount()}, NULL, NULL, NULL
     FROM pa JOIN docs d ON d.id = pa.invoice_id
   UNION ALL
   SELECT 'a' || pa.payment_id || '-' || l.id, l.id, l.transaction_id, pa.date, l.account_id,
-         ${RECOGNISED_AMOUNT},
+         ${recognisedAmount()},
          l.memo, NULL, pa.amount * 1.0 / ABS(d.ar_amount)
     FROM pa JOIN docs d ON d.id = pa.invoice_id JOIN lines l ON l.transaction_id = d.id)`;
 }

@@ -101,11 +101,31 @@ describe('report data against a company file', () => {
     await save({ kind: 'payment', date: '2027-02-20', splits: [{ accountId: checking, amount: 800 }, { accountId: receivable, amount: -800 }] });
     await save({ kind: 'journal', date: '2027-02-10', splits: [{ accountId: receivable, amount: 1200 }, { accountId: sales, amount: -1200 }] });
     await save({ kind: 'invoice', date: '2027-02-05', reference: '3004', splits: [{ accountId: sales, amount: 500 }, { accountId: sales, amount: -500 }] });
+    // Documents paid at once, which move whole to the day they are paid:
+    // across the end of February, across the turn of the year, and paid
+    // before the invoice was written (it counts on the invoice's day). One
+    // paid at once but owing on two receivable lines is settled line by line.
+    const atOnce = await save({ kind: 'invoice', date: '2027-02-25', reference: '3005', splits: [{ accountId: receivable, amount: 3001 }, { accountId: sales, amount: -2000 }, { accountId: rent, amount: -1001 }] });
+    await pay('2027-03-02', atOnce, 3001);
+    const december = await save({ kind: 'bill', date: '2026-12-20', reference: 'B-2', splits: [{ accountId: payable, amount: -2500 }, { accountId: rent, amount: 2500 }] });
+    await save({
+      kind: 'bill_payment', date: '2027-01-05', splits: [{ accountId: checking, amount: -2500 }, { accountId: payable, amount: 2500 }],
+      applications: [{ invoiceId: december, amount: 2500 }],
+    });
+    const prepaid = await save({ kind: 'payment', date: '2027-01-02', splits: [{ accountId: checking, amount: 900 }, { accountId: receivable, amount: -900 }] });
+    const later = await save({ kind: 'invoice', date: '2027-01-12', reference: '3006', splits: [{ accountId: receivable, amount: 900 }, { accountId: sales, amount: -900 }] });
+    await ok('save_transaction', {
+      id: prepaid,
+      txn: { kind: 'payment', date: '2027-01-02', payeeId: ann, splits: [{ accountId: checking, amount: 900 }, { accountId: receivable, amount: -900 }], applications: [{ invoiceId: later, amount: 900 }] },
+    });
+    const twoLines = await save({ kind: 'invoice', date: '2027-02-27', reference: '3007', splits: [{ accountId: receivable, amount: 1000 }, { accountId: receivable, amount: 500 }, { accountId: sales, amount: -1500 }] });
+    await pay('2027-03-01', twoLines, 1500);
 
     const ranges: [string | null, string | null][] = [
       [null, null], [null, '2026-01-31'], [null, '2026-02-01'], [null, '2026-02-28'], [null, '2026-12-31'],
       ['2026-02-01', '2026-02-28'], ['2026-03-01', null], ['2026-01-01', '2026-12-31'],
       [null, '2027-02-01'], [null, '2027-02-28'], ['2027-02-01', '2027-02-28'], ['2027-02-16', '2027-03-01'], ['2027-01-01', null], ['2027-03-02', null],
+      ['2027-01-10', '2027-01-31'], [null, '2027-01-04'], ['2026-12-01', '2026-12-31'], ['2027-03-02', '2027-03-02'],
     ];
     const plain = async (basis: 'accrual' | 'cash', from: string | null, to: string | null) => {
       const rows = await select(

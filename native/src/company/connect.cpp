@@ -159,7 +159,9 @@ std::int64_t schema_version(const db::Pool& pool) {
 // Indexes the screens and reports read through without touching the table
 // rows: an account's register lines and sums; a period's lines, reached from
 // the date index through their transactions; each product's stock moves with
-// what they moved, for on-hand sums and an item's activity. They are the
+// what they moved, for on-hand sums and an item's activity; the invoices,
+// bills and credits by date, and each one's applications with their amounts,
+// which the cash basis looks through document by document. They are the
 // program's, not the schema's, so they stay out of the migration history and
 // are made when a file lacks them, as the capture triggers are.
 static lib::Status install_screen_indexes(const db::Pool& pool) {
@@ -168,7 +170,9 @@ static lib::Status install_screen_indexes(const db::Pool& pool) {
   return (*lease)->exec(
       "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id);"
       "CREATE INDEX IF NOT EXISTS idx_splits_lines ON splits (transaction_id, account_id, amount);"
-      "CREATE INDEX IF NOT EXISTS idx_stock_moves_on_hand ON stock_moves (product_id, transaction_id, quantity, value);");
+      "CREATE INDEX IF NOT EXISTS idx_stock_moves_on_hand ON stock_moves (product_id, transaction_id, quantity, value);"
+      "CREATE INDEX IF NOT EXISTS idx_transactions_kind ON transactions (kind, date);"
+      "CREATE INDEX IF NOT EXISTS idx_applications_documents ON payment_applications (invoice_id, payment_id, amount);");
 }
 
 lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::path& backups_folder, bool existed) {
