@@ -3,7 +3,7 @@
 // open documents as of a day, the general ledger's lines and the figures of
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
-import { today } from '../format';
+import { addDays, today } from '../format';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 import { rangeTotalsSql } from './ledgerTotals';
 import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
@@ -64,14 +64,46 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
   return byDataset(datasets, accounts, rows);
 }
 
-// Untagged datasets: each is a plain range, summed by account in SQL.
+// Untagged datasets: each is a plain range, summed by account in SQL. A
+// range the others cover day after day (a period's total beside its months)
+// is their sum rather than a second reading of the same lines.
 async function rangeDatasetTotals(datasets: readonly DatasetRange[], basis: Basis): Promise<AccountTotal[][]> {
+  const parts = datasets.map((_, k) => coveringParts(datasets, k));
+  const read = datasets.map((_, k) => k).filter((k) => parts[k] === null);
   const params: SqlValue[] = [];
   const [accounts, rows] = await Promise.all([
     select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
-    select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, datasets, params), params),
+    select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, read.map((k) => datasets[k]), params), params),
   ]);
-  return byDataset(datasets, accounts, rows);
+  const balances = datasets.map(() => new Map<number, number>());
+  for (const row of rows) balances[read[row.dataset]].set(row.account_id, row.balance);
+  // A part is shorter than the range it covers, so summing the shorter
+  // ranges first fills every covered one from complete parts.
+  const span = (d: DatasetRange) => (d.from === null || d.to === null ? Infinity : Date.parse(d.to) - Date.parse(d.from));
+  const covered = datasets.map((_, k) => k).filter((k) => parts[k] !== null);
+  covered.sort((a, b) => span(datasets[a]) - span(datasets[b]));
+  for (const k of covered) {
+    for (const part of parts[k] as number[]) {
+      for (const [account, balance] of balances[part]) balances[k].set(account, (balances[k].get(account) ?? 0) + balance);
+    }
+  }
+  return balances.map((byAccount) => accounts.map((a) => ({ ...a, balance: byAccount.get(a.id) ?? 0 })));
+}
+
+// The other datasets that cover dataset k's bounded range exactly, one
+// after the other with no day missed or counted twice; null when they don't.
+export function coveringParts(datasets: readonly DatasetRange[], k: number): number[] | null {
+  const { from, to } = datasets[k];
+  if (from === null || to === null) return null;
+  const parts: number[] = [];
+  let next = from;
+  while (next <= to) {
+    const part = datasets.findIndex((d, i) => i !== k && d.from === next && d.to !== null && d.to <= to);
+    if (part < 0) return null;
+    parts.push(part);
+    next = addDays(datasets[part].to as string, 1);
+  }
+  return parts.length > 1 ? parts : null;
 }
 
 function byDataset(

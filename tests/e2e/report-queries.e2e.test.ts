@@ -126,6 +126,8 @@ describe('report data against a company file', () => {
       ['2026-02-01', '2026-02-28'], ['2026-03-01', null], ['2026-01-01', '2026-12-31'],
       [null, '2027-02-01'], [null, '2027-02-28'], ['2027-02-01', '2027-02-28'], ['2027-02-16', '2027-03-01'], ['2027-01-01', null], ['2027-03-02', null],
       ['2027-01-10', '2027-01-31'], [null, '2027-01-04'], ['2026-12-01', '2026-12-31'], ['2027-03-02', '2027-03-02'],
+      // A range the others cover day after day, summed from them.
+      ['2027-01-01', '2027-01-09'], ['2027-01-01', '2027-02-28'],
     ];
     const plain = async (basis: 'accrual' | 'cash', from: string | null, to: string | null) => {
       const rows = await select(
