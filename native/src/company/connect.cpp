@@ -116,13 +116,18 @@ lib::Result<db::ConnectOptions> company_connect_options(const fs::path& path) {
   return options;
 }
 
-// In KiB, per connection (SQLite's own default is 2 MiB). Pages are taken only
-// as they are read, so a small company uses what it needs; 64 MiB holds the
-// splits, transactions and stock moves, with their indexes, of books of
-// several hundred thousand lines.
-constexpr int kBookCacheKiB = 64 * 1024;
+// In KiB. SQLite's own default is 2 MiB per connection; pages are taken only
+// as they are read, so a small company uses what it needs, and 32 MiB holds
+// what a statement reads of books of a hundred thousand transactions.
+constexpr int kBookCacheKiB = 32 * 1024;
 
 db::ConnectOptions with_book_cache(db::ConnectOptions options) {
+  // The pool keeps up to ten connections and each would fill a cache of its
+  // own with the same pages, so the caches share one budget of that size for
+  // the whole process: one report may use all of it, and ten connections
+  // don't hold ten copies of the books' hottest pages.
+  static const bool shared_budget = (db::set_shared_heap_limit(std::int64_t{kBookCacheKiB} * 1024), true);
+  (void)shared_budget;
   options.pragma("cache_size", "-" + std::to_string(kBookCacheKiB));
   return options;
 }

@@ -53,6 +53,7 @@ lib::Result<db::ConnectOptions> company_connect_options(const std::filesystem::p
 // The options with a page cache that holds big books: SQLCipher decrypts
 // every page it reads from the file, so a report that revisits the splits
 // and transactions pages pays that again for each page the cache let go.
+// All connections of the process share that cache's size as one budget.
 db::ConnectOptions with_book_cache(db::ConnectOptions options);
 
 // The options with the connection pragma query_only set to "ON" or "OFF".

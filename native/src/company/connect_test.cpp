@@ -91,6 +91,30 @@ TEST(ConnectAndMigrate, AtVersionZeroOrLatestNoBackupIsMade) {
   EXPECT_TRUE(company::list_backup_files(folder / "backups").empty());
 }
 
+// Two connections that each read a table about as big as the book cache: the
+// pages they keep come out of one budget, not one cache each.
+TEST(BookCache, ConnectionsShareOneBudget) {
+  const fs::path file = testing_support::make_temp_dir("cache") / "Big.wendrosil";
+  {
+    auto pool = plain_pool(file);
+    auto lease = pool.acquire();
+    ASSERT_TRUE((*lease)->exec("CREATE TABLE t (x BLOB);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                               "INSERT INTO t SELECT randomblob(250) FROM n"));
+  }
+  db::ConnectOptions options;
+  options.path = file;
+  options = company::with_book_cache(std::move(options));
+  auto first = db::connect(options);
+  auto second = db::connect(options);
+  ASSERT_TRUE(first && second);
+  const std::int64_t before = sqlite3_memory_used();
+  for (auto* connection : {&*first, &*second})
+    ASSERT_TRUE(connection->query_value("SELECT SUM(length(x)) FROM t")) << "reads every page of the table";
+  // The table is about 28 MB: one cache's worth, where two caches would hold 56.
+  EXPECT_LT(sqlite3_memory_used() - before, 36 << 20);
+}
+
 TEST(ViewCopy, NamesTheCopyAfterTheStemAndOpensItReadOnly) {
   const fs::path folder = testing_support::make_temp_dir("view");
   const fs::path file = folder / "Acme.Books.wendrosil";

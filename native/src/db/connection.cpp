@@ -144,6 +144,8 @@ std::string file_uri(const std::filesystem::path& path) {
   return uri;
 }
 
+void set_shared_heap_limit(std::int64_t bytes) { sqlite3_soft_heap_limit64(bytes); }
+
 bool cipher_version_ok() {
   auto connection = Connection::open(":memory:");
   if (!connection) return false;

@@ -90,6 +90,11 @@ lib::Result<Connection> connect(const ConnectOptions& options);
 // a single-quoted SQL literal.
 std::string file_uri(const std::filesystem::path& path);
 
+// Sets the heap that all SQLite connections of the process use together.
+// Once the total nears `bytes`, page caches take back their least recently
+// used pages instead of growing; SQLite goes over it rather than fail.
+void set_shared_heap_limit(std::int64_t bytes);
+
 // True when the linked SQLCipher is a 4.x release; company files must not be
 // opened otherwise (an older codec, or plain SQLite, would not encrypt them).
 bool cipher_version_ok();
