@@ -70,6 +70,9 @@ function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string
 // for those paid at once), the rest of them as documents (`docs`: what they
 // leave owing, on the account of their first such line), the applications of
 // those dated within the bounds (`pa`) and what each settles (`settled`).
+// Their `lines` are driven from the documents with applications here, while
+// `settlementCtes` keeps its own: that one is the ledger lines' form, which
+// the registers and the general ledger read, and stays as written.
 function documentCtes(outer: LineBounds): string {
   const within = (date: string) => dateWithin(date, outer) || '1';
   const settledEarlier = outer.from
