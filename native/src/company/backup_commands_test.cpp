@@ -77,9 +77,10 @@ TEST_F(BackupsWithCompany, CompaniesOfTheSameNameKeepTheirBackupsApart) {
 
   // Its daily backup was made although the folder holds the first one's of today.
   const json second_backups = ok("list_backups");
-  ASSERT_EQ(second_backups.size(), 1u);
+  ASSERT_EQ(second_backups.size(), 1u) << second_backups.dump();
   EXPECT_NE(second_backups[0]["path"], first_backups[0]["path"]);
-  EXPECT_TRUE(second_backups[0]["file_name"].get<std::string>().ends_with(" daily.wendbackup"));
+  EXPECT_TRUE(second_backups[0]["file_name"].get<std::string>().ends_with(" daily.wendbackup"))
+      << "first company's: " << first_backups.dump() << "\nsecond company's: " << second_backups.dump();
   EXPECT_EQ(list_backup_files(folder).size(), 2u);
 
   open_company_at(first_path);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/build_paths.hpp"
 #include "testing/mail_app.hpp"
 #include "testing/pdf.hpp"
 #include "testing/program.hpp"
@@ -54,7 +55,7 @@ TEST(EmailWindowTest, EmailsThePageAsAPdfToTheMailtoHandler_WithStandInMailApp) 
 
   auto output = testing_support::make_temp_dir("email") / "output.txt";
   int status = testing_support::run_program(
-      {"timeout", "120", "xvfb-run", "-a", "dbus-run-session", "--", WENDROSIL_EXE, "--eval-after-boot", kEmailScript},
+      {"timeout", "120", "xvfb-run", "-a", "dbus-run-session", "--", testing_support::program_path(), "--eval-after-boot", kEmailScript},
       output);
   const std::string printed = "\n" + testing_support::read_text(output);
   ASSERT_EQ(status, 0) << printed;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/print_window.hpp"
+#include "testing/build_paths.hpp"
 #include "testing/pdf.hpp"
 #include "testing/program.hpp"
 #include "testing/temp_home.hpp"
@@ -105,7 +106,7 @@ TEST(PrintWindowJobTest, WindowPrintsItsPageWithFooterThroughTheExportDouble) {
       "}"
       "return 'no printout; print_window answered ' + answer;";
   auto output = testing_support::make_temp_dir("print") / "output.txt";
-  int status = run_program({"timeout", "120", "xvfb-run", "-a", "dbus-run-session", "--", WENDROSIL_EXE, "--print-to",
+  int status = run_program({"timeout", "120", "xvfb-run", "-a", "dbus-run-session", "--", testing_support::program_path(), "--print-to",
                             printout.string(), "--eval-after-boot", script},
                            output);
   ASSERT_EQ(status, 0) << read_text(output);

@@ -10,7 +10,7 @@ namespace {
 
 TEST(WindowHeavyCallTest, AWorkbookConversionLeavesTheWindowAnswering) {
   auto folder = testing_support::make_temp_dir("heavy-call");
-  auto run = testing_support::run_window_script(folder, WENDROSIL_SOURCE_DIR "/native/src/shell/testdata/heavy_call.js");
+  auto run = testing_support::run_window_script(folder, testing_support::window_testdata("heavy_call.js"));
   ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
   const auto& seen = run.answer;
   ASSERT_TRUE(seen.is_object()) << run.log;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "testing/build_paths.hpp"
 #include "testing/temp_home.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ size_t distinct_colours(cairo_surface_t* image, size_t limit) {
 TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
   auto folder = testing_support::make_temp_dir("window");
   auto snapshot = folder / "window.png";
-  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' --snapshot-after-boot '" +
+  std::string command = "xvfb-run -a dbus-run-session -- '" + testing_support::program_path() + "' --snapshot-after-boot '" +
                         snapshot.string() + "' >'" + (folder / "log.txt").string() + "' 2>&1";
   int status = std::system(command.c_str());
   ASSERT_EQ(status, 0) << "the window did not boot; see its log";
@@ -45,7 +46,7 @@ TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
   auto state = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "app.wendrosil.desktop" / ".window-state.json";
   EXPECT_TRUE(std::filesystem::exists(state));
   // Artifacts for people to look at: copied next to the other screenshots.
-  std::filesystem::path artifacts = WENDROSIL_SOURCE_DIR "/test-results";
+  std::filesystem::path artifacts = std::filesystem::path(testing_support::source_dir()) / "test-results";
   std::error_code ignored;
   std::filesystem::create_directories(artifacts, ignored);
   std::filesystem::copy_file(snapshot, artifacts / "window.png", std::filesystem::copy_options::overwrite_existing,
@@ -72,7 +73,7 @@ TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
     std::fclose(out);
   }
   auto result = folder / "result.txt";
-  std::string exe = "'" WENDROSIL_EXE "'";
+  std::string exe = "'" + testing_support::program_path() + "'";
   // The running window makes its daily backup as it starts; the second launch
   // hands that file over.
   std::string backups = std::string(std::getenv("XDG_DATA_HOME")) + "/app.wendrosil.desktop/backups/wendrosil";

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing/build_paths.hpp"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -62,7 +64,7 @@ void for_each_rgb(Pix* pix, Fn fn) {
 
 }  // namespace
 
-fs::path ocr_fixture(const std::string& name) { return fs::path(WENDROSIL_SOURCE_DIR) / "native/src/ocr/testdata" / name; }
+fs::path ocr_fixture(const std::string& name) { return fs::path(source_dir()) / "native/src/ocr/testdata" / name; }
 
 const std::vector<std::string>& receipt_lines() {
   static const std::vector<std::string> lines{

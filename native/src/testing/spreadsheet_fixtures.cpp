@@ -8,6 +8,7 @@
 
 #include "spreadsheet/byte_reader.hpp"
 #include "spreadsheet/cfb.hpp"
+#include "testing/build_paths.hpp"
 
 namespace testing_support {
 
@@ -243,7 +244,7 @@ const std::vector<SpreadsheetFixture>& spreadsheet_fixtures() {
   return fixtures;
 }
 
-std::string spreadsheet_testdata_folder() { return std::string(WENDROSIL_SOURCE_DIR) + "/native/src/spreadsheet/testdata"; }
+std::string spreadsheet_testdata_folder() { return source_dir() + "/native/src/spreadsheet/testdata"; }
 
 Bytes read_spreadsheet_fixture(const std::string& file_name) {
   std::ifstream in(spreadsheet_testdata_folder() + "/" + file_name, std::ios::binary);

@@ -4,10 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "testing/build_paths.hpp"
+
 namespace testing_support {
 
 std::filesystem::path window_testdata(const std::string& name) {
-  return std::filesystem::path(WENDROSIL_SOURCE_DIR "/native/src/shell/testdata") / name;
+  return std::filesystem::path(source_dir()) / "native/src/shell/testdata" / name;
 }
 
 WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
@@ -15,7 +17,7 @@ WindowScriptRun run_window_script(const std::filesystem::path& folder, const std
   auto result = folder / "result.txt";
   auto log = folder / "log.txt";
   // The script arrives as one argument, whatever quotes it holds.
-  std::string command = "xvfb-run -a dbus-run-session -- '" WENDROSIL_EXE "' " + options + " --eval-after-boot \"$(cat '" +
+  std::string command = "xvfb-run -a dbus-run-session -- '" + program_path() + "' " + options + " --eval-after-boot \"$(cat '" +
                         window_testdata("page_helpers.js").string() + "' '" + script.string() + "')\" >'" +
                         result.string() + "' 2>'" + log.string() + "'";
   WindowScriptRun run;

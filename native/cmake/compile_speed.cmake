@@ -1,0 +1,43 @@
+# How the build keeps compile time down: on a two-core machine with an empty
+# compiler cache the whole of `make test` has to fit CI's budget.
+#
+# 1. The compiler cache is keyed by paths relative to the source folder and
+#    leaves the working folder out, so a clone in another folder (CI builds a
+#    fresh clone) is served from the cache a previous clone filled. Only the
+#    generated build_paths.cpp names absolute paths. The sloppiness settings
+#    are the ones the cache needs to serve files built with a precompiled
+#    header.
+# 2. Debug information is line tables only (-g1): backtraces and sanitizer
+#    reports keep their file names and lines, and full debug information would
+#    nearly double the time of every compile. A Debug build keeps full debug
+#    information for stepping through with variables.
+# 3. Precompiled headers for the heavy headers every file includes (the
+#    standard library, JSON, Asio, SQLCipher; GoogleTest in the tests):
+#    native/src/precompiled/.
+# 4. The tests themselves are compiled at -O1 (see wendrosil_compile_tests_lightly):
+#    the code they test is the optimised core, and GoogleTest's macros make
+#    large functions that take the optimiser long for nothing.
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(WENDROSIL_CCACHE_LAUNCHER
+    env
+    "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
+    CCACHE_NOHASHDIR=true
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${WENDROSIL_CCACHE_LAUNCHER})
+  set(CMAKE_C_COMPILER_LAUNCHER ${WENDROSIL_CCACHE_LAUNCHER})
+endif()
+
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Without it clang writes the header's time into the precompiled header,
+  # and the compiler cache could never serve a file that uses it.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+function(wendrosil_compile_tests_lightly target)
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
