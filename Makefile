@@ -8,21 +8,36 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend native sanitize bench fuzz fuzz-bank crash-test
+.PHONY: run test deps build frontend configure native sanitize bench fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
 
-frontend: deps
+# The front end is built again only when one of its sources changed, so an
+# unchanged tree leaves dist/ as it is and nothing downstream is rebuilt.
+FRONTEND_STAMP := $(BUILD)/frontend.stamp
+FRONTEND_SOURCES := $(shell find src public -type f 2>/dev/null) index.html vite.config.ts tsconfig.json \
+	package.json package-lock.json
+$(FRONTEND_STAMP): $(FRONTEND_SOURCES) | deps
 	@npm run --silent build
+	@mkdir -p $(BUILD) && touch $@
 
-native: frontend
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+frontend: $(FRONTEND_STAMP)
+	@[ -f dist/index.html ] || { npm run --silent build && touch $(FRONTEND_STAMP); }
+
+# CMake is configured once; after that ninja configures again by itself when
+# a CMake file or the set of sources changes.
+configure: frontend
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Running needs the application only; the test programs belong to `make test`.
+native: configure
+	@ninja -C $(BUILD) wendrosil
+
+build: configure
 	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
 
-build: native
-
-run: build
+run: native
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/wendrosil; \
 	 else echo "No display found: starting in browser mode. Open the address below in a browser."; \
 	      exec $(BUILD)/wendrosil --serve; fi
@@ -32,7 +47,9 @@ sanitize: frontend
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null
 	@ninja -C $(SANITIZE_BUILD) wendrosil wendrosil_tests fuzz_targets
 
-test: build sanitize
+# Compiles both builds and runs every suite in the order that suits a small
+# machine (see the script); it ends with each suite's time and "N passed, N failed".
+test: frontend
 	@bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 
 # KILLS kills of a running back end in the middle of its writes (make test runs

@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
-# Runs every test suite (native, front-end unit, browser end-to-end) and ends with
-# one line "N passed, N failed" summing them all. Exits non-zero if any failed.
+# Builds the program and its tests, runs every test suite, prints each suite's
+# wall time and ends with one line "N passed, N failed" summing them all.
+# Exits non-zero if anything failed.
+#   run-tests.sh BUILD [SANITIZE_BUILD]
+#
+# The order is chosen for a machine with only two cores and an empty compiler
+# cache, where CI must still finish well inside its budget:
+# 1. The program and the native tests are compiled with every core.
+# 2. Then, side by side:
+#    - in the foreground, the suites whose tests watch the clock (native tests,
+#      the crash round, front-end unit tests, browser end-to-end tests);
+#    - in the background, at a lower priority, the sanitizer build, its run of
+#      the native tests and the short fuzz run, and the fault matrix. They
+#      only take the processor the foreground leaves idle (the browser tests
+#      spend most of their time waiting), so they never slow a timed test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -8,46 +21,112 @@ sanitize_build=${2:-}
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 export NO_COLOR=1
-failed_suites=0
+jobs=$(nproc)
+# The native tests' own processes (the program, the desktop window under Xvfb,
+# Chromium) wait more than they compute: one more at a time than there are cores.
+test_jobs=$((jobs + 1))
 
-# Native tests through ctest; each test process gets its own temporary home.
-echo "== native tests"
-ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$(nproc)" | tee "$results/ctest.txt"
-[ "${PIPESTATUS[0]}" -eq 0 ] || failed_suites=$((failed_suites + 1))
-
-# The same native tests built under AddressSanitizer and UndefinedBehaviorSanitizer
-# (a finding stops the test's process, so that test fails), then a short run of
-# every fuzz target (two minutes in all; `make fuzz` runs longer). They run in
-# the background beside the front-end suites, which spend most of their time
-# waiting on the browser; their output follows once both are done.
-sanitized_suites() {
-  echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
-    ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$(nproc)" -LE not-sanitized \
-    >"$results/ctest-sanitize.txt" 2>&1
-  local failures=$?
-  cat "$results/ctest-sanitize.txt"
-  echo "== fuzz targets, short run"
-  bash scripts/run-fuzz.sh "$sanitize_build" 110 --share || failures=$((failures + 1))
-  cp "$sanitize_build/fuzz/last-run.counts" "$results/fuzz.counts" 2>/dev/null || true
-  [ "$failures" -eq 0 ]
+# timed NAME COMMAND...: runs the command, keeps its wall time for the table at
+# the end, and counts a failed suite.
+timed() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  "$@"
+  local status=$?
+  echo "$name $((SECONDS - start)) $status" >>"$results/times"
+  return $status
 }
+
+failed_suites() { awk '$3 != 0' "$results/times" 2>/dev/null | wc -l; }
+
+print_times() {
+  echo "== wall time of each suite"
+  awk '{ printf "%-26s %3dm%02ds%s\n", $1, $2 / 60, $2 % 60, ($3 != 0 ? "  (failed)" : "") }' "$results/times" |
+    sed 's/_/ /g'
+  echo "total                      $((SECONDS / 60))m$(printf '%02d' $((SECONDS % 60)))s"
+}
+
+finish() {
+  print_times
+  node scripts/sum-test-results.mjs "$results" "$(failed_suites)"
+  exit $?
+}
+
+# --- 1. compile ------------------------------------------------------------
+compile() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+    ninja -C "$build" wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
+}
+echo "== compile"
+if ! timed compile compile; then
+  echo "The build failed: no test ran."
+  finish
+fi
+
+# --- 2a. background, at a lower priority -------------------------------------
+# Lowers this shell's priority before it starts anything: its children inherit it.
+lower_priority() { renice -n 10 -p "$BASHPID" >/dev/null; }
+
+sanitized_suites() {
+  lower_priority
+  echo "== sanitizer build"
+  timed sanitizer_compile bash -c "cmake -S . -B '$sanitize_build' -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null &&
+    ninja -C '$sanitize_build' wendrosil wendrosil_tests fuzz_targets" || return 1
+  # A finding stops the test's process, so that test fails.
+  echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  timed sanitizer env ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
+    ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$test_jobs" \
+    -LE not-sanitized >"$results/ctest-sanitize.txt" 2>&1
+  cat "$results/ctest-sanitize.txt"
+  # Every fuzz target, two minutes in all (`make fuzz` runs longer).
+  echo "== fuzz targets, short run"
+  timed fuzz bash scripts/run-fuzz.sh "$sanitize_build" 110 --share
+  cp "$sanitize_build/fuzz/last-run.counts" "$results/fuzz.counts" 2>/dev/null || true
+}
+
+# The fault matrix fails the disk under every write of each operation, in one
+# process: all computing, no clock.
+fault_matrix() {
+  lower_priority
+  echo "== fault matrix"
+  timed fault_matrix ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^reliability\.fault_matrix$' \
+    >"$results/ctest-fault-matrix.txt" 2>&1
+  cat "$results/ctest-fault-matrix.txt"
+}
+
+background=()
+fault_matrix >"$results/fault-matrix.log" 2>&1 &
+background+=($!)
 if [ -n "$sanitize_build" ]; then
   sanitized_suites >"$results/sanitized.log" 2>&1 &
-  sanitized_pid=$!
+  background+=($!)
 fi
 
-# Front-end unit tests and browser end-to-end tests through Vitest.
+# --- 2b. foreground ------------------------------------------------------------
+# Each native test process gets its own temporary home (test_main.cpp).
+echo "== native tests"
+timed native ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$test_jobs" -LE reliability \
+  >"$results/ctest.txt" 2>&1
+cat "$results/ctest.txt"
+
+echo "== crash round"
+timed crash_round ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^reliability\.crash_round$' \
+  >"$results/ctest-crash-round.txt" 2>&1
+cat "$results/ctest-crash-round.txt"
+
 echo "== front-end unit tests"
-npx vitest run --reporter=default --reporter=json --outputFile.json="$results/unit.json" || failed_suites=$((failed_suites + 1))
+timed front_end_unit npx vitest run --reporter=default --reporter=json --outputFile.json="$results/unit.json"
+
 echo "== browser end-to-end tests"
-npx vitest run --config tests/e2e/vitest.config.ts --reporter=default --reporter=json \
-  --outputFile.json="$results/e2e.json" || failed_suites=$((failed_suites + 1))
+timed browser_end_to_end npx vitest run --config tests/e2e/vitest.config.ts --reporter=default --reporter=json \
+  --outputFile.json="$results/e2e.json"
 
-if [ -n "$sanitize_build" ]; then
-  wait "$sanitized_pid" || failed_suites=$((failed_suites + 1))
-  cat "$results/sanitized.log"
-fi
+wait "${background[@]}"
+cat "$results/fault-matrix.log"
+[ -n "$sanitize_build" ] && cat "$results/sanitized.log"
 
-node scripts/sum-test-results.mjs "$results" "$failed_suites"
+finish

@@ -23,6 +23,7 @@ if(CCACHE)
     env
     "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
     CCACHE_NOHASHDIR=true
+    CCACHE_INODECACHE=true
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${WENDROSIL_CCACHE_LAUNCHER})
