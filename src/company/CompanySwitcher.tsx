@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { useCompany } from '../app/context';
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
+import { useCompany } from '../companyData';
+import { openCompanyFile, reloadPage } from '../companyData';
 import { frameParts } from '../app/root/frameParts';
 import { currentCompany } from '../db';
 import { errorText, openDialog } from '../shell';

@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
+import { openCompanyFile, reloadPage } from '../companyData';
 import { frameParts } from '../app/root/frameParts';
 import { encryptCompanyFile, markProtectAsked, protectionAvailable, RecoveryKeyStep, secureEnable } from '../secure';
 import { errorText, openDialog } from '../shell';

@@ -26,7 +26,7 @@ import {
   type PurchaseOrder,
   type SavedSplit,
 } from '../purchases';
-import { useCompany, useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../companyData';
 import { ComboBox, DateField, dropTopForm, type ComboOption, type MenuOption } from '../ui';
 import { BillStatusLine, CreditStatusLine } from './BillStatus';
 import { RECURRING_SAVE_LABEL } from './formContexts';

@@ -17,7 +17,7 @@ import {
   type RememberedCategories,
 } from '../imports';
 import { DEFAULT_TERMS_DAYS, dueDateFor, loadBillsFileContext, termsFromDueDate, uncategorizedNote, type PurchaseLine } from '../purchases';
-import { saveSetting } from '../app/context';
+import { saveSetting } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
 import type { FormAttachments, FormReading } from './formAttachments';
 import type { FormMessage } from './TransactionFormShell';

@@ -2,7 +2,7 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { formatMoney, parseMoney, today } from '../format';
 import { fileNameOfPath, isReadableDocument, readDocument, useFileDrop, type ReadRequest } from '../attachments';
 import { readBillText } from '../imports';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
 import {
   addPayee,
@@ -28,7 +28,7 @@ import {
   type PurchaseKind,
   type PurchaseLine,
 } from '../purchases';
-import { useInventoryOn } from '../app/context';
+import { useInventoryOn } from '../companyData';
 import { AccountPicker, DateField, type MenuOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { ChangeToBillDialog } from './ChangeToBillDialog';

@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { useCompany, useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../companyData';
 import { addDays, formatDate, formatMoney, parseMoney, today } from '../format';
 import { loadProducts, type ProductRow } from '../inventory';
 import { loadAccounts, loadPayees, type AccountRow, type AccountType, type PayeeRow } from '../ledger';

@@ -8,7 +8,7 @@ import { TransactionFormShell, useFormSave, type FormMessage } from '../forms';
 import { deleteTransaction, loadAccounts, type AccountRow } from '../ledger';
 import { AccountPicker, ComboBox, DateField, HelpDot, useQuery } from '../ui';
 import { parseQuantity } from '../ui/lines/itemMath';
-import { loadSettings, saveSetting } from '../app/context/companyData';
+import { loadSettings, saveSetting } from '../companyData';
 import { addNewMaterials, componentRows, componentsFromRows, ComponentsEditor, hasComponentRows, type ComponentRow } from './ComponentsEditor';
 import { ProductDialog } from './ProductDialog';
 import { loadAllComponents, loadProducts, saveComponents, type ProductRow } from './products';

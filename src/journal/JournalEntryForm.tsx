@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { HistoryDialog } from '../audit';
 import { EntryEffects, useFormAttachments, type FormMessage } from '../forms';
 import { formatDate, formatMoney, parseMoney, today } from '../format';

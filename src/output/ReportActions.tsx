@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { isMacPlatform, shortcutText } from '../app/nav/shortcuts';
 import { errorText } from '../shell';
 import { SaveMenu } from '../ui/menus';

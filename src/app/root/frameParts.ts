@@ -5,7 +5,7 @@
 // piece out (or shows a plain stand-in where the flow needs one).
 import type { ComponentType } from 'react';
 import type { AccountStatus } from '../gates/AccountGate';
-import type { Locked } from '../gates/openCompany';
+import type { Locked } from '../../companyData';
 import type { HelpHit } from '../nav/goTo';
 import { recordTermsAccepted, TermsCheckbox } from '../../account';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';

@@ -1,7 +1,7 @@
 // The two date choosers of the report pages: a period (a preset or two
 // dates) and a single as-of date.
 import { useEffect, useState } from 'react';
-import { usePrefs } from '../../app/context';
+import { usePrefs } from '../../companyData';
 import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
 import { latestPaycheckDate } from '../../payroll';
 import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type QueryState, type SavedReportPeriod } from '../../ui';
