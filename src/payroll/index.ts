@@ -16,11 +16,8 @@ export * from './importRows';
 export * from './importRun';
 export * from './reports';
 export * from './wages';
-export {
-  payRunOf as payRunOfPaycheck,
-  lastPayrollDate as latestPaycheckDate,
-  hasPayroll as payrollInUse,
-} from './payRuns';
+export { payRunOf as payRunOfPaycheck } from './payRuns';
+export { hasPayroll, lastPayrollDate, lastPayrollDate as latestPaycheckDate, hasPayroll as payrollInUse } from '../ledger';
 export { loadPayrollLiabilities as payrollTaxesOwed, loadPayrollLiabilities as payrollLiabilities } from './liabilityData';
 export { suggestsPayrollTax as looksLikePayrollTaxPayment, paymentCoverText as payrollPeriodsPaid, staleTaxes as stalePayrollTaxes } from './liabilities';
 export type { TransactionInput, SplitInput } from '../ledger';
