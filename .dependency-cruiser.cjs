@@ -24,13 +24,13 @@ const DOMAIN = [...COMPANY_DATA, 'ledger', 'secure'];
 const WIDGETS = [...DOMAIN, 'ui', 'output'];
 const NOT_AREAS = [...WIDGETS, 'app', 'testing'];
 
-const folders = (names) => `^src/(${names.join('|')})/`;
+const folders = (names) => `^src/(?:${names.join('|')})/`;
 // Any file of src/ outside the given folders (main.tsx included).
-const outside = (names) => `^src/(?!(${names.join('|')})/)`;
-const AREA = `^src/(?!(${NOT_AREAS.join('|')})/)[^/]+/`;
+const outside = (names) => `^src/(?!(?:${names.join('|')})/)`;
+const AREA = `^src/(?!(?:${NOT_AREAS.join('|')})/)[^/]+/`;
 // The same, for folders (the folder-level rules see folder names without a
 // trailing slash): an area's folder and the folders inside it.
-const AREA_FOLDER = `^src/(?!(${NOT_AREAS.join('|')})(/|$))([^/]+)`;
+const AREA_FOLDER = `^src/(?!(?:${NOT_AREAS.join('|')})(?:/|$))([^/]+)`;
 
 // The files of `layer` import only from the folders in `allowed`.
 const onlyBelow = (name, layer, allowed) => ({
@@ -56,8 +56,9 @@ module.exports = {
       severity: 'error',
       scope: 'folder',
       from: { path: AREA_FOLDER },
-      // A circle within one area's own folders is that area's business.
-      to: { circular: true, via: { pathNot: '^src/$3(/|$)' } },
+      // Flags each step out of an area that lies on a circle; a circle within
+      // one area's own folders is that area's business.
+      to: { circular: true, pathNot: '^src/$1(/|$)' },
     },
     onlyBelow('ground-imports-ground', GROUND, GROUND),
     onlyBelow('company-data-imports-below', ['companyData'], COMPANY_DATA),

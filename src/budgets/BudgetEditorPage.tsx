@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { usePrefs } from '../companyData';
 import { formatMoney, parseMoney, today } from '../format';
-import { TransactionFormShell, type FormMessage } from '../forms';
+import { TransactionFormShell, type FormMessage } from '../formShell';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { trackingChoices } from '../reports';
 import { ReportActions } from '../output';

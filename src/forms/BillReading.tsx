@@ -19,8 +19,7 @@ import {
 import { DEFAULT_TERMS_DAYS, dueDateFor, loadBillsFileContext, termsFromDueDate, uncategorizedNote, type PurchaseLine } from '../purchases';
 import { saveSetting } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
-import type { FormAttachments, FormReading } from './formAttachments';
-import type { FormMessage } from './TransactionFormShell';
+import { type FormAttachments, type FormMessage, type FormReading } from '../formShell';
 
 export interface BillFields {
   vendorId: number | null;

@@ -32,14 +32,10 @@ import { useInventoryOn } from '../companyData';
 import { AccountPicker, DateField, type MenuOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { ChangeToBillDialog } from './ChangeToBillDialog';
-import { EntryEffects } from './EntryEffects';
-import { RECURRING_SAVE_LABEL } from './formContexts';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments, type FormAttachments } from './formAttachments';
+import { attachPickedFiles, EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { PrintCheckButton } from '../purchases';
 import { MakeRecurringDialog } from '../recurring';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
-import { TransactionFormShell } from './TransactionFormShell';
 
 const MAIN_SUBTYPES: Record<PurchaseKind, readonly string[]> = {
   expense: ['bank', 'credit_card'],

@@ -19,8 +19,7 @@ import {
   type PurchaseOrder,
 } from '../purchases';
 import { AccountPicker, ComboBox, DateField, inventoryAccountFor, LineErrorRow, LineSection, LineTagButton, PageStatus, useQuery, useSectionOpen, useTagChoices, type LineTags } from '../ui';
-import { useFormSave } from './formSave';
-import { TransactionFormShell } from './TransactionFormShell';
+import { TransactionFormShell, useFormSave } from '../formShell';
 
 const PO_TYPES: readonly AccountType[] = ['expense', 'asset', 'liability', 'equity', 'income'];
 

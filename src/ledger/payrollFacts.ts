@@ -2,10 +2,10 @@
 // (the reports' catalogue and their "last payroll" period).
 import { getDatabase } from '../db';
 
-const HAS_PAYROLL_SQL =
+export const HAS_PAYROLL_SQL =
   'SELECT EXISTS (SELECT 1 FROM paychecks) OR EXISTS (SELECT 1 FROM payroll_tax_payments) AS found';
 
-const LAST_PAYROLL_DATE_SQL = `SELECT MAX(t.date) AS date
+export const LAST_PAYROLL_DATE_SQL = `SELECT MAX(t.date) AS date
 FROM paychecks p
 JOIN transactions t ON t.id = p.transaction_id
 WHERE t.voided_at IS NULL`;
