@@ -1,7 +1,7 @@
 // The open company's reference on the account server: the setting
 // "company_ref", else the reference automatic sales tax made, else a new one;
 // whatever is answered is kept as "company_ref" from then on.
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 
 export async function companyRef(): Promise<string> {
   const settings = await loadSettings();

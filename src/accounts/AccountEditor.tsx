@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { useSyncStatus } from '../db';
 import { formatMoney, parseMoney, today } from '../format';
 import {

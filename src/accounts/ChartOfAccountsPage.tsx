@@ -1,5 +1,5 @@
 import { useMemo, useState } from 'react';
-import { useReadOnly } from '../app/context';
+import { useReadOnly } from '../companyData';
 import { formatMoney } from '../format';
 import { ACCOUNT_CLASSES, CLASS_LABELS, classSign, loadAccounts, mergeAccounts, type AccountRow } from '../ledger';
 import { accountTotals } from '../reports';

@@ -1,4 +1,4 @@
-import { readStored, removeStored, STORAGE_KEYS, writeStored } from '../ui/storage';
+import { readStored, removeStored, STORAGE_KEYS, writeStored } from '../companyData';
 
 export { readStored, removeStored, STORAGE_KEYS, writeStored };
 

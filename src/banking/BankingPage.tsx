@@ -6,9 +6,8 @@ import { AccountEditor } from '../accounts';
 import { fileNameOfPath, pdfTextOfPath, readBankFile, useFileDrop } from '../attachments';
 import { formatDate } from '../format';
 import { changeTransactionDates, deleteTransaction, loadPayees, saveBankingOrder, setBankingHidden } from '../ledger';
-import { PayeeField } from '../payees';
 import { errorText } from '../shell';
-import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
+import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
 import { AccountStrip } from './AccountStrip';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
@@ -24,7 +23,7 @@ import { loadReviewData, reviewLines, type ReviewLine } from './review';
 import { RuleDialog, type RuleStart } from './RuleDialog';
 import { ruleFromLine } from './rules';
 import { SplitDialog } from './SplitDialog';
-import { withCategoryChosen, type Suggestion } from './suggestions';
+import { withCategoryChosen, type PayrollTaxFacts, type Suggestion } from './suggestions';
 import './banking.css';
 
 export interface BankingPlace {
@@ -44,6 +43,8 @@ export interface BankingPageProps {
   // The online payments' sync control, given the screen's way to show a
   // finished run's sentence and reload.
   renderSync?: (done: (message: string) => void) => ReactNode;
+  // What is owed for payroll taxes, so that tax payments are recognised.
+  payrollTaxes?: () => Promise<PayrollTaxFacts | null>;
 }
 
 const TABS: readonly { id: BankingTab; label: string }[] = [
@@ -72,10 +73,10 @@ async function loadPage() {
   return { ...page, payees };
 }
 
-async function loadLines(accountId: number | null, tab: BankingTab) {
+async function loadLines(accountId: number | null, tab: BankingTab, payrollTaxes?: () => Promise<PayrollTaxFacts | null>) {
   if (accountId === null) return { review: null, lines: [] as LoadedBankLine[], lastImport: null };
   if (tab === 'review') {
-    const [review, lastImport] = await Promise.all([loadReviewData(accountId), lastUndoableImport(accountId)]);
+    const [review, lastImport] = await Promise.all([loadReviewData(accountId, payrollTaxes), lastUndoableImport(accountId)]);
     return { review, lines: review.waiting, lastImport };
   }
   return { review: null, lines: await loadBankLines(accountId, tab === 'added' ? ['added', 'matched'] : ['excluded']), lastImport: null };
@@ -91,7 +92,7 @@ export function BankingPage(props: BankingPageProps) {
   const accountId = strip.accounts.some((a) => a.id === place.accountId) ? place.accountId : (strip.accounts[0]?.id ?? null);
   const account = data?.accounts.find((a) => a.id === accountId) ?? null;
   const tab = tabOf(place.tab);
-  const lines = useQuery(() => loadLines(accountId, tab), [accountId, tab, version], true);
+  const lines = useQuery(() => loadLines(accountId, tab, props.payrollTaxes), [accountId, tab, version], true);
 
   const [edits, setEdits] = useState<Map<number, Suggestion>>(new Map());
   const [handled, setHandled] = useState<Set<number>>(new Set());

@@ -3,9 +3,8 @@
 import { useState } from 'react';
 import { formatMoney, parseMoney } from '../format';
 import { isBankOrCard, type AccountRow, type PayeeRow } from '../ledger';
-import { PayeeField } from '../payees';
 import { errorText } from '../shell';
-import { AccountPicker, Dialog } from '../ui';
+import { AccountPicker, Dialog, PayeeField } from '../ui';
 import { addPayee } from './ledgerLink';
 import { categoryOrder } from './LineRows';
 import { deleteBankRule, liveCountText, ruleFormProblem, saveBankRule, type BankRule } from './rules';

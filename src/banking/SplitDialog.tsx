@@ -2,9 +2,8 @@
 import { useState } from 'react';
 import { formatMoney, parseMoney } from '../format';
 import type { AccountRow, PayeeRow } from '../ledger';
-import { PayeeField } from '../payees';
 import { errorText } from '../shell';
-import { AccountPicker, Dialog } from '../ui';
+import { AccountPicker, Dialog, PayeeField } from '../ui';
 import { categoryOrder } from './LineRows';
 import { recordSplitBankLine, splitFooter, type RecordLine, type SplitDialogLine } from './recording';
 

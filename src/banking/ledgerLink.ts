@@ -5,10 +5,10 @@
 // contract, so the switch is a change of imports.
 import { getDatabase, newRowId, type Write } from '../db';
 import { invoke } from '../shell';
-import type { TransactionInput as DocumentInput } from '../sales';
+import type { TransactionInput as DocumentInput } from '../ledger';
 import type { OpenDocument } from './types';
 
-export type { ApplicationInput, SplitInput } from '../sales';
+export type { ApplicationInput, SplitInput } from '../ledger';
 
 // A transaction saved from a bank line names the line, which the save marks
 // as added in the same write.

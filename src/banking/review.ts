@@ -3,13 +3,12 @@
 // duplicate, else its suggestion and notes.
 import { getDatabase } from '../db';
 import { addDays } from '../format';
-import { payrollTaxesOwed } from '../payroll';
 import { duplicateCandidates, matchCandidates } from './candidates';
 import { openDocuments } from './ledgerLink';
 import { unmatchedAccountTransactions } from './lineCommands';
 import { loadBankLines, type LoadedBankLine } from './lineStore';
 import { loadBankRules } from './rules';
-import { lastCategoryByPayee, pastAddedLines, Suggester, type Note, type Suggestion, type SuggestionData } from './suggestions';
+import { lastCategoryByPayee, pastAddedLines, Suggester, type Note, type PayrollTaxFacts, type Suggestion, type SuggestionData } from './suggestions';
 import type { BankingAccount, BankingPayee, Candidate } from './types';
 
 export interface ReviewData {
@@ -30,8 +29,11 @@ const DUPLICATE_DAYS = 5;
 // The account's waiting lines, the handled lines they may repeat and the
 // transactions they could be (each read only around the waiting lines'
 // dates, so big books are not read whole), and what the suggestions learn
-// from.
-export async function loadReviewData(accountId: number): Promise<ReviewData> {
+// from, payroll taxes included when the caller can read them.
+export async function loadReviewData(
+  accountId: number,
+  loadPayrollTaxes: () => Promise<PayrollTaxFacts | null> = async () => null,
+): Promise<ReviewData> {
   const db = await getDatabase();
   const waiting = await loadBankLines(accountId, ['new']);
   const dates = waiting.map((line) => line.date).sort();
@@ -51,7 +53,7 @@ export async function loadReviewData(accountId: number): Promise<ReviewData> {
     lastCategoryByPayee(),
     openDocuments('invoices'),
     openDocuments('bills'),
-    payrollTaxesOwed(),
+    loadPayrollTaxes(),
     db.select<{ account_id: number; balance: number }>(LEDGER_BALANCES_SQL),
   ]);
   return {

@@ -7,7 +7,6 @@
 // costs (lines + rows loaded) × log.
 import { formatDate, formatMoney } from '../format';
 import { getDatabase } from '../db';
-import { looksLikePayrollTaxPayment, payrollPeriodsPaid, type PayrollLiabilities } from '../payroll';
 import { OpenDocumentIndex } from './candidates';
 import { normalizeDescription } from './descriptions';
 import { orderedRules, ruleMatches, type BankRule } from './rules';
@@ -302,6 +301,20 @@ export const pastChoiceFor = (description: string, past: readonly PastLine[], pa
 
 // --- Everything a visit loads once ------------------------------------------
 
+// What the payroll area tells the review about payroll taxes: the liability
+// accounts (the main one is the category a tax payment gets), what is owed,
+// and how to read a bank line as a payment of it. The app hands banking the
+// payroll area's reading; without payroll there is none.
+export interface PayrollTaxFacts {
+  accountIds: number[];
+  mainId: number | null;
+  owedTotal: number;
+  // Whether a payment with this text and amount looks like payroll tax.
+  looksLikeTaxPayment: (description: string, amount: number) => boolean;
+  // The periods a payment of this amount on this date pays, or null.
+  periodsPaid: (amount: number, date: string) => string | null;
+}
+
 export interface SuggestionData {
   accounts: readonly BankingAccount[];
   payees: readonly BankingPayee[];
@@ -310,7 +323,7 @@ export interface SuggestionData {
   lastCategories: LastCategories;
   invoices: readonly OpenDocument[];
   bills: readonly OpenDocument[];
-  payroll: Pick<PayrollLiabilities, 'accountIds' | 'mainId' | 'owed'> | null;
+  payroll: PayrollTaxFacts | null;
   // Ledger balances by account, for the notes about receivables and payables.
   balances: ReadonlyMap<number, number>;
 }
@@ -371,7 +384,7 @@ export class Suggester {
   }
 
   private owedTotal(): number {
-    return this.data.payroll?.owed.total ?? 0;
+    return this.data.payroll?.owedTotal ?? 0;
   }
 
   suggestFor(line: SuggestLine, edit?: Suggestion): Suggestion {
@@ -392,7 +405,7 @@ export class Suggester {
     if (paid) return { payeeName: paid.payee.name, categoryId: paid.accountId };
 
     const payroll = this.data.payroll;
-    if (payroll?.mainId != null && line.amount < 0 && looksLikePayrollTaxPayment(line.description, -line.amount, this.owedTotal())) {
+    if (payroll?.mainId != null && line.amount < 0 && payroll.looksLikeTaxPayment(line.description, -line.amount)) {
       const category = choice.categoryId !== null && payroll.accountIds.includes(choice.categoryId) ? choice.categoryId : payroll.mainId;
       return { payeeName, categoryId: category };
     }
@@ -416,7 +429,7 @@ export class Suggester {
     if (onCard !== null && card !== null) return { payeeName, categoryId: onCard, onCard: cardLabel(card), lastFor: payee.name };
     const last = payee.default_account_id ?? (moneyIn(line) ? this.data.lastCategories.in : this.data.lastCategories.out).get(payee.id) ?? null;
     if (last !== null) return { payeeName, categoryId: last, lastFor: payee.name };
-    if (payroll?.mainId != null && payrollPeriodsPaid(Math.abs(line.amount), line.date, payroll.owed) !== null)
+    if (payroll?.mainId != null && payroll.periodsPaid(Math.abs(line.amount), line.date) !== null)
       return { payeeName, categoryId: payroll.mainId, lastFor: payee.name };
     return { payeeName, categoryId: null };
   }
@@ -463,7 +476,7 @@ export class Suggester {
     const payroll = this.data.payroll as NonNullable<SuggestionData['payroll']>;
     const amount = -line.amount;
     const owed = this.owedTotal();
-    const pays = categoryId === payroll.mainId ? payrollPeriodsPaid(amount, line.date, payroll.owed) : null;
+    const pays = categoryId === payroll.mainId ? payroll.periodsPaid(amount, line.date) : null;
     if (pays !== null) return { text: `Pays ${pays}`, tone: 'match-note' };
     const left = owed - amount;
     if (left >= 0) return { text: `Pays payroll taxes: $${formatMoney(owed)} owed, $${formatMoney(left)} left`, tone: 'match-note' };

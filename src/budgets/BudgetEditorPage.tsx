@@ -2,9 +2,9 @@
 // months of a fiscal year, with ways to fill it, saved whole through the
 // back end's budget command.
 import { useEffect, useMemo, useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { formatMoney, parseMoney, today } from '../format';
-import { TransactionFormShell, type FormMessage } from '../forms';
+import { TransactionFormShell, type FormMessage } from '../formShell';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { trackingChoices } from '../reports';
 import { ReportActions } from '../output';

@@ -2,7 +2,7 @@
 // layout, for the whole range or by month or quarter; a budget for a
 // project or tracking option compares only the lines carrying it.
 import { useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { describePeriod, today } from '../format';
 import { plSections } from '../ledger';
 import {

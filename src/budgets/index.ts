@@ -1,5 +1,5 @@
 // Budgets as the other areas use them.
-export { budgetNamesUsing } from './budgetNames';
+export { budgetNamesUsing } from '../ledger';
 export { BudgetsPage } from './BudgetsPage';
 export { BudgetEditorPage } from './BudgetEditorPage';
 export { BudgetVsActualPage } from './BudgetVsActualPage';

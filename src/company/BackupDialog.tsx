@@ -1,5 +1,5 @@
 import { useState, type ReactNode } from 'react';
-import { reloadPage } from '../app/gates/openCompany';
+import { reloadPage } from '../companyData';
 import { saveDialog } from '../shell';
 import { ConfirmDialog, Dialog, useQuery } from '../ui';
 import { inspectBackup, restoreBackup, restoreBackupAs, viewBackup, type BackupSummary } from './commands';

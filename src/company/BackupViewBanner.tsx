@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { reloadPage } from '../app/gates/openCompany';
+import { reloadPage } from '../companyData';
 import { errorText } from '../shell';
 import { BackupDialog } from './BackupDialog';
 import { closeBackupView } from './commands';

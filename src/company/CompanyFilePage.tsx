@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
+import { openCompanyFile, reloadPage } from '../companyData';
 import { currentCompany } from '../db';
 import { openDialog, saveDialog } from '../shell';
 import { SharingPanel } from '../sync';

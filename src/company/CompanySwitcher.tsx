@@ -1,10 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { useCompany } from '../app/context';
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
-import { frameParts } from '../app/root/frameParts';
+import { useCompany } from '../companyData';
+import { openCompanyFile, reloadPage } from '../companyData';
 import { currentCompany } from '../db';
 import { errorText, openDialog } from '../shell';
-import { SyncIndicator } from '../sync';
+import { sharingDialogs, SyncIndicator } from '../sync';
 import { guardNavigation, Toast } from '../ui';
 import { forgetRecentCompany, recentCompanies, type RecentCompany } from './commands';
 import { createCompanyFile } from './createCompany';
@@ -28,7 +27,7 @@ export function CompanySwitcher({ onSettings, onManage }: CompanySwitcherProps) 
   const [creating, setCreating] = useState(false);
   const [joining, setJoining] = useState<boolean | null>(null);
   const rootRef = useRef<HTMLDivElement>(null);
-  const JoinCompanyDialog = frameParts.JoinCompanyDialog;
+  const JoinCompanyDialog = sharingDialogs.JoinCompanyDialog;
 
   useEffect(() => {
     if (!open) return undefined;

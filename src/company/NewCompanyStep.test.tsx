@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { reloadPage } from '../app/gates/openCompany';
+import { reloadPage } from '../companyData/openCompany';
 import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
 import { NewCompanyStep } from './NewCompanyStep';
 
 // jsdom cannot reload a page, so the reload is a recorded stand-in.
-vi.mock('../app/gates/openCompany', async (original) => ({
-  ...(await original<typeof import('../app/gates/openCompany')>()),
+vi.mock('../companyData/openCompany', async (original) => ({
+  ...(await original<typeof import('../companyData/openCompany')>()),
   reloadPage: vi.fn(),
 }));
 

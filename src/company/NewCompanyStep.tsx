@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
-import { frameParts } from '../app/root/frameParts';
+import { openCompanyFile, reloadPage } from '../companyData';
+import { sharingDialogs } from '../sync';
 import { encryptCompanyFile, markProtectAsked, protectionAvailable, RecoveryKeyStep, secureEnable } from '../secure';
 import { errorText, openDialog } from '../shell';
 import { COMPANY_FILE_FILTERS } from './fileNames';
@@ -51,7 +51,7 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
   const { busy, error, run } = useBusyAction();
   const trimmed = name.trim();
   const protecting = available === true && encrypt;
-  const JoinCompanyDialog = frameParts.JoinCompanyDialog;
+  const JoinCompanyDialog = sharingDialogs.JoinCompanyDialog;
 
   // The open company has changed, so the page starts again.
   const finish = () => {

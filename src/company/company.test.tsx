@@ -4,8 +4,8 @@ import { BackupDialog } from './BackupDialog';
 import type { BackupSummary } from './commands';
 import { fileStem, isBackupFile, parseBackupName, sizeText } from './fileNames';
 
-vi.mock('../app/gates/openCompany', async (original) => ({
-  ...(await original<typeof import('../app/gates/openCompany')>()),
+vi.mock('../companyData/openCompany', async (original) => ({
+  ...(await original<typeof import('../companyData/openCompany')>()),
   reloadPage: vi.fn(),
 }));
 

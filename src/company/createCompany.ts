@@ -1,6 +1,6 @@
 // Making a new company file: where it goes is asked first; cancelling the
 // panel changes nothing. A new company is opened at once, so the page reloads.
-import { reloadPage } from '../app/gates/openCompany';
+import { reloadPage } from '../companyData';
 import type { CompanyInfo } from '../db';
 import { saveDialog } from '../shell';
 import { newCompanyFile } from './commands';

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { reloadPage } from '../app/gates/openCompany';
+import { reloadPage } from '../companyData/openCompany';
 import type { CompanyInfo, InUse } from '../db';
 import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
 import { closeEvents } from '../shell/events';
@@ -11,8 +11,8 @@ import { InUseBanner } from './InUseBanner';
 import { OpenedFileHandler } from './OpenedFileHandler';
 
 // jsdom cannot reload a page, so the reload is a recorded stand-in.
-vi.mock('../app/gates/openCompany', async (original) => ({
-  ...(await original<typeof import('../app/gates/openCompany')>()),
+vi.mock('../companyData/openCompany', async (original) => ({
+  ...(await original<typeof import('../companyData/openCompany')>()),
   reloadPage: vi.fn(),
 }));
 

@@ -1,7 +1,7 @@
 // Opening a company from a banner or a file handed over by the system: the
 // unsaved-changes question first, then the open, then a fresh page. These
 // places have no notice area of their own, so a failure is an alert.
-import { openCompanyFile, reloadPage } from '../app/gates/openCompany';
+import { openCompanyFile, reloadPage } from '../companyData';
 import { errorText } from '../shell';
 import { guardNavigation } from '../ui';
 

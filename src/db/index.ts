@@ -15,3 +15,5 @@ export type { CompanyInfo, ExecuteResult, InUse, Row, SqlHandle, SqlValue, Write
 export { syncSoon } from './syncSoon';
 export { useSyncStatus, VIEW_ONLY_WRITE_MESSAGE, watchViewOnlyRole } from './syncStatus';
 export type { SyncStatus } from './syncStatus';
+export { clampPlace, firstPlace, lastPageSize, nextPlace, pageCount, previousPlace } from './keysetPaging';
+export type { PageCursor, PagePlace } from './keysetPaging';

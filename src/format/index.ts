@@ -26,3 +26,4 @@ export {
 } from './dates';
 export type { DateRange, PeriodPresetId } from './dates';
 export { fileSizeText } from './fileSize';
+export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';

@@ -26,20 +26,16 @@ import {
   type PurchaseOrder,
   type SavedSplit,
 } from '../purchases';
-import { useCompany, useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../companyData';
 import { ComboBox, DateField, dropTopForm, type ComboOption, type MenuOption } from '../ui';
 import { BillStatusLine, CreditStatusLine } from './BillStatus';
-import { RECURRING_SAVE_LABEL } from './formContexts';
+import { attachPickedFiles, EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
-import { EntryEffects } from './EntryEffects';
 import { useLineKeys } from './ExpenseForm';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments, type FormAttachments } from './formAttachments';
 import { useBillReading, type BillFields } from './BillReading';
 import { CreditApplyTable, useCreditRows, type CreditTarget } from './CreditApplyTable';
 import { PoToBillDialog } from './PoToBillDialog';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
-import { TransactionFormShell } from './TransactionFormShell';
 
 const BILL_TYPES = ['expense', 'asset', 'liability', 'equity', 'income'] as const;
 

@@ -17,10 +17,9 @@ import {
   type RememberedCategories,
 } from '../imports';
 import { DEFAULT_TERMS_DAYS, dueDateFor, loadBillsFileContext, termsFromDueDate, uncategorizedNote, type PurchaseLine } from '../purchases';
-import { saveSetting } from '../app/context';
+import { saveSetting } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
-import type { FormAttachments, FormReading } from './formAttachments';
-import type { FormMessage } from './TransactionFormShell';
+import { type FormAttachments, type FormMessage, type FormReading } from '../formShell';
 
 export interface BillFields {
   vendorId: number | null;

@@ -2,7 +2,7 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { formatMoney, parseMoney, today } from '../format';
 import { fileNameOfPath, isReadableDocument, readDocument, useFileDrop, type ReadRequest } from '../attachments';
 import { readBillText } from '../imports';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
 import {
   addPayee,
@@ -28,18 +28,14 @@ import {
   type PurchaseKind,
   type PurchaseLine,
 } from '../purchases';
-import { useInventoryOn } from '../app/context';
+import { useInventoryOn } from '../companyData';
 import { AccountPicker, DateField, type MenuOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { ChangeToBillDialog } from './ChangeToBillDialog';
-import { EntryEffects } from './EntryEffects';
-import { RECURRING_SAVE_LABEL } from './formContexts';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments, type FormAttachments } from './formAttachments';
+import { attachPickedFiles, EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { PrintCheckButton } from '../purchases';
 import { MakeRecurringDialog } from '../recurring';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
-import { TransactionFormShell } from './TransactionFormShell';
 
 const MAIN_SUBTYPES: Record<PurchaseKind, readonly string[]> = {
   expense: ['bank', 'credit_card'],

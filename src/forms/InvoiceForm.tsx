@@ -76,12 +76,9 @@ import { CreditStatusLine } from './BillStatus';
 import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner';
 import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
-import { EntryEffects } from './EntryEffects';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { useFormAttachments } from './formAttachments';
+import { attachPickedFiles, EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { SalesLinesEditor } from './SalesLinesEditor';
 import type { SalesFormData } from './salesFormData';
-import { TransactionFormShell } from './TransactionFormShell';
 
 export interface InvoiceFormProps {
   mode: SalesMode;

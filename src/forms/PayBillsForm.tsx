@@ -40,10 +40,7 @@ import {
 } from '../purchases';
 import { AccountPicker, ComboBox, DateField, LineErrorRow, type ComboOption } from '../ui';
 import { BillDialog } from './BillDialog';
-import { EntryEffects } from './EntryEffects';
-import { useFormSave } from './formSave';
-import { useFormAttachments } from './formAttachments';
-import { TransactionFormShell } from './TransactionFormShell';
+import { EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { ComingSoonBanner } from '../help';
 
 export interface PayBillsFormProps {

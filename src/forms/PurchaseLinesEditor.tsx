@@ -1,7 +1,8 @@
 import { formatMoney, parseMoney } from '../format';
 import type { AccountRow, AccountType } from '../ledger';
 import { isBlankLine, newCategoryLine, withCategoryLine, type PurchaseLine } from '../purchases';
-import { AccountPicker, ItemLinesSection, LineErrorRow, LineSection, LineTagButton, useSectionOpen, useStockProducts, useTagChoices, type FormLine, type LineTags } from '../ui';
+import { useStockProducts } from '../inventory';
+import { AccountPicker, ItemLinesSection, LineErrorRow, LineSection, LineTagButton, useSectionOpen, useTagChoices, type FormLine, type LineTags } from '../ui';
 
 export interface PurchaseLinesEditorProps {
   accounts: AccountRow[];

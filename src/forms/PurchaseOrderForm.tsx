@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { useCompany, useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../companyData';
 import { addDays, formatDate, formatMoney, parseMoney, today } from '../format';
 import { loadProducts, type ProductRow } from '../inventory';
 import { loadAccounts, loadPayees, type AccountRow, type AccountType, type PayeeRow } from '../ledger';
@@ -19,8 +19,7 @@ import {
   type PurchaseOrder,
 } from '../purchases';
 import { AccountPicker, ComboBox, DateField, inventoryAccountFor, LineErrorRow, LineSection, LineTagButton, PageStatus, useQuery, useSectionOpen, useTagChoices, type LineTags } from '../ui';
-import { useFormSave } from './formSave';
-import { TransactionFormShell } from './TransactionFormShell';
+import { TransactionFormShell, useFormSave } from '../formShell';
 
 const PO_TYPES: readonly AccountType[] = ['expense', 'asset', 'liability', 'equity', 'income'];
 

@@ -12,10 +12,7 @@ import { allocatePayment, openInvoicesOf, refreshPayLinks } from '../sales';
 import { AccountPicker, ComboBox, DateField, dropTopForm, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
 import { ApplyTable } from './ApplyTable';
-import { EntryEffects } from './EntryEffects';
-import { useFormAttachments } from './formAttachments';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { TransactionFormShell } from './TransactionFormShell';
+import { attachPickedFiles, EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 
 export interface ReceivePaymentFormProps {
   accounts: AccountRow[];

@@ -5,9 +5,7 @@ import { allocatePayment, openCredits } from '../sales';
 import { AccountPicker, ComboBox, DateField, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
 import { ApplyTable } from './ApplyTable';
-import { EntryEffects } from './EntryEffects';
-import { useFormSave } from './formSave';
-import { TransactionFormShell } from './TransactionFormShell';
+import { EntryEffects, TransactionFormShell, useFormSave } from '../formShell';
 
 export interface RefundRole {
   kind: 'refund' | 'vendor_refund';

@@ -11,11 +11,7 @@ import {
 import { MakeRecurringDialog } from '../recurring';
 import { AccountPicker, DateField, dropTopForm } from '../ui';
 import { today } from '../format';
-import { EntryEffects } from './EntryEffects';
-import { RECURRING_SAVE_LABEL } from './formContexts';
-import { useFormAttachments } from './formAttachments';
-import { attachPickedFiles, useFormSave } from './formSave';
-import { TransactionFormShell } from './TransactionFormShell';
+import { attachPickedFiles, EntryEffects, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 
 export interface TransferFormProps {
   accounts: AccountRow[];

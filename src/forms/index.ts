@@ -1,16 +1,20 @@
-// The transaction forms: their shell, the form page, and the payment,
-// transfer and refund forms.
-export { TransactionFormShell } from './TransactionFormShell';
-export type { FormMessage, TransactionFormShellProps } from './TransactionFormShell';
+// The transaction forms: the form page, and the payment, transfer and refund
+// forms. The shell they share is src/formShell; its names are offered here
+// too, for the form page's callers.
+export {
+  EntryEffects,
+  RECURRING_SAVE_LABEL,
+  RecurringFirstContext,
+  SaveAndNewContext,
+  TransactionFormShell,
+  useFormAttachments,
+  useFormSave,
+  withLineKey,
+} from '../formShell';
+export type { FormAttachments, FormMessage, SaveAndNewState, TransactionFormShellProps } from '../formShell';
 export { TransactionFormPage } from './TransactionFormPage';
 export type { FormPageTarget, TransactionFormPageProps } from './TransactionFormPage';
 export { VoidedTransactionView, voidNoun } from './VoidedTransactionView';
-export { EntryEffects } from './EntryEffects';
-export { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext, withLineKey } from './formContexts';
-export type { SaveAndNewState } from './formContexts';
-export { useFormAttachments } from './formAttachments';
-export { useFormSave } from './formSave';
-export type { FormAttachments } from './formAttachments';
 export { REFUND_ROLES } from './RefundForm';
 export { PurchaseOrderFormPage } from './PurchaseOrderForm';
 export type { PurchaseOrderFormProps } from './PurchaseOrderForm';

@@ -3,7 +3,7 @@
 import { useState, type ReactNode } from 'react';
 import { MakeRecurringDialog } from '../recurring';
 import { guardNavigation, type MenuOption } from '../ui';
-import { RECURRING_SAVE_LABEL } from './formContexts';
+import { RECURRING_SAVE_LABEL } from '../formShell';
 
 // Where the form goes once a save went through.
 export type AfterSave = 'close' | 'new' | 'print' | 'email' | 'recurring';

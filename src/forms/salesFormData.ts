@@ -2,7 +2,7 @@
 // shows: products, tax rates and the default rate, the company's name,
 // address and settings, the next number, and what was paid on an edited
 // invoice.
-import { loadCompany, loadSettings } from '../app/context';
+import { loadCompany, loadSettings } from '../companyData';
 import { loadProducts, type ProductRow } from '../inventory';
 import {
   defaultTaxRateIdOf,

@@ -1,7 +1,7 @@
 // Paid add-ons on the way, and the user's interest in them, kept by the
 // account server so we can tell them when one is ready.
 import { serverRequest } from '../account';
-import { readStored, writeStored } from '../ui/storage';
+import { readStored, writeStored } from '../companyData';
 
 export type ComingSoonFeature = 'bill_pay' | 'payroll';
 

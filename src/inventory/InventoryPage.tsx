@@ -3,7 +3,7 @@
 // view of one saved count.
 import { useState, type ReactNode } from 'react';
 import { daysBetween, formatDate, formatMoney, today } from '../format';
-import { EntryEffects } from '../forms';
+import { EntryEffects } from '../formShell';
 import { kindLabel, loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { errorText } from '../shell';
 import { ConfirmDialog, HelpDot, PageStatus, PinButton, SplitButton, Toast, useQuery } from '../ui';

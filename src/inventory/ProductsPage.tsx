@@ -2,7 +2,7 @@
 // category groups; adding and editing through the product dialog; CSV
 // export and import; and, once a stock item is added, the inventory offer.
 import { useDeferredValue, useMemo, useState } from 'react';
-import { useCompany, useInventoryOn } from '../app/context';
+import { useCompany, useInventoryOn } from '../companyData';
 import { formatMoney } from '../format';
 import { loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { exportRows } from '../payees';

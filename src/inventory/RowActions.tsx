@@ -2,7 +2,7 @@
 // narrow one (or always, with `menu`). Read-only books drop the actions
 // that would change them.
 import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { useReadOnly } from '../app/context';
+import { useReadOnly } from '../companyData';
 import { isWriteActionLabel } from '../ui';
 
 export interface RowAction {

@@ -6,7 +6,7 @@ import { deleteTransaction, openingBalanceEquityId } from '../ledger';
 import { errorText } from '../shell';
 import { DateField, Dialog, HelpDot, useQuery } from '../ui';
 import { formatUnitCost, parseQuantity, parseUnitCost } from '../ui/lines/itemMath';
-import { loadSettings, saveSetting } from '../app/context/companyData';
+import { loadSettings, saveSetting } from '../companyData';
 import { loadProducts, turnOnInventory, type ProductRow } from './products';
 import { formatQuantity, loadStockChange, openingStockId, saveStockChange, type StockChange } from './stock';
 

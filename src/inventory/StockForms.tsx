@@ -4,11 +4,11 @@
 // transaction form shell and saves through the back end's stock commands.
 import { useState, type ReactNode } from 'react';
 import { formatMoney, today } from '../format';
-import { TransactionFormShell, useFormSave, type FormMessage } from '../forms';
+import { TransactionFormShell, useFormSave, type FormMessage } from '../formShell';
 import { deleteTransaction, loadAccounts, type AccountRow } from '../ledger';
 import { AccountPicker, ComboBox, DateField, HelpDot, useQuery } from '../ui';
 import { parseQuantity } from '../ui/lines/itemMath';
-import { loadSettings, saveSetting } from '../app/context/companyData';
+import { loadSettings, saveSetting } from '../companyData';
 import { addNewMaterials, componentRows, componentsFromRows, ComponentsEditor, hasComponentRows, type ComponentRow } from './ComponentsEditor';
 import { ProductDialog } from './ProductDialog';
 import { loadAllComponents, loadProducts, saveComponents, type ProductRow } from './products';

@@ -17,11 +17,4 @@ export { StockOnHandReport, ItemActivityPage, ProductCostHistoryPage } from './S
 export { readProductRows, matchImportedProducts } from './productImport';
 export { ProductDialog as ProductEditor } from './ProductDialog';
 export { lineAmount as itemLineAmountText, parseQuantity, parseUnitCost, formatUnitCost } from '../ui/lines/itemMath';
-// The item lines of money-out and money-in forms are converted by the
-// purchases area's one implementation; these are its names here.
-export {
-  buildPurchaseSplits as moneyLinesToSplits,
-  purchaseLinesFromSplits as splitsToMoneyLines,
-  isBlankLine as isBlankMoneyLine,
-  newCategoryLine as blankCategoryLine,
-} from '../purchases';
+export { useStockProducts } from './useStockProducts';

@@ -5,7 +5,7 @@
 import { getDatabase, newRowId, saveTogether, selectRows, selectRow, type Write } from '../db';
 import { formatMoney, today } from '../format';
 import { errorText } from '../shell';
-import { announceSettingsChanged, settingWrite } from '../app/context/companyData';
+import { announceSettingsChanged, settingWrite } from '../companyData';
 import { LOAD_PRODUCTS_SQL } from './productQueries';
 
 export type ProductKind = 'product' | 'service' | 'material';

@@ -4,7 +4,7 @@
 // aggregate can't give the last average of an item that went to zero.
 import { newRowId, saveTogether, selectRow, selectRows, type SqlValue } from '../db';
 import { invoke } from '../shell';
-import { settingWrite } from '../app/context/companyData';
+import { settingWrite } from '../companyData';
 
 export interface OnHand {
   quantity: number;

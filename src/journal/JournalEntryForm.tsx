@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { HistoryDialog } from '../audit';
-import { EntryEffects, useFormAttachments, type FormMessage } from '../forms';
+import { EntryEffects, useFormAttachments, type FormMessage } from '../formShell';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
 import {
   blankJournalLine,

@@ -3,7 +3,7 @@
 // new account numbers, the opening-balance entry of bank and card accounts,
 // and the lists that hide and order accounts in Banking.
 import { getDatabase, newRowId, saveTogether, selectRows as select } from '../db';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { errorText, invoke } from '../shell';
 import { deleteTransaction, loadTransaction, saveTransaction } from './transactions';
 import type { SplitInput } from './types';

@@ -15,3 +15,7 @@ export * from './tracking';
 export * from './recurring';
 export * from './booksCheck';
 export * from './statements';
+export { budgetNamesUsing } from './budgetNames';
+export * from './payKinds';
+export * from './invoiceNumbers';
+export * from './payrollFacts';

@@ -3,9 +3,9 @@
 // saving customer and vendor details, removing a payee or one of its roles,
 // the lists with open balances, and the writing side of contact imports.
 import { getDatabase, newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
-import { isPayKind, payItemDefaultNames } from '../payroll';
 import { decryptFields, encryptOrRefuse, isEncryptedValue } from '../secure';
 import { errorText, invoke } from '../shell';
+import { isPayKind, payItemDefaultNames } from './payKinds';
 import { EMPLOYEE_COLUMNS_SQL, TRANSACTION_TOTAL_SQL } from './transactions';
 
 export type PayeeRole = 'customer' | 'vendor' | 'employee';

@@ -5,7 +5,7 @@
 // due occurrences live here.
 import { getDatabase, newRowId, saveTogether, type Write } from '../db';
 import { formatMoney, MONTH_ABBREVIATIONS } from '../format';
-import { invoiceNumbers, nextInvoiceNumber } from '../sales';
+import { invoiceNumbers, nextInvoiceNumber } from './invoiceNumbers';
 import { saveTransaction } from './transactions';
 import type { SplitInput, TransactionInput } from './types';
 import { TRANSACTION_KIND_LABELS } from './vocabulary';

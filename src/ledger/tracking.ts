@@ -2,7 +2,7 @@
 // customer projects, carried by every line as project_id, track1_id and
 // track2_id; with the rules that protect what is in use and the resolution
 // of names when transactions are imported.
-import { budgetNamesUsing } from '../budgets';
+import { budgetNamesUsing } from './budgetNames';
 import { newRowId, saveTogether, selectRows as select, executeSql as run } from '../db';
 import { errorText } from '../shell';
 import { trackingTags, type TrackingTags } from './vocabulary';

@@ -3,8 +3,7 @@
 // amounts, recent and searched transactions, the journal's pages and the
 // days the bank saw a line. Reads go straight to the company database;
 // every change goes through a back-end command.
-import { type SqlValue, type Write, type WriteParam, selectRows as select, selectRow as selectOne } from '../db';
-import { lastPageSize, type PageCursor } from '../ui';
+import { lastPageSize, type PageCursor, type SqlValue, type Write, type WriteParam, selectRows as select, selectRow as selectOne } from '../db';
 import { parseMoney } from '../format';
 import { invoke } from '../shell';
 import { clearedLinesSql } from './clearedLines';

@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { useCompany } from '../app/context';
-import { isMacPlatform, shortcutText } from '../app/nav/shortcuts';
+import { useCompany } from '../companyData';
 import { errorText } from '../shell';
+import { isMacPlatform, shortcutText } from '../ui';
 import { SaveMenu } from '../ui/menus';
 import { printPage } from './printPage';
 import { fileNameOf, reportCsv, reportCsvFileName, type ReportRows } from './reportCsv';

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { formatMoney, parseMoney } from '../format';
 import { loadAccounts, readCustomFields, saveCustomerOrVendor, type AccountRow, type PartyForm, type PayeeRow } from '../ledger';
 import { formatRatePpm, loadTaxRates, type TaxRate } from '../sales';

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatMoney, today } from '../format';
 import { loadCustomers, loadVendors, removePayees, type PartyRow } from '../ledger';
 import { termsLabel } from '../sales';

@@ -1,5 +1,5 @@
 import { useMemo, useRef, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatDate } from '../format';
 import { addPayee, loadAccounts, loadPayees, updatePayee, type AccountRow, type PayeeRow } from '../ledger';
 import { errorText } from '../shell';

@@ -1,7 +1,7 @@
 // Payees, customers and vendors: their pages, forms and dialogs, and the
 // payee field of transaction forms.
-export { PayeeField } from './PayeeField';
-export type { PayeeFieldProps } from './PayeeField';
+export { PayeeField } from '../ui';
+export type { PayeeFieldProps } from '../ui';
 export { PayeesPage } from './PayeesPage';
 export { CustomersVendorsPage } from './CustomersVendorsPage';
 export type { CustomersVendorsPageProps } from './CustomersVendorsPage';

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatDate, today } from '../format';
 import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, NOT_AVAILABLE_YET } from '../ui';
 import { saveCsvWithToast } from './csvExport';

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useCompany, usePrefs } from '../app/context';
+import { useCompany, usePrefs } from '../companyData';
 import { fiscalYearStart, formatDate, formatMoney, today } from '../format';
 import { ChecksWaitingNotice, PrintChecksDialog } from '../purchases';
 import { MoreMenu, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery } from '../ui';

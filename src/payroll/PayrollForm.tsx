@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { EntryEffects, TransactionFormShell, type FormMessage } from '../forms';
+import { EntryEffects, TransactionFormShell, type FormMessage } from '../formShell';
 import { formatDate, formatMoney, today } from '../format';
 import { isBankOrCard, loadAccounts, type AccountRow, type SplitInput } from '../ledger';
 import { usePrintLater } from '../purchases';

@@ -2,7 +2,7 @@
 // file, the column roles or the pay-from account change) and the import
 // itself, one pay run per pay date with source "import".
 import { getDatabase } from '../db';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { formatDate, formatMoney } from '../format';
 import { errorText } from '../shell';
 import { loadEmployees, type Employee } from './employees';

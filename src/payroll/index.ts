@@ -16,11 +16,18 @@ export * from './importRows';
 export * from './importRun';
 export * from './reports';
 export * from './wages';
-export {
-  payRunOf as payRunOfPaycheck,
-  lastPayrollDate as latestPaycheckDate,
-  hasPayroll as payrollInUse,
-} from './payRuns';
+export { payRunOf as payRunOfPaycheck } from './payRuns';
+export { hasPayroll, lastPayrollDate, lastPayrollDate as latestPaycheckDate, hasPayroll as payrollInUse } from '../ledger';
 export { loadPayrollLiabilities as payrollTaxesOwed, loadPayrollLiabilities as payrollLiabilities } from './liabilityData';
 export { suggestsPayrollTax as looksLikePayrollTaxPayment, paymentCoverText as payrollPeriodsPaid, staleTaxes as stalePayrollTaxes } from './liabilities';
 export type { TransactionInput, SplitInput } from '../ledger';
+export { EmployeePage } from './EmployeePage';
+export { EmployeesPage } from './EmployeesPage';
+export { PaychecksPage } from './PaychecksPage';
+export { PayrollFormLoader } from './PayrollForm';
+export { PayrollDetailsPage, PayrollSummaryPage, PayrollTaxLiabilityPage, PayrollWagesPage } from './PayrollReports';
+export { PayrollTaxesPage, TaxPaymentDialog } from './PayrollTaxesPage';
+export { EmployeeForm } from './EmployeeForm';
+export { PayScheduleDialog } from './PayScheduleDialog';
+export { PayrollImportDialog } from './PayrollImportDialog';
+export { payrollTaxFacts } from './bankingFacts';

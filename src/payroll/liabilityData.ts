@@ -3,7 +3,7 @@
 // group, not one per stub line, so five years of weekly payroll for a hundred
 // people stays a small answer.
 import { getDatabase, SAVED_ID, saveTogether } from '../db';
-import { loadSettings } from '../app/context';
+import { loadSettings } from '../companyData';
 import { loadAccounts, payeeByNameWrites, saveTransaction, type AccountRow as Account } from '../ledger';
 import {
   allocatePayments,

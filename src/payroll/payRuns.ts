@@ -5,8 +5,6 @@ import { invoke } from '../shell';
 import { validateTransaction, type TransactionInput } from '../ledger';
 import {
   FICA_WAGES_BEFORE_SQL,
-  HAS_PAYROLL_SQL,
-  LAST_PAYROLL_DATE_SQL,
   PAY_RUN_BANK_SQL,
   PAY_RUN_LINES_SQL,
   PAY_RUN_OF_SQL,
@@ -135,20 +133,6 @@ export interface PaycheckNet {
 export async function paycheckNets(): Promise<PaycheckNet[]> {
   const db = await getDatabase();
   return db.select<PaycheckNet>(PAYCHECK_NETS_SQL);
-}
-
-// Whether any paycheck or payroll tax payment is recorded.
-export async function hasPayroll(): Promise<boolean> {
-  const db = await getDatabase();
-  const rows = await db.select<{ found: number }>(HAS_PAYROLL_SQL);
-  return Boolean(rows[0]?.found);
-}
-
-// The date of the newest paycheck that is not voided, or null.
-export async function lastPayrollDate(): Promise<string | null> {
-  const db = await getDatabase();
-  const rows = await db.select<{ date: string | null }>(LAST_PAYROLL_DATE_SQL);
-  return rows[0]?.date ?? null;
 }
 
 // Per employee, the FICA wages of the paychecks from 1 January of the pay

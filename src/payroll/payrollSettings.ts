@@ -1,7 +1,7 @@
 // The payroll settings of a company: its pay schedule and the three accounts
 // paychecks post to.
 import { saveTogether } from '../db';
-import { announceSettingsChanged, loadSettings, saveSetting, settingWrite } from '../app/context';
+import { announceSettingsChanged, loadSettings, saveSetting, settingWrite } from '../companyData';
 import { insertAccount, loadAccounts, type AccountRow as Account, type AccountType } from '../ledger';
 import { parsePaySchedule, type PaySchedule } from './schedule';
 import type { PayrollAccountIds } from './sheets';

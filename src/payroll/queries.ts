@@ -50,14 +50,6 @@ JOIN transactions t ON t.id = p.transaction_id
 LEFT JOIN paycheck_lines l ON l.transaction_id = t.id
 GROUP BY t.id`;
 
-export const HAS_PAYROLL_SQL =
-  'SELECT EXISTS (SELECT 1 FROM paychecks) OR EXISTS (SELECT 1 FROM payroll_tax_payments) AS found';
-
-export const LAST_PAYROLL_DATE_SQL = `SELECT MAX(t.date) AS date
-FROM paychecks p
-JOIN transactions t ON t.id = p.transaction_id
-WHERE t.voided_at IS NULL`;
-
 // FICA wages per employee from $1 through $2, leaving out run $3 (the run
 // being edited; null leaves out none).
 export const FICA_WAGES_BEFORE_SQL = `SELECT t.payee_id AS employee_id,

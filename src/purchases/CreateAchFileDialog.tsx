@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatDate, formatMoney, today } from '../format';
 import { loadAccounts } from '../ledger';
 import { maskedNumber } from '../secure';

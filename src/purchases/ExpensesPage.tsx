@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useCompany, usePrefs } from '../app/context';
+import { useCompany, usePrefs } from '../companyData';
 import { formatDate, formatMoney, PERIOD_PRESETS, periodRange, today } from '../format';
 import { isBankOrCard, loadAccounts, type AccountRow } from '../ledger';
 import { printPage, saveCsvFile } from '../output';

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatMoney, today } from '../format';
 import { kindLabel, loadAccounts, type AccountRow } from '../ledger';
 import { errorText } from '../shell';

@@ -1,6 +1,6 @@
 // The printed purchase order: a toolbar above the paper document, which is
 // printed, saved as a PDF or e-mailed to the vendor as one.
-import { loadSettings, useCompany } from '../app/context';
+import { loadSettings, useCompany } from '../companyData';
 import { formatLongDate, formatMoney } from '../format';
 import { loadProducts } from '../inventory';
 import { invoiceRecipients, loadPayees } from '../ledger';

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useCompany } from '../app/context';
+import { useCompany } from '../companyData';
 import { formatMoney, today } from '../format';
 import { setTrack1099 } from '../ledger';
 import { printPage, saveCsvFile } from '../output';

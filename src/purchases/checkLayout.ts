@@ -1,7 +1,7 @@
 // The voucher check sheet as data: where each field sits on US letter paper
 // (inches from the top left), what it says, and the two stubs under the check.
 // The page that prints it only places these boxes.
-import { readStored, writeStored } from '../app/storage';
+import { readStored, writeStored } from '../companyData';
 import { formatDate, formatMoney } from '../format';
 import { invoke } from '../shell';
 import { COMPUTER_WORD } from '../ui';

@@ -1,7 +1,7 @@
 // Checks that wait to be printed, and their numbers. A queued check takes its
 // number (its reference) only once the user says it printed right; the back
 // end numbers a whole printed set at once or none of it.
-import { readStored, writeStored } from '../app/storage';
+import { readStored, writeStored } from '../companyData';
 import { getDatabase, SAVED_ID, type Write } from '../db';
 import { invoke } from '../shell';
 

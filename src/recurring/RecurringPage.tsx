@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { useReadOnly } from '../app/context';
+import { useReadOnly } from '../companyData';
 import { formatDate, today } from '../format';
 import {
   describeSchedule,

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { useReadOnly, usePrefs } from '../app/context';
+import { useReadOnly, usePrefs } from '../companyData';
 import { AccountEditor } from '../accounts';
 import { formatDate, formatMoney, today } from '../format';
 import { CLASS_LABELS, classSign, findOpeningEntry, loadAccount, loadAccounts, type AccountType } from '../ledger';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { formatMoney, periodRange, PERIOD_PRESETS, today } from '../format';
 import { TRANSACTION_KIND_LABELS } from '../ledger';
 import { DateField, HelpDot, useDismiss } from '../ui';

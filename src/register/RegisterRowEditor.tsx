@@ -13,9 +13,8 @@ import {
   type PayeeRow,
   type TransactionInput,
 } from '../ledger';
-import { PayeeField } from '../payees';
 import { errorText } from '../shell';
-import { AccountPicker, ConfirmDialog, DateField, guardNavigation, useQuery, useUnsavedChanges, type BankMatch } from '../ui';
+import { AccountPicker, type BankMatch, ConfirmDialog, DateField, guardNavigation, PayeeField, useQuery, useUnsavedChanges } from '../ui';
 import { applyRowEdit, categoryChoices, otherLineIndex, registerEditFields, rowMemo } from './registerEditing';
 import type { RegisterEntry } from './registerModel';
 

@@ -3,7 +3,7 @@
 // whether new invoices use it by default. Rates are looked up through the
 // online account, so a signed-out user is offered to sign in first.
 import { useEffect, useState } from 'react';
-import { loadCompany, loadSettings } from '../app/context';
+import { loadCompany, loadSettings } from '../companyData';
 import { accountStatusOrSignedOut, SignInDialog } from '../account';
 import type { AccountRow } from '../ledger';
 import { Dialog, FormError } from '../ui';

@@ -1,7 +1,7 @@
 // The pieces every printed document shares: the company block at the top,
 // the message and the footer at the bottom, and the toolbar's e-mail action.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import type { CompanyRecord } from '../app/context';
+import type { CompanyRecord } from '../companyData';
 import { printPage } from '../output';
 import { errorText } from '../shell';
 import { emailDocumentPdf, emailResultText, documentEmail, type DocumentEmailInput } from './emails';

@@ -2,7 +2,7 @@
 // is printed, saved as a PDF or e-mailed as one. An invoice with something to
 // pay carries its pay link, and a QR code of it when the company asks.
 import QRCode from 'qrcode';
-import { loadSettings, useCompany } from '../app/context';
+import { loadSettings, useCompany } from '../companyData';
 import { emailAttachmentPaths } from '../attachments';
 import { getDatabase, newRowId } from '../db';
 import { formatLongDate, formatMoney, today } from '../format';

@@ -2,7 +2,7 @@
 // company's tax rates, and the dialogs that change rates and filing settings
 // and record a payment to the agency.
 import { useRef, useState } from 'react';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { formatMoney, parseMoney, today } from '../format';
 import { lastMoneyAccounts, loadAccounts, type AccountRow } from '../ledger';
 import { PageStatus, useQuery } from '../ui';

@@ -1,7 +1,7 @@
 // A customer's statement as a printable document: the period's activity
 // with a running balance, what is owed by age, and the amount due.
 import { useState } from 'react';
-import { loadSettings, useCompany } from '../app/context';
+import { loadSettings, useCompany } from '../companyData';
 import { formatDate, formatLongDate, formatMoney, today } from '../format';
 import { invoiceRecipients, loadPayees } from '../ledger';
 import { AGING_BUCKETS, agingRows, customerOpenItems, openDocumentsAsOf } from '../reports';

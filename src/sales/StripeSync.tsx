@@ -3,7 +3,7 @@
 // opening balance when Stripe holds money the books don't show yet.
 import { useEffect, useState } from 'react';
 import { accountStatusOrSignedOut, SignInDialog } from '../account';
-import { loadSettings } from '../app/context';
+import { loadSettings } from '../companyData';
 import { formatMoney } from '../format';
 import { errorText } from '../shell';
 import { onlinePayments, stripeStatus } from './onlinePayments';

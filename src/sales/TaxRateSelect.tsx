@@ -4,7 +4,7 @@
 // while there are no rates at all. These two open their dialogs; when one
 // closes with a change the rates are read again and a rate is chosen.
 import { useState } from 'react';
-import { loadCompany, loadSettings } from '../app/context';
+import { loadCompany, loadSettings } from '../companyData';
 import type { AccountRow } from '../ledger';
 import { AutomaticTaxDialog } from './AutomaticTaxDialog';
 import { formatRatePpm } from './rates';

@@ -1,7 +1,7 @@
 // Turning automatic sales tax on, saving its set-up and turning it off: the
 // company address, the registered states, the automatic rate and whether it
 // is the default on new invoices.
-import { loadCompany, saveCompany, saveSetting } from '../app/context';
+import { loadCompany, saveCompany, saveSetting } from '../companyData';
 import { parseStateCodes, parseUsAddress } from './autoTax';
 import { loadTaxRates, setAutomaticTaxRate, setDefaultTaxRate } from './salesTax';
 

@@ -122,9 +122,10 @@ export type { DocumentEmail, DocumentEmailInput, EmailDocumentRequest, EmailKind
 
 // Receiving payments against open invoices, and the documents a payment or
 // search reaches
-export { allocatePayment, nextInvoiceNumber } from './payments';
+export { allocatePayment } from './payments';
+export { invoiceNumbers, nextInvoiceNumber, nextInvoiceNumberInBooks } from '../ledger';
 export type { Allocation, AllocationRow, AllocationWords } from './payments';
-export { invoiceNumbers, openCredits, openInvoicesOf, paymentsOn } from './openDocuments';
+export { openCredits, openInvoicesOf, paymentsOn } from './openDocuments';
 export type { OpenDocument, PaymentOn } from './openDocuments';
 export { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
 export type { DocumentSearch } from './documentSearch';
@@ -181,7 +182,6 @@ export {
   termsUntil,
 } from './invoiceForm';
 export type { SalesMode } from './invoiceForm';
-export { nextInvoiceNumberInBooks } from './openDocuments';
 export { documentEvents } from './openDocuments';
 export type { DocumentEvent } from './openDocuments';
 

@@ -3,7 +3,7 @@
 // the pay link of each invoice. Links and their statuses are kept in memory
 // while the application runs.
 import { companyRef, openUrl, serverRequest } from '../account';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { getDatabase, newRowId } from '../db';
 import { INVOICE_PAID_SQL, INVOICE_TOTAL_SQL } from './invoices';
 

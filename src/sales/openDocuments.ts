@@ -2,7 +2,6 @@
 // document.
 import { selectRows as select } from '../db';
 import { CUSTOMER_CREDITS_SQL, INVOICES_SQL, VENDOR_CREDITS_SQL } from '../ledger';
-import { nextInvoiceNumber } from './payments';
 
 export interface OpenDocument {
   id: number;
@@ -40,13 +39,6 @@ export function openInvoicesOf(customerId: number, paymentId: number | null): Pr
   return select<OpenDocument>(openOf(INVOICES_SQL, 'd.due_date, d.date, d.id'), [customerId, paymentId]);
 }
 
-export async function invoiceNumbers(): Promise<string[]> {
-  const rows = await select<{ reference: string | null }>(
-    "SELECT reference FROM transactions WHERE kind IN ('invoice', 'credit_memo') AND reference IS NOT NULL",
-  );
-  return rows.map((row) => row.reference as string);
-}
-
 export interface PaymentOn {
   payment_id: number;
   date: string;
@@ -59,18 +51,6 @@ export function paymentsOn(documentId: number): Promise<PaymentOn[]> {
       WHERE a.invoice_id = $1 ORDER BY t.date, t.id`,
     [documentId],
   );
-}
-
-// The next invoice number from the books in one read: the largest all-digit
-// reference of the invoices and credit memos (compared as numbers of any
-// length: longer without leading zeros is larger), plus one.
-export async function nextInvoiceNumberInBooks(): Promise<string> {
-  const rows = await select<{ reference: string }>(
-    `SELECT reference FROM transactions
-      WHERE kind IN ('invoice', 'credit_memo') AND reference <> '' AND reference NOT GLOB '*[^0-9]*'
-      ORDER BY length(ltrim(reference, '0')) DESC, ltrim(reference, '0') DESC LIMIT 1`,
-  );
-  return nextInvoiceNumber(rows.map((row) => row.reference));
 }
 
 export interface DocumentEvent {

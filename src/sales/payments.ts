@@ -78,13 +78,3 @@ export function allocatePayment(
   };
 }
 
-// The largest all-digit reference plus one; 1001 when there is none.
-export function nextInvoiceNumber(references: readonly (string | null)[]): string {
-  let largest: bigint | null = null;
-  for (const reference of references) {
-    if (reference === null || !/^\d+$/.test(reference)) continue;
-    const value = BigInt(reference);
-    if (largest === null || value > largest) largest = value;
-  }
-  return largest === null ? '1001' : String(largest + 1n);
-}

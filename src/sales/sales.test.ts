@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { documentMatches, documentSearchSql, matchDocumentSearch } from './documentSearch';
-import { allocatePayment, nextInvoiceNumber, type AllocationRow } from './payments';
+import { nextInvoiceNumber } from '../ledger';
+import { allocatePayment, type AllocationRow } from './payments';
 
 const row = (invoiceId: number, open: number, amount: string, selected = amount !== ''): AllocationRow => ({
   invoiceId, number: String(1000 + invoiceId), open, amount, selected,

@@ -1,7 +1,7 @@
 // The company's sales-tax rates and the rows the filing periods are built from:
 // tax and taxable sales per day, rate and state, and the payments of tax made
 // to the agency. Failures are thrown as their sentence.
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import { getDatabase, newRowId, SAVED_ID, saveTogether, type SqlValue } from '../db';
 import { payeeByNameWrites, saveTransaction } from '../ledger';
 import type { TaxActivityRow, TaxPaymentRow } from './returns';

@@ -1,6 +1,6 @@
 // The Stripe clearing account's balance against the books, and the opening
 // balance that closes a gap left by activity from before the connection.
-import { loadSettings } from '../app/context';
+import { loadSettings } from '../companyData';
 import { loadBankChecks } from '../banking';
 import { getDatabase } from '../db';
 import { toIsoDate } from '../format';

@@ -4,7 +4,7 @@
 // computers from recording the same activity; an item is confirmed only once
 // every one of its postings is saved, so a failed one is tried again next time.
 import { companyRef, serverRequest } from '../account';
-import { loadSettings } from '../app/context';
+import { loadSettings } from '../companyData';
 import { importBankLines, recordBankBalance, type ImportedLine } from '../banking';
 import { getDatabase } from '../db';
 import { toIsoDate, today } from '../format';

@@ -1,4 +1,4 @@
-import { COMPUTER_WORD } from '../ui';
+import { COMPUTER_WORD } from '../format';
 import { maskedNumber } from './sensitiveInputs';
 
 // A protected value that can't be opened on this computer: masked, and not

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../shell';
-import { COMPUTER_WORD } from '../ui';
+import { COMPUTER_WORD } from '../format';
 import { saveRecoveryKeyFile } from './recoveryKeyFile';
 import './secure.css';
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { loadSettings, saveSetting } from '../app/context';
+import { loadSettings, saveSetting } from '../companyData';
 import {
   addOption,
   deleteCategory,

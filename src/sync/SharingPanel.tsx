@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { isSignedIn } from '../account';
-import { frameParts } from '../app/root/frameParts';
+import { sharingDialogs } from './sharingDialogs';
 import { useSyncStatus, type SyncStatus } from '../db';
 import { COMPUTER_WORD } from '../ui';
 import { syncStatusText } from './statusText';
@@ -74,7 +74,7 @@ interface NotSharedCardProps {
 
 function NotSharedCard({ name, readOnly, signedIn, running }: NotSharedCardProps) {
   const [sharing, setSharing] = useState(false);
-  const ShareDialog = frameParts.ShareDialog;
+  const ShareDialog = sharingDialogs.ShareDialog;
   // Without the share dialog there is nothing the button could do.
   const disabled = readOnly || running || signedIn !== true || !ShareDialog;
   return (

@@ -6,3 +6,5 @@ export { SyncIndicator } from './SyncIndicator';
 export { syncStatusText } from './statusText';
 export { syncNow } from './commands';
 export { canCloseBooks } from './roles';
+export { sharingDialogs } from './sharingDialogs';
+export type { SharingDialogs } from './sharingDialogs';

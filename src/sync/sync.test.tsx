@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { frameParts } from '../app/root/frameParts';
+import { sharingDialogs as frameParts } from './sharingDialogs';
 import type { SyncStatus } from '../db';
 import { fakeBackEnd, type CommandHandler } from '../db/fakeBackEnd';
 import { closeEvents } from '../shell/events';

@@ -24,8 +24,8 @@ export {
 } from './dirtyForms';
 export type { DirtyForm } from './dirtyForms';
 export { enterSpot, forgetSpot, useSpotState, installSpotMemory, SpotContext } from './spotMemory';
-export { clampPlace, firstPlace, lastPageSize, nextPlace, pageCount, previousPlace } from './keysetPaging';
-export type { PageCursor, PagePlace } from './keysetPaging';
+export { clampPlace, firstPlace, lastPageSize, nextPlace, pageCount, previousPlace } from '../db';
+export type { PageCursor, PagePlace } from '../db';
 export { useReportPeriod, storeCustomPeriod, reportAsOfDefault } from './reportPeriod';
 export type { SavedReportPeriod } from './reportPeriod';
 export { toCsv, centsForCsv, safeFileName } from './csv';
@@ -36,8 +36,9 @@ export { useAccountLabel, ShowAccountCodesContext, accountLabel, initials, withA
 export type { LabelledAccount } from './text';
 export { withMember } from './selection';
 export { useWindowedRows } from './windowedRows';
-export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
+export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from '../format';
 export * from './pickers';
 export * from './statements';
 export * from './lines';
 export * from './menus';
+export { isMacPlatform, shortcutText } from './keyNames';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { readStored, STORAGE_KEYS, writeStored } from './storage';
+import { readStored, STORAGE_KEYS, writeStored } from '../companyData';
 import { periodRange, today, type DateRange } from '../format';
 
 // The report period follows the user from report to report during one day;

@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useState } from 'react';
-import { readStored, STORAGE_KEYS, writeStored } from './storage';
+import { readStored, STORAGE_KEYS, writeStored } from '../companyData';
 
 export const SHORTCUTS_CHANGED_EVENT = 'wendrosil:shortcuts-changed';
 

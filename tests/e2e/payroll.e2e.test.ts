@@ -2,12 +2,11 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { allocatePayments, paycheckAccruals, type OwedItem } from '../../src/payroll/liabilities';
 import { payrollItems, type PayrollAccrualRow } from '../../src/payroll/liabilityData';
 import { ficaTaxes, type PaycheckSheet } from '../../src/payroll/model';
+import { HAS_PAYROLL_SQL, LAST_PAYROLL_DATE_SQL } from '../../src/ledger/payrollFacts';
 import {
   accountBalancesSql,
   EMPLOYEES_SQL,
   FICA_WAGES_BEFORE_SQL,
-  HAS_PAYROLL_SQL,
-  LAST_PAYROLL_DATE_SQL,
   liabilityPaymentsSql,
   otherCreditsSql,
   PAY_RUN_BANK_SQL,

@@ -4,7 +4,7 @@ import { fakeBackEnd, TEST_COMPANY } from '../../db/fakeBackEnd';
 import { resetDatabaseForTests } from '../../db/database';
 import { closeEvents } from '../../shell/events';
 import { readOnlyReason, useReadOnly } from '../context';
-import { computePrefs } from '../context/prefs';
+import { computePrefs } from '../../companyData';
 import { AppProviders } from './boot';
 import { installEnterGuard, installMoneyFieldEvaluation, installPrintShortcut } from './documentHandlers';
 

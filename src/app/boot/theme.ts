@@ -1,15 +1,7 @@
-// The colour theme: "light", "dark", or "system" to follow the computer.
-import { readStored, STORAGE_KEYS, writeStored } from '../storage';
+// Applies the colour theme to the page and keeps it for the next start.
+import { STORAGE_KEYS, writeStored, type Theme } from '../../companyData';
 
-export type Theme = 'light' | 'dark' | 'system';
-
-export function asTheme(value: unknown): Theme {
-  return value === 'light' || value === 'dark' ? value : 'system';
-}
-
-export function readStoredTheme(): Theme {
-  return asTheme(readStored(STORAGE_KEYS.theme));
-}
+export { asTheme, readStoredTheme, type Theme } from '../../companyData';
 
 export function applyTheme(theme: Theme): void {
   const root = document.documentElement;

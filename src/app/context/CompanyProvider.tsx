@@ -1,22 +1,6 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { invoke } from '../../shell';
-import { DEFAULT_COMPANY, loadCompany, saveCompany, type CompanyRecord } from './companyData';
-
-export interface CompanyContextValue {
-  company: CompanyRecord;
-  save: (company: CompanyRecord) => Promise<void>;
-}
-
-const CompanyContext = createContext<CompanyContextValue>({
-  company: DEFAULT_COMPANY,
-  save: async () => {
-    throw new Error('The company record is not available here.');
-  },
-});
-
-export function useCompany(): CompanyContextValue {
-  return useContext(CompanyContext);
-}
+import { CompanyContext, DEFAULT_COMPANY, loadCompany, saveCompany, type CompanyRecord } from '../../companyData';
 
 // The open company's record for every screen: the default until row 1 has
 // been read (or when it can't be), then the stored one.

@@ -1,26 +1,9 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { listen } from '../../shell';
 import { ShowAccountCodesContext } from '../../ui/text';
 import { applyTheme } from '../boot/theme';
-import { loadSettings, saveSetting } from './companyData';
-import { computePrefs, defaultPrefs, youChanges, type Prefs } from './prefs';
+import { computePrefs, defaultPrefs, loadSettings, PrefsContext, saveSetting, youChanges, type Prefs } from '../../companyData';
 import { readYouSettings, writeYouSettings } from './youSettings';
-
-export interface PrefsContextValue {
-  prefs: Prefs;
-  update: (changes: Partial<Prefs>) => Promise<void>;
-}
-
-const PrefsContext = createContext<PrefsContextValue>({
-  prefs: defaultPrefs(),
-  update: async () => {
-    throw new Error('Preferences are not available here.');
-  },
-});
-
-export function usePrefs(): PrefsContextValue {
-  return useContext(PrefsContext);
-}
 
 export function PrefsProvider({ children }: { children: ReactNode }) {
   const [prefs, setPrefs] = useState<Prefs>(defaultPrefs);

@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { fakeBackEnd, settle, TEST_COMPANY, type FakeBackEnd } from '../../db/fakeBackEnd';
 import { resetDatabaseForTests } from '../../db/database';
 import { closeEvents } from '../../shell/events';
-import { saveSetting, settingWrite, SETTINGS_CHANGED_EVENT } from './companyData';
-import { PrefsProvider, usePrefs, type PrefsContextValue } from './PrefsProvider';
+import { saveSetting, settingWrite, SETTINGS_CHANGED_EVENT, usePrefs, type PrefsContextValue } from '../../companyData';
+import { PrefsProvider } from './PrefsProvider';
 
 const UPSERT = 'INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = excluded.value';
 

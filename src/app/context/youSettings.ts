@@ -1,7 +1,7 @@
 // The person's own settings, kept by the back end in "you.json" and shared by
 // every company they open. The preferences provider is the only caller.
 import { invoke } from '../../shell';
-import type { YouSettings } from './prefs';
+import type { YouSettings } from '../../companyData';
 
 // The stored object; any failure reads as no settings at all.
 export function readYouSettings(): Promise<YouSettings> {

@@ -2,7 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { accountStatusOrSignedOut } from '../../account';
 import { invoke, listen } from '../../shell';
 import { isWithoutAccount } from '../storage';
-import { reloadPage } from './openCompany';
+import { reloadPage } from '../../companyData';
 import { SignedOutScreen } from './SignedOutScreen';
 
 export type { AccountStatus } from '../../account';

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { invoke } from '../../shell';
 import { LockedCompanyScreen } from './LockedCompanyScreen';
-import type { Locked } from './openCompany';
+import type { Locked } from '../../companyData';
 
 type GateState = { kind: 'checking' } | { kind: 'open' } | { kind: 'locked'; locked: Locked };
 

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { errorText, openDialog } from '../../shell';
 import { GateCard } from './GateCard';
-import { openCompanyFile, reloadPage, type Locked } from './openCompany';
+import { openCompanyFile, reloadPage, type Locked } from '../../companyData';
 import { frameParts } from '../root/frameParts';
 
 // The whole window while the company opened at launch is locked on this

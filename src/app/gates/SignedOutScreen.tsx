@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { setWithoutAccount } from '../storage';
+import { sharingDialogs } from '../../sync';
 import { frameParts } from '../root/frameParts';
 import { accountStatusOrSignedOut, type AccountStatus } from '../../account';
 import { GateCard } from './GateCard';
@@ -8,7 +9,8 @@ import { GateCard } from './GateCard';
 // work without an account.
 export function SignedOutScreen({ onPass }: { onPass: () => void }) {
   const [joining, setJoining] = useState(false);
-  const { SignInForm, JoinCompanyDialog } = frameParts;
+  const { SignInForm } = frameParts;
+  const { JoinCompanyDialog } = sharingDialogs;
 
   const signedIn = (status: AccountStatus) => {
     if (!status.signed_in) return;

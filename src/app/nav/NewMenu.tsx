@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { useReadOnly } from '../context';
+import { useReadOnly } from '../../companyData';
 import { newMenuGroups, type NewAction } from './navSections';
 import { isAnyModifierKey, isMacPlatform, matchShortcut, shortcutFor, shortcutText } from './shortcuts';
 

@@ -1,5 +1,8 @@
 // The keyboard shortcuts: Cmd on a Mac, Ctrl elsewhere.
+import { isMacPlatform, shortcutText } from '../../ui';
 import type { NewAction } from './navSections';
+
+export { isMacPlatform, shortcutText };
 
 export type ShortcutAction = NewAction | 'save' | 'backup' | 'settings' | 'help';
 
@@ -26,11 +29,6 @@ export const KEYBOARD_SHORTCUTS: readonly Shortcut[] = [
   { key: '/', shift: false, action: 'help', label: 'Help & guides' },
 ];
 
-export function isMacPlatform(): boolean {
-  const text = `${navigator.platform} ${navigator.userAgent}`;
-  return /mac/i.test(text) && !/win/i.test(text);
-}
-
 export interface KeyLike {
   key: string;
   shiftKey: boolean;
@@ -45,11 +43,6 @@ export function matchShortcut(event: KeyLike, isMac: boolean): Shortcut | null {
   if (!modifier) return null;
   const key = event.key.toLowerCase();
   return KEYBOARD_SHORTCUTS.find((s) => s.key === key && s.shift === event.shiftKey) ?? null;
-}
-
-export function shortcutText(key: string, shift: boolean, isMac: boolean): string {
-  const shown = key.length === 1 ? key.toUpperCase() : key;
-  return isMac ? `⌘${shift ? '⇧' : ''}${shown}` : `Ctrl+${shift ? 'Shift+' : ''}${shown}`;
 }
 
 export function shortcutFor(action: ShortcutAction, isMac = isMacPlatform()): string | null {

@@ -2,7 +2,7 @@
 // window always shows the icon rail and the toggle only opens it for a
 // while, without touching what is stored.
 import { useCallback, useEffect, useState } from 'react';
-import { readStored, STORAGE_KEYS, writeStored } from '../storage';
+import { readStored, STORAGE_KEYS, writeStored } from '../../companyData';
 
 export const NARROW_QUERY = '(max-width: 1100px)';
 

@@ -1,4 +1,4 @@
-import { useCompany } from '../context';
+import { useCompany } from '../../companyData';
 import { frameParts } from './frameParts';
 
 // The company switcher when the company screens provide it; until then the

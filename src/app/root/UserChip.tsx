@@ -1,5 +1,5 @@
 import { initials } from '../../ui';
-import { usePrefs } from '../context';
+import { usePrefs } from '../../companyData';
 
 // The top bar's button to the user's own settings.
 export function UserChip({ onOpen }: { onOpen: () => void }) {

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { invoke } from '../../shell';
 import { Dialog } from '../../ui';
-import { usePrefs } from '../context';
+import { usePrefs } from '../../companyData';
 import type { AccountStatus } from '../gates/AccountGate';
 import { isFirstLaunch } from '../gates/AccountGate';
 import { setWithoutAccount } from '../storage';

@@ -1,13 +1,17 @@
-// The pieces of the frame that other areas of the application provide: the
+// The pieces of the frame that the areas of the application provide: the
 // gates' dialogs, the company switcher, the welcome dialog's company step
-// and the banners and dialogs present on every page. An area that is built
-// sets its entry here; while an entry is missing, the frame leaves that
-// piece out (or shows a plain stand-in where the flow needs one).
+// and the banners and dialogs present on every page. The app fills each
+// entry from the area's index.ts; while an entry is missing, the frame leaves
+// that piece out (or shows a plain stand-in where the flow needs one). The
+// sharing dialogs have their own slots in the sync area, which the company
+// screens read too.
 import type { ComponentType } from 'react';
-import type { AccountStatus } from '../gates/AccountGate';
-import type { Locked } from '../gates/openCompany';
+import type { AccountStatus } from '../../account';
+import type { Locked } from '../../companyData';
 import type { HelpHit } from '../nav/goTo';
 import { recordTermsAccepted, TermsCheckbox } from '../../account';
+import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
+import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 
 // What the frame hands the global elements so they can send the user on.
@@ -28,9 +32,6 @@ export interface FrameParts {
   }>;
   TermsCheckbox?: ComponentType<{ checked: boolean; onChange: (checked: boolean) => void }>;
   recordTermsAccepted?: () => void;
-  JoinCompanyDialog?: ComponentType<{ joining: boolean; onClose: () => void }>;
-  // Starts sharing the open company; the sharing card's button waits for it.
-  ShareDialog?: ComponentType<{ name: string; onClose: () => void; onShared: () => void }>;
   NewCompanyStep?: ComponentType<{ onDone: () => void }>;
   CompanySwitcher?: ComponentType<{ onSettings: () => void; onManage: () => void }>;
   // The help guides' search, for the go-to search's help hits.
@@ -44,5 +45,7 @@ export const frameParts: FrameParts = {
   recordTermsAccepted,
   CompanySwitcher,
   NewCompanyStep,
-  globalElements: [OpenedFileHandler, BackupViewBanner, InUseBanner],
+  // The attachments folder's first-use notice and the drop overlay; once per
+  // start the books are checked and a banner says what it found.
+  globalElements: [OpenedFileHandler, BackupViewBanner, InUseBanner, AttachmentsFolderDialog, DropOverlay, BooksCheckBanner],
 };

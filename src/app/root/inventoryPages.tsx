@@ -6,7 +6,7 @@ import {
 } from '../../inventory';
 import type { NavState } from './navState';
 import type { PageId } from './pages';
-import type { PageRenderer } from './pageRegistry';
+import type { PageTable } from './pageTypes';
 
 type StockKind = 'build' | 'adjust' | 'count';
 
@@ -24,7 +24,7 @@ function openItemActivity(state: NavState, id: number): NavState {
   return { ...state, flash: null, page: 'item-activity', itemActivity: { id, key: state.itemActivity.key + 1, fromInventory: state.page === 'inventory' } };
 }
 
-export const INVENTORY_PAGES: Partial<Record<PageId, PageRenderer>> = {
+export const INVENTORY_PAGES: PageTable = {
   inventory: ({ state, frame }) => (
     <InventoryPage
       key={state.inventory.startingStock.key}

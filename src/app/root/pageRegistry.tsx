@@ -6,6 +6,10 @@ import { goToLabel } from '../nav/goToCommands';
 import { backLabel } from './frameLogic';
 import { pageLabel } from '../nav/navSections';
 import type { FrameApi } from './useFrame';
+import type { PageContext, PageRenderer, PageTable } from './pageTypes';
+import { BANKING_PAGES } from './bankingPages';
+import { PAYROLL_PAGES } from './payrollPages';
+import { PURCHASES_PAGES } from './purchasesPages';
 import { navigateTo as navigate, openReconcile, showPrintedInvoice, type NavState } from './navState';
 import { isPageId, type PageId } from './pages';
 import { CompanyFilePage } from '../../company';
@@ -40,20 +44,16 @@ import {
 import { SettingsPage } from '../../settings';
 import { storeCustomPeriod, TagChoicesSourceContext } from '../../ui';
 
-export interface PageContext {
-  state: NavState;
-  frame: FrameApi;
-}
-
-export type PageRenderer = (context: PageContext) => ReactNode;
-
-export const PAGE_RENDERERS: Partial<Record<PageId, PageRenderer>> = {
+export const PAGE_RENDERERS: PageTable = {
   'company-file': () => <CompanyFilePage />,
   audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
   ...LEDGER_PAGES(),
   ...REPORT_PAGES(),
   ...INVENTORY_PAGES,
   ...SALES_PAGES,
+  ...PURCHASES_PAGES,
+  ...BANKING_PAGES,
+  ...PAYROLL_PAGES,
 };
 
 // A figure drilled into: the report opens on the figure's dates (as the

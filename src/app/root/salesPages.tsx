@@ -1,8 +1,9 @@
 // The sales area's pages: the invoice and bill lists (the bill side with
-// purchases' check-printing and ACH dialogs).
+// purchases' check-printing and ACH dialogs), estimates, the printed
+// documents, sales tax, statements, projects and time.
 import { useCallback, useState } from 'react';
 import { useFileDrop } from '../../attachments';
-import { EstimateFormPage } from '../../forms';
+import { EstimateFormPage, NewServiceDialog } from '../../forms';
 import { loadAccounts } from '../../ledger';
 import {
   ChecksWaitingNotice,
@@ -13,13 +14,26 @@ import {
   ScheduledPaymentsPanel,
   scheduledPayments,
 } from '../../purchases';
-import { DocumentListPage, EstimatesPage, loadInvoices, payLinkStatus, type ListDocument } from '../../sales';
+import { ledgerLinesSql, projectFirstDate } from '../../reports';
+import {
+  DocumentListPage,
+  EstimatesPage,
+  InvoicePrintPage,
+  loadInvoices,
+  payLinkStatus,
+  ProjectsPage,
+  SalesTaxPage,
+  StatementPage,
+  TimePage,
+  TimeReportPage,
+  type ListDocument,
+} from '../../sales';
 import { showToast, useQuery } from '../../ui';
 import { useCompanySettings } from './useCompanySettings';
 import type { FrameApi } from './useFrame';
-import { showPrintedInvoice } from './navState';
+import { navigateTo, showPrintedInvoice } from './navState';
 import type { PageId } from './pages';
-import type { PageRenderer } from './pageRegistry';
+import type { PageContext, PageTable } from './pageTypes';
 
 const invoiceRows = async (): Promise<ListDocument[]> =>
   (await loadInvoices()).map(({ customer, ...row }) => ({ ...row, payee: customer, payPending: payLinkStatus(row.id) === 'pending' }));
@@ -106,7 +120,7 @@ function EstimatesListPage({ frame }: { frame: FrameApi }) {
   );
 }
 
-export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
+const LIST_PAGES: PageTable = {
   invoices: ({ frame }) => (
     <DocumentListPage
       side="customer"
@@ -141,3 +155,51 @@ export const SALES_PAGES: Partial<Record<PageId, PageRenderer>> = {
     );
   },
 };
+
+// Sales' other pages.
+function printedDocumentPage(kind: 'invoice' | 'estimate', { state, frame }: PageContext) {
+  const view = kind === 'invoice' ? state.invoiceView : state.estimateView;
+  if (!view) return null;
+  const editEstimate = () =>
+    frame.update((s) => ({ ...s, page: 'estimate-form', estimateForm: { id: view.id, customerId: null, copyFromId: null, key: Date.now(), returnTo: 'estimate-print' } }));
+  return (
+    <InvoicePrintPage
+      key={view.id}
+      kind={kind}
+      id={view.id}
+      email={view.email}
+      onBack={() => frame.update((s) => navigateTo(s, view.returnTo))}
+      onEdit={kind === 'invoice' ? () => frame.openForm('invoice', { id: view.id }) : editEstimate}
+      onConvert={() => frame.openForm('invoice', { fromEstimateId: view.id })}
+    />
+  );
+}
+
+const OTHER_PAGES: PageTable = {
+  'sales-tax': ({ frame }) => <SalesTaxPage cashLedgerLines={ledgerLinesSql('cash')} onOpenTransaction={frame.openTransaction} />,
+  statement: ({ state, frame }) =>
+    state.contactId !== null && (
+      <StatementPage key={state.contactId} customerId={state.contactId} onBack={() => frame.openContact('customer', state.contactId as number)} />
+    ),
+  'invoice-print': (context) => printedDocumentPage('invoice', context),
+  'estimate-print': (context) => printedDocumentPage('estimate', context),
+  projects: ({ frame }) => (
+    <ProjectsPage
+      onProfitLoss={async (project) => {
+        const from = await projectFirstDate(project);
+        frame.update((s) => ({ ...navigateTo(s, 'profit-loss'), reports: { ...s.reports, plFocus: { project, from } } }));
+      }}
+      onHelp={() => frame.openHelp({ guide: 'tracking' })}
+    />
+  ),
+  'time-report': ({ state, frame }) => <TimeReportPage unbilledOnly={state.reports.unbilledOnly} onOpenInvoice={frame.openTransaction} />,
+  time: ({ frame }) => (
+    <TimePage
+      onOpenEmployee={(id) => frame.openContact('employee', id)}
+      onOpenInvoice={frame.openTransaction}
+      newService={(onClose) => <NewServiceDialog onClose={onClose} />}
+    />
+  ),
+};
+
+export const SALES_PAGES: PageTable = { ...LIST_PAGES, ...OTHER_PAGES };

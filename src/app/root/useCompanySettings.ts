@@ -3,7 +3,7 @@
 // whenever a settings screen saves one.
 import { useEffect, useState } from 'react';
 import { estimateNaming, type EstimateNaming } from '../../sales';
-import { loadSettings, SETTINGS_CHANGED_EVENT } from '../context';
+import { loadSettings, SETTINGS_CHANGED_EVENT } from '../../companyData';
 
 export function useCompanySettings(): { naming: EstimateNaming; inventoryOn: boolean } {
   const [settings, setSettings] = useState<Record<string, string>>({});

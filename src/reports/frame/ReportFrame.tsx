@@ -3,7 +3,7 @@
 // and basis beside the print and export actions, the body, and when the
 // figures were read.
 import { useEffect, useState, type ReactNode } from 'react';
-import { useCompany } from '../../app/context';
+import { useCompany } from '../../companyData';
 import { formatDate } from '../../format';
 import { ReportActions, type ReportActionsProps } from '../../output';
 import { PageStatus, PinButton, type QueryState } from '../../ui';

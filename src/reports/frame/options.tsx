@@ -3,7 +3,7 @@
 // report until it is saved again; and the Customize panel and pills that
 // change them.
 import { useEffect, useRef, useState } from 'react';
-import { loadSettings, saveSetting, usePrefs } from '../../app/context';
+import { loadSettings, saveSetting, usePrefs } from '../../companyData';
 import { customizationChips, DEFAULT_REPORT_CUSTOMIZATION, useDismiss, withMember, type ColumnsBy, type CompareTo, type ReportCustomization, type TagKind, type TagLists } from '../../ui';
 import { BASIS_LABELS, type Basis } from '../ledgerLines';
 

@@ -1,9 +1,9 @@
 // The two date choosers of the report pages: a period (a preset or two
 // dates) and a single as-of date.
 import { useEffect, useState } from 'react';
-import { usePrefs } from '../../app/context';
+import { usePrefs } from '../../companyData';
 import { addDays, fiscalYearStart, periodRange, PERIOD_PRESETS, today, type DateRange } from '../../format';
-import { latestPaycheckDate } from '../../payroll';
+import { lastPayrollDate } from '../../ledger';
 import { DateField, reportAsOfDefault, useQuery, useReportPeriod, type QueryState, type SavedReportPeriod } from '../../ui';
 
 export interface ReportRange {
@@ -34,7 +34,7 @@ export function useReportRange(defaultPreset: string, { saved, paused = false, l
   const fiscalStart = prefs.fiscalStartMonth;
   const opensOnPayroll = lastPayroll === 'default' && !saved;
   const period = useReportPeriod(opensOnPayroll ? LAST_PAYROLL.id : defaultPreset, saved, paused);
-  const payDate = useQuery(() => (lastPayroll ? latestPaycheckDate() : Promise.resolve(null)), [Boolean(lastPayroll)]);
+  const payDate = useQuery(() => (lastPayroll ? lastPayrollDate() : Promise.resolve(null)), [Boolean(lastPayroll)]);
   const payDay = payDate.data ?? null;
 
   // The newest paycheck's day, once read; without any paycheck the

@@ -1,7 +1,7 @@
 // A list of records kept as one JSON array under a settings key, so every
 // computer sharing the company sees them: unreadable text reads as an empty
 // list, and an emptied list deletes the setting.
-import { loadSettings, saveSetting } from '../../app/context';
+import { loadSettings, saveSetting } from '../../companyData';
 
 export interface SettingsList<T extends { id: string }> {
   parse: (text: string | undefined) => T[];

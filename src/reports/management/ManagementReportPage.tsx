@@ -3,7 +3,7 @@
 // opens in its editor.
 import { useState, type ReactNode } from 'react';
 import { selectRow } from '../../db';
-import { useCompany, usePrefs } from '../../app/context';
+import { useCompany, usePrefs } from '../../companyData';
 import { describePeriod, PERIOD_PRESETS, periodRange, today, type DateRange } from '../../format';
 import { printPage } from '../../output';
 import { useQuery } from '../../ui';

@@ -2,7 +2,7 @@
 // company, and above them the user's own saved reports.
 import { useState } from 'react';
 import { selectRow } from '../../db';
-import { payrollInUse } from '../../payroll';
+import { hasPayroll } from '../../ledger';
 import { errorText } from '../../shell';
 import { ConfirmDialog, MoreMenu, PinButton, Toast, useQuery } from '../../ui';
 import { customTitle, deleteCustomReport, describeCustomReport, duplicateCustomReport, loadCustomReports, SaveIcon, type CustomReport } from '../frame/customReports';
@@ -101,7 +101,7 @@ export function visibleCatalogue(facts: CatalogueFacts): CatalogueGroup[] {
 
 async function loadFacts(): Promise<CatalogueFacts> {
   const [payroll, row] = await Promise.all([
-    payrollInUse(),
+    hasPayroll(),
     selectRow<{ inventory: number; budgets: number; time: number }>(
       `SELECT EXISTS (SELECT 1 FROM settings WHERE key = 'inventory' AND value = '1') AS inventory,
               EXISTS (SELECT 1 FROM budgets) AS budgets, EXISTS (SELECT 1 FROM time_entries) AS time`,

@@ -2,7 +2,7 @@
 // and as booked, with five tiles, the twelve-month chart and where the
 // business stands. It reads the company's default basis.
 import { useState, type ReactNode } from 'react';
-import { saveSetting, usePrefs } from '../../app/context';
+import { saveSetting, usePrefs } from '../../companyData';
 import { formatDollars, formatMoney, MONTH_NAMES, today } from '../../format';
 import { errorText } from '../../shell';
 import { HelpDot, useQuery } from '../../ui';

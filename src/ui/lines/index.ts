@@ -20,4 +20,3 @@ export type { StockProduct, InventoryAccount } from './ItemLinesSection';
 export { parseQuantity, parseUnitCost, formatUnitCost, lineAmount } from './itemMath';
 export { BankMatchPanel, unmatchBankLine } from './BankMatchPanel';
 export type { BankMatch, BankMatchReader } from './BankMatchPanel';
-export { useStockProducts } from './useStockProducts';

@@ -1,4 +1,4 @@
-import { useReadOnly } from '../readOnly';
+import { useReadOnly } from '../../companyData';
 import { isWriteActionLabel } from './writeActions';
 import { useMenu } from './useMenu';
 import './menus.css';

@@ -8,3 +8,5 @@ export type { DateFieldProps, DateChange } from './DateField';
 export { CalendarPopup, WEEKDAY_ABBREVIATIONS, calendarDays } from './CalendarPopup';
 export type { PickerAccount } from './accounts';
 export { listPlacement } from './placement';
+export { PayeeField } from './PayeeField';
+export type { PayeeFieldProps } from './PayeeField';

@@ -1,5 +1,5 @@
 import { useContext, useState, type FormEvent, type ReactNode } from 'react';
-import { useReadOnly } from '../app/context';
+import { useReadOnly } from '../companyData';
 import { HistoryDialog } from '../audit';
 import { bankLinesOfTransactions } from '../banking';
 import { voidTransaction } from '../ledger';

@@ -1,4 +1,4 @@
-import { usePrefs } from '../app/context';
+import { usePrefs } from '../companyData';
 import { explainEntry, journalLinesOf, type EffectAccount, type EntryEffect, type JournalLine, type SplitInput } from '../ledger';
 import { formatMoney } from '../format';
 import '../ui/screens.css';

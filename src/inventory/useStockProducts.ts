@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import { isStockKind, loadProducts } from '../../inventory';
-import type { StockProduct } from './ItemLinesSection';
+import type { StockProduct } from '../ui';
+import { isStockKind, loadProducts } from './products';
 
 // The products and materials a form's item lines can name; empty until they
 // load, and when they can't be read (the form then simply offers no items).

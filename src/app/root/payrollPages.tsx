@@ -1,22 +1,19 @@
-// Payroll's pages for the App root: the composition root adds these to the
-// page table. Kept apart from index.ts, which other areas import for the
-// payroll data alone.
-import type { PageRenderer } from '../app/root/pageRegistry';
-import type { PageId } from '../app/root/pages';
-import type { FrameApi } from '../app/root/useFrame';
-import { EmployeePage } from './EmployeePage';
-import { EmployeesPage } from './EmployeesPage';
-import { PaychecksPage } from './PaychecksPage';
-import { PayrollFormLoader } from './PayrollForm';
-import { PayrollDetailsPage, PayrollSummaryPage, PayrollTaxLiabilityPage, PayrollWagesPage } from './PayrollReports';
-import { PayrollTaxesPage } from './PayrollTaxesPage';
-
-export { EmployeesPage, EmployeePage, PaychecksPage, PayrollFormLoader, PayrollTaxesPage };
-export { PayrollDetailsPage, PayrollSummaryPage, PayrollTaxLiabilityPage, PayrollWagesPage };
-export { EmployeeForm } from './EmployeeForm';
-export { PayScheduleDialog } from './PayScheduleDialog';
-export { PayrollImportDialog } from './PayrollImportDialog';
-export { TaxPaymentDialog } from './PayrollTaxesPage';
+// Payroll's pages: employees, pay runs and the payroll form, payroll taxes
+// and the payroll reports.
+import {
+  EmployeePage,
+  EmployeesPage,
+  PaychecksPage,
+  PayrollDetailsPage,
+  PayrollFormLoader,
+  PayrollSummaryPage,
+  PayrollTaxesPage,
+  PayrollTaxLiabilityPage,
+  PayrollWagesPage,
+} from '../../payroll';
+import type { PageId } from './pages';
+import type { PageTable } from './pageTypes';
+import type { FrameApi } from './useFrame';
 
 // Opens a pay run in the payroll form (a new one for null), coming back to
 // the page it was opened from.
@@ -26,7 +23,7 @@ function openPayRun(frame: FrameApi, id: number | null): void {
 
 const openEmployee = (frame: FrameApi) => (id: number) => frame.openContact('employee', id);
 
-export const PAYROLL_PAGES: Partial<Record<PageId, PageRenderer>> = {
+export const PAYROLL_PAGES: PageTable = {
   employees: ({ frame }) => <EmployeesPage onOpen={openEmployee(frame)} />,
   employee: ({ state, frame }) =>
     state.contactId !== null && (

@@ -1,6 +1,6 @@
 import { useMemo } from 'react';
-import { duplicateNameLabels, findPayeeByName, type PayeeRow } from '../ledger';
-import { ComboBox, type ComboOption } from '../ui';
+import { duplicateNameLabels, findPayeeByName, type PayeeRow } from '../../ledger';
+import { ComboBox, type ComboOption } from './ComboBox';
 
 export interface PayeeFieldProps {
   payees: readonly PayeeRow[];

@@ -1,6 +1,6 @@
 // The company's own record (row 1 of "company") and its settings table, as
 // the providers and the settings screens read and write them.
-import { getDatabase, saveTogether, type Write } from '../../db';
+import { getDatabase, saveTogether, type Write } from '../db';
 
 export interface CompanyRecord {
   name: string;

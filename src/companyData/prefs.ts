@@ -1,6 +1,6 @@
 // The preferences every screen reads, worked out from the per-user settings
 // file and the company's settings table.
-import { readStoredTheme, asTheme, type Theme } from '../boot/theme';
+import { readStoredTheme, asTheme, type Theme } from './theme';
 import type { CompanySettings } from './companyData';
 
 export interface Prefs {

@@ -1,8 +1,8 @@
 // Opening a company file from the page: a locked file first needs its key,
 // a shared one its account. Whatever opens the company then reloads the
 // page, so no screen keeps a handle on the company that was closed.
-import { invoke, errorText } from '../../shell';
-import type { CompanyInfo } from '../../db';
+import { invoke, errorText } from '../shell';
+import type { CompanyInfo } from '../db';
 
 export interface LockedHolder {
   kind: string;
