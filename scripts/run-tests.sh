@@ -118,6 +118,9 @@ timed crash_round ctest --test-dir "$build" --no-tests=error --output-on-failure
   >"$results/ctest-crash-round.txt" 2>&1
 cat "$results/ctest-crash-round.txt"
 
+echo "== front-end layers (imports only point down, no circle)"
+timed front_end_layers npm run --silent check:layers
+
 echo "== front-end unit tests"
 timed front_end_unit npx vitest run --reporter=default --reporter=json --outputFile.json="$results/unit.json"
 
