@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig, mergeConfig } from 'vitest/config';
 import viteConfig from './vite.config.ts';
 
@@ -13,6 +14,9 @@ export default mergeConfig(
       setupFiles: ['src/testing/setup.ts'],
       restoreMocks: true,
       unstubGlobals: true,
+      // Vitest's default leaves one core to its main process, which idles:
+      // on a two-core machine that would run one file at a time.
+      maxWorkers: Math.max(2, availableParallelism() - 1),
       // Room for a loaded CI machine; a passing test still ends at once.
       testTimeout: 20_000,
     },

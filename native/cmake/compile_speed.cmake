@@ -11,9 +11,13 @@
 #    reports keep their file names and lines, and full debug information would
 #    nearly double the time of every compile. A Debug build keeps full debug
 #    information for stepping through with variables.
-# 3. Precompiled headers for the heavy headers every file includes (the
-#    standard library, JSON, Asio, SQLCipher; GoogleTest in the tests):
-#    native/src/precompiled/.
+# 3. With clang (the sanitizer build), precompiled headers for the heavy
+#    headers every file includes (the standard library, JSON, Asio,
+#    SQLCipher; GoogleTest in the tests): native/src/precompiled/. Clang
+#    loads a precompiled header lazily, and it saves a good part of each
+#    compile there. GCC reads its whole precompiled header (over 100 MB)
+#    into every compile, which took as long as parsing the headers, so the
+#    GCC build goes without.
 # 4. The tests themselves are compiled at -O1 (see wendrosil_compile_tests_lightly):
 #    the code they test is the optimised core, and GoogleTest's macros make
 #    large functions that take the optimiser long for nothing.
@@ -38,6 +42,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # and the compiler cache could never serve a file that uses it.
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
+
+function(wendrosil_precompile_headers target header)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${header})
+  endif()
+endfunction()
 
 function(wendrosil_compile_tests_lightly target)
   target_compile_options(${target} PRIVATE -O1)

@@ -17,8 +17,8 @@ if(WENDROSIL_SANITIZE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The sanitizer build needs clang (-DCMAKE_CXX_COMPILER=clang++).")
   endif()
-  # -O1, as the sanitizers' own guides suggest: reports stay exact, and the
-  # optimiser's share of this build's compile time is nearly halved.
+  # -O1, as the sanitizers' own guides suggest: reports stay exact and the
+  # build compiles faster than at -O2.
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   set(SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 
 // Browser end-to-end tests: each file starts its own `wendrosil --serve` with a
@@ -9,5 +10,8 @@ export default defineConfig({
     testTimeout: 90_000,
     hookTimeout: 90_000,
     fileParallelism: true,
+    // The files spend most of their time waiting on Chromium and the back end:
+    // at least two at once, even on a two-core machine (the default would be one).
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });

@@ -20,19 +20,6 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr std::uint32_t kFatSector = 0xFFFFFFFDu;
 constexpr std::uint32_t kDifatSector = 0xFFFFFFFCu;
 
-void put8(Bytes& out, std::uint32_t value) { out.push_back(static_cast<std::uint8_t>(value)); }
-void put16(Bytes& out, std::uint32_t value) {
-  put8(out, value & 0xFF);
-  put8(out, (value >> 8) & 0xFF);
-}
-void put32(Bytes& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-void put64(Bytes& out, std::uint64_t value) {
-  put32(out, static_cast<std::uint32_t>(value));
-  put32(out, static_cast<std::uint32_t>(value >> 32));
-}
 void put_double(Bytes& out, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);

@@ -22,4 +22,19 @@ std::string number_text(double value);
 
 bool is_shared_string(TestCell::Kind kind);
 
+// Little-endian integers, as zip and the binary workbook formats store them.
+inline void put8(Bytes& out, std::uint32_t value) { out.push_back(static_cast<std::uint8_t>(value)); }
+inline void put16(Bytes& out, std::uint32_t value) {
+  put8(out, value & 0xFF);
+  put8(out, (value >> 8) & 0xFF);
+}
+inline void put32(Bytes& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+inline void put64(Bytes& out, std::uint64_t value) {
+  put32(out, static_cast<std::uint32_t>(value));
+  put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
 }  // namespace testing_support
