@@ -31,10 +31,16 @@ export function PickMany({ label, allLabel, noun, options, value, onChange }: Pi
   const panelRef = useRef<HTMLDivElement>(null);
   useDismiss(open, panelRef, () => setOpen(false));
   const chosen = useMemo(() => new Set(value), [value]);
-  // The order is taken when the panel opens, so ticking a box doesn't move it.
-  const [order, setOrder] = useState<PickOption[]>([]);
+  // The chosen ones come first as they were when the panel opened, so ticking
+  // a box doesn't move it. The options themselves are read as they come: the
+  // panel may open before the list has loaded.
+  const [firstWhenOpened, setFirstWhenOpened] = useState<ReadonlySet<number>>(new Set());
+  const order = useMemo(
+    () => [...options.filter((o) => firstWhenOpened.has(o.id)), ...options.filter((o) => !firstWhenOpened.has(o.id))],
+    [options, firstWhenOpened],
+  );
   const openPanel = () => {
-    setOrder([...options.filter((o) => chosen.has(o.id)), ...options.filter((o) => !chosen.has(o.id))]);
+    setFirstWhenOpened(new Set(chosen));
     setSearch('');
     setOpen(!open);
   };
