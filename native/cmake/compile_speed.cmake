@@ -18,7 +18,13 @@
 #    compile there. GCC reads its whole precompiled header (over 100 MB)
 #    into every compile, which took as long as parsing the headers, so the
 #    GCC build goes without.
-# 4. The tests themselves are compiled at -O1 (see wendrosil_compile_tests_lightly):
+# 4. The native tests are compiled eight files at a time (see
+#    wendrosil_batched_sources): the headers and the templates they
+#    instantiate (GoogleTest, JSON) are then compiled once for eight files,
+#    which took a third of the processor time of compiling the same files one
+#    by one. Two test files of a batch must not define the same helper in the
+#    same namespace (an unnamed namespace is shared within a batch).
+# 5. The tests themselves are compiled at -O1 (see wendrosil_compile_tests_lightly):
 #    the code they test is the optimised core, and GoogleTest's macros make
 #    large functions that take the optimiser long for nothing.
 find_program(CCACHE ccache)
@@ -47,6 +53,37 @@ function(wendrosil_precompile_headers target header)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_precompile_headers(${target} PRIVATE ${header})
   endif()
+endfunction()
+
+# Writes one file per eight sources into BINARY_DIR/FOLDER, each including
+# its sources by their path below native/src, and sets OUT to those files.
+# CMake's own unity build includes sources by their absolute path, so every
+# clone would write other batch files and miss the compiler cache; these are
+# the same in every clone, and only rewritten when their list changes.
+function(wendrosil_batched_sources out folder)
+  set(batches "")
+  set(content "")
+  set(in_batch 0)
+  set(number 0)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR}/native/src ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL 8)
+      set(batch ${CMAKE_BINARY_DIR}/${folder}/batch_${number}.cpp)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${content}")
+      list(APPEND batches ${batch})
+      math(EXPR number "${number} + 1")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(batch ${CMAKE_BINARY_DIR}/${folder}/batch_${number}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}")
+    list(APPEND batches ${batch})
+  endif()
+  set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
 function(wendrosil_compile_tests_lightly target)
