@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "company/backups.hpp"
@@ -76,10 +77,13 @@ TEST_F(BackupsWithCompany, CompaniesOfTheSameNameKeepTheirBackupsApart) {
   exec("UPDATE company SET name = 'Second Acme' WHERE id = 1");
 
   // Its daily backup was made although the folder holds the first one's of today.
+  // When both opens fall within one second, the second name carries " 2" before
+  // the extension, as names of the same second and kind do.
   const json second_backups = ok("list_backups");
   ASSERT_EQ(second_backups.size(), 1u) << second_backups.dump();
   EXPECT_NE(second_backups[0]["path"], first_backups[0]["path"]);
-  EXPECT_TRUE(second_backups[0]["file_name"].get<std::string>().ends_with(" daily.wendbackup"))
+  EXPECT_TRUE(std::regex_search(second_backups[0]["file_name"].get<std::string>(),
+                                std::regex(" daily( [0-9]+)?\\.wendbackup$")))
       << "first company's: " << first_backups.dump() << "\nsecond company's: " << second_backups.dump();
   EXPECT_EQ(list_backup_files(folder).size(), 2u);
 
