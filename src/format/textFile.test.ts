@@ -28,7 +28,7 @@ describe('decodeText', () => {
 describe('readTextFile', () => {
   // jsdom's Blob has neither text() nor arrayBuffer(); the web views have both.
   const fileOf = (bytes: Uint8Array) =>
-    Object.assign(new Blob([bytes]), {
+    Object.assign(new Blob([new Uint8Array(bytes)]), {
       text: async () => new TextDecoder().decode(bytes),
       arrayBuffer: async () => bytes.buffer,
     });
