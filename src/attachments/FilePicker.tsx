@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState, type ChangeEvent } from 'react';
+import { readTextFile } from '../format';
 import { errorText } from '../shell';
 import { pdfTextOfBytes, pdfTextOfPath, readBankFile, spreadsheetToCsv } from './commands';
 import { useFileDrop } from './drops';
@@ -24,7 +25,7 @@ async function readChosenFile(file: File): Promise<string> {
   const extension = extensionOf(file.name);
   if (extension === 'xlsx' || extension === 'xls') return spreadsheetToCsv(new Uint8Array(await file.arrayBuffer()));
   if (extension === 'pdf') return pdfTextOfBytes(new Uint8Array(await file.arrayBuffer()));
-  return file.text();
+  return readTextFile(file);
 }
 
 // The text of a dropped file, read by the back end from its path.

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { toCsv } from '../ui';
 import { readBankDate, readCsv } from '.';
 
 describe('readCsv', () => {
@@ -13,6 +14,17 @@ describe('readCsv', () => {
 
   it('adds no empty row for a final line end, and keeps empty cells', () => {
     expect(readCsv('a,,b\n')).toEqual([['a', '', 'b']]);
+  });
+
+  it('reads cells an export guarded against formulas as they were, whatever the row', () => {
+    const exported = toCsv([
+      ["=cmd|' /C calc'!A0", '-2+3', '@home', '-12.50'],
+      ["O'Brien", "'quoted'", '\tTabbed'],
+    ]);
+    expect(readCsv(exported)).toEqual([
+      ["=cmd|' /C calc'!A0", '-2+3', '@home', '-12.50'],
+      ["O'Brien", "'quoted'", '\tTabbed'],
+    ]);
   });
 });
 

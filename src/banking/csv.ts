@@ -19,6 +19,11 @@ export function readCsv(text: string): string[][] {
   return scanCsv(text).rows;
 }
 
+// A cell that an export guarded against being run as a formula (an
+// apostrophe before =, +, -, @, a tab or a carriage return) reads as it was.
+const GUARDED = /^'[=+\-@\t\r]/;
+const unguarded = (cell: string) => (GUARDED.test(cell) ? cell.slice(1) : cell);
+
 // readCsv, also telling whether a quote was left open at the end.
 export function scanCsv(text: string): CsvScan {
   const source = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
@@ -31,7 +36,7 @@ export function scanCsv(text: string): CsvScan {
   let quoteOpenedInRow: number | null = null;
 
   const endRow = () => {
-    row.push(cell);
+    row.push(unguarded(cell));
     cell = '';
     if (row.some((c) => c.trim() !== '')) rows.push(row);
     row = [];
@@ -62,7 +67,7 @@ export function scanCsv(text: string): CsvScan {
         j = close + 2;
       }
     } else if (ch === ',') {
-      row.push(cell);
+      row.push(unguarded(cell));
       cell = '';
       started = true;
       i++;

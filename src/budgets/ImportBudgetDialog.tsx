@@ -3,7 +3,7 @@
 // failure text is shown as it comes).
 import { useState } from 'react';
 import { readCsv } from '../banking';
-import { formatMoney, parseMoney } from '../format';
+import { formatMoney, parseMoney, readTextFile } from '../format';
 import { ImportGuide, ImportGuideToggle } from '../imports';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { errorText, invoke } from '../shell';
@@ -28,7 +28,7 @@ export function sheetRows(text: string, csv = false): string[][] {
 
 async function readSheet(file: File): Promise<string[][]> {
   if (WORKBOOK.test(file.name)) return readCsv(await invoke<string>('spreadsheet_to_csv', { bytes: Array.from(new Uint8Array(await file.arrayBuffer())) }));
-  return sheetRows(await file.text(), /\.csv$/i.test(file.name));
+  return sheetRows(await readTextFile(file), /\.csv$/i.test(file.name));
 }
 
 // The matched rows' non-zero amounts summed per account and month.

@@ -27,3 +27,4 @@ export {
 export type { DateRange, PeriodPresetId } from './dates';
 export { fileSizeText } from './fileSize';
 export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
+export { decodeText, readTextFile } from './textFile';

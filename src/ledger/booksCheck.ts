@@ -5,7 +5,7 @@ import { invoke } from '../shell';
 import { TRANSACTION_KIND_LABELS } from './vocabulary';
 
 export interface BooksIssue {
-  kind: 'unbalanced' | 'overapplied' | 'mismatched' | 'late_reconciled' | 'no_main';
+  kind: 'out_of_range' | 'unbalanced' | 'overapplied' | 'mismatched' | 'late_reconciled' | 'no_main';
   transactionId: number;
   txnKind: string;
   reference: string | null;
@@ -42,6 +42,10 @@ const MAIN_LINE: Readonly<Record<string, string>> = {
 export function issueDetail(issue: BooksIssue): string {
   const amount = formatMoney(Math.abs(issue.amount));
   switch (issue.kind) {
+    case 'out_of_range':
+      return issue.account
+        ? `Its ${issue.account} line of ${amount} takes that account's totals beyond what can be added up, so its balance can't be shown.`
+        : `Its lines, the largest ${amount}, add up beyond what can be counted.`;
     case 'unbalanced':
       return `Debits and credits are ${amount} apart.`;
     case 'overapplied':

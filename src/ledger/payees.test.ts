@@ -65,6 +65,8 @@ describe('books check issues', () => {
     [issue({ kind: 'no_main' }), "Has no bank account line, so it can't open as entered."],
     [issue({ kind: 'mismatched', otherKind: 'invoice', otherReference: '1001' }), "Applied to Invoice 1001, which it can't pay."],
     [issue({ kind: 'mismatched' }), "Applied to a document, which it can't pay."],
+    [issue({ kind: 'out_of_range', account: 'Inventory' }), "Its Inventory line of 12.50 takes that account's totals beyond what can be added up, so its balance can't be shown."],
+    [issue({ kind: 'out_of_range' }), 'Its lines, the largest 12.50, add up beyond what can be counted.'],
   ])('%j', (given, detail) => expect(issueDetail(given)).toBe(detail));
 
   it('titles an issue by kind, reference, payee and date', () => {

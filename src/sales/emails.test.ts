@@ -129,6 +129,14 @@ describe('emailDocumentPdf', () => {
     ]);
   });
 
+  it('puts recipients and subject on one line, so no header rides along', async () => {
+    const back = fakeBackEnd({ save_page_pdf: () => PATH, file_size: () => 5400, compose_email: () => null });
+    const sent = emailDocumentPdf({ ...request, to: 'a@x.com\r\nBcc: spy@z.com', subject: 'Invoice 7\nBcc: spy@z.com' });
+    await vi.advanceTimersByTimeAsync(PDF_CHECK_MS * 2);
+    await expect(sent).resolves.toBe(PATH);
+    expect(back.callsOf('compose_email')[0]).toMatchObject({ to: 'a@x.com Bcc: spy@z.com', subject: 'Invoice 7 Bcc: spy@z.com', body: 'b' });
+  });
+
   it('gives up on a PDF that keeps growing and opens no message', async () => {
     let size = 0;
     const back = fakeBackEnd({ save_page_pdf: () => PATH, file_size: () => (size += 100), compose_email: () => null });

@@ -193,12 +193,18 @@ export interface EmailDocumentRequest {
   more?: string[] | null; // further files: the document's attachments
 }
 
+// A header field's text on one line: a line break would let a name or a
+// number typed with one start a header of its own ("Bcc: …") in the message.
+export function headerText(text: string): string {
+  return text.replace(/[\r\n]+/g, ' ');
+}
+
 // The PDF, then the message in the user's e-mail app. Answers the PDF's path.
 export async function emailDocumentPdf(request: EmailDocumentRequest): Promise<string> {
   const attachment = await savePagePdf(request.fileName);
   await invoke('compose_email', {
-    to: request.to,
-    subject: request.subject,
+    to: request.to === null ? null : headerText(request.to),
+    subject: headerText(request.subject),
     body: request.body,
     html: request.html,
     attachment,

@@ -3,8 +3,21 @@
 
 export type CsvValue = string | number | boolean | null | undefined;
 
+// Spreadsheets take a cell that starts with =, +, -, @, a tab or a carriage
+// return for a formula and run it (a payee named =cmd|' /C calc'!A0 would
+// start a program). Such a text cell gets a leading apostrophe, which
+// spreadsheets read as "this is text" and the import screens take off again
+// (readCsv). Numbers never do: an amount such as -12.50 or -3.5% stays a
+// number, and dates never start so.
+const FORMULA_START = /^[=+\-@\t\r]/;
+const NUMBER = /^[-+]?\$?(?=[\d.])\d*(,\d{3})*(\.\d+)?%?$/;
+
+export function guardedCsvText(text: string): string {
+  return FORMULA_START.test(text) && !NUMBER.test(text) ? `'${text}` : text;
+}
+
 function csvField(value: CsvValue): string {
-  const text = value === null || value === undefined ? '' : String(value);
+  const text = value === null || value === undefined ? '' : typeof value === 'string' ? guardedCsvText(value) : String(value);
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 

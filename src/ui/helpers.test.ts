@@ -13,6 +13,28 @@ describe('CSV', () => {
   });
 
   it.each([
+    ["=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"],
+    ['+1+2', "'+1+2"],
+    ['-2+3+cmd', "'-2+3+cmd"],
+    ['@SUM(A1)', "'@SUM(A1)"],
+    ['\tcell', "'\tcell"],
+    ['\rcell', '"\'\rcell"'],
+    ['-1234.56', '-1234.56'],
+    ['-12.5%', '-12.5%'],
+    ['-$1,234.56', '"-$1,234.56"'],
+    ['+5', '+5'],
+    ['-', "'-"],
+    ['2025-03-14', '2025-03-14'],
+    ["O'Brien = boss", "O'Brien = boss"],
+  ])('a text cell %j is written %j: guarded when a spreadsheet would run it, never when it is a number', (text, written) => {
+    expect(toCsv([[text]])).toBe(`${written}\r\n`);
+  });
+
+  it('leaves numbers as they are', () => {
+    expect(toCsv([[-5, -0.5]])).toBe('-5,-0.5\r\n');
+  });
+
+  it.each([
     [-123456, '-1234.56'],
     [5, '0.05'],
     [-5, '-0.05'],

@@ -1,6 +1,7 @@
 // The attachment commands through the dispatcher, on a real company file.
 #include "attachments/commands.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -138,6 +139,61 @@ TEST_F(AttachmentCommandsTest, PayeeFilesGoUnderTheirRoleAndName) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE table_name = 'payee_attachments'"), 3);
   EXPECT_EQ(ok("remove_payee_attachment", {{"id", id}}), nullptr);
   EXPECT_TRUE(fs::exists(folder / "Vendors/Acme Supply/W9 Acme.pdf"));
+}
+
+TEST_F(AttachmentCommandsTest, NoFileIsWrittenThroughALinkInsideTheFolder) {
+  // Bills/2025 leads elsewhere: a copy through it would land outside the
+  // attachments folder, where the read side would refuse to open it.
+  const fs::path elsewhere = root / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(folder / "Bills");
+  fs::create_directory_symlink(elsewhere, folder / "Bills" / "2025");
+  EXPECT_EQ(refused("add_attachment", {{"transactionId", 10}, {"path", picked("Scan.pdf")}}),
+            "Couldn't save the attachment: Bills/2025 in the attachments folder isn't a folder of its own (it may be "
+            "a link to another place).");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attachments"), 0);
+
+  // A link in the file's own place is passed over like a taken name, even
+  // when the file it leads to holds the same bytes.
+  fs::create_directories(folder / "Expenses/2025/03");
+  const std::string bytes = "%PDF-1.4 scan";
+  std::ofstream(elsewhere / "receipt.pdf", std::ios::binary) << bytes;
+  fs::create_symlink(elsewhere / "receipt.pdf", folder / "Expenses/2025/03/2025-03-14 Expense 86.20.pdf");
+  ok("add_attachment", {{"transactionId", 11}, {"path", picked("receipt.pdf", bytes)}});
+  EXPECT_EQ(rows("SELECT stored_name FROM attachments")[0]["stored_name"],
+            "Expenses/2025/03/2025-03-14 Expense 86.20 (2).pdf");
+}
+
+TEST_F(AttachmentCommandsTest, NamesAreCutToTheFileSystemsLimitInBytes) {
+  // Sixty CJK characters of payee and thirty of reference are 270 bytes;
+  // a 300-character contact is a 300-byte folder name.
+  std::string payee, reference;
+  for (int i = 0; i < 60; ++i) payee += "\u6771";
+  for (int i = 0; i < 30; ++i) reference += "\u8acb";
+  exec("INSERT INTO payees (id, name, is_vendor) VALUES (8, '" + payee + "', 1), (9, '" + std::string(300, 'c') +
+       "', 1);"
+       "INSERT INTO transactions (id, date, kind, payee_id, reference) VALUES (12, '2025-03-14', 'bill', 8, '" +
+       reference + "');");
+  ok("add_attachment", {{"transactionId", 12}, {"path", picked("bill.pdf")}});
+  ok("add_payee_attachment", {{"payeeId", 9}, {"path", picked("W9.pdf")}});
+  // A picked file whose name is 255 bytes, then another file of that name:
+  // its " (2)" must fit as well.
+  const std::string long_name = std::string(251, 'n') + ".pdf";
+  ok("add_payee_attachment", {{"payeeId", 9}, {"path", picked(long_name, "one")}});
+  ok("add_payee_attachment", {{"payeeId", 9}, {"path", picked(long_name, "two")}});
+
+  auto names = rows("SELECT stored_name FROM attachments UNION ALL SELECT stored_name FROM payee_attachments");
+  ASSERT_EQ(names.size(), 4u);
+  for (const auto& row : names) {
+    const std::string stored = row["stored_name"].get<std::string>();
+    EXPECT_TRUE(fs::exists(folder / stored)) << stored;
+    for (const auto& piece : fs::path(stored)) EXPECT_LE(piece.string().size(), 255u) << stored;
+    // Cut on whole characters: every name is still text.
+    EXPECT_TRUE(g_utf8_validate(stored.data(), static_cast<gssize>(stored.size()), nullptr)) << stored;
+  }
+  EXPECT_EQ(names[0]["stored_name"].get<std::string>().rfind(".pdf"), names[0]["stored_name"].get<std::string>().size() - 4);
+  EXPECT_EQ(names[3]["stored_name"], "Vendors/" + std::string(255, 'c') + "/" + std::string(247, 'n') + " (2).pdf");
 }
 
 TEST_F(AttachmentCommandsTest, StatementsAreNamedAfterDateAccountAndDigits) {

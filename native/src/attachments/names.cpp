@@ -96,6 +96,16 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
+std::string_view first_bytes(std::string_view text, std::size_t limit) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + code_point_at(text, end).second;
+    if (next > limit) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 std::vector<std::string> dated_folder_parts(std::string label, std::string_view date) {
   std::vector<std::string> parts{std::move(label)};
   if (date.size() < 7) return parts;

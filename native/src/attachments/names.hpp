@@ -33,6 +33,11 @@ std::string extension_of(std::string_view name);
 // The file name without that extension.
 std::string stem_of(std::string_view name);
 
+// At most the first `limit` bytes of UTF-8 text, ending after a whole
+// character: file names are limited in bytes, and a cut character would not
+// be text.
+std::string_view first_bytes(std::string_view text, std::size_t limit);
+
 // At most the first `count` characters (not bytes) of UTF-8 text.
 std::string_view first_characters(std::string_view text, std::size_t count);
 

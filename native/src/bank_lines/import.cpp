@@ -6,6 +6,7 @@
 
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 
 namespace bank_lines {
@@ -84,6 +85,14 @@ lib::Status check_line_dates(const std::vector<ImportedLine>& lines) {
   return {};
 }
 
+lib::Status check_line_amounts(const std::vector<ImportedLine>& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (!lib::cents_in_range(lines[k].amount))
+      return lib::fail("Line " + std::to_string(k + 1) +
+                       "'s amount is too large (the most is 90,071,992,547,409.91), so nothing was imported.");
+  return {};
+}
+
 lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t account_id,
                                        const std::vector<ImportedLine>& lines, const std::string& file_name) {
   auto import_id = syncing::new_id(write, "bank_imports");
@@ -127,6 +136,7 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
   // A day that doesn't exist would be stored and sorted among real ones, and
   // a file that holds one was misread: refuse the whole file.
   if (auto dated = check_line_dates(*lines); !dated) return dated.failure();
+  if (auto sized = check_line_amounts(*lines); !sized) return sized.failure();
   const auto account_id = args.integer("accountId");
   const auto file_name = args.text("fileName");
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {

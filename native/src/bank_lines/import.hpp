@@ -33,6 +33,10 @@ struct ImportCounts {
 // success when every date is real.
 lib::Status check_line_dates(const std::vector<ImportedLine>& lines);
 
+// The first line whose amount lies beyond what the books keep
+// (lib/amounts.hpp), refused for the whole file; success when none does.
+lib::Status check_line_amounts(const std::vector<ImportedLine>& lines);
+
 // Inside an open write: one bank_imports row, then the lines in order, 90 to
 // a statement. A line whose (account, external id) is already stored, from an
 // earlier import or earlier in this batch, is skipped; so is one that breaks

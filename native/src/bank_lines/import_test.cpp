@@ -1,7 +1,7 @@
 // Importing statement lines and undoing an import: chunked inserts, lines
 // already there skipped, an import that adds nothing leaves no row, an
-// impossible date refuses the whole file, and undo withdraws only what is
-// still waiting.
+// impossible date or an amount beyond the books' range refuses the whole file,
+// and undo withdraws only what is still waiting.
 #include "bank_lines/import.hpp"
 
 #include "bank_lines/test_support.hpp"
@@ -69,6 +69,21 @@ TEST_F(BankImport, AnImpossibleDateRefusesTheWholeFile) {
   }
   EXPECT_EQ(count("bank_lines"), 0);
   EXPECT_EQ(count("bank_imports"), 0);
+}
+
+TEST_F(BankImport, AnAmountBeyondTheBooksRangeRefusesTheWholeFile) {
+  for (std::int64_t amount : {std::int64_t{1} << 62, -9007199254740992}) {
+    json lines = numbered_lines(3);
+    lines[1]["amount"] = amount;
+    EXPECT_EQ(import(lines),
+              json("Line 2's amount is too large (the most is 90,071,992,547,409.91), so nothing was imported."))
+        << amount;
+  }
+  EXPECT_EQ(count("bank_lines"), 0);
+  EXPECT_EQ(count("bank_imports"), 0);
+  json edge = numbered_lines(1);
+  edge[0]["amount"] = -9007199254740991;
+  EXPECT_EQ(import(edge), (json{{"added", 1}, {"skipped", 0}}));
 }
 
 TEST_F(BankImport, UnreadableLinesAndClosedBooksChangeNothing) {

@@ -53,6 +53,25 @@ TEST_F(ReadBankFileTest, OtherKindsAreTheirTextWithDamagedBytesReplaced) {
   EXPECT_EQ(read(picked("latin.csv", "caf\xe9,1\n")), "caf\xef\xbf\xbd,1\n");
 }
 
+TEST_F(ReadBankFileTest, UnicodeTextIsReadInEveryFormASpreadsheetSavesIt) {
+  const std::string text = "Date,Description,Amount\r\n03/01/2025,Caf\xc3\xa9 \xf0\x9f\x8d\xb0,-4.50\r\n";
+  // The same text as UTF-16 code units: é is one unit, the cake emoji two.
+  std::u16string units = u"Date,Description,Amount\r\n03/01/2025,Caf\u00e9 \U0001F370,-4.50\r\n";
+  auto utf16 = [&](bool big_endian, const std::u16string& from) {
+    std::string bytes = big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char16_t unit : from) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+      bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+  };
+  EXPECT_EQ(read(picked("le.csv", utf16(false, units))), text);
+  EXPECT_EQ(read(picked("be.txt", utf16(true, units))), text);
+  EXPECT_EQ(read(picked("bom.csv", "\xef\xbb\xbf" + text)), text);
+  // A lone surrogate and an odd last byte are text that can't be read.
+  EXPECT_EQ(read(picked("odd.csv", utf16(false, u"A\xd800" u"B") + "C")), "A\xef\xbf\xbd" "B\xef\xbf\xbd");
+}
+
 TEST_F(ReadBankFileTest, ChecksRunInOrderExtensionPickedReadSize) {
   const std::string choose = "failed: Choose a CSV, Excel, OFX, QFX, or QBO file.";
   for (const char* name : {"statement.pdf", "statement", ".csv", "statement.", "statement.csv.bak"})

@@ -1,10 +1,13 @@
 // Fuzz target: how read_bank_file decodes what it is given. The input's first
 // line is a file name, the rest the file's bytes. The name's extension must
 // be found without a crash, the same whatever the case of its ASCII
-// letters; the bytes must come back as valid UTF-8, unchanged when they
-// already were, each bad byte a single U+FFFD.
+// letters; the bytes must come back as valid UTF-8 whatever they hold:
+// unchanged when they already were UTF-8 without a byte-order mark, each bad
+// byte a single U+FFFD; read as UTF-16 behind its mark, never more than
+// three bytes of text for each unit.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -36,9 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!extension.empty()) require(name.size() > extension.size() + 1);
   require(bank_lines::bank_file_extension(ascii_upper(name)) == extension);
 
-  const std::string text = company::lossy_text(bytes);
+  const std::string text = bank_lines::statement_text(bytes);
   require(company::is_valid_utf8(text));
-  if (company::is_valid_utf8(bytes)) require(text == bytes);
-  require(text.size() >= bytes.size() && text.size() <= bytes.size() * 3);
+  const std::string_view mark(bytes.data(), std::min<std::size_t>(bytes.size(), 3));
+  const bool utf16 = mark.starts_with("\xFF\xFE") || mark.starts_with("\xFE\xFF");
+  const bool utf8_mark = mark == "\xEF\xBB\xBF";
+  if (utf16) {
+    require(text.size() <= (bytes.size() - 2) / 2 * 3 + 3);
+  } else {
+    const std::string body = utf8_mark ? bytes.substr(3) : bytes;
+    if (company::is_valid_utf8(body)) require(text == body);
+    require(text.size() >= body.size() && text.size() <= body.size() * 3);
+  }
   return 0;
 }

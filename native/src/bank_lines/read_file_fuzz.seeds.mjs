@@ -13,5 +13,10 @@ const seeds = [
   'book.xlsx\nPK\u0003\u0004',
   'statement.pdf\n%PDF-1.4',
   'no-extension\n\u00c3\u0028 \u00e2\u0082 \u00f0\u0090\u0080',
+  // UTF-16 in both byte orders, with a surrogate pair, a lone surrogate and an
+  // odd last byte; UTF-8 behind its mark.
+  'unicode.csv\n\u00ff\u00feD\u0000,\u0000=\u00d8\u0070\u00df\u0000\u00d8A',
+  'unicode.txt\n\u00fe\u00ff\u0000D\u0000,\u00d8\u003d\u00df\u0070\u00d8\u0000',
+  'marked.csv\n\u00ef\u00bb\u00bfDate,Amount\r\n',
 ];
 seeds.forEach((seed, i) => writeFileSync(join(folder, `seed-${i + 1}`), Buffer.from(seed, 'latin1')));

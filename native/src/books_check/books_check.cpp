@@ -25,16 +25,46 @@ constexpr const char* kTotalOfT =
     "ELSE COALESCE((SELECT SUM(s.amount) FROM splits s WHERE s.transaction_id = t.id "
     "AND s.amount > 0), 0) END";
 
+// Whether the lines of one group (an account, a transaction) can be added up:
+// their debits and their credits each within the page's exact range, so that
+// no running sum leaves it and the database's 64-bit SUM never overflows.
+// Counted in floating point (TOTAL, and ABS of a REAL), which cannot fail.
+constexpr const char* kBeyondRange =
+    "MAX(TOTAL(CASE WHEN amount > 0 THEN amount END), "
+    "-TOTAL(CASE WHEN amount < 0 THEN amount * 1.0 END)) > 9007199254740991";
+
+// Transactions whose own lines can't be summed; the checks below that add a
+// transaction's lines leave them out, so their sums can't fail the check.
+const std::string kUncountableTransactions =
+    std::string("(SELECT transaction_id FROM splits GROUP BY transaction_id HAVING ") + kBeyondRange + ")";
+
+// Each account, and each transaction, whose sums can't be computed, named by
+// the transaction that holds its largest line.
+const std::string kOutOfRange =
+    std::string("SELECT (SELECT s.transaction_id FROM splits s WHERE s.account_id = g.account_id "
+                "ORDER BY ABS(s.amount * 1.0) DESC, s.id LIMIT 1) AS id, "
+                "(SELECT s.amount FROM splits s WHERE s.account_id = g.account_id "
+                "ORDER BY ABS(s.amount * 1.0) DESC, s.id LIMIT 1) AS amount, a.name AS account "
+                "FROM (SELECT account_id FROM splits GROUP BY account_id HAVING ") +
+    kBeyondRange +
+    ") g JOIN accounts a ON a.id = g.account_id "
+    "UNION ALL "
+    "SELECT g.transaction_id, (SELECT s.amount FROM splits s WHERE s.transaction_id = g.transaction_id "
+    "ORDER BY ABS(s.amount * 1.0) DESC, s.id LIMIT 1), NULL "
+    "FROM (SELECT transaction_id FROM splits GROUP BY transaction_id HAVING " +
+    kBeyondRange + ") g ORDER BY 1, 3";
+
 const std::string kUnbalanced =
-    "SELECT transaction_id AS id, imbalance AS amount FROM unbalanced_transactions "
-    "ORDER BY transaction_id";
+    "SELECT transaction_id AS id, SUM(amount) AS amount FROM splits WHERE transaction_id NOT IN " +
+    kUncountableTransactions + " GROUP BY transaction_id HAVING SUM(amount) <> 0 ORDER BY transaction_id";
 
 const std::string kOverapplied =
     "SELECT id, amount FROM (SELECT t.id, t.date, "
     "COALESCE((SELECT SUM(amount) FROM payment_applications WHERE invoice_id = t.id), 0) + "
     "COALESCE((SELECT SUM(amount) FROM payment_applications WHERE payment_id = t.id), 0) - " +
     std::string(kTotalOfT) +
-    " AS amount FROM transactions t WHERE t.voided_at IS NULL AND t.id IN "
+    " AS amount FROM transactions t WHERE t.voided_at IS NULL AND t.id NOT IN " + kUncountableTransactions +
+    " AND t.id IN "
     "(SELECT payment_id FROM payment_applications UNION SELECT invoice_id FROM payment_applications)) "
     "WHERE amount > 0 ORDER BY date, id";
 
@@ -56,9 +86,10 @@ const std::string kLateReconciled =
     "WHERE t.date > r.statement_date ORDER BY t.date, t.id, s.id";
 
 const std::string kNoMain =
-    "SELECT t.id AS id, COALESCE((SELECT SUM(s.amount) FROM splits s WHERE s.transaction_id = t.id "
+    std::string("SELECT t.id AS id, COALESCE((SELECT SUM(s.amount) FROM splits s WHERE s.transaction_id = t.id "
     "AND s.amount > 0), 0) AS amount FROM transactions t "
-    "WHERE t.voided_at IS NULL AND t.kind IN ('expense', 'deposit', 'card_credit', 'bill', "
+    "WHERE t.voided_at IS NULL AND t.id NOT IN ") + kUncountableTransactions +
+    " AND t.kind IN ('expense', 'deposit', 'card_credit', 'bill', "
     "'vendor_credit', 'invoice', 'credit_memo') AND NOT EXISTS (SELECT 1 FROM splits s "
     "JOIN accounts a ON a.id = s.account_id WHERE s.transaction_id = t.id AND a.subtype IN "
     "(SELECT value FROM json_each(CASE t.kind WHEN 'expense' THEN '[\"bank\",\"credit_card\"]' "
@@ -114,7 +145,7 @@ lib::Result<json> issue(db::Connection& connection, const char* kind, const json
 
 lib::Result<json> find_issues(db::Connection& connection) {
   const std::pair<const char*, const std::string*> checks[] = {
-      {"unbalanced", &kUnbalanced},     {"overapplied", &kOverapplied},
+      {"out_of_range", &kOutOfRange},   {"unbalanced", &kUnbalanced},     {"overapplied", &kOverapplied},
       {"mismatched", &kMismatched},     {"late_reconciled", &kLateReconciled},
       {"no_main", &kNoMain},
   };

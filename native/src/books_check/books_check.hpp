@@ -14,8 +14,11 @@ class App;
 
 namespace books_check {
 
-// Every issue found on the connection, in check order (unbalanced,
-// overapplied, mismatched, late_reconciled, no_main). Each issue is an object
+// Every issue found on the connection, in check order (out_of_range: an
+// account or a transaction whose lines add up beyond what can be counted,
+// named by the transaction with its largest line, with the account's name
+// for an account; then unbalanced, overapplied, mismatched, late_reconciled,
+// no_main, which pass over transactions that can't be counted). Each issue is an object
 // with the keys kind, transactionId, txnKind, reference, payee, date, amount,
 // otherId, otherKind, otherReference, account, statementDate, in that order.
 lib::Result<nlohmann::ordered_json> find_issues(db::Connection& connection);

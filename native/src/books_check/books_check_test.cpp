@@ -129,6 +129,38 @@ TEST_F(BooksCheck, DocumentTotalIsItsReceivableOrPayableLine) {
   EXPECT_EQ(found[2]["amount"], 20);
 }
 
+TEST_F(BooksCheck, ReportsSumsThatCantBeCountedAndStillChecksTheRest) {
+  // Checking gets two debits of 2^52: each line is within range, their sum is
+  // not. Entry 52 balances, yet its lines of 2^62 overflow any 64-bit sum of
+  // it, of Vault and of its credit accounts; the other checks pass over it
+  // and still find the unbalanced entry 20.
+  company.exec(R"SQL(
+    INSERT INTO accounts (id, code, name, type, subtype) VALUES (31, '1010', 'Vault', 'asset', 'bank');
+    INSERT INTO transactions (id, date, kind) VALUES (50, '2025-04-01', 'journal'), (51, '2025-04-02', 'journal'),
+      (52, '2025-04-03', 'journal'), (20, '2025-02-01', 'journal');
+    INSERT INTO splits (transaction_id, account_id, amount) VALUES
+      (50, 30, 4503599627370496), (50, 11, -4503599627370496),
+      (51, 30, 4503599627370496), (51, 12, -4503599627370496),
+      (52, 31, 4611686018427387904), (52, 31, 4611686018427387904),
+      (52, 13, -4611686018427387904), (52, 14, -4611686018427387904),
+      (20, 30, 90), (20, 11, -100);
+  )SQL");
+  json found = issues();
+  std::vector<std::string> seen;
+  for (const auto& issue : found)
+    seen.push_back(issue["kind"].get<std::string>() + " " + issue["transactionId"].dump() + " " +
+                   issue["account"].dump() + " " + issue["amount"].dump());
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "out_of_range 50 \"Checking\" 4503599627370496",
+                      "out_of_range 52 null 4611686018427387904",
+                      "out_of_range 52 \"Advertising\" -4611686018427387904",
+                      "out_of_range 52 \"Cost of Goods Sold\" -4611686018427387904",
+                      "out_of_range 52 \"Vault\" 4611686018427387904",
+                      "unbalanced 20 null -10",
+                  }))
+      << found.dump(1);
+}
+
 TEST_F(BooksCheck, RunsThroughTheCommandOnReadOnlyBooks) {
   testing_support::TestApp app;
   auto answer = testing_support::call_command(*app, "check_books");

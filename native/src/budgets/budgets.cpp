@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
@@ -27,6 +28,7 @@ lib::Status check_lines(const BudgetInput& budget, const std::vector<std::string
     if (!year.contains(line.month)) return lib::fail(line.month + " isn't in this budget's year.");
     if (!seen.emplace(line.account_id, line.month).second)
       return lib::fail("An account has two amounts for the same month.");
+    if (!lib::cents_in_range(line.amount)) return lib::fail(lib::kAmountTooLargeText);
   }
   return {};
 }

@@ -10,6 +10,7 @@
 #include "inventory/stock_changes.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "sync/write.hpp"
@@ -28,6 +29,8 @@ lib::Status check_count(const CountInput& count) {
   if (count.lines.empty()) return lib::fail("Count at least one item.");
   for (const auto& line : count.lines)
     if (!std::isfinite(line.counted) || line.counted < 0) return lib::fail("A count can't be below zero.");
+  for (const auto& line : count.lines)
+    if (!lib::quantity_in_range(line.counted)) return lib::fail(lib::kQuantityTooLargeText);
   // Each line posts its own difference, so an item on two lines would be
   // adjusted twice.
   std::set<std::int64_t> products;

@@ -6,6 +6,7 @@
 
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
@@ -38,6 +39,7 @@ std::string_view transaction_kind(ChangeKind kind) {
 lib::Status check_line(ChangeKind kind, const StockLineInput& line) {
   if (!std::isfinite(line.quantity) || std::fabs(line.quantity) < stock::kQuantityTolerance)
     return lib::fail("Every item needs a quantity.");
+  if (!lib::quantity_in_range(line.quantity)) return lib::fail(lib::kQuantityTooLargeText);
   switch (kind) {
     case ChangeKind::Build:
       if (line.quantity < 0) return lib::fail("Enter how many were built.");
@@ -51,6 +53,7 @@ lib::Status check_line(ChangeKind kind, const StockLineInput& line) {
       // A cost of zero (or minus zero) is a real answer: the items cost nothing.
       if (!line.unit_cost || !std::isfinite(*line.unit_cost) || *line.unit_cost < 0)
         return lib::fail("Enter a cost for every starting quantity.");
+      if (*line.unit_cost > static_cast<double>(lib::kMaxCents)) return lib::fail(lib::kAmountTooLargeText);
       break;
   }
   return {};
@@ -138,8 +141,14 @@ lib::Status write_adjustment(MoveWriter& moves, const StockLineInput& line) {
   return {};
 }
 
-lib::Status write_opening(MoveWriter& moves, const StockLineInput& line) {
-  const std::int64_t value = stock::round_cents(*line.unit_cost * line.quantity);
+// Quantity × unit cost must itself be an amount the books keep: saturated or
+// rounded beyond that, the inventory account's sums would no longer add up.
+lib::Status write_opening(MoveWriter& moves, const StockLineInput& line, const Product& product) {
+  const double exact = *line.unit_cost * line.quantity;
+  if (!lib::whole_cents_in_range(exact))
+    return lib::fail("The starting quantity of " + product.name +
+                     " times its cost is more than 90,071,992,547,409.91, the most an amount can be.");
+  const std::int64_t value = stock::round_cents(exact);
   auto move = moves.insert(line.product_id, "opening", line.quantity, value, std::nullopt, line.account_id);
   if (!move) return move.failure();
   return {};
@@ -169,7 +178,7 @@ lib::Status write_moves(MoveWriter& moves, ChangeKind kind, const StockChangeInp
     lib::Status written;
     switch (kind) {
       case ChangeKind::Adjustment: written = write_adjustment(moves, line); break;
-      case ChangeKind::Opening: written = write_opening(moves, line); break;
+      case ChangeKind::Opening: written = write_opening(moves, line, *product); break;
       case ChangeKind::Build: written = write_build(moves, line, *product); break;
     }
     if (!written) return written;

@@ -62,6 +62,13 @@ TEST_F(StockChanges, ChecksComeInOrderAndARefusalWritesNothing) {
        "Enter a cost for every starting quantity."},
       {stock_change("opening", "2025-03-01", {opening(kBolt, 1, nan)}), nullptr,
        "Enter a cost for every starting quantity."},
+      // Beyond what the books keep: a quantity, a unit cost, and their product.
+      {stock_change("adjustment", "2025-03-01", {adjust(kBolt, 1e16)}), nullptr,
+       "That quantity is too large: the most is 9,007,199,254,740,991."},
+      {stock_change("opening", "2025-03-01", {opening(kBolt, 1, 1e16)}), nullptr,
+       "That amount is too large: the most is 90,071,992,547,409.91."},
+      {stock_change("opening", "2025-03-01", {opening(kGlue, 1, 1), opening(kBolt, 1e12, 1e7)}), nullptr,
+       "The starting quantity of Bolt times its cost is more than 90,071,992,547,409.91, the most an amount can be."},
       // Every line is checked before the number of lines of a build.
       {stock_change("build", "2025-03-01", {built(kKit, 1), built(kKit, 0)}), nullptr, "Every item needs a quantity."},
       {stock_change("build", "2025-03-01", {built(kKit, 1), built(kKit, 1)}), nullptr, "A build makes one product."},

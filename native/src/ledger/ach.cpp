@@ -1,6 +1,7 @@
 #include "ledger/ach.hpp"
 
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "sync/write.hpp"
@@ -54,6 +55,7 @@ lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
   // A page that failed to protect the text would store, and sync, the full
   // account numbers of every payee in it.
   if (!batch->contents.starts_with(kProtectedPrefix)) return lib::fail(kAchContentsOpenText);
+  if (!lib::cents_in_range(batch->total)) return lib::fail(lib::kAmountTooLargeText);
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return record_batch(write, *batch); });
 }
 

@@ -6,6 +6,7 @@
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 
@@ -48,6 +49,8 @@ lib::Status check_stub(const PaycheckInput& paycheck) {
   __int128 stub_debits = 0;
   for (const auto& line : paycheck.lines) {
     if (!is_stub_type(line.type) || line.amount < 0) return lib::fail(kStubLineText);
+    if (!lib::cents_in_range(line.amount)) return lib::fail(lib::kAmountTooLargeText);
+    if (!lib::optional_quantity_in_range(line.hours)) return lib::fail(lib::kQuantityTooLargeText);
     if (line.type != "employee_tax" && line.type != "deduction") stub_debits += line.amount;
   }
   __int128 entry_debits = 0;

@@ -6,6 +6,7 @@
 #include "ledger/closing.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 
 namespace ledger {
@@ -65,6 +66,9 @@ lib::Result<json> finish(syncing::Write& write, std::int64_t account_id, const s
     return lib::fail("The cleared lines don't add up to the statement balance yet (off by " +
                      magnitude_text(off) + ").");
   }
+  // Cleared lines in range may still add up beyond it; such a balance can't be
+  // kept as the next statement's start.
+  if (!lib::cents_in_range(statement_balance)) return lib::fail(lib::kAmountTooLargeText);
 
   auto id = syncing::new_id(write, "reconciliations");
   if (!id) return id.failure();

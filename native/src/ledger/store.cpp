@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ledger/applications.hpp"
+#include "lib/amounts.hpp"
 #include "ledger/billing.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
@@ -37,8 +38,25 @@ bool zero_line_allowed(const TransactionInput& txn, const SplitInput& line, bool
   return txn.kind == "invoice" && first;
 }
 
+// Amounts and quantities the page could not count exactly are refused with
+// the page's own words for a line (lib/amounts.hpp), before any is summed.
+lib::Status check_ranges(const TransactionInput& txn) {
+  for (std::size_t i = 0; i < txn.splits.size(); ++i) {
+    const SplitInput& line = txn.splits[i];
+    if (!lib::cents_in_range(line.amount))
+      return lib::fail("Line " + std::to_string(i + 1) + " needs a non-zero amount in whole cents.");
+    if (!lib::optional_cents_in_range(line.unit_price)) return lib::fail(lib::kAmountTooLargeText);
+    if (!lib::optional_quantity_in_range(line.quantity) || !lib::optional_quantity_in_range(line.po_quantity))
+      return lib::fail(lib::kQuantityTooLargeText);
+  }
+  for (const auto& application : txn.applications)
+    if (!lib::cents_in_range(application.amount)) return lib::fail(lib::kAmountTooLargeText);
+  return {};
+}
+
 lib::Status check_lines(const TransactionInput& txn) {
   if (txn.splits.size() < 2) return lib::fail("A transaction needs at least two lines.");
+  if (auto ranges = check_ranges(txn); !ranges) return ranges;
   for (std::size_t i = 0; i < txn.splits.size(); ++i)
     if (txn.splits[i].amount == 0 && !zero_line_allowed(txn, txn.splits[i], i == 0))
       return lib::fail("Every line needs a non-zero amount.");

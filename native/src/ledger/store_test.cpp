@@ -55,6 +55,38 @@ TEST_F(LedgerStore, RefusalsInTheirOrderLeaveNothingBehind) {
   EXPECT_FALSE(app->sync_wake.pending());
 }
 
+TEST_F(LedgerStore, AmountsBeyondThePagesExactRangeAreRefused) {
+  // 2^53 - 1 is the largest whole number the page counts exactly.
+  constexpr std::int64_t most = 9007199254740991, beyond = most + 2, huge = std::int64_t{1} << 62;
+  auto journal = [](std::int64_t amount) {
+    return txn("journal", "2025-05-01", json::array({line(kChecking, amount), line(kSales, -amount)}));
+  };
+  json priced = journal(100);
+  priced["splits"][1]["unitPrice"] = beyond;
+  json counted = journal(100);
+  counted["splits"][1]["quantity"] = 1e16;
+  json paid = payment(kAnn, 100, json::array({apply(1, huge)}));
+
+  struct Case {
+    json input;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {journal(beyond), "Line 1 needs a non-zero amount in whole cents."},
+      {journal(-huge), "Line 1 needs a non-zero amount in whole cents."},
+      {txn("journal", "2025-05-01", json::array({line(kChecking, huge), line(kSavings, huge), line(kSales, -2 * huge)})),
+       "Line 1 needs a non-zero amount in whole cents."},
+      {priced, "That amount is too large: the most is 90,071,992,547,409.91."},
+      {counted, "That quantity is too large: the most is 9,007,199,254,740,991."},
+      {paid, "That amount is too large: the most is 90,071,992,547,409.91."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal(c.input), c.refusal) << c.input.dump();
+  EXPECT_EQ(count("transactions"), 0);
+  // The edge itself is stored, either way.
+  saved(journal(most));
+  saved(journal(-most));
+}
+
 TEST_F(LedgerStore, EveryKindKeepsItsLinesInOrderWithTheirSigns) {
   // Each kind as its form sends it: the main line first, on its side.
   struct Case {

@@ -21,7 +21,18 @@ std::vector<std::string> recipients_of(std::string_view to) {
   return addresses;
 }
 
+namespace {
+
+// A line break in a header field would start a header of the caller's making
+// in the message ("Bcc: …"), which the user would never see.
+bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
 lib::Result<json> compose_email(lib::App& app, const lib::Args& args) {
+  const std::string to = args.optional_text("to").value_or("");
+  const std::string subject = args.text("subject");
+  if (has_line_break(to) || has_line_break(subject)) return lib::fail(kLineBreakInHeaderText);
   platform::EmailDraft draft;
   draft.attachments.push_back(args.text("attachment"));
   for (auto& file : args.texts("more")) draft.attachments.push_back(std::move(file));
@@ -31,8 +42,8 @@ lib::Result<json> compose_email(lib::App& app, const lib::Args& args) {
     if (!may_go_with_email(app, file)) return lib::fail(kOnlyDocumentFilesText);
   if (!platform::has_email_app()) return lib::fail(kNoEmailAppText);
 
-  draft.to = recipients_of(args.optional_text("to").value_or(""));
-  draft.subject = args.text("subject");
+  draft.to = recipients_of(to);
+  draft.subject = subject;
   // A mailto message is plain text; the HTML body has no way to the app.
   draft.body = args.text("body");
   if (auto opened = platform::open_email_draft(draft); !opened) return opened.failure();

@@ -14,6 +14,8 @@ namespace mail {
 
 inline constexpr const char* kNoEmailAppText =
     "Couldn't find an email app. Choose a default email app in your system settings.";
+inline constexpr const char* kLineBreakInHeaderText =
+    "An email's recipients and subject can't have line breaks in them.";
 inline constexpr const char* kOnlyDocumentFilesText = "Only a document's PDF and its attachments can go with an email.";
 
 // The addresses of a "to" text: split at ",", trimmed, empty ones dropped.

@@ -140,6 +140,19 @@ TEST_F(ComposeEmailTest, OnlyTheDocumentsPdfAndTheCompanysAttachmentsMayGo) {
   }
 }
 
+TEST_F(ComposeEmailTest, LineBreaksInRecipientsOrSubjectAreRefused) {
+  for (const auto& [to, subject] : {std::pair{"a@x.com\r\nBcc: spy@z.com", "Invoice 1001"},
+                                    std::pair{"a@x.com", "Invoice 1001\nBcc: spy@z.com"},
+                                    std::pair{"a@x.com\rb@y.com", "Invoice 1001"}}) {
+    auto answer = call_command(*app, "compose_email",
+                               {{"to", to}, {"subject", subject}, {"body", "Line one\nLine two"}, {"html", ""},
+                                {"attachment", pdf.string()}, {"more", nullptr}});
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, mail::kLineBreakInHeaderText) << to << " / " << subject;
+  }
+}
+
 TEST_F(ComposeEmailTest, WithoutAnEmailAppTheUserIsToldToChooseOne) {
   // The test's own XDG folders name no mailto handler, and neither does the system.
   auto answer = compose(pdf.string(), json::array({attachment.string()}));

@@ -7,9 +7,11 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
+#include "ocr/image_size.hpp"
 #include "ocr/pix.hpp"
 #include "ocr/reader.hpp"
 
@@ -48,6 +50,11 @@ lib::Result<PixPtr> rendered(const poppler::page& page, int number) {
   if (box.width() <= 0 || box.height() <= 0)
     return lib::fail("Couldn't read page " + std::to_string(number) + " of that PDF.");
   double dpi = 72.0 * std::min(kPageWidth / box.width(), kPageHeight / box.height());
+  // The rendering fits 1700 × 2200 whatever the page's box says; measured all
+  // the same before any pixel is drawn, as every picture is.
+  const ImageSize size{static_cast<std::int64_t>(std::ceil(box.width() * dpi / 72.0)),
+                       static_cast<std::int64_t>(std::ceil(box.height() * dpi / 72.0))};
+  if (auto sized = check_image_size(size); !sized) return sized.failure();
   poppler::page_renderer renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);

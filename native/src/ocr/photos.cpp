@@ -4,8 +4,10 @@
 #include <libexif/exif-data.h>
 #include <libheif/heif.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "ocr/image_size.hpp"
 #include "ocr/pix.hpp"
 #include "ocr/reader.hpp"
 
@@ -40,18 +42,29 @@ PixPtr oriented(PixPtr pix, int orientation) {
   }
 }
 
+// A file refused for the library's reason: the reason goes to standard error
+// for diagnosis, the user reads the plain sentence.
+lib::Failure not_an_image(const char* library, const char* reason) {
+  std::fprintf(stderr, "%s: %s\n", library, reason);
+  return lib::fail(kNotAnImageText);
+}
+
 lib::Result<PixPtr> decode_heif(const std::string& bytes) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), &heif_context_free);
   heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
-  if (error.code != heif_error_Ok) return lib::fail(std::string("Couldn't read the file: ") + error.message);
+  if (error.code != heif_error_Ok) return not_an_image("libheif", error.message);
   heif_image_handle* handle = nullptr;
   error = heif_context_get_primary_image_handle(context.get(), &handle);
-  if (error.code != heif_error_Ok) return lib::fail(std::string("Couldn't read the file: ") + error.message);
+  if (error.code != heif_error_Ok) return not_an_image("libheif", error.message);
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> owned_handle(handle, &heif_image_handle_release);
+  // Measured before a pixel is decoded.
+  if (auto sized = check_image_size({heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)});
+      !sized)
+    return sized.failure();
   heif_image* image = nullptr;
   // Decoding applies the file's rotation and mirroring.
   error = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr);
-  if (error.code != heif_error_Ok) return lib::fail(std::string("Couldn't read the file: ") + error.message);
+  if (error.code != heif_error_Ok) return not_an_image("libheif", error.message);
   std::unique_ptr<heif_image, decltype(&heif_image_release)> owned_image(image, &heif_image_release);
   int stride = 0;
   const uint8_t* rgb = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
@@ -61,8 +74,13 @@ lib::Result<PixPtr> decode_heif(const std::string& bytes) {
 
 lib::Result<PixPtr> decode_photo(const std::string& bytes, const std::string& extension) {
   if (extension == ".heic" || extension == ".heif") return decode_heif(bytes);
+  // Only formats whose size the header tells are decoded, and only once that
+  // size is known to fit.
+  auto size = photo_header_size(bytes);
+  if (!size) return lib::fail(kNotAnImageText);
+  if (auto sized = check_image_size(*size); !sized) return sized.failure();
   PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));  // a TIFF's first page
-  if (!pix) return lib::fail("Couldn't read the file: it isn't an image that can be read.");
+  if (!pix) return lib::fail(kNotAnImageText);
   if (extension == ".jpg" || extension == ".jpeg") return oriented(std::move(pix), exif_orientation(bytes));
   return pix;
 }

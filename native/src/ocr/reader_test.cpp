@@ -137,6 +137,26 @@ TEST_F(DocumentReadingTest, RefusalsAndFailures) {
   for (const auto& c : cases) EXPECT_EQ(refused(c.command, c.args), c.expected) << c.command << " " << c.args;
 }
 
+TEST_F(DocumentReadingTest, PicturesAreMeasuredBeforeTheyAreDecoded) {
+  // 8000 × 8000 is 64 megapixels in a file of a few kilobytes.
+  testing_support::write_blank_picture(folder / "bomb.png", 8000, 8000, "png");
+  testing_support::write_blank_picture(folder / "bomb.tif", 8000, 8000, "tiff");
+  ASSERT_LT(fs::file_size(folder / "bomb.png"), 100'000u);
+  // A HEIC whose boxes can't be read, and a GIF (read whole to learn its
+  // size, so never read) named as a PNG.
+  std::ofstream(folder / "bogus.heic") << std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) << "junk";
+  std::ofstream(folder / "disguised.png") << "GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,"
+                                               "\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;";
+  const std::pair<const char*, const char*> cases[] = {
+      {"bomb.png", "Couldn't read the file: the picture is larger than 50 megapixels."},
+      {"bomb.tif", "Couldn't read the file: the picture is larger than 50 megapixels."},
+      {"bogus.heic", "Couldn't read the file: it isn't an image that can be read."},
+      {"disguised.png", "Couldn't read the file: it isn't an image that can be read."},
+  };
+  for (const auto& [name, refusal] : cases)
+    EXPECT_EQ(refused("read_document", {{"path", picked(folder / name)}}), refusal) << name;
+}
+
 TEST_F(DocumentReadingTest, FilesInTheOpenCompanysAttachmentsFolderNeedNoPick) {
   open_company_at(folder / "Books" / "Acme.wendrosil");
   exec("INSERT INTO transactions (id, date, kind) VALUES (1, '2025-03-14', 'expense');");

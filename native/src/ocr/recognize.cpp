@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/text.hpp"
+#include "ocr/image_size.hpp"
 #include "ocr/pix.hpp"
 #include "ocr/words.hpp"
 
@@ -36,7 +37,7 @@ lib::Result<std::vector<WordBox>> read_words(Pix* image) {
   tesseract::TessBaseAPI api;
   api.SetVariable("debug_file", "/dev/null");  // no resolution guesses and warnings on stderr
   // English data at tesseract's own built-in path (Debian's tesseract-ocr-eng).
-  if (api.Init(nullptr, "eng") != 0) return lib::fail("Couldn't read the file: eng.traineddata");
+  if (api.Init(nullptr, "eng") != 0) return lib::fail("Couldn't read the file: the English text recognition data isn't installed.");
   // One block of text: receipts, bills and statements are read line by line
   // across the page, and the words are put back in order by their boxes.
   api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
@@ -85,6 +86,7 @@ void PixDeleter::operator()(Pix* pix) const { pixDestroy(&pix); }
 
 lib::Result<PixPtr> pix_from_rgb(const std::uint8_t* data, int width, int height, int stride, int channels) {
   if (!data || width <= 0 || height <= 0) return lib::fail("Couldn't read the file: the image is empty.");
+  if (auto sized = check_image_size({width, height}); !sized) return sized.failure();
   PixPtr pix(pixCreate(width, height, 8));
   if (!pix) return lib::fail("Couldn't read the file: the image is too large.");
   for (int y = 0; y < height; ++y) {

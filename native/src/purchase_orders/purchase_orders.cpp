@@ -5,6 +5,7 @@
 
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
@@ -32,6 +33,13 @@ lib::Status check_order(const PoInput& po) {
     if (!std::isfinite(line.quantity) || line.quantity <= 0) return lib::fail(kQuantityText);
   for (const auto& line : po.lines)
     if (line.unit_cost < 0) return lib::fail(kCostText);
+  // The page shows each line's amount, quantity × unit cost, in whole cents.
+  for (const auto& line : po.lines) {
+    if (!lib::quantity_in_range(line.quantity)) return lib::fail(lib::kQuantityTooLargeText);
+    if (!lib::cents_in_range(line.unit_cost) ||
+        !lib::whole_cents_in_range(line.quantity * static_cast<double>(line.unit_cost)))
+      return lib::fail(lib::kAmountTooLargeText);
+  }
   // The table checks only the date's shape, so 2025-13-45 would be stored and
   // sorted among real days.
   if (!ledger::is_calendar_date(po.date) || (po.expected && !ledger::is_calendar_date(*po.expected)))

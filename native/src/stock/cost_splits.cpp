@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "lib/amounts.hpp"
+#include "stock/moves.hpp"
 #include "stock/statements.hpp"
 
 namespace stock {
@@ -141,6 +143,7 @@ lib::Status write_stock_cost_splits(syncing::Write& write, std::int64_t transact
   if (!sums) return sums.failure();
   for (const auto& [key, amount] : *sums) {
     if (amount == 0) continue;
+    if (!lib::cents_in_range(amount)) return lib::fail(kStockValueTooLargeText);
     auto id = syncing::new_id(write, "splits");
     if (!id) return id.failure();
     if (auto status = run_bound(write,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/amounts.hpp"
 #include "stock/statements.hpp"
 
 namespace stock {
@@ -57,6 +58,8 @@ lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& w
 
 lib::Result<std::int64_t> insert_stock_move(syncing::Write& write, std::int64_t& position,
                                             const NewMove& move) {
+  if (!lib::quantity_in_range(move.quantity)) return lib::fail(lib::kQuantityTooLargeText);
+  if (!lib::cents_in_range(move.value)) return lib::fail(kStockValueTooLargeText);
   auto id = syncing::new_id(write, "stock_moves");
   if (!id) return id.failure();
   ++position;

@@ -57,7 +57,13 @@ struct NewMove {
   std::optional<std::int64_t> offset_account_id;
 };
 
-// Inserts one move with a new id. `position` is the caller's counter for the
+// A value or quantity of a move beyond what the books keep (lib/amounts.hpp).
+inline constexpr const char* kStockValueTooLargeText =
+    "That would make a stock value larger than 90,071,992,547,409.91, the most an amount can be, so nothing was "
+    "changed.";
+
+// Inserts one move with a new id; a quantity or value out of range is refused
+// before anything is written. `position` is the caller's counter for the
 // transaction (start it at 0): it is increased first and the new number is the
 // move's position, so a transaction's moves run 1, 2, 3… Answers the move's id.
 lib::Result<std::int64_t> insert_stock_move(syncing::Write& write, std::int64_t& position,

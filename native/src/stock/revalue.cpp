@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/amounts.hpp"
 #include "stock/statements.hpp"
 
 namespace stock {
@@ -114,6 +115,9 @@ std::vector<CostLayer> cost_layers(const std::vector<Move>& moves) {
 }
 
 lib::Status write_value(Run& run, std::int64_t move_id, std::int64_t value) {
+  // Re-costing a large history can reach values no amount may have; the
+  // caller's write is dropped rather than keep one the page can't show.
+  if (!lib::cents_in_range(value)) return lib::fail(kStockValueTooLargeText);
   run.update_value.reset();
   (void)run.update_value.bind_int64(1, value);
   (void)run.update_value.bind_int64(2, move_id);

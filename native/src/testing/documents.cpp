@@ -126,6 +126,15 @@ void write_scanned_pdf(const fs::path& pdf, const fs::path& jpeg, int pages) {
   cairo_surface_destroy(image);
 }
 
+void write_blank_picture(const fs::path& path, int width, int height, const std::string& format) {
+  Pix* pix = pixCreate(width, height, 1);  // all bits 0: white
+  if (!pix) throw std::runtime_error("no memory for a blank picture");
+  const l_int32 kind = format == "png" ? IFF_PNG : IFF_TIFF_G4;
+  const l_int32 written = pixWrite(path.c_str(), pix, kind);
+  pixDestroy(&pix);
+  if (written != 0) throw std::runtime_error("couldn't write " + path.string());
+}
+
 void write_heic(const fs::path& heic, const fs::path& image_path) {
   PixHolder rgb = rgb_pixels(image_path);
   int width = pixGetWidth(rgb.pix), height = pixGetHeight(rgb.pix);

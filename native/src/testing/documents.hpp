@@ -22,6 +22,10 @@ void write_scanned_pdf(const std::filesystem::path& pdf, const std::filesystem::
 // The image re-encoded as HEIC.
 void write_heic(const std::filesystem::path& heic, const std::filesystem::path& image);
 
+// A white picture of one bit a pixel, which compresses to almost nothing
+// however large it is (a decompression bomb): `format` is "png" or "tiff".
+void write_blank_picture(const std::filesystem::path& path, int width, int height, const std::string& format);
+
 // Edit distance over the expected length, both texts with every run of
 // white space made one space.
 double character_error_rate(const std::string& expected, const std::string& read);

@@ -12,6 +12,7 @@
 
 #include "company/open.hpp"
 #include "company/state.hpp"
+#include "db/sql.hpp"
 #include "testing/test_app.hpp"
 
 namespace testing_support {
@@ -57,6 +58,16 @@ class OpenCompanyTest : public ::testing::Test {
     auto lease = pool->acquire();
     auto value = (*lease)->query_value(sql);
     return value ? value->get<std::int64_t>() : -1;
+  }
+
+  // Every row of a query, as objects keyed by column name.
+  json rows(const std::string& sql) {
+    auto pool = company::company_pool(*app);
+    if (!pool) return json::array();
+    auto lease = pool->acquire();
+    auto found = db::select(**lease, sql, json::array());
+    EXPECT_TRUE(found) << (found ? "" : found.error());
+    return found ? *found : json::array();
   }
 
   TestApp app;
