@@ -23,6 +23,7 @@ class PoolTarget : public shell::SqlTarget {
     if (!lease) return lease.failure();
     auto rows = db::fenced_select(lease->connection(), query, values, stop_at);
     give_back_as_taken(*lease);
+    if (!rows) return db::without_busy_text(rows.failure());
     return rows;
   }
 
@@ -35,6 +36,7 @@ class PoolTarget : public shell::SqlTarget {
     if (!lease) return lease.failure();
     auto done = db::fenced_execute(lease->connection(), query, values, stop_at);
     give_back_as_taken(*lease);
+    if (!done) return db::without_busy_text(done.failure());
     return done;
   }
 

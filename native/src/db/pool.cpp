@@ -134,7 +134,7 @@ lib::Result<WriterTurn> Pool::writer_turn() const {
   pool.writers.erase(std::find(pool.writers.begin(), pool.writers.end(), ticket));
   if (!turn_came) {
     pool.writer_changed.notify_all();
-    return lib::fail(kWriterTurnTimedOutText);
+    return lib::fail(kBusyText);
   }
   pool.writer_active = true;
   return WriterTurn(state_);

@@ -32,9 +32,6 @@ inline constexpr const char* kPoolClosedText = "The database has been closed.";
 class Lease;
 class WriterTurn;
 
-// The text a writer fails with when its turn doesn't come.
-inline constexpr const char* kWriterTurnTimedOutText =
-    "The company file stayed busy with other changes, so nothing was changed; try again in a moment.";
 
 class Pool {
  public:
