@@ -274,9 +274,14 @@ int serve(lib::App& app, const ServeOptions& options) {
 
   server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
     auto refused = handled_before_routing(request, response, port, token);
-    // A refused request's body, if it has one, was not read: the connection
-    // can't carry another request.
-    if (refused == httplib::Server::HandlerResponse::Handled) GuardedServer::close_after_response();
+    // A refused request's body was not read, so its connection can't carry
+    // another request: it closes after the answer, which says so.
+    const bool has_body = request.has_header("Transfer-Encoding") ||
+                          request.get_header_value<std::uint64_t>("Content-Length") > 0;
+    if (refused == httplib::Server::HandlerResponse::Handled && has_body) {
+      response.set_header("Connection", "close");
+      GuardedServer::close_after_response();
+    }
     return refused;
   });
   server.Get("/ipc/events", [&](const httplib::Request&, httplib::Response& response) { stream_events(app, response); });
