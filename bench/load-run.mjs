@@ -1,7 +1,10 @@
-// A load run through the bridge in browser mode, on loopback: for a fixed time,
-// 1,000 calls in flight at once, mixed of saves, the page's reads, a slow page
-// query and a 20 MB blob read, while 40 clients without the token trickle a
-// byte a second and one client sends a 200 MB body. Prints figures only.
+// A load run through the bridge in browser mode, on loopback: 1,000 calls in
+// flight at once, mixed of saves, the page's reads and a command, first alone
+// (the baseline), then for as long again beside a slow page query, 20 MB blob
+// reads, 40 clients without the token that trickle a byte a second, and a
+// 200 MB body. Each figure of the second half is printed beside the baseline's
+// with the ratio: calls that don't wait behind the slow ones keep their figures.
+// Prints figures only.
 //   node bench/load-run.mjs [seconds] [in-flight]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -57,17 +60,17 @@ const mix = ['save', 'save', 'read', 'read', 'count', 'command'];
 
 // 40 clients without the token, each sending one byte a second and reconnecting when cut off.
 let slowCut = 0;
-let running = true;
+let running = false;
+const slow = [];
 function slowClient() {
   const socket = connect(Number(port), '127.0.0.1');
   const text = `POST /ipc/save_transaction HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nContent-Length: 2\r\n\r\n{}`;
   let at = 0;
   const timer = setInterval(() => { if (at < text.length) socket.write(text[at++]); }, 1000);
   socket.on('error', () => {});
-  socket.on('close', () => { clearInterval(timer); slowCut++; if (running) slowClient(); });
+  socket.on('close', () => { clearInterval(timer); slowCut++; if (running) setTimeout(slowClient, 1000); });
   return socket;
 }
-const slow = Array.from({ length: 40 }, slowClient);
 
 // One 200 MB body, refused from its length.
 function hugeBody() {
@@ -85,12 +88,11 @@ function hugeBody() {
 }
 
 const rssBefore = memory('VmRSS');
-const results = { save: [], read: [], count: [], command: [] };
 const refusedSaves = [];
 const failures = new Map();
-const deadline = performance.now() + seconds * 1000;
+let deadline = 0;
 let issued = 0;
-async function worker(slot) {
+async function worker(slot, results) {
   while (performance.now() < deadline) {
     const kind = mix[(slot + issued++) % mix.length];
     const answer = await kinds[kind]();
@@ -120,22 +122,42 @@ async function blobReads() {
   return times;
 }
 
-const huge = hugeBody();
-const side = Promise.all([slowQueries(), blobReads()]);
-await Promise.all(Array.from({ length: inFlight }, (_, slot) => worker(slot)));
-const [stopped, blobTimes] = await side;
-const hugeAnswer = await huge;
-running = false;
-for (const socket of slow) socket.destroy();
+async function phase(withSlowOnes) {
+  const results = { save: [], read: [], count: [], command: [] };
+  deadline = performance.now() + (seconds / 2) * 1000;
+  let side = Promise.resolve([[], [], {}]);
+  if (withSlowOnes) {
+    running = true;
+    for (let i = 0; i < 40; i++) slow.push(slowClient());
+    side = Promise.all([slowQueries(), blobReads(), hugeBody()]);
+  }
+  await Promise.all(Array.from({ length: inFlight }, (_, slot) => worker(slot, results)));
+  const [stopped, blobTimes, hugeAnswer] = await side;
+  running = false;
+  for (const socket of slow) socket.destroy();
+  return { results, stopped, blobTimes, hugeAnswer };
+}
+const baseline = await phase(false);
+const loaded = await phase(true);
+const { stopped, blobTimes, hugeAnswer } = loaded;
 
 const quantile = (list, q) => { const s = [...list].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : NaN; };
-const line = (name, list) => `  ${name.padEnd(22)} ${String(list.length).padStart(7)} calls   median ${quantile(list, 0.5).toFixed(1).padStart(7)} ms   p99 ${quantile(list, 0.99).toFixed(1).padStart(7)} ms   max ${Math.max(...list).toFixed(1).padStart(7)} ms`;
-const total = Object.values(results).reduce((n, l) => n + l.length, 0);
-console.log(`Load run: ${seconds} s, ${inFlight} calls in flight through the bridge on loopback, ${total} calls answered (${(total / seconds).toFixed(0)} a second)`);
-console.log(line('save_transaction', results.save));
-console.log(line('page read (accounts)', results.read));
-console.log(line('page read (splits sum)', results.count));
-console.log(line('is_first_launch', results.command));
+const figure = (list, q) => (q === 1 ? Math.max(...list) : quantile(list, q));
+const line = (name, kind) => {
+  const parts = [0.5, 0.99, 1].map((q) => {
+    const with_ = figure(loaded.results[kind], q);
+    const base = figure(baseline.results[kind], q);
+    return `${q === 1 ? 'max' : `p${q * 100}`} ${with_.toFixed(0).padStart(6)} ms (alone ${base.toFixed(0).padStart(6)} ms, x${(with_ / base).toFixed(2)})`;
+  });
+  return `  ${name.padEnd(22)} ${String(loaded.results[kind].length).padStart(6)} calls (alone ${baseline.results[kind].length})  ${parts.join('  ')}`;
+};
+const total = (r) => Object.values(r).reduce((n, l) => n + l.length, 0);
+console.log(`Load run: ${inFlight} calls in flight through the bridge on loopback; ${seconds / 2} s alone, then ${seconds / 2} s beside the slow ones`);
+console.log(`  calls answered: ${total(loaded.results)} beside the slow ones, ${total(baseline.results)} alone`);
+console.log(line('save_transaction', 'save'));
+console.log(line('page read (accounts)', 'read'));
+console.log(line('page read (splits sum)', 'count'));
+console.log(line('is_first_launch', 'command'));
 console.log(`  saves refused: ${refusedSaves.length}${refusedSaves.length ? ` (${[...new Set(refusedSaves)].join(' | ')})` : ''}`);
 for (const [text, n] of failures) console.log(`  failed ${n}x: ${text}`);
 console.log(`  slow page query (1e9 rows): ${stopped.length} run(s): ${stopped.slice(0, 3).join('; ')}`);

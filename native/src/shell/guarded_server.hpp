@@ -21,7 +21,7 @@ namespace shell {
 
 struct ConnectionLimits {
   std::chrono::milliseconds request_deadline{10'000};
-  std::size_t max_unauthenticated = 16;
+  std::size_t max_unauthenticated = 64;
   std::chrono::milliseconds idle_timeout{5'000};
   std::chrono::milliseconds write_timeout{5'000};
 };

@@ -261,7 +261,7 @@ int serve(lib::App& app, const ServeOptions& options) {
   // Each connection holds a worker while it is open, an event stream for as
   // long as its tab: enough for the page's calls, its streams and the few
   // connections without the token that the server lets wait.
-  server.new_task_queue = [] { return new httplib::ThreadPool(96); };
+  server.new_task_queue = [] { return new httplib::ThreadPool(160); };
   server.set_payload_max_length(max_call_body());
   // Small answers on kept-alive connections: without this, Nagle's algorithm
   // and delayed acknowledgements add about 40 ms to every call.

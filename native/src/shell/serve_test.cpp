@@ -213,7 +213,10 @@ std::string read_until_closed(int fd, std::chrono::milliseconds wait) {
 // Browser mode with a short request deadline, as a test can wait for it.
 class GuardedServeTest : public ServeLoopbackTest {
  protected:
-  GuardedServeTest() { limits.request_deadline = std::chrono::seconds(1); }
+  GuardedServeTest() {
+    limits.request_deadline = std::chrono::seconds(1);
+    limits.max_unauthenticated = 16;
+  }
 };
 
 // Forty clients without the token, each sending a byte now and then and never
