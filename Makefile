@@ -88,3 +88,10 @@ bench: build
 fuzz-bank: sanitize
 	@FUZZ_TARGETS="imported_line_fuzz read_file_fuzz" bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh
+
+# A load run through the bridge on loopback (bounded: LOAD_SECONDS, 1,000
+# calls in flight); prints figures only.
+LOAD_SECONDS ?= 60
+.PHONY: load
+load: native
+	@node bench/load-run.mjs $(LOAD_SECONDS) 1000

@@ -201,7 +201,7 @@ TEST_F(MergeAccounts, ReferenceThatCannotMoveRollsBackTheWholeMerge) {
   company.exec("UPDATE transactions SET voided_at = '2025-03-05', void_account_id = 31 WHERE id = 2");
   auto answer = merge(31, 30);
   EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.value, "FOREIGN KEY constraint failed");
+  EXPECT_EQ(answer.value, "That names an account, contact or other record that doesn't exist.");
   EXPECT_EQ(count("splits WHERE account_id = 31"), 2);
   EXPECT_EQ(count("accounts WHERE id = 31"), 1);
   EXPECT_EQ(count("audit_log WHERE table_name = 'merges'"), 0);

@@ -140,6 +140,10 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
   const auto account_id = args.integer("accountId");
   const auto file_name = args.text("fileName");
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+    // Looked at inside the write, so the account can't go between the look and the import.
+    auto account = query_integer(write, "SELECT COUNT(*) FROM accounts WHERE id = ?", params(account_id));
+    if (!account) return account.failure();
+    if (*account == 0) return lib::fail("That account doesn't exist.");
     auto counts = store_import(write, account_id, *lines, file_name);
     if (!counts) return counts.failure();
     return json{{"added", counts->added}, {"skipped", counts->skipped}};

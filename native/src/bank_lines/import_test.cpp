@@ -94,8 +94,8 @@ TEST_F(BankImport, UnreadableLinesAndClosedBooksChangeNothing) {
   lines[0]["amount"] = 12.5;
   EXPECT_EQ(import(lines),
             json("invalid args `lines` for command `import_bank_lines`: invalid type: floating point `12.5`, expected i64"));
-  // An account that isn't there: the database's own refusal, and no import row.
-  EXPECT_EQ(import(numbered_lines(2), "x.csv", 999), json("FOREIGN KEY constraint failed"));
+  // An account that isn't there: a sentence of its own, and no import row.
+  EXPECT_EQ(import(numbered_lines(2), "x.csv", 999), json("That account doesn't exist."));
   app->current_company.set(company.open_company(/*read_only=*/true));
   EXPECT_EQ(import(numbered_lines(2)), json(syncing::kReadOnlyText));
   EXPECT_EQ(count("bank_lines") + count("bank_imports"), 0);

@@ -52,7 +52,7 @@ TEST_F(BankLineCommands, MatchingNeedsATransactionThenALine) {
   EXPECT_EQ(match(json::array(), {30}), json("Choose at least one bank line."));
   EXPECT_EQ(match({7}, json::array()), json("Choose at least one transaction."));
   // A transaction that isn't there is the database's refusal.
-  EXPECT_EQ(match({7}, {999}), json("FOREIGN KEY constraint failed"));
+  EXPECT_EQ(match({7}, {999}), json("That names an account, contact or other record that doesn't exist."));
   EXPECT_EQ(line_state(7), "new|-");
 }
 

@@ -16,6 +16,7 @@
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
 #include "company/file_names.hpp"
+#include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
 #include "sync/capture.hpp"
 
@@ -102,17 +103,24 @@ lib::Status migrate(const db::Pool& pool) {
 
 }  // namespace
 
+// In a rollback journal a commit waits until every reader has finished, and
+// the page's reads may run until their deadline: a write waits that long and
+// more before it gives up, so no save is refused because a report was running.
+constexpr std::chrono::milliseconds kCompanyBusyTimeout = db::kPageSqlDeadline + std::chrono::seconds(15);
+
 lib::Result<db::ConnectOptions> company_connect_options(const fs::path& path) {
   const auto header = cipher::read_company_header(path);
   if (!header.has_header()) {
     db::ConnectOptions options;
     options.path = path;
+    options.busy_timeout = kCompanyBusyTimeout;
     return options;
   }
   auto key = cipher::load_company_key(header.unlock);
   if (!key) return lib::fail(cipher::locked_error(path, header.unlock));
   auto options = file_vfs::keyed_connect_options(path, *key);
   sodium_memzero(key->data(), key->size());
+  options.busy_timeout = kCompanyBusyTimeout;
   return options;
 }
 

@@ -111,3 +111,108 @@ TEST_F(PageSql, ExecuteStillWritesAndTheBackEndKeepsItsOwnReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal of 12.34 between two accounts of the starter chart.
+json journal_of_12_34() {
+  return {{"id", nullptr},
+          {"txn", {{"kind", "journal"}, {"date", "2025-05-01"},
+                   {"splits", json::array({{{"accountId", 17}, {"amount", 1234}}, {{"accountId", 11}, {"amount", -1234}}})}}}};
+}
+
+TEST_F(PageSql, SchemaChangesAndTemporaryObjectsAreRefused) {
+  const std::string doubling =
+      "CREATE TEMP TRIGGER doubled AFTER INSERT ON main.splits BEGIN "
+      "UPDATE splits SET amount = amount * 2 WHERE id = new.id; END";
+  for (const std::string& query :
+       {doubling, std::string("CREATE TEMP TABLE accounts (id INTEGER, name TEXT)"),
+        std::string("CREATE TEMP VIEW payees AS SELECT 1 AS id"), std::string("CREATE TEMP TABLE scratch AS SELECT 1"),
+        std::string("CREATE INDEX payees_by_name ON payees (name)"), std::string("CREATE TABLE extra (x)"),
+        std::string("CREATE VIEW names AS SELECT name FROM payees"),
+        std::string("CREATE TRIGGER gone AFTER INSERT ON payees BEGIN DELETE FROM payees; END"),
+        std::string("DROP TABLE payees"), std::string("ALTER TABLE payees ADD COLUMN nickname TEXT"),
+        std::string("CREATE VIRTUAL TABLE words USING fts5(body)"), std::string("ANALYZE")})
+    EXPECT_EQ(refusal("execute", query), db::kSchemaChangeText) << query;
+
+  // The refused trigger left nothing behind on any pooled connection: three
+  // saves of 12.34 store 12.34 each, and the real accounts are what a read sees.
+  for (int save = 0; save < 3; ++save) ok("save_transaction", journal_of_12_34());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM splits WHERE amount NOT IN (1234, -1234)"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM splits"), 6);
+  auto accounts = sql("select", "SELECT COUNT(*) AS n FROM accounts");
+  ASSERT_TRUE(accounts.ok) << accounts.value;
+  EXPECT_EQ(accounts.value[0]["n"], count("SELECT COUNT(*) FROM main.accounts"));
+  EXPECT_GT(count("SELECT COUNT(*) FROM main.accounts"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_schema WHERE name IN ('extra', 'names', 'gone', 'words')"), 0);
+}
+
+// Every connection the pool lends out after the page's SQL starts clean: no
+// temporary object, no transaction the page left open.
+TEST_F(PageSql, ConnectionsGoBackToThePoolAsTheyWereTaken) {
+  sql("execute", "BEGIN; INSERT INTO payees (name) VALUES ('Half')");
+  auto pool = company::company_pool(*app);
+  ASSERT_TRUE(pool);
+  std::vector<db::Lease> leases;
+  for (int i = 0; i < 10; ++i) {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease) << lease.error();
+    EXPECT_TRUE(db::holds_no_temporary_objects(lease->connection()));
+    EXPECT_FALSE(lease->connection().in_transaction());
+    leases.push_back(std::move(*lease));
+  }
+  leases.clear();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM payees WHERE name = 'Half'"), 0);
+}
+
+TEST_F(PageSql, LongStatementsAreStoppedAtTheirDeadline) {
+  app->sql.set_deadline(std::chrono::milliseconds(300));
+  const std::string billion = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) ";
+  EXPECT_EQ(refusal("select", billion + "SELECT COUNT(*) FROM n"), db::kTooLongText);
+  EXPECT_EQ(refusal("execute", billion + "INSERT INTO payees (name) SELECT 'p' || x FROM n"), db::kTooLongText);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM payees"), 2);  // the stopped insert left nothing
+  // The connection that ran them serves the next call as usual.
+  EXPECT_TRUE(sql("select", "SELECT COUNT(*) FROM payees").ok);
+}
+
+// Twelve long page reads at once: a save sent after them is answered while
+// they still run, because page SQL and commands have threads and connections
+// of their own.
+TEST_F(PageSql, CommandsAreAnsweredWhileLongPageReadsRun) {
+  app->sql.set_deadline(std::chrono::seconds(5));
+  const std::string slow = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "
+                           "SELECT COUNT(*) FROM n";
+  std::vector<AnswerCatcher> reads(12);
+  for (auto& read : reads)
+    bridge.call("plugin:sql|select", json{{"db", url}, {"query", slow}}.dump(), false, read.reply());
+  AnswerCatcher saved;
+  bridge.call("save_transaction", journal_of_12_34().dump(), false, saved.reply());
+  auto answer = saved.wait(std::chrono::seconds(30));
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok) << answer->value;
+  int reads_done = 0;
+  for (auto& read : reads) reads_done += read.count();
+  EXPECT_EQ(reads_done, 0) << "the save waited for the page's reads";
+  app->sql.set_deadline(std::chrono::milliseconds(1));  // later reads stop at once
+  for (auto& read : reads) EXPECT_TRUE(read.wait(std::chrono::seconds(60)));
+}
+
+// Rows are written as text straight from the columns; the text reads back as
+// the rows row_json() gives.
+TEST_F(PageSql, RowsOfEveryTypeReadBackAsWritten) {
+  exec("CREATE TABLE kinds (i INTEGER, r REAL, t TEXT, b BLOB, n)");
+  exec("INSERT INTO kinds VALUES (-9223372036854775808, 2.5, 'a \"quote\" \\ and é and ' || char(10), x'00ff10', NULL),"
+       " (42, 1e300, '', x'', NULL)");
+  auto rows = sql("select", "SELECT i, r, t, b, n FROM kinds UNION ALL SELECT 1, 0.1, 'x', NULL, 3");
+  ASSERT_TRUE(rows.ok) << rows.value;
+  json expected = json::array();
+  expected.push_back({{"i", INT64_MIN}, {"r", 2.5}, {"t", "a \"quote\" \\ and é and \n"}, {"b", {0, 255, 16}}, {"n", nullptr}});
+  expected.push_back({{"i", 42}, {"r", 1e300}, {"t", ""}, {"b", json::array()}, {"n", nullptr}});
+  expected.push_back({{"i", 1}, {"r", 0.1}, {"t", "x"}, {"b", nullptr}, {"n", 3}});
+  EXPECT_EQ(rows.value, expected);
+  // A name given twice keeps one key, in its first place, with the last value.
+  auto repeated = sql("select", "SELECT i, b, 7 AS i FROM kinds WHERE i = 42");
+  EXPECT_EQ(repeated.value, json::array({{{"i", 7}, {"b", json::array()}}}));
+}
+
+}  // namespace

@@ -110,7 +110,7 @@ TEST_F(MergePayees, RefusalsAndFailuresLeaveTheBooksAsTheyWere) {
       {12, 12, kSamePayeeText},
       {12, 99, kPayeeGoneText},
       {99, 5, kPayeeGoneText},
-      {12, 5, "FOREIGN KEY constraint failed"},
+      {12, 5, "That names an account, contact or other record that doesn't exist."},
   };
   for (const auto& c : cases) {
     auto answer = merge(c.from, c.into);

@@ -11,7 +11,33 @@ lib::Failure failure_of(sqlite3* handle) {
   // for the file and try again.
   if (handle && sqlite3_extended_errcode(handle) == SQLITE_READONLY_DBMOVED)
     message += " (code: " + std::to_string(SQLITE_READONLY_DBMOVED) + ")";
-  return lib::fail(std::move(message));
+  lib::Failure failure = lib::fail(std::move(message));
+  failure.database_code = handle ? sqlite3_extended_errcode(handle) : SQLITE_NOMEM;
+  return failure;
+}
+
+lib::Failure without_busy_text(lib::Failure failure) {
+  const int primary = failure.database_code & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return lib::fail(kBusyText);
+  return failure;
+}
+
+lib::Failure in_plain_words(lib::Failure failure) {
+  switch (failure.database_code) {
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+      return lib::fail("That names an account, contact or other record that doesn't exist.");
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      return lib::fail("That would repeat something the books hold only once.");
+    case SQLITE_CONSTRAINT_NOTNULL: return lib::fail("Something that's needed for that is missing.");
+    case SQLITE_CONSTRAINT_CHECK: return lib::fail("That holds a value the books don't accept.");
+    // A trigger's RAISE carries the schema's own sentence: it stays.
+    case SQLITE_CONSTRAINT_TRIGGER: return failure;
+    default: break;
+  }
+  if ((failure.database_code & 0xFF) == SQLITE_CONSTRAINT)
+    return lib::fail("That change breaks a rule of the books, so it wasn't made.");
+  return without_busy_text(std::move(failure));
 }
 
 lib::Result<Connection> Connection::open(const std::string& filename, int flags,

@@ -20,8 +20,23 @@ namespace db {
 // How long a connection waits for another connection's lock before giving up.
 inline constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
 
-// The failure of the last call on `handle`, as SQLite words it.
+// The failure of the last call on `handle`, as SQLite words it, carrying
+// SQLite's extended result code.
 lib::Failure failure_of(sqlite3* handle);
+
+// What a write answers when the database stayed locked past the busy timeout.
+inline constexpr const char* kBusyText =
+    "The company file stayed busy with other changes, so nothing was changed; try again in a moment.";
+
+// The failure with SQLite's wording of a busy or locked database replaced by
+// kBusyText; any other failure as it is.
+lib::Failure without_busy_text(lib::Failure failure);
+
+// The failure in the user's words when SQLite worded it: a broken constraint
+// (a foreign key, a unique value, a missing or refused value) or a busy
+// database. Texts that callers read (a read-only database, a moved file) and a
+// trigger's own sentence stay as they are.
+lib::Failure in_plain_words(lib::Failure failure);
 
 class Connection {
  public:

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <unordered_set>
 #include <string_view>
 
 #include "db/sql.hpp"
@@ -73,17 +75,96 @@ bool holds_another_statement(Connection& connection, std::string_view rest) {
   return false;
 }
 
+// Writes rows as JSON text straight from the statement's columns, the way
+// Statement::row_json() would give them: a 20 MB blob then costs its text
+// once instead of a tree of twenty million values and two copies of its text.
+class RowWriter {
+ public:
+  explicit RowWriter(const Statement& statement) : statement_(statement) {
+    std::unordered_set<std::string> seen;
+    for (int column = 0; column < statement.column_count(); ++column) {
+      std::string name = statement.column_name(column);
+      // Repeated names keep one key, as in row_json(): leave those rows to it.
+      if (!seen.insert(name).second) names_unique_ = false;
+      keys_.push_back(lib::json_text(json(std::move(name))) + ":");
+    }
+  }
+
+  void append_row(std::vector<std::uint8_t>& out) const {
+    if (!names_unique_) return append(out, lib::json_text(statement_.row_json()));
+    out.push_back('{');
+    for (int column = 0; column < static_cast<int>(keys_.size()); ++column) {
+      if (column > 0) out.push_back(',');
+      append(out, keys_[column]);
+      append_value(out, column);
+    }
+    out.push_back('}');
+  }
+
+ private:
+  static void append(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+  static void append_number(std::vector<std::uint8_t>& out, std::int64_t number) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.insert(out.end(), digits, end);
+  }
+
+  void append_value(std::vector<std::uint8_t>& out, int column) const {
+    sqlite3_stmt* handle = statement_.handle();
+    switch (sqlite3_column_type(handle, column)) {
+      case SQLITE_INTEGER: return append_number(out, sqlite3_column_int64(handle, column));
+      case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle, column));
+        const int size = sqlite3_column_bytes(handle, column);
+        out.push_back('[');
+        for (int i = 0; i < size; ++i) {
+          if (i > 0) out.push_back(',');
+          append_number(out, bytes[i]);
+        }
+        out.push_back(']');
+        return;
+      }
+      case SQLITE_NULL: return append(out, "null");
+      // Reals and text are small next to blobs: the JSON library writes them,
+      // so their form (escapes, digits) stays the one row_json() gives.
+      default: return append(out, lib::json_text(statement_.column_json(column)));
+    }
+  }
+
+  const Statement& statement_;
+  std::vector<std::string> keys_;
+  bool names_unique_ = true;
+};
+
 }  // namespace
 
-SqlFence::SqlFence(Connection& connection) : connection_(connection) {
+// How many virtual-machine steps pass between two looks at the clock: often
+// enough to stop within a few milliseconds, rarely enough to cost nothing.
+constexpr int kStepsBetweenClockLooks = 1000;
+
+SqlFence::SqlFence(Connection& connection, Clock::time_point stop_at) : connection_(connection), stop_at_(stop_at) {
   sqlite3_set_authorizer(connection_.handle(), &SqlFence::authorize, this);
+  if (stop_at_ != Clock::time_point::max())
+    sqlite3_progress_handler(connection_.handle(), kStepsBetweenClockLooks, &SqlFence::check_deadline, this);
 }
 
-SqlFence::~SqlFence() { sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr); }
+SqlFence::~SqlFence() {
+  sqlite3_progress_handler(connection_.handle(), 0, nullptr, nullptr);
+  sqlite3_set_authorizer(connection_.handle(), nullptr, nullptr);
+}
 
 lib::Failure SqlFence::explain(lib::Failure failure) const {
+  if (stopped_) return lib::fail(kTooLongText);
   if (refusal_) return lib::fail(*refusal_);
   return failure;
+}
+
+int SqlFence::check_deadline(void* data) {
+  auto& fence = *static_cast<SqlFence*>(data);
+  if (Clock::now() < fence.stop_at_) return 0;
+  fence.stopped_ = true;
+  return 1;  // SQLite stops the statement with SQLITE_INTERRUPT
 }
 
 int SqlFence::authorize(void* data, int action, const char* first, const char* second, const char*, const char*) {
@@ -96,6 +177,28 @@ int SqlFence::authorize(void* data, int action, const char* first, const char* s
       refusal = "That statement reaches another database file: only the open company file can be used here.";
       break;
     case SQLITE_PRAGMA: refusal = pragma_refusal(first ? first : "", second); break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ANALYZE:  // makes the sqlite_stat tables when they are missing
+      refusal = kSchemaChangeText;
+      break;
     case SQLITE_FUNCTION:
       if (second && listed(kRefusedFunctions, second))
         refusal = "The function " + std::string(second) + " isn't available here.";
@@ -107,8 +210,9 @@ int SqlFence::authorize(void* data, int action, const char* first, const char* s
   return SQLITE_DENY;
 }
 
-lib::Result<json> fenced_select(Connection& connection, std::string_view sql, const json& values) {
-  SqlFence fence(connection);
+lib::Result<json> fenced_select(Connection& connection, std::string_view sql, const json& values,
+                                SqlFence::Clock::time_point stop_at) {
+  SqlFence fence(connection, stop_at);
   sqlite3_stmt* handle = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &handle, &tail) != SQLITE_OK)
@@ -123,23 +227,29 @@ lib::Result<json> fenced_select(Connection& connection, std::string_view sql, co
   // values for a register of a few hundred thousand lines would cost the
   // program hundreds of megabytes.
   std::vector<std::uint8_t> text{'['};
+  const RowWriter writer(statement);
   for (;;) {
     auto row = statement.step();
     if (!row) return fence.explain(row.failure());
     if (!*row) break;
     if (text.size() > 1) text.push_back(',');
-    const std::string row_text = lib::json_text(statement.row_json());
-    text.insert(text.end(), row_text.begin(), row_text.end());
+    writer.append_row(text);
   }
   text.push_back(']');
   return lib::json_written<json>(std::move(text));
 }
 
-lib::Result<json> fenced_execute(Connection& connection, std::string_view sql, const json& values) {
-  SqlFence fence(connection);
+lib::Result<json> fenced_execute(Connection& connection, std::string_view sql, const json& values,
+                                 SqlFence::Clock::time_point stop_at) {
+  SqlFence fence(connection, stop_at);
   auto done = execute(connection, sql, values);
   if (!done) return fence.explain(done.failure());
   return done->to_json();
+}
+
+bool holds_no_temporary_objects(Connection& connection) {
+  auto count = connection.query_value("SELECT COUNT(*) FROM temp.sqlite_schema");
+  return count && count->is_number_integer() && count->get<std::int64_t>() == 0;
 }
 
 }  // namespace db

@@ -7,7 +7,12 @@
 // attaches its target), load an extension or export through SQLCipher, nor
 // run a pragma other than the ones that only report. A pragma that can set
 // something may be read but not set; the key pragmas and SQLCipher's own
-// settings are never allowed.
+// settings are never allowed. Nor may it change the schema: creating or
+// dropping tables, views, indexes or triggers (temporary ones too, which would
+// outlive the call on the pooled connection and change what the back end's own
+// commands do there) belongs to the migrations alone. A statement that runs
+// past its deadline is stopped through SQLite's progress handler.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,10 +20,16 @@
 
 namespace db {
 
+// How long the page's SQL may run by default before it is stopped.
+inline constexpr std::chrono::milliseconds kPageSqlDeadline{30'000};
+
 class SqlFence {
  public:
-  // Installs the fence on the connection; it stays until the fence ends.
-  explicit SqlFence(Connection& connection);
+  using Clock = std::chrono::steady_clock;
+
+  // Installs the fence on the connection; it stays until the fence ends. A
+  // statement still running at `stop_at` is interrupted.
+  explicit SqlFence(Connection& connection, Clock::time_point stop_at = Clock::time_point::max());
   ~SqlFence();
   SqlFence(const SqlFence&) = delete;
   SqlFence& operator=(const SqlFence&) = delete;
@@ -33,7 +44,10 @@ class SqlFence {
  private:
   static int authorize(void* fence, int action, const char* first, const char* second, const char* database,
                        const char* trigger);
+  static int check_deadline(void* fence);
   Connection& connection_;
+  Clock::time_point stop_at_;
+  bool stopped_ = false;
   std::optional<std::string> refusal_;
 };
 
@@ -41,14 +55,24 @@ class SqlFence {
 // Text holding more than one statement, or a statement that writes, is refused
 // before anything runs. The rows come as JSON text (lib/json_text.hpp).
 lib::Result<nlohmann::ordered_json> fenced_select(Connection& connection, std::string_view sql,
-                                                  const nlohmann::ordered_json& values);
+                                                  const nlohmann::ordered_json& values,
+                                                  SqlFence::Clock::time_point stop_at = SqlFence::Clock::time_point::max());
 
 // Runs the statements of `sql` inside the fence: the page's execute.
 lib::Result<nlohmann::ordered_json> fenced_execute(Connection& connection, std::string_view sql,
-                                                   const nlohmann::ordered_json& values);
+                                                   const nlohmann::ordered_json& values,
+                                                   SqlFence::Clock::time_point stop_at = SqlFence::Clock::time_point::max());
+
+// True when the connection holds no temporary table, view, index or trigger:
+// what a connection must be like to go back to the pool after the page used it.
+bool holds_no_temporary_objects(Connection& connection);
 
 inline constexpr const char* kOneStatementText =
     "That query holds more than one statement: select runs one statement at a time.";
 inline constexpr const char* kSelectOnlyReadsText = "That statement changes the books: select only reads them.";
+inline constexpr const char* kSchemaChangeText =
+    "That statement would change how the books are laid out (tables, views, indexes or triggers), which can't be "
+    "done from here.";
+inline constexpr const char* kTooLongText = "That took too long, so it was stopped.";
 
 }  // namespace db

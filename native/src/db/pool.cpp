@@ -33,6 +33,13 @@ struct Pool::State {
   std::uint64_t next_ticket = 0;
   bool closed = false;
 
+  // The writers' queue: tickets in arrival order, the first holds the turn.
+  std::mutex writer_mutex;
+  std::condition_variable writer_changed;
+  std::deque<std::uint64_t> writers;
+  std::uint64_t next_writer_ticket = 0;
+  bool writer_active = false;
+
   bool too_old(Clock::time_point created, Clock::time_point now) const {
     return now - created >= options.max_lifetime;
   }
@@ -112,6 +119,34 @@ lib::Result<Lease> Pool::acquire() const {
     }
     pool.changed.wait_until(lock, deadline);
   }
+}
+
+lib::Result<WriterTurn> Pool::writer_turn() const {
+  State& pool = *state_;
+  std::unique_lock lock(pool.writer_mutex);
+  const std::uint64_t ticket = pool.next_writer_ticket++;
+  pool.writers.push_back(ticket);
+  // A turn is held for one write; the wait allows for a long queue of them
+  // behind a write that itself waited for a long page read.
+  const auto deadline = Clock::now() + 2 * pool.options.acquire_timeout;
+  const bool turn_came = pool.writer_changed.wait_until(
+      lock, deadline, [&] { return !pool.writer_active && pool.writers.front() == ticket; });
+  pool.writers.erase(std::find(pool.writers.begin(), pool.writers.end(), ticket));
+  if (!turn_came) {
+    pool.writer_changed.notify_all();
+    return lib::fail(kBusyText);
+  }
+  pool.writer_active = true;
+  return WriterTurn(state_);
+}
+
+WriterTurn::~WriterTurn() {
+  if (!pool_) return;
+  {
+    std::lock_guard lock(pool_->writer_mutex);
+    pool_->writer_active = false;
+  }
+  pool_->writer_changed.notify_all();
 }
 
 void Pool::close() const {

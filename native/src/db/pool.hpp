@@ -30,6 +30,8 @@ using ConnectFunction = std::function<lib::Result<Connection>()>;
 inline constexpr const char* kPoolClosedText = "The database has been closed.";
 
 class Lease;
+class WriterTurn;
+
 
 class Pool {
  public:
@@ -39,6 +41,12 @@ class Pool {
 
   // Lends out a free connection, making one when fewer than the maximum exist.
   lib::Result<Lease> acquire() const;
+
+  // Waits for this pool's writers before it to finish, in arrival order, and
+  // answers the turn, held until it ends. SQLite lets one writer in at a
+  // time and makes the others retry on a timer, which is neither fair nor
+  // bounded under many writers; queueing them here is both.
+  lib::Result<WriterTurn> writer_turn() const;
 
   // Refuses further acquires, closes the free connections and waits until
   // every lent-out connection has come back and been closed. Don't call it
@@ -71,6 +79,9 @@ class Lease {
   ~Lease();
 
   Connection& connection() { return connection_; }
+  // Closes the connection instead of giving it back: for a connection whose
+  // state can't be trusted any more.
+  void discard() { connection_.close(); }
   Connection& operator*() { return connection_; }
   Connection* operator->() { return &connection_; }
 
@@ -84,6 +95,26 @@ class Lease {
   std::shared_ptr<Pool::State> pool_;
   Connection connection_;
   Clock::time_point created_;
+};
+
+}  // namespace db
+
+namespace db {
+
+// One writer's turn on a pool (see Pool::writer_turn); the next writer goes
+// when it ends.
+class WriterTurn {
+ public:
+  WriterTurn(WriterTurn&& other) noexcept : pool_(std::move(other.pool_)) {}
+  WriterTurn& operator=(WriterTurn&&) = delete;
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+  ~WriterTurn();
+
+ private:
+  friend class Pool;
+  explicit WriterTurn(std::shared_ptr<Pool::State> pool) : pool_(std::move(pool)) {}
+  std::shared_ptr<Pool::State> pool_;
 };
 
 }  // namespace db

@@ -55,7 +55,7 @@ TEST_F(LedgerApplications, DocumentsMustFitTheirPayment) {
             "Invoice #" + std::to_string(unnamed) + " belongs to a different customer.");
   EXPECT_EQ(refusal(payment(kAnn, 100, json::array({apply(4242, 100)}))), "Invoice #4242 no longer exists.");
   EXPECT_EQ(refusal(payment(kAnn, 100, json::array({apply(inv, 50), apply(inv, 50)}))),
-            "UNIQUE constraint failed: payment_applications.payment_id, payment_applications.invoice_id");
+            "That would repeat something the books hold only once.");
 
   // A refund may pay back an unapplied payment.
   const auto unapplied = saved(payment(kAnn, 100, json::array()));

@@ -112,10 +112,10 @@ lib::Result<SavedRow> check_saved(syncing::Write& write, std::int64_t id, const 
 
 // --- Writing ------------------------------------------------------------------
 
-lib::Failure invoice_number_error(const std::string& error, const TransactionInput& txn) {
-  if (txn.kind == "invoice" && error.find("transactions.reference") != std::string::npos)
+lib::Failure invoice_number_error(lib::Failure failure, const TransactionInput& txn) {
+  if (txn.kind == "invoice" && failure.message.find("transactions.reference") != std::string::npos)
     return lib::fail("Invoice number " + txn.reference.value_or("") + " is already used.");
-  return lib::fail(error);
+  return failure;
 }
 
 json header_values(const TransactionInput& txn) {
@@ -133,7 +133,7 @@ lib::Result<std::int64_t> create_header(syncing::Write& write, const Transaction
                           "INSERT INTO transactions (id, kind, date, reference, memo, payee_id, due_date, ship_to, "
                           "delivery, no_tax_reason, tax_state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                           values);
-  if (!inserted) return invoice_number_error(inserted.error(), txn);
+  if (!inserted) return invoice_number_error(inserted.failure(), txn);
   return *id;
 }
 
@@ -150,7 +150,7 @@ lib::Result<ReplacedLines> update_header(syncing::Write& write, std::int64_t id,
                          "UPDATE transactions SET kind = ?, date = ?, reference = ?, memo = ?, payee_id = ?, "
                          "due_date = ?, ship_to = ?, delivery = ?, no_tax_reason = ?, tax_state = ? WHERE id = ?",
                          values);
-  if (!updated) return invoice_number_error(updated.error(), txn);
+  if (!updated) return invoice_number_error(updated.failure(), txn);
   if (*updated == 0) return lib::fail("Transaction #" + std::to_string(id) + " no longer exists.");
 
   ReplacedLines replaced;

@@ -249,7 +249,7 @@ TEST_F(LedgerStore, ExtraWritesRunWithTheSavedIdOrNotAtAll) {
   // A failing extra write takes the transaction with it.
   EXPECT_EQ(save(expense, nullptr, json::array({{{"sql", "INSERT INTO checks_to_print (transaction_id) VALUES (424242)"}}}))
                 .value,
-            "FOREIGN KEY constraint failed");
+            "That names an account, contact or other record that doesn't exist.");
   // A refused transaction leaves its extra writes unrun.
   json unbalanced = txn("journal", "2025-05-01", json::array({line(kSupplies, 1), line(kChecking, -2)}));
   EXPECT_EQ(save(unbalanced, nullptr, json::array({{{"sql", "DELETE FROM settings"}}})).value,

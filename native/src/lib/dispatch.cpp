@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "db/connection.hpp"
 #include "lib/app.hpp"
 
 namespace lib {
@@ -24,11 +25,22 @@ const std::unordered_map<std::string_view, const Command*>& command_index() {
 // line, so a page script cannot point sign-in at a server of its choosing.
 bool refused_from_page(std::string_view name) { return name == "account_set_server"; }
 
+// save_together runs the page's own statements: their database texts go back
+// to the page, which words them for the user as it knows what it wrote ("UNIQUE"
+// on a payee's name is a name already taken). Only a busy database is worded here.
+bool answers_database_texts(std::string_view name) { return name == "save_together"; }
+
 Answer run(App& app, const Command& command, const CommandCall& call) {
   if (auto checked = check_args(command.name, command.args, call.args); !checked)
     return Answer::failure(checked.error());
   auto result = command.handler(app, Args(call.args));
-  if (!result) return Answer::failure(result.error());
+  if (!result) {
+    // The one place where SQLite's wording of a command's failure becomes a
+    // sentence, so no command can hand "FOREIGN KEY constraint failed" to the user.
+    auto failure = answers_database_texts(command.name) ? db::without_busy_text(result.failure())
+                                                        : db::in_plain_words(result.failure());
+    return Answer::failure(std::move(failure.message));
+  }
   return Answer::success(std::move(result).value());
 }
 

@@ -10,6 +10,9 @@ namespace lib {
 
 struct Failure {
   std::string message;
+  // SQLite's extended result code when the text is SQLite's own, else 0: lets
+  // the dispatcher put a database's wording into the user's words.
+  int database_code = 0;
 };
 
 inline Failure fail(std::string message) { return Failure{std::move(message)}; }
@@ -43,15 +46,15 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Failure failure) : error_(std::move(failure.message)) {}
+  Result(Failure failure) : error_(std::move(failure)) {}
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return *error_; }
-  Failure failure() const { return Failure{*error_}; }
+  const std::string& error() const { return error_->message; }
+  Failure failure() const { return *error_; }
 
  private:
-  std::optional<std::string> error_;
+  std::optional<Failure> error_;
 };
 
 using Status = Result<void>;

@@ -42,8 +42,9 @@ void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args
     reply(result ? lib::Answer::success(std::move(result).value()) : lib::Answer::failure(result.error()));
   };
   if (plugin == "sql") {
-    // A query can take a while: run it off the caller's thread, like a command task.
-    app_.runtime.spawn([this, command, args, answer = std::move(answer)]() mutable {
+    // A query can take a while (until its deadline): it runs on threads of its
+    // own, so neither commands nor the page's SQL queue behind the other.
+    app_.runtime.spawn_page_sql([this, command, args, answer = std::move(answer)]() mutable {
       answer(app_.sql.handle(command, args));
     });
     return;

@@ -14,9 +14,12 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 
 #include "lib/json_text.hpp"
 #include "lib/app.hpp"
+#include "lib/args.hpp"
+#include "lib/dispatch.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_panels.hpp"
@@ -160,6 +163,48 @@ void serve_asset(const httplib::Request& request, httplib::Response& response, c
   response.set_content(std::move(*asset), content_type_for(request.path));
 }
 
+// A call's body is read whole into memory, so one that says it is larger than
+// any command needs is refused before it is read, and so is one that doesn't
+// say how long it is.
+std::optional<std::string> body_refusal(const httplib::Request& request, const std::string& name) {
+  if (request.has_header("Transfer-Encoding")) return "A call must say how long it is.";
+  if (request.get_header_value<std::uint64_t>("Content-Length") <= max_call_body()) return std::nullopt;
+  const lib::Command* command = lib::find_command(name);
+  if (command && lib::takes_file_bytes(*command)) return lib::kFileTooLargeText;
+  return "That call is too large to take.";
+}
+
+// The answer to a request that goes no further: from another host or site,
+// without the token, or with a body larger than any call needs.
+httplib::Server::HandlerResponse handled_before_routing(const httplib::Request& request, httplib::Response& response,
+                                                        int port, const std::string& token) {
+  if (!host_allowed(request.get_header_value("Host"), port)) {
+    response.status = 403;
+    response.set_content("This server answers only its own address.", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (!request.path.starts_with("/ipc/")) return httplib::Server::HandlerResponse::Unhandled;
+  // A page of another origin may not call in, even with the token: browsers
+  // send Origin on every cross-origin request and on same-origin POSTs.
+  if (request.has_header("Origin") && !origin_allowed(request.get_header_value("Origin"), port)) {
+    response.status = 403;
+    response.set_content(json("This request comes from another site.").dump(), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  if (!token_matches(request, token)) {
+    response.status = 401;
+    response.set_content(json("This request isn't from the application's page.").dump(), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  GuardedServer::mark_authenticated();
+  if (auto refusal = body_refusal(request, httplib::detail::decode_url(request.path.substr(5), false))) {
+    response.status = 413;
+    response.set_content(json(*refusal).dump(), "application/json");
+    return httplib::Server::HandlerResponse::Handled;
+  }
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
 // SIGINT and SIGTERM stop the server. The handler only writes to a pipe (all a
 // signal handler may safely do); a watcher thread does the stopping.
 int signal_pipe[2] = {-1, -1};
@@ -190,6 +235,8 @@ void stop_watching(std::thread& watcher) {
 
 }  // namespace
 
+std::size_t max_call_body() { return 4 * lib::kMaxFileBytes + 1024 * 1024; }
+
 std::string serve_address(int port, const std::string& token) {
   return "http://127.0.0.1:" + std::to_string(port) + "/#token=" + token;
 }
@@ -210,9 +257,12 @@ void stop_serving() {
 
 int serve(lib::App& app, const ServeOptions& options) {
   if (sodium_init() < 0) return 1;
-  httplib::Server server;
-  // Each event stream holds a worker for as long as the tab is open.
-  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  GuardedServer server(options.limits);
+  // Each connection holds a worker while it is open, an event stream for as
+  // long as its tab: enough for the page's calls, its streams and the few
+  // connections without the token that the server lets wait.
+  server.new_task_queue = [] { return new httplib::ThreadPool(160); };
+  server.set_payload_max_length(max_call_body());
   // Small answers on kept-alive connections: without this, Nagle's algorithm
   // and delayed acknowledgements add about 40 ms to every call.
   server.set_tcp_nodelay(true);
@@ -223,25 +273,16 @@ int serve(lib::App& app, const ServeOptions& options) {
   int port = options.port;
 
   server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
-    if (!host_allowed(request.get_header_value("Host"), port)) {
-      response.status = 403;
-      response.set_content("This server answers only its own address.", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
+    auto refused = handled_before_routing(request, response, port, token);
+    // A refused request's body was not read, so its connection can't carry
+    // another request: it closes after the answer, which says so.
+    const bool has_body = request.has_header("Transfer-Encoding") ||
+                          request.get_header_value<std::uint64_t>("Content-Length") > 0;
+    if (refused == httplib::Server::HandlerResponse::Handled && has_body) {
+      response.set_header("Connection", "close");
+      GuardedServer::close_after_response();
     }
-    // A page of another origin may not call in, even with the token: browsers
-    // send Origin on every cross-origin request and on same-origin POSTs.
-    if (request.path.starts_with("/ipc/") && request.has_header("Origin") &&
-        !origin_allowed(request.get_header_value("Origin"), port)) {
-      response.status = 403;
-      response.set_content(json("This request comes from another site.").dump(), "application/json");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (request.path.starts_with("/ipc/") && !token_matches(request, token)) {
-      response.status = 401;
-      response.set_content(json("This request isn't from the application's page.").dump(), "application/json");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return refused;
   });
   server.Get("/ipc/events", [&](const httplib::Request&, httplib::Response& response) { stream_events(app, response); });
   server.Post("/ipc/panel-answer", [&](const httplib::Request& request, httplib::Response& response) {

@@ -3,8 +3,11 @@
 // browser tests and for machines without a display. Every bridge request must
 // carry the session's token, and every request must name this server as its
 // Host, so neither another local user's page nor a rebinding site can call in.
+#include <cstddef>
 #include <functional>
 #include <string>
+
+#include "shell/guarded_server.hpp"
 
 namespace lib {
 class App;
@@ -14,6 +17,7 @@ namespace shell {
 
 struct ServeOptions {
   int port = 0;  // 0: any free port
+  ConnectionLimits limits;
   // Called once the server listens, with the address to open (token included).
   std::function<void(const std::string& address)> on_listening;
 };
@@ -22,6 +26,11 @@ struct ServeOptions {
 // answers the exit status.
 int serve(lib::App& app, const ServeOptions& options);
 void stop_serving();
+
+// The largest call body taken: a 20 MB file as a JSON list of byte values
+// (up to four characters a byte) and the call's other arguments. A larger one
+// is refused from its Content-Length, before any of it is read.
+std::size_t max_call_body();
 
 // The address printed at start: http://127.0.0.1:PORT/#token=TOKEN.
 std::string serve_address(int port, const std::string& token);

@@ -4,12 +4,20 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/app.hpp"
+#include "lib/args.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -37,6 +45,7 @@ class ServeLoopbackTest : public ::testing::Test {
     auto address = listening.get_future();
     server = std::thread([this, &listening] {
       shell::ServeOptions options;
+      options.limits = limits;
       options.on_listening = [&listening](const std::string& at) { listening.set_value(at); };
       status = shell::serve(*app, options);
     });
@@ -62,6 +71,7 @@ class ServeLoopbackTest : public ::testing::Test {
   }
 
   testing_support::TestApp app;
+  shell::ConnectionLimits limits;
   std::thread server;
   int status = -1;
   int port = 0;
@@ -169,6 +179,107 @@ TEST_F(ServeLoopbackTest, AnotherSitesPageCanNeitherCallNorRead) {
   EXPECT_EQ(own->status, 200);
   EXPECT_EQ(json::parse(own->body), json("/home/ada/Books.wsl"));
   EXPECT_FALSE(own->has_header("Access-Control-Allow-Origin"));
+}
+
+// A raw client socket, for requests that a well-behaved client never sends.
+int connect_to(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the server sends until it closes the connection or `wait` passes.
+std::string read_until_closed(int fd, std::chrono::milliseconds wait) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd polled{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&polled, 1, static_cast<int>(left.count())) <= 0) return got + "<still open>";
+    char buffer[4096];
+    const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Browser mode with a short request deadline, as a test can wait for it.
+class GuardedServeTest : public ServeLoopbackTest {
+ protected:
+  GuardedServeTest() {
+    limits.request_deadline = std::chrono::seconds(1);
+    limits.max_unauthenticated = 16;
+  }
+};
+
+// Forty clients without the token, each sending a byte now and then and never
+// finishing its request: the page's call is still answered, and every one of
+// them is cut off (the oldest when too many wait, the rest at the deadline).
+TEST_F(GuardedServeTest, SlowClientsHoldNoWorkerThePageNeeds) {
+  const std::string request = "POST /ipc/take_opened_file HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Length: 2\r\n\r\n{}";
+  std::vector<int> slow;
+  for (int i = 0; i < 40; ++i) {
+    int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, request.data(), 1, MSG_NOSIGNAL), 1);
+    slow.push_back(fd);
+  }
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (std::size_t sent = 1; sent < request.size() && !stop; ++sent) {
+      for (int fd : slow) (void)::send(fd, request.data() + sent, 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+
+  app->opened_file.set("/home/ada/Books.wsl");
+  httplib::Client client("127.0.0.1", port);
+  client.set_read_timeout(3, 0);
+  auto taken = client.Post("/ipc/take_opened_file", {{"Authorization", "Bearer " + token}}, "{}", "application/json");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200);
+  EXPECT_EQ(json::parse(taken->body), json("/home/ada/Books.wsl"));
+
+  for (int fd : slow) EXPECT_EQ(read_until_closed(fd, std::chrono::seconds(5)).find("<still open>"), std::string::npos);
+  stop = true;
+  trickle.join();
+  for (int fd : slow) ::close(fd);
+}
+
+// A body larger than any call needs is refused from its length, before a byte
+// of it is read, in a sentence; so is a body of no stated length.
+TEST_F(ServeLoopbackTest, BodiesLargerThanAnyCallAreRefusedUnread) {
+  struct Case {
+    const char* name;
+    std::string length_header;
+    std::string refusal;
+  } cases[] = {
+      {"plugin%3Asql%7Cselect", "Content-Length: 200000000", "That call is too large to take."},
+      {"spreadsheet_to_csv", "Content-Length: " + std::to_string(shell::max_call_body() + 1), lib::kFileTooLargeText},
+      {"take_opened_file", "Transfer-Encoding: chunked", "A call must say how long it is."},
+  };
+  for (const auto& c : cases) {
+    int fd = connect_to(port);
+    ASSERT_GE(fd, 0);
+    const std::string head = std::string("POST /ipc/") + c.name + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                             std::to_string(port) + "\r\nAuthorization: Bearer " + token +
+                             "\r\nContent-Type: application/json\r\n" + c.length_header + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    const std::string answer = read_until_closed(fd, std::chrono::seconds(3));
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << c.name << ": " << answer;
+    EXPECT_NE(answer.find(json(c.refusal).dump()), std::string::npos) << c.name << ": " << answer;
+  }
+  EXPECT_LT(shell::max_call_body(), 100u * 1024 * 1024);
+  EXPECT_GT(shell::max_call_body(), 4 * lib::kMaxFileBytes);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ lib::Result<json> SqlPlugin::handle(const std::string& command, const json& args
   json values = args.value("values", json::array());
   if (values.is_null()) values = json::array();
   if (!values.is_array()) return lib::fail("The SQL call's values must be a list.");
-  if (command == "select") return (*target)->select(query->get<std::string>(), values);
-  auto done = (*target)->execute(query->get<std::string>(), values);
+  const auto stop_at = SqlTarget::Clock::now() + deadline_.load();
+  if (command == "select") return (*target)->select(query->get<std::string>(), values, stop_at);
+  auto done = (*target)->execute(query->get<std::string>(), values, stop_at);
   if (!done) return done;
   // The page's handle expects the pair [rows affected, last insert id].
   return json::array({done->value("rowsAffected", 0), done->value("lastInsertId", 0)});

@@ -19,11 +19,11 @@ using testing_support::TestApp;
 // store registers when it opens a company; it records what it was asked.
 class StubTarget : public shell::SqlTarget {
  public:
-  lib::Result<json> select(const std::string& query, const json& values) override {
+  lib::Result<json> select(const std::string& query, const json& values, Clock::time_point) override {
     record("select", query, values);
     return json::array({{{"id", 1}, {"name", "Cash"}}, {{"id", 2}, {"name", "Bank"}}});
   }
-  lib::Result<json> execute(const std::string& query, const json& values) override {
+  lib::Result<json> execute(const std::string& query, const json& values, Clock::time_point) override {
     record("execute", query, values);
     if (query.starts_with("FAIL")) return lib::fail("The stub refused it.");
     return json{{"rowsAffected", 3}, {"lastInsertId", 42}};

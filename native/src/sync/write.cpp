@@ -17,14 +17,17 @@ lib::Result<db::Pool> write_pool(lib::App& app) {
 }
 
 lib::Result<Write> begin_write(const db::Pool& pool) {
+  // Writers of this process queue for their turn here rather than in SQLite's
+  // busy handler; the busy timeout still covers readers and other processes.
+  auto turn = pool.writer_turn();
+  if (!turn) return turn.failure();
   auto lease = pool.acquire();
   if (!lease) return lease.failure();
   auto held = std::make_unique<db::Lease>(std::move(*lease));
-  // Deferred: the write lock is taken by the first statement below, so a
-  // second writer waits there, under the busy timeout, until this one ends.
+  // Deferred: the write lock is taken by the first statement below.
   auto transaction = db::Transaction::begin(held->connection(), db::BeginMode::Deferred);
   if (!transaction) return transaction.failure();
-  Write write(std::move(held), std::move(*transaction));
+  Write write(std::move(*turn), std::move(held), std::move(*transaction));
   for (const char* sql : {"UPDATE sync_sets SET open = 0 WHERE open = 1",
                           "INSERT INTO sync_sets DEFAULT VALUES"})
     if (auto status = write.connection().exec(sql); !status) return status.failure();
@@ -71,6 +74,8 @@ lib::Result<nlohmann::ordered_json> gated_write(
 lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args) {
   auto pool = write_pool(app);
   if (!pool) return pool.failure();
+  auto turn = pool->writer_turn();
+  if (!turn) return turn.failure();
   auto lease = pool->acquire();
   if (!lease) return lease.failure();
   auto id = new_id(lease->connection(), args.text("table"));

@@ -60,9 +60,12 @@ class Write {
  private:
   friend lib::Result<Write> begin_write(const db::Pool& pool);
   friend lib::Status commit_write(Write write, Wake& wake);
-  Write(std::unique_ptr<db::Lease> lease, db::Transaction transaction)
-      : lease_(std::move(lease)), transaction_(std::move(transaction)) {}
+  Write(db::WriterTurn turn, std::unique_ptr<db::Lease> lease, db::Transaction transaction)
+      : turn_(std::move(turn)), lease_(std::move(lease)), transaction_(std::move(transaction)) {}
 
+  // The pool's writers take turns; this write's turn ends after its
+  // transaction and its connection, so the next writer finds the lock free.
+  db::WriterTurn turn_;
   // The lease lives on the heap so the transaction's reference to its
   // connection survives moves of the Write. Declared first: the transaction
   // rolls back before the connection goes back to the pool.

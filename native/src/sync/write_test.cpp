@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lib/app.hpp"
 #include "sync/capture.hpp"
@@ -218,6 +220,39 @@ TEST_F(SyncWrite, NewRowIdCommandReservesAnIdAtOnce) {
   answer = testing_support::call_command(*app, "new_row_id", {{"table", "audit_log"}});
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->value, "New audit_log rows don't take IDs from sync::new_id.");
+}
+
+}  // namespace
+}  // namespace syncing
+
+namespace syncing {
+namespace {
+
+// Sixteen writes at once on connections that give up on a locked database
+// after 20 ms, far less than the queue of writes takes: SQLite's own waiting
+// would refuse some of them with "database is locked"; taking turns, every
+// one commits.
+TEST(SyncWriteTurns, WritersAtOnceAllCommitInTurn) {
+  TestCompany company;
+  auto options = testing_support::company_connect_options(company.path());
+  options.busy_timeout = std::chrono::milliseconds(20);
+  auto pool = db::connect_pool(options);
+  ASSERT_TRUE(pool) << pool.error();
+  Wake wake;
+  std::vector<std::string> failures(16);
+  std::vector<std::thread> writers;
+  for (std::size_t i = 0; i < failures.size(); ++i)
+    writers.emplace_back([&, i] {
+      auto done = in_write(wake, *pool, [&](Write& write) -> lib::Status {
+        auto inserted = write.connection().exec("INSERT INTO payees (name) VALUES ('Writer " + std::to_string(i) + "')");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return inserted;
+      });
+      if (!done) failures[i] = done.error();
+    });
+  for (auto& writer : writers) writer.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees WHERE name LIKE 'Writer %'"), 16);
 }
 
 }  // namespace
