@@ -11,6 +11,7 @@
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "testing/sql_checks.hpp"
 #include "testing/temp_home.hpp"
 
 namespace {
@@ -37,10 +38,7 @@ json select_rows(db::Connection& connection, const std::string& sql, const json&
   return rows.ok() ? *rows : json();
 }
 
-void exec_ok(db::Connection& connection, const std::string& sql) {
-  auto status = connection.exec(sql);
-  ASSERT_TRUE(status.ok()) << status.error();
-}
+using testing_support::exec_ok;
 
 std::int64_t count_rows(db::Connection& connection, const std::string& table) {
   auto value = connection.query_value("SELECT COUNT(*) FROM " + table);

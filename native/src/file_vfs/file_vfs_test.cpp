@@ -10,6 +10,7 @@
 
 #include "db/connection.hpp"
 #include "db/sql.hpp"
+#include "testing/sql_checks.hpp"
 #include "testing/temp_home.hpp"
 
 namespace {
@@ -70,10 +71,7 @@ db::ConnectOptions shifted_plain_options(const fs::path& path) {
   return options;
 }
 
-void exec_ok(db::Connection& connection, const std::string& sql) {
-  auto status = connection.exec(sql);
-  ASSERT_TRUE(status.ok()) << status.error();
-}
+using testing_support::exec_ok;
 
 json value_of(db::Connection& connection, const std::string& sql) {
   auto value = connection.query_value(sql);
