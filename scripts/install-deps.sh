@@ -16,10 +16,14 @@ main_pkgs=(
   clang libclang-rt-14-dev
 )
 
+# The packages of the list that are not installed, from one query of the
+# package database (one query per package took seconds on every `make run`).
 missing() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
   local pkg
   for pkg in "$@"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
+    grep -qxF "$pkg" <<<"$installed" || echo "$pkg"
   done
 }
 
