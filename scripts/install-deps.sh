@@ -19,11 +19,12 @@ main_pkgs=(
 # The packages of the list that are not installed, from one query of the
 # package database (one query per package took seconds on every `make run`).
 missing() {
-  local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
+  local -A installed=()
   local pkg
+  while read -r pkg; do installed[$pkg]=1; done < <(
+    dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ { print $1 }')
   for pkg in "$@"; do
-    grep -qxF "$pkg" <<<"$installed" || echo "$pkg"
+    [ -n "${installed[$pkg]:-}" ] || echo "$pkg"
   done
 }
 
