@@ -37,9 +37,12 @@ function(wendrosil_fuzz_targets core)
   foreach(source ${FUZZ_SOURCES})
     get_filename_component(name ${source} NAME_WE)
     add_executable(${name} ${source})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Compiled as the core is (libFuzzer linked in only at the end), so that
+    # the target can use the core's precompiled header.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${core})
+    target_precompile_headers(${name} REUSE_FROM ${core})
     set(seeds ${CMAKE_BINARY_DIR}/fuzz/${name}/seeds)
     string(REPLACE "_fuzz.cpp" "_fuzz.seeds.mjs" script ${source})
     if(EXISTS ${script})

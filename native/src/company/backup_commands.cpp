@@ -17,6 +17,7 @@
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "lib/files.hpp"
 
 namespace company {
 
@@ -42,11 +43,6 @@ bool backup_exists(const fs::path& backup) {
   std::error_code error;
   (void)fs::status(backup, error);
   return !error;
-}
-
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
 void sync_folder_of(const fs::path& path) {
@@ -127,7 +123,7 @@ lib::Status delete_journal_files(const fs::path& company_path) {
   for (const char* suffix : {"-wal", "-shm"}) {
     const fs::path journal(company_path.string() + suffix);
     std::error_code error;
-    if (!entry_exists(journal)) continue;
+    if (!lib::entry_exists(journal)) continue;
     fs::remove(journal, error);
     if (error) return lib::fail(error.message());
   }
@@ -324,7 +320,7 @@ lib::Result<json> restore_backup_as(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
   if (!backup_exists(backup)) return lib::fail(kBackupMissingText);
   const fs::path target = with_company_extension(fs::path(args.text("path")));
-  if (entry_exists(target)) return lib::fail(kNameTakenText);
+  if (lib::entry_exists(target)) return lib::fail(kNameTakenText);
   if (auto copied = copy_file_into_place(backup, target, false); !copied)
     return lib::fail("Couldn't copy the backup: " + copied.error());
   std::lock_guard switching(app.company_switch);

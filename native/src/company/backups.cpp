@@ -13,6 +13,7 @@
 #include "company/connect.hpp"
 #include "company/file_names.hpp"
 #include "lib/app.hpp"
+#include "lib/files.hpp"
 
 namespace company {
 
@@ -46,18 +47,13 @@ lib::Result<std::string> local_date_time(const db::Pool& pool) {
   return value->get<std::string>();
 }
 
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
 // The first free name "<stem> <date time> <kind>.wendbackup", then with " 2",
 // " 3", … before the dot.
 fs::path free_backup_path(const fs::path& folder, const std::string& stem,
                           const std::string& date_time, const std::string& kind) {
   const std::string base = stem + " " + date_time + " " + kind;
   fs::path chosen = folder / (base + "." + kBackupExtension);
-  for (int n = 2; entry_exists(chosen); ++n)
+  for (int n = 2; lib::entry_exists(chosen); ++n)
     chosen = folder / (base + " " + std::to_string(n) + "." + kBackupExtension);
   return chosen;
 }

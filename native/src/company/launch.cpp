@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoConfigFolderText = "Couldn't find the application's configuration folder.";
-
 bool file_exists(const std::string& path) { return metadata_readable(path); }
 
 }  // namespace

@@ -34,11 +34,6 @@ namespace {
 
 constexpr const char* kNameTakenText = "A file with that name already exists. Choose a different name.";
 
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
 bool is_folder(const fs::path& path) {
   std::error_code error;
   return fs::is_directory(path, error);
@@ -117,7 +112,7 @@ lib::Status move_by_copying(const MovePlan& plan) {
 }
 
 lib::Status move_files(const MovePlan& plan) {
-  if (entry_exists(plan.to) || (plan.has_attachments && entry_exists(plan.attachments_to)))
+  if (lib::entry_exists(plan.to) || (plan.has_attachments && lib::entry_exists(plan.attachments_to)))
     return lib::fail(kCompanyAlreadyThereText);
   std::error_code renamed;
   fs::rename(plan.from, plan.to, renamed);
@@ -200,7 +195,7 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
   const fs::path chosen(args.text("folder"));
   if (auto checked = check_not_already_there(company_path, chosen); !checked) return checked.failure();
 
-  const bool own_folder_existed = entry_exists(chosen / stem_of(company_path));
+  const bool own_folder_existed = lib::entry_exists(chosen / stem_of(company_path));
   auto target = company_folder_path(chosen / company_path.filename());
   if (!target) return target.failure();
 
@@ -290,7 +285,7 @@ lib::Result<json> save_company_copy(lib::App& app, const lib::Args& args) {
   const fs::path copy = with_company_extension(chosen);
   if (copy.string() == record->path || same_file(copy, fs::path(record->path)))
     return lib::fail(kChooseDifferentFileText);
-  if (entry_exists(copy)) {
+  if (lib::entry_exists(copy)) {
     // The save panel asked about replacing the file it named, not about one
     // whose name the extension changed.
     if (!same_path(copy, chosen)) return lib::fail(kNameTakenText);

@@ -16,8 +16,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kRecentFile = "company.json";
-constexpr const char* kNoConfigFolderText = "Couldn't find the application's configuration folder.";
-
 std::mutex& recent_file_mutex() {
   static std::mutex mutex;
   return mutex;

@@ -16,6 +16,10 @@ namespace company {
 
 inline constexpr std::size_t kRecentKept = 8;
 
+// The refusal when there is no configuration folder to keep company.json or
+// the default company in.
+inline constexpr const char* kNoConfigFolderText = "Couldn't find the application's configuration folder.";
+
 struct RecentCompany {
   std::string path;
   std::string name;

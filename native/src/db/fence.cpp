@@ -55,12 +55,6 @@ std::optional<std::string> pragma_refusal(std::string_view name, const char* val
   return "The pragma " + std::string(name) + " isn't available here.";
 }
 
-bool nothing_left(std::string_view rest) {
-  for (char c : rest)
-    if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
-  return true;
-}
-
 // True when `rest` holds another statement (comments and semicolons alone
 // don't count; text that doesn't even prepare does).
 bool holds_another_statement(Connection& connection, std::string_view rest) {

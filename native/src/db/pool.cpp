@@ -9,19 +9,15 @@
 
 namespace db {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
-struct IdleConnection {
-  Connection connection;
-  Clock::time_point created;
-  Clock::time_point returned;
-};
-
-}  // namespace
-
 struct Pool::State {
+  struct IdleConnection {
+    Connection connection;
+    Clock::time_point created;
+    Clock::time_point returned;
+  };
+
   ConnectFunction connect;
   PoolOptions options;
 
@@ -72,7 +68,7 @@ lib::Result<Pool> Pool::open(ConnectFunction connect, PoolOptions options) {
   auto first = state->connect();
   if (!first) return first.failure();
   const auto now = Clock::now();
-  state->idle.push_back(IdleConnection{std::move(*first), now, now});
+  state->idle.push_back(State::IdleConnection{std::move(*first), now, now});
   state->open = 1;
   return Pool(std::move(state));
 }
@@ -93,7 +89,7 @@ lib::Result<Lease> Pool::acquire() const {
     if (pool.waiting.front() == ticket) {
       pool.close_stale(Clock::now());
       if (!pool.idle.empty()) {
-        IdleConnection taken = std::move(pool.idle.back());
+        State::IdleConnection taken = std::move(pool.idle.back());
         pool.idle.pop_back();
         pool.leave_queue(ticket);
         lock.unlock();
@@ -200,7 +196,7 @@ void Lease::give_back() {
   const bool keep = !pool->closed && connection_.is_open() && !connection_.in_transaction() &&
                     !pool->too_old(created_, now);
   if (keep) {
-    pool->idle.push_back(IdleConnection{std::move(connection_), created_, now});
+    pool->idle.push_back(Pool::State::IdleConnection{std::move(connection_), created_, now});
   } else {
     connection_.close();
     --pool->open;

@@ -6,12 +6,6 @@ namespace db {
 
 namespace {
 
-bool nothing_left(std::string_view rest) {
-  for (char c : rest)
-    if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
-  return true;
-}
-
 // Prepares, binds and runs each statement of `sql` in turn, calling
 // on_statement(statement) with the bound statement; on_statement steps it.
 template <class OnStatement>
@@ -33,6 +27,12 @@ lib::Status for_each_statement(Connection& connection, std::string_view sql,
 }
 
 }  // namespace
+
+bool nothing_left(std::string_view rest) {
+  for (char c : rest)
+    if (!std::isspace(static_cast<unsigned char>(c)) && c != ';') return false;
+  return true;
+}
 
 lib::Result<nlohmann::ordered_json> select(Connection& connection, std::string_view sql,
                                    const nlohmann::ordered_json& values) {

@@ -28,6 +28,9 @@ struct ExecuteResult {
   nlohmann::ordered_json to_pair() const;
 };
 
+// True when the rest of a SQL text holds only white space and semicolons.
+bool nothing_left(std::string_view rest);
+
 lib::Result<ExecuteResult> execute(Connection& connection, std::string_view sql,
                                    const nlohmann::ordered_json& values);
 

@@ -25,11 +25,6 @@ bool starts_with_vowel(std::string_view word) {
   return !word.empty() && std::string_view("aeiouAEIOU").find(word[0]) != std::string_view::npos;
 }
 
-std::optional<std::int64_t> optional_integer(const json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 // Parties of the vendor side, for the payee guard's wording.
 bool is_vendor_kind(std::string_view kind) {
   return kind == "bill" || kind == "bill_payment" || kind == "vendor_credit" || kind == "vendor_refund";

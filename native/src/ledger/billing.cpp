@@ -9,11 +9,6 @@ namespace ledger {
 
 namespace {
 
-std::optional<std::int64_t> optional_integer(const json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  return std::nullopt;
-}
-
 // The cost lines the invoice bills: those its lines name, in line order, then
 // those of `billedLines` not named yet.
 std::vector<std::int64_t> cost_lines_to_bill(const TransactionInput& txn) {

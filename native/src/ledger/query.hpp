@@ -47,4 +47,10 @@ json or_null(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
 }
 
+// A column's value as an integer: none when it is NULL (or not an integer).
+inline std::optional<std::int64_t> optional_integer(const json& value) {
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return std::nullopt;
+}
+
 }  // namespace ledger

@@ -63,6 +63,11 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   return {};
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error;
+}
+
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
   std::error_code error;
   auto real_path = std::filesystem::canonical(path, error);

@@ -21,6 +21,10 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // writes; the failure is the system's text.
 Status write_all(int fd, std::string_view contents);
 
+// True when something is at the path, a dangling symbolic link too; false when
+// nothing is there or the system can't tell.
+bool entry_exists(const std::filesystem::path& path);
+
 // True when path lies inside folder, compared component by component after both
 // are made canonical (symbolic links followed). A missing path is not inside.
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -37,11 +37,11 @@ struct Shell {
   GtkApplication* gtk_app = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  std::unique_ptr<GtkDialogs> dialogs;
-  std::unique_ptr<WindowPrinter> printer;
-  std::unique_ptr<GtkFilePanels> file_panels;
-  std::unique_ptr<Bridge> bridge;
-  WindowState geometry;
+  std::unique_ptr<GtkDialogs> dialogs{};
+  std::unique_ptr<WindowPrinter> printer{};
+  std::unique_ptr<GtkFilePanels> file_panels{};
+  std::unique_ptr<Bridge> bridge{};
+  WindowState geometry{};
   int exit_status = 0;
   int boot_checks = 0;
   int event_sink = 0;

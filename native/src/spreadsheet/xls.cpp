@@ -15,6 +15,9 @@ namespace spreadsheet {
 
 using lib::fail;
 
+// Named apart from the other formats' readers: the files of a module are
+// compiled together, and each format has its own Record, SheetEntry, kXf...
+namespace xls {
 namespace {
 
 // Record types.
@@ -364,8 +367,10 @@ lib::Status XlsWorkbook::read_cell(const Record& record, SheetCells& cells) {
 }
 
 }  // namespace
+}  // namespace xls
 
 Opening open_xls(std::span<const std::uint8_t> bytes) {
+  using namespace xls;
   if (!has_cfb_signature(bytes)) return Opening::not_this_kind();
   auto file = CompoundFile::open(bytes);
   if (!file) return Opening::refused(file.error());

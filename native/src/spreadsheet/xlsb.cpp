@@ -15,6 +15,9 @@ namespace spreadsheet {
 
 using lib::fail;
 
+// Named apart from the other formats' readers: the files of a module are
+// compiled together, and each format has its own Record, SheetEntry, kXf...
+namespace xlsb {
 namespace {
 
 // Record types.
@@ -320,8 +323,10 @@ lib::Status XlsbWorkbook::read_cell(const Record& record, std::uint64_t row, She
 }
 
 }  // namespace
+}  // namespace xlsb
 
 Opening open_xlsb(std::span<const std::uint8_t> bytes) {
+  using namespace xlsb;
   auto package = ZipPackage::open(bytes);
   if (!package) return Opening::not_this_kind();
   auto main = main_document_part(*package);

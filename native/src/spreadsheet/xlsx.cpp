@@ -14,6 +14,9 @@ namespace spreadsheet {
 
 using lib::fail;
 
+// Named apart from the other formats' readers: the files of a module are
+// compiled together, and each format has its own Record, SheetEntry, kXf...
+namespace xlsx {
 namespace {
 
 struct SheetEntry {
@@ -192,8 +195,10 @@ lib::Status XlsxWorkbook::read_cell(pugi::xml_node cell, std::uint64_t row, std:
 }
 
 }  // namespace
+}  // namespace xlsx
 
 Opening open_xlsx(std::span<const std::uint8_t> bytes) {
+  using namespace xlsx;
   auto package = ZipPackage::open(bytes);
   if (!package) return Opening::not_this_kind();
   auto main = main_document_part(*package);
