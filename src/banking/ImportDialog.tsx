@@ -66,7 +66,7 @@ export function ImportDialog({ accounts, accountId: startId, booksStart, file: g
   const setMapping = (mapping: CsvMapping) => file?.kind === 'csv' && setFile({ ...file, mapping });
 
   const parsed = useMemo(() => (file ? fileLines(file) : null), [file]);
-  const preview = useMemo(() => (parsed ? previewOf(parsed, booksStart, includeEarly) : null), [parsed, booksStart, includeEarly]);
+  const preview = useMemo(() => (parsed && file ? previewOf(parsed, booksStart, includeEarly, file.kind) : null), [parsed, booksStart, includeEarly, file]);
 
   const run = async () => {
     if (!preview || !file) return;
