@@ -268,6 +268,12 @@ describe('print fitting and printing in Chromium', () => {
       // has no window to print, is not asked first.
       expect(printWindowCalls).toEqual([]);
       expect(consoleErrors).toEqual([]);
+
+      // On paper: the log, without the page's explanation or its heading's buttons.
+      await page.emulateMedia({ media: 'print' });
+      await expect(page.getByText('Every change to your books is recorded automatically').isVisible()).resolves.toBe(false);
+      await expect(page.locator('.page-header button:visible').count()).resolves.toBe(0);
+      await expect(page.getByRole('heading', { name: 'Audit log' }).isVisible()).resolves.toBe(true);
       await page.close();
     });
   });
