@@ -133,7 +133,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
         <h1 className="page-title">Expenses</h1>
         <PinButton />
         <span className="spacer" />
-        {note && <span className="muted">{note}</span>}
+        {note && <span className="muted no-print">{note}</span>}
         <SplitButton
           label="New expense"
           onClick={onNew}
