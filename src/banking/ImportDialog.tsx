@@ -3,7 +3,7 @@
 // the user includes them, the import, and then the balance check against
 // the opening balance and the bank.
 import { useMemo, useState } from 'react';
-import { FilePicker } from '../attachments';
+import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { formatDate, formatMoney, today } from '../format';
 import { findOpeningEntry, isBankOrCard, rewriteOpeningEntry, type AccountRow } from '../ledger';
 import { errorText } from '../shell';
@@ -12,7 +12,7 @@ import { balanceComparison, fileLines, importFile, previewOf, readChosenFile, ty
 import { booksBalanceWithWaiting } from './balanceCheck';
 import { columnNames, withOneAmountColumn, withSeparateColumns, type CsvMapping } from './csvLines';
 
-export const BANK_FILE_EXTENSIONS = ['csv', 'xlsx', 'xls', 'ofx', 'qfx', 'qbo', 'txt', 'pdf'];
+export const BANK_FILE_EXTENSIONS = [...SHEET_EXTENSIONS, 'ofx', 'qfx', 'qbo', 'pdf'];
 const BANK_FILE_TYPES = 'CSV, Excel, OFX, QFX, QBO, or a PDF statement';
 
 export interface ImportDialogProps {

@@ -4,9 +4,11 @@
 #include <unicode/ustring.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "company/file_names.hpp"
@@ -21,7 +23,13 @@ using lib::fail;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kAccepted = {"csv", "ofx", "qfx", "qbo", "txt", "xls", "xlsx"};
+// Workbooks go through the spreadsheet conversion, the rest is text.
+constexpr std::array<std::string_view, 5> kWorkbooks = {"xlsx", "xlsm", "xlsb", "xls", "ods"};
+constexpr std::array<std::string_view, 5> kTexts = {"csv", "ofx", "qfx", "qbo", "txt"};
+
+bool is_one_of(std::string_view extension, std::span<const std::string_view> list) {
+  return std::find(list.begin(), list.end(), extension) != list.end();
+}
 
 // Up to `limit` bytes of the file: a file larger than any the import takes is
 // never read whole just to be refused.
@@ -76,13 +84,14 @@ std::string statement_text(std::string_view bytes) {
 lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
   const std::string extension = bank_file_extension(path);
-  if (std::find(kAccepted.begin(), kAccepted.end(), extension) == kAccepted.end())
+  const bool workbook = is_one_of(extension, kWorkbooks);
+  if (!workbook && !is_one_of(extension, kTexts))
     return fail("Choose a CSV, Excel, OFX, QFX, or QBO file.");
   if (!app.picked_paths.contains(path)) return fail(picked::not_picked_text);
   auto bytes = read_at_most(path, lib::kMaxFileBytes + 1);
   if (!bytes) return bytes.failure();
   if (bytes->size() > lib::kMaxFileBytes) return fail(lib::kFileTooLargeText);
-  if (extension == "xls" || extension == "xlsx") {
+  if (workbook) {
     auto csv = spreadsheet::workbook_to_csv(*bytes);
     if (!csv) return csv.failure();
     return json(std::move(*csv));

@@ -42,7 +42,11 @@ TEST_F(ReadBankFileTest, WorkbookStatementsGiveTheLinesOfTheSameStatementAsCsv) 
   const json csv = read(picked("statement.csv", testing_support::read_spreadsheet_fixture("bank-statement.csv")));
   EXPECT_EQ(csv, testing_support::kBankStatementCsv);
   EXPECT_EQ(read(picked("Statement.XLSX", testing_support::read_spreadsheet_fixture("bank-statement.xlsx"))), csv);
-  EXPECT_EQ(read(picked("statement.xls", testing_support::read_spreadsheet_fixture("bank-statement.xls"))), csv);
+  for (const char* kind : {"xls", "xlsm", "xlsb", "ods"}) {
+    const std::string fixture = std::string("bank-statement.") + kind;
+    EXPECT_EQ(read(picked("statement." + std::string(kind), testing_support::read_spreadsheet_fixture(fixture))), csv)
+        << kind;
+  }
   // A workbook's failure text comes back as it is.
   EXPECT_EQ(read(picked("notes.xlsx", "just text")), "failed: Couldn't read that spreadsheet: Cannot detect file format");
 }
