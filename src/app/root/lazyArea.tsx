@@ -1,7 +1,7 @@
 // An area's pages as one component the script loads the first time it is
 // drawn (React's lazy loading), with the notices the frame shows while it
 // loads or when it can't.
-import { Component, lazy, type ComponentType, type ReactNode } from 'react';
+import { Component, lazy, useEffect, type ComponentType, type ReactNode } from 'react';
 import { errorText } from '../../shell';
 import { PageStatus } from '../../ui';
 import type { PageId } from './pages';
@@ -29,6 +29,17 @@ export function lazyArea(loadModule: () => Promise<PageTable>): AreaPage {
     return { default: ({ page, context }: AreaPageProps) => table[page]?.(context) ?? null };
   });
   return { Page, load, preload: () => void load().catch(() => undefined) };
+}
+
+// Marks the moment the first page of this start is drawn (Home, any page, or
+// the welcome dialog), for the start-up benchmark (bench/startup.mjs).
+export const FIRST_PAGE_MARK = 'wendrosil:first-page';
+
+export function FirstPageMark() {
+  useEffect(() => {
+    if (performance.getEntriesByName(FIRST_PAGE_MARK).length === 0) performance.mark(FIRST_PAGE_MARK);
+  }, []);
+  return null;
 }
 
 // The frame's own loading line, as every page shows it while its data loads.

@@ -9,7 +9,7 @@ import { AccountCreatorProvider } from '../../accounts';
 import { TagChoicesSourceContext } from '../../ui';
 import { goToLabel } from '../nav/goToCommands';
 import { pageLabel } from '../nav/navSections';
-import { lazyArea, PageLoadFailed, PageLoading, type AreaPage } from './lazyArea';
+import { FirstPageMark, lazyArea, PageLoadFailed, PageLoading, type AreaPage } from './lazyArea';
 import type { PageId } from './pages';
 import type { PageContext } from './pageTypes';
 
@@ -123,6 +123,7 @@ export function renderPage(page: PageId, context: PageContext): ReactNode {
           <PageLoadFailed>
             <Suspense fallback={<PageLoading />}>
               <Area page={page} context={context} />
+              <FirstPageMark />
             </Suspense>
           </PageLoadFailed>
         ) : (
