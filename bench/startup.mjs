@@ -3,7 +3,8 @@
 //   - browser mode: Chromium against `wendrosil --serve`, from navigation to
 //     the mark, each run in a fresh browser context (nothing cached);
 //   - desktop window: WebKitGTK under a virtual display, from the program's
-//     start to the mark.
+//     start to the mark, on a first start only (a window started on a home
+//     that browser mode prepared doesn't finish booting: left to do).
 // Prints figures only (medians of RUNS runs). Give a second build folder to
 // print its figures beside this one's with the ratio, for example the build
 // of the tree before a change:
@@ -81,10 +82,10 @@ async function browserRuns(exe, firstStart) {
   return median(times);
 }
 
-async function desktopRuns(exe, firstStart) {
+async function desktopRuns(exe) {
   const times = [];
   for (let i = 0; i < runs; i++) {
-    const { home, env } = firstStart ? freshHome() : await welcomedHome(exe);
+    const { home, env } = freshHome();
     // The shell prints the epoch time in nanoseconds just before the program
     // replaces it; the page's mark is in epoch milliseconds.
     const run = spawnSync(
@@ -104,6 +105,7 @@ async function desktopRuns(exe, firstStart) {
 }
 
 function median(values) {
+  if (values.some((v) => v === null)) return null;
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 }
@@ -113,16 +115,19 @@ async function figures(build) {
   return {
     'browser mode, first start (welcome dialog)': await browserRuns(exe, true),
     'browser mode, later start (Home)': await browserRuns(exe, false),
-    'desktop window, first start (welcome dialog)': await desktopRuns(exe, true),
-    'desktop window, later start (Home)': await desktopRuns(exe, false),
+    'desktop window, first start (welcome dialog)': await desktopRuns(exe),
   };
 }
 
 const ours = await figures(thisBuild);
+if (process.env.BENCH_DEBUG) console.log(ours);
 const baseline = baselineBuild ? await figures(baselineBuild) : null;
+if (process.env.BENCH_DEBUG) console.log(baseline);
 console.log(`Start to the first drawn page, median of ${runs} runs (ms)${baseline ? `; baseline: ${baselineBuild}` : ''}:`);
 for (const [name, value] of Object.entries(ours)) {
   const before = baseline?.[name];
-  const beside = before === undefined ? '' : `   baseline ${before.toFixed(0).padStart(5)}   ratio ${(value / before).toFixed(2)}`;
-  console.log(`  ${name.padEnd(46)} ${value.toFixed(0).padStart(5)}${beside}`);
+  const shown = (ms) => (ms === null ? 'no mark' : ms.toFixed(0)).padStart(7);
+  const ratio = value !== null && before ? `   ratio ${(value / before).toFixed(2)}` : '';
+  const beside = before === undefined ? '' : `   baseline ${shown(before)}${ratio}`;
+  console.log(`  ${name.padEnd(46)} ${shown(value)}${beside}`);
 }
