@@ -1,7 +1,6 @@
 #include "bank_lines/read_bank_file.hpp"
 
 #include <fcntl.h>
-#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "company/file_names.hpp"
+#include "bank_lines/statement_text.hpp"
 #include "lib/app.hpp"
 #include "picked/picked.hpp"
 #include "spreadsheet/workbook_to_csv.hpp"
@@ -54,32 +53,7 @@ lib::Result<std::vector<std::uint8_t>> read_at_most(const std::string& path, std
   return bytes;
 }
 
-// UTF-16 code units of either byte order, turned into UTF-8 by ICU with
-// every unpaired surrogate substituted; an odd last byte is one more U+FFFD.
-std::string utf16_text(std::string_view bytes, bool big_endian) {
-  std::vector<UChar> units(bytes.size() / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<UChar>(big_endian ? (first << 8) | second : (second << 8) | first);
-  }
-  std::string text(units.size() * 3, '\0');  // three bytes of UTF-8 at most for each unit
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, units.data(),
-                     static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &status);
-  text.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-  if (bytes.size() % 2 != 0) text += "\xEF\xBF\xBD";
-  return text;
-}
-
 }  // namespace
-
-std::string statement_text(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return utf16_text(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return utf16_text(bytes.substr(2), true);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  return company::lossy_text(std::string(bytes));
-}
 
 lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
