@@ -71,7 +71,13 @@ async function browserRuns(exe, firstStart) {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
     await page.goto(server.url);
-    const { mark } = JSON.parse(await page.evaluate(`(async () => { ${readMark} })()`));
+    // Waited for from outside the page: a polling script inside it would be
+    // lost if the page replaced itself on the way to its first draw.
+    // A build without the mark gives none (shown as such).
+    const marked = await page
+      .waitForFunction((name) => performance.getEntriesByName(name).length > 0, MARK, { timeout: 30_000 })
+      .then(() => true, () => false);
+    const mark = marked ? await page.evaluate((name) => performance.getEntriesByName(name)[0].startTime, MARK) : null;
     times.push(mark);
     await context.close();
     await server.stop();
