@@ -41,17 +41,25 @@ async function startServer(exe, env) {
   const server = spawn(exe, ['--serve'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   const url = await new Promise((done) => createInterface({ input: server.stdout }).once('line', done));
   const [origin, token] = url.split('/#token=');
-  const call = (name) =>
-    fetch(`${origin}/ipc/${name}`, { method: 'POST', headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' }, body: '{}' });
+  const call = (name, args = {}) =>
+    fetch(`${origin}/ipc/${name}`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify(args),
+    });
   const stop = () => new Promise((done) => (server.once('exit', done), server.kill('SIGTERM')));
   return { url, call, stop };
 }
 
-// A home whose first start is behind it, so the next start shows Home.
+// A home whose first start is behind it and whose last company is a new one,
+// so the next start opens that company and shows Home (with no company the
+// start would show the company screen, which is not a page).
 async function welcomedHome(exe) {
   const fresh = freshHome();
   const server = await startServer(exe, fresh.env);
   await server.call('finish_welcome');
+  const made = await server.call('new_company_file', { path: join(fresh.home, 'Bench Co.wendrosil'), name: 'Bench Co' });
+  if (!made.ok) throw new Error(`the benchmark's company could not be made: ${await made.text()}`);
   await server.stop();
   return fresh;
 }
@@ -69,6 +77,9 @@ async function browserRuns(exe, firstStart) {
     const run = firstStart && i > 0 ? freshHome() : { home, env };
     const server = await startServer(exe, run.env);
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    // A returning user chose to work without an account; the page keeps that
+    // choice in the origin's storage, which a fresh context doesn't have.
+    if (!firstStart) await context.addInitScript(() => localStorage.setItem('wendrosil.withoutAccount', '1'));
     const page = await context.newPage();
     await page.goto(server.url);
     // Waited for from outside the page: a polling script inside it would be
@@ -106,6 +117,7 @@ async function desktopRuns(exe) {
     if (!answer) throw new Error(`the desktop run printed no result: ${run.stderr}`);
     const { mark, origin } = JSON.parse(answer);
     times.push(origin + mark - started);
+    if (process.env.BENCH_DEBUG) console.log({ started, origin, mark });
   }
   return median(times);
 }
