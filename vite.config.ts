@@ -16,6 +16,19 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // One style sheet for the whole page, linked from index.html: a page
+    // whose script loads later never restyles the frame or the pages drawn
+    // before it.
+    cssCodeSplit: false,
+    rolldownOptions: {
+      treeshake: {
+        // Our modules do nothing when they load but declare things, so the
+        // bundler may leave out whatever an area's index.ts re-exports that a
+        // chunk never uses; otherwise one small import from an area would
+        // pull the whole area into the first chunk.
+        moduleSideEffects: [{ test: /\/src\/.*\.tsx?$/, sideEffects: false }],
+      },
+    },
   },
   server: {
     host: '127.0.0.1',

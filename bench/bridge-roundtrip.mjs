@@ -1,6 +1,8 @@
 // Median round trip of a trivial command through the bridge, in both modes:
 // browser mode (Chromium against `wendrosil --serve`) and the desktop window
-// (WebKitGTK under a virtual display). Prints figures only.
+// (WebKitGTK under a virtual display); and, in browser mode, how long the
+// page takes to load, first with nothing cached, then with its files cached.
+// Prints figures only.
 //   node bench/bridge-roundtrip.mjs [calls]
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -46,14 +48,41 @@ async function browserMode() {
     env,
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'],
   });
-  const page = await browser.newPage();
+  const context = await browser.newContext();
+  const firstLoad = await pageLoad(context, url);
+  const cachedLoad = await pageLoad(context, url);
+  const page = await context.newPage();
   await page.goto(url);
   await page.waitForSelector('html[data-booted="1"]');
   const result = JSON.parse(await page.evaluate(`(async () => { ${script} })()`));
   await browser.close();
   server.kill('SIGTERM');
   rmSync(home, { recursive: true, force: true });
-  return result;
+  return { ...result, firstLoad, cachedLoad };
+}
+
+// From asking for the page to the page having booted, in a new tab of the
+// context (whose cache the earlier loads filled); with the main script's own
+// fetch and the bytes that crossed the wire for it.
+async function pageLoad(context, url) {
+  const page = await context.newPage();
+  const started = performance.now();
+  await page.goto(url);
+  await page.waitForSelector('html[data-booted="1"]');
+  const ms = performance.now() - started;
+  const timing = await page.evaluate(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const files = performance.getEntriesByType('resource').filter((e) => e.name.includes('/assets/'));
+    const script = files.find((e) => e.name.endsWith('.js'));
+    return {
+      filesIn: Math.max(navigation.responseEnd, ...files.map((e) => e.responseEnd)),
+      loaded: navigation.loadEventEnd,
+      sent: script?.transferSize ?? NaN,
+      plain: script?.decodedBodySize ?? NaN,
+    };
+  });
+  await page.close();
+  return { ms, ...timing };
 }
 
 function desktopMode() {
@@ -70,6 +99,16 @@ function desktopMode() {
 }
 
 const format = (r) => `median ${r.median.toFixed(3)} ms, p90 ${r.p90.toFixed(3)} ms, p99 ${r.p99.toFixed(3)} ms`;
+const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
+const load = (l) =>
+  `files in ${l.filesIn.toFixed(0).padStart(4)} ms, load event ${l.loaded.toFixed(0).padStart(5)} ms, ` +
+  `booted ${l.ms.toFixed(0).padStart(5)} ms   (main script: ${kb(l.sent)} sent for ${kb(l.plain)})`;
+const browser = await browserMode();
 console.log(`Round trip of is_first_launch through the bridge, ${calls} sequential calls:`);
-console.log(`  browser mode (Chromium, HTTP on loopback): ${format(await browserMode())}`);
+console.log(`  browser mode (Chromium, HTTP on loopback): ${format(browser)}`);
 console.log(`  desktop window (WebKitGTK, custom scheme):  ${format(desktopMode())}`);
+// The files' part is the server's: before the stored brotli bytes were sent
+// as they are, compressing the script again took 2.8 s of every load.
+console.log('Page load in browser mode, from asking for the page (target: under 300 ms on a quiet machine):');
+console.log(`  nothing cached:  ${load(browser.firstLoad)}`);
+console.log(`  files cached:    ${load(browser.cachedLoad)}`);

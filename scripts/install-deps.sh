@@ -12,7 +12,7 @@ main_pkgs=(
   libpoppler-cpp-dev libpoppler-glib-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev
   libzip-dev libpugixml-dev libicu-dev libfreexl-dev libargon2-dev libasio-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 xdg-utils
-  chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick
+  chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick poppler-utils
   clang libclang-rt-14-dev lld
 )
 

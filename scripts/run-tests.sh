@@ -76,12 +76,14 @@ sanitized_suites() {
     ninja -C '$sanitize_build' wendrosil wendrosil_tests fuzz_targets" || return 1
   # A finding stops the test's process, so that test fails.
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  rm -rf "$sanitize_build/test-reports"
   timed sanitizer env ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
     ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$test_jobs" \
     -LE not-sanitized >"$results/ctest-sanitize.txt" 2>&1
   cat "$results/ctest-sanitize.txt"
+  cp -r "$sanitize_build/test-reports" "$results/gtest-ctest-sanitize" 2>/dev/null
   # Every fuzz target, two minutes in all (`make fuzz` runs longer).
   echo "== fuzz targets, short run"
   timed fuzz bash scripts/run-fuzz.sh "$sanitize_build" 110 --share
@@ -109,9 +111,11 @@ fi
 # --- 2b. foreground ------------------------------------------------------------
 # Each native test process gets its own temporary home (test_main.cpp).
 echo "== native tests"
+rm -rf "$build/test-reports"
 timed native ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$test_jobs" -LE reliability \
   >"$results/ctest.txt" 2>&1
 cat "$results/ctest.txt"
+cp -r "$build/test-reports" "$results/gtest-ctest" 2>/dev/null
 
 echo "== crash round"
 timed crash_round ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^reliability\.crash_round$' \

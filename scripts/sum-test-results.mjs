@@ -6,14 +6,44 @@ const [dir, failedSuites] = process.argv.slice(2);
 let passed = 0;
 let failed = 0;
 
-// Every ctest run (the plain build and the sanitizer build) ends with its summary line.
+// Every ctest run ends with its summary line. A run of the native tests counts
+// ctest's tests, which are whole GoogleTest suites (native/cmake/test_suites.cmake):
+// its tests are counted one by one from the suites' JSON reports, kept in
+// gtest-<name of the run>/ beside it.
 for (const name of readdirSync(dir).filter((file) => /^ctest.*\.txt$/.test(file))) {
   const ctest = readFileSync(join(dir, name), 'utf8');
+  const reports = join(dir, `gtest-${name.replace(/\.txt$/, '')}`);
+  if (existsSync(reports)) {
+    const counts = countSuites(ctest, reports);
+    passed += counts.passed;
+    failed += counts.failed;
+    continue;
+  }
   const summary = /(\d+)% tests passed, (\d+) tests failed out of (\d+)/.exec(ctest);
   if (summary) {
     failed += Number(summary[2]);
     passed += Number(summary[3]) - Number(summary[2]);
   }
+}
+
+// The tests of every suite's report; a suite that ctest saw fail but whose
+// report shows no failed test (it crashed, timed out, or a sanitizer stopped it
+// at exit) counts as one failure more.
+function countSuites(ctest, reports) {
+  const counts = { passed: 0, failed: 0 };
+  const failedInReport = new Map();
+  for (const file of readdirSync(reports).filter((entry) => entry.endsWith('.json'))) {
+    const report = JSON.parse(readFileSync(join(reports, file), 'utf8'));
+    counts.passed += report.tests - report.failures - (report.disabled ?? 0);
+    counts.failed += report.failures;
+    failedInReport.set(file.replace(/\.json$/, ''), report.failures);
+  }
+  const failedList = ctest.split('The following tests FAILED:')[1] ?? '';
+  for (const match of failedList.matchAll(/^\s*\d+ - (\S+) \(/gm)) {
+    const report = match[1].replaceAll('/', '_');
+    if (!failedInReport.get(report)) counts.failed += 1;
+  }
+  return counts;
 }
 
 // Other runners (the fuzz targets) leave a file "*.counts" holding "N passed, N failed".

@@ -69,6 +69,12 @@ const NAME_PLACEHOLDERS: Readonly<Record<string, string>> = {
 const reportOf = (type: string) => (type === 'income' || type === 'expense' ? 'Profit & Loss' : 'Balance Sheet');
 const isBankOrCardSubtype = (subtype: string | null) => subtype === 'bank' || subtype === 'credit_card';
 
+// Only what the business owns, owes or put in has a balance to start from:
+// income and expenses start every period at nothing. Receivables and payables
+// take theirs from the open invoices and bills, which say who owes what.
+const takesOpeningBalance = (type: string, subtype: string | null) =>
+  (type === 'asset' || type === 'liability' || type === 'equity') && subtype !== 'receivable' && subtype !== 'payable';
+
 interface EditorForm {
   type: string;
   subtype: string | null;
@@ -196,7 +202,7 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
   };
 
   const bankOrCard = isBankOrCardSubtype(form.subtype);
-  const showBalance = !editing || bankOrCard;
+  const showBalance = bankOrCard || (!editing && takesOpeningBalance(form.type, form.subtype));
 
   const buildInput = (chart: readonly AccountRow[]): AccountInput => {
     let code: string;
@@ -240,7 +246,8 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
       } else {
         input = buildInput(accounts);
       }
-      const balance = form.balance.trim() === '' ? 0 : parseMoney(form.balance);
+      // A balance typed before choosing a kind without one is not kept.
+      const balance = !showBalance || form.balance.trim() === '' ? 0 : parseMoney(form.balance);
       const messages = [
         ...validateAccount(input, chart),
         ...(form.creditLimit.trim() !== '' && input.creditLimit === null ? ['Enter the credit limit as an amount, like 5000.'] : []),
@@ -258,7 +265,9 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
         return;
       }
       const id = await insertAccount(input);
-      if (bankOrCard) {
+      // Any other account shows no starting line to come back to, so it gets
+      // an opening entry only for a balance.
+      if (bankOrCard || (showBalance && balance !== 0)) {
         try {
           await applyBalance(id, null, balance!);
         } catch (e) {
@@ -419,7 +428,9 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
             <p className="hint">
               {editing
                 ? "The day this account's books start, and its balance then (zero is fine). Changing them updates the opening entry against Opening Balance Equity."
-                : "Use the balance from a statement. It's recorded against Opening Balance Equity, and only the last digits of the account number are kept."}
+                : bankOrCard
+                  ? "Use the balance from a statement. It's recorded against Opening Balance Equity, and only the last digits of the account number are kept."
+                  : "It's recorded against Opening Balance Equity."}
             </p>
           </>
         )}

@@ -74,7 +74,7 @@ describe('AttachmentsPanel of a saved transaction', () => {
     const back = backEndWithRows([saved(1, 'receipt.pdf', { email_with: 1 }), saved(2, 'notes.txt', { size: 300 })]);
     const reads: string[] = [];
     render(<Form id={7} emailLabel="Email with invoice" onRead={(r) => void r.load().then((text) => reads.push(`${r.name}: ${text}`))} />);
-    await waitFor(() => expect(rowTexts()).toEqual(['📎 receipt.pdf2 KBEmail with invoiceAutofill×', '📎 notes.txt300 BEmail with invoice×']));
+    await waitFor(() => expect(rowTexts()).toEqual(['receipt.pdf2 KBEmail with invoiceAutofill×', 'notes.txt300 BEmail with invoice×']));
     expect(screen.getAllByRole('checkbox').map((box) => (box as HTMLInputElement).checked)).toEqual([true, false]);
     expect(screen.getAllByTitle('Attach it to the email along with the PDF')).toHaveLength(2);
 
@@ -95,7 +95,7 @@ describe('AttachmentsPanel of a saved transaction', () => {
     dropOnWindow(['/home/pat/one.pdf', '/home/pat/bad.pdf', '/home/pat/three.pdf']);
     await waitFor(() => expect(screen.getByText("Couldn't read that file: No such file or directory")).toBeTruthy());
     expect(back.callsOf('add_attachment').map((a) => a.path)).toEqual(['/home/pat/one.pdf', '/home/pat/bad.pdf']);
-    expect(rowTexts()).toEqual(['📎 one.pdf2 KB×']);
+    expect(rowTexts()).toEqual(['one.pdf2 KB×']);
 
     fireEvent.click(screen.getByRole('button', { name: 'Attach file…' }));
     await waitFor(() => expect(rowTexts()).toHaveLength(2));
@@ -106,7 +106,7 @@ describe('AttachmentsPanel of a saved transaction', () => {
   it("shows why a file couldn't be opened, and a panel without drops registers no target", async () => {
     backEndWithRows([saved(1, 'bill.pdf')]);
     render(<Form id={7} acceptDrops={false} />);
-    fireEvent.click(await screen.findByRole('button', { name: '📎 bill.pdf' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'bill.pdf' }));
     expect(await screen.findByText(/^The file is missing from/)).toBeTruthy();
     expect(screen.queryByText('or drop files onto this window')).toBeNull();
   });
@@ -128,7 +128,7 @@ describe('AttachmentsPanel of a new transaction', () => {
     const { rerender } = render(<Form id={null} emailLabel="Email with invoice" onRead={vi.fn()} />);
     dropOnWindow(['/home/pat/a.pdf', '/home/pat/b.png']);
     dropOnWindow(['/home/pat/a.pdf']);
-    await waitFor(() => expect(rowTexts()).toEqual(['📎 a.pdfEmail with invoiceAutofill×', '📎 b.pngEmail with invoiceAutofill×']));
+    await waitFor(() => expect(rowTexts()).toEqual(['a.pdfEmail with invoiceAutofill×', 'b.pngEmail with invoiceAutofill×']));
     expect(back.callsOf('add_attachment')).toEqual([]);
 
     fireEvent.click(screen.getAllByRole('checkbox', { name: 'Email with invoice' })[1]);
@@ -140,7 +140,7 @@ describe('AttachmentsPanel of a new transaction', () => {
     expect(back.callsOf('plugin:sql|execute').map((call) => call.values)).toEqual([[1, 101]]);
 
     rerender(<Form id={42} emailLabel="Email with invoice" onRead={vi.fn()} />);
-    await waitFor(() => expect(rowTexts()).toEqual(['📎 a.pdf2 KBEmail with invoiceAutofill×', '📎 b.png2 KBEmail with invoiceAutofill×']));
+    await waitFor(() => expect(rowTexts()).toEqual(['a.pdf2 KBEmail with invoiceAutofill×', 'b.png2 KBEmail with invoiceAutofill×']));
   });
 
   it('reads a pending document with read_document and drops a pending file with ×', async () => {
@@ -154,7 +154,7 @@ describe('AttachmentsPanel of a new transaction', () => {
     expect(back.callsOf('read_document')).toEqual([{ path: '/home/pat/bill.pdf' }]);
 
     fireEvent.click(screen.getByRole('button', { name: 'Remove bill.pdf' }));
-    expect(rowTexts()).toEqual(['📎 notes.txt×']);
+    expect(rowTexts()).toEqual(['notes.txt×']);
   });
 
   it('throws a failed attach to the form and keeps only the files not yet attached', async () => {
@@ -177,9 +177,9 @@ describe("a bank line's pending files", () => {
     backEndWithRows([]);
     render(<Line />);
     fireEvent.click(screen.getByRole('button', { name: 'Attach file…' }));
-    await waitFor(() => expect(rowTexts()).toEqual(['📎 slip.jpg×', '📎 picked.pdf×']));
+    await waitFor(() => expect(rowTexts()).toEqual(['slip.jpg×', 'picked.pdf×']));
     fireEvent.click(screen.getByRole('button', { name: 'Remove slip.jpg' }));
-    expect(rowTexts()).toEqual(['📎 picked.pdf×']);
+    expect(rowTexts()).toEqual(['picked.pdf×']);
   });
 
   it("are attached when the line's transaction is made, a failure naming the line", async () => {

@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { fileSizeText } from '../format';
 import { errorText } from '../shell';
+import { PaperclipIcon } from '../ui';
 import { pickOpenPaths, readAttachment, readDocument } from './commands';
 import type { AttachmentsController } from './controllers';
 import { useFileDrop } from './drops';
@@ -66,7 +67,8 @@ export function AttachmentsPanel({ controller, acceptDrops = true, onRead, canRe
           {controller.saved.map((row) => (
             <li key={row.id}>
               <button type="button" className="link-button attachment-name" onClick={() => void controller.open(row.id)}>
-                {`📎 ${row.file_name}`}
+                <PaperclipIcon />
+                {row.file_name}
               </button>
               <span className="muted">{fileSizeText(row.size)}</span>
               <FileActions
@@ -81,7 +83,10 @@ export function AttachmentsPanel({ controller, acceptDrops = true, onRead, canRe
           ))}
           {controller.pending.map((path) => (
             <li key={path} className="attachment-pending">
-              <span className="attachment-name">{`📎 ${fileNameOfPath(path)}`}</span>
+              <span className="attachment-name">
+                <PaperclipIcon />
+                {fileNameOfPath(path)}
+              </span>
               <FileActions
                 name={fileNameOfPath(path)}
                 emailLabel={emailLabel}

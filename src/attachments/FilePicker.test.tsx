@@ -4,7 +4,8 @@ import { fakeBackEnd } from '../db/fakeBackEnd';
 import { AttachmentsFolderDialog } from './AttachmentsFolderDialog';
 import { handleWindowDrag, resetDropsForTests } from './drops';
 import { FilePicker } from './FilePicker';
-import { FILE_MANAGER_WORD } from '../ui';
+import { Dialog, FILE_MANAGER_WORD } from '../ui';
+import { SHEET_EXTENSIONS } from './fileNames';
 
 afterEach(() => resetDropsForTests());
 
@@ -76,10 +77,14 @@ describe('FilePicker, chosen files', () => {
 
   it.each([
     ['a workbook as bytes', 'Bank.XLSX', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['a workbook with macros as bytes', 'Items.xlsm', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['a binary workbook as bytes', 'Items.xlsb', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['an old workbook as bytes', 'Items.xls', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['an OpenDocument spreadsheet as bytes', 'Items.ODS', 'spreadsheet_to_csv', 'csv of 4 bytes'],
     ['a PDF as bytes', 'statement.pdf', 'pdf_text', 'pdf of 4 bytes'],
   ])('sends %s, never its path', async (_, name, command, text) => {
     const back = backEnd();
-    const { onFile } = picker(['xlsx', 'pdf']);
+    const { onFile } = picker([...SHEET_EXTENSIONS, 'pdf']);
     choose(fileOf(name, [1, 2, 3, 4]));
     await waitFor(() => expect(onFile).toHaveBeenCalledWith(name, text));
     expect(back.callsOf(command)).toEqual([{ bytes: [1, 2, 3, 4] }]);
@@ -96,6 +101,23 @@ describe('FilePicker, chosen files', () => {
     await act(async () => finish('Date,Amount'));
     expect(onFile).toHaveBeenCalledWith('bank.csv', 'Date,Amount');
     expect(back.calls).toEqual([]);
+  });
+
+  it('a refused file changes nothing: Cancel closes its dialog without asking', async () => {
+    backEnd();
+    const onError = vi.fn();
+    const onClose = vi.fn();
+    render(
+      <Dialog open onClose={onClose}>
+        <FilePicker accept={['csv']} chosen={null} types="CSV" onFile={vi.fn()} onError={onError} />
+        <button type="button" data-dismiss onClick={onClose}>Cancel</button>
+      </Dialog>,
+    );
+    choose(fileOf('Items.numbers', [1]));
+    await waitFor(() => expect(onError).toHaveBeenCalledWith('Choose a CSV file.'));
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel', hidden: true }));
+    expect(onClose).toHaveBeenCalled();
+    expect(screen.queryByText('Discard your changes?')).toBeNull();
   });
 
   it('shows the chosen name with a Change link', () => {

@@ -3,7 +3,7 @@ import { readTextFile } from '../format';
 import { errorText } from '../shell';
 import { pdfTextOfBytes, pdfTextOfPath, readBankFile, spreadsheetToCsv } from './commands';
 import { useFileDrop } from './drops';
-import { extensionOf, fileNameOfPath } from './fileNames';
+import { extensionOf, fileNameOfPath, isWorkbook } from './fileNames';
 import './attachments.css';
 
 export interface FilePickerProps {
@@ -22,9 +22,8 @@ export const DROP_TO_IMPORT = 'Drop the file to import it';
 // The text of a file chosen in the page's own file input. Its path never
 // reaches the back end: workbooks and PDFs go there as bytes.
 async function readChosenFile(file: File): Promise<string> {
-  const extension = extensionOf(file.name);
-  if (extension === 'xlsx' || extension === 'xls') return spreadsheetToCsv(new Uint8Array(await file.arrayBuffer()));
-  if (extension === 'pdf') return pdfTextOfBytes(new Uint8Array(await file.arrayBuffer()));
+  if (isWorkbook(file.name)) return spreadsheetToCsv(new Uint8Array(await file.arrayBuffer()));
+  if (extensionOf(file.name) === 'pdf') return pdfTextOfBytes(new Uint8Array(await file.arrayBuffer()));
   return readTextFile(file);
 }
 
@@ -66,6 +65,9 @@ export function FilePicker({ accept, chosen, types, onFile, onError }: FilePicke
   useFileDrop(DROP_TO_IMPORT, onDrop);
 
   const onChosen = (event: ChangeEvent<HTMLInputElement>) => {
+    // Choosing a file changes nothing by itself: the dialog around it must
+    // not take it for typing and ask to discard it (a refused file most of all).
+    event.stopPropagation();
     const file = event.target.files?.[0];
     // Reset at once, so choosing the same file again is noticed.
     event.target.value = '';
@@ -82,6 +84,7 @@ export function FilePicker({ accept, chosen, types, onFile, onError }: FilePicke
         hidden
         data-testid="file-picker-input"
         accept={accept.map((extension) => `.${extension}`).join(',')}
+        onInput={(event) => event.stopPropagation()}
         onChange={onChosen}
       />
       {chosen ? (

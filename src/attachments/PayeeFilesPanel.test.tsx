@@ -49,12 +49,12 @@ describe('PayeeFilesPanel', () => {
     expect(screen.getByRole('button', { name: '+ Add file' }).hasAttribute('data-writes')).toBe(true);
 
     fireEvent.click(screen.getByRole('button', { name: '+ Add file' }));
-    await waitFor(() => expect(rowTexts()).toEqual(['📎 W9 Acme.pdf88 KB · added 03/14/2025×']));
+    await waitFor(() => expect(rowTexts()).toEqual(['W9 Acme.pdf88 KB · added 03/14/2025×']));
     expect(back.callsOf('pick_open_paths')).toEqual([{ multiple: true }]);
     expect(back.callsOf('add_payee_attachment')).toEqual([{ payeeId: 3, path: '/home/pat/W9 Acme.pdf' }]);
 
     act(() => handleWindowDrag({ type: 'drop', paths: ['/home/pat/COI 2025.pdf'] }));
-    await waitFor(() => expect(rowTexts().map((t) => t?.split('88 KB')[0])).toEqual(['📎 COI 2025.pdf', '📎 W9 Acme.pdf']));
+    await waitFor(() => expect(rowTexts().map((t) => t?.split('88 KB')[0])).toEqual(['COI 2025.pdf', 'W9 Acme.pdf']));
     expect(document.querySelector('.attachments-head .muted')?.textContent).toBe('2');
   });
 
@@ -71,7 +71,7 @@ describe('PayeeFilesPanel', () => {
   it('asks before taking a file off the list, and shows why one could not be opened', async () => {
     const back = vendorFiles([{ id: 1, payee_id: 3, file_name: 'contract.pdf', size: 500, added_at: '2024-11-02 08:00:00' }]);
     render(<PayeeFilesPanel payeeId={3} hint={HINT} />);
-    fireEvent.click(await screen.findByRole('button', { name: '📎 contract.pdf' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'contract.pdf' }));
     expect(await screen.findByText(/^That attachment's location isn't inside/)).toBeTruthy();
 
     fireEvent.click(screen.getByRole('button', { name: 'Remove contract.pdf' }));

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { formatDate, fileSizeText } from '../format';
 import { errorText } from '../shell';
-import { ConfirmDialog, HelpDot } from '../ui';
+import { ConfirmDialog, HelpDot, PaperclipIcon } from '../ui';
 import { addPayeeFile, listPayeeFiles, openPayeeFile, pickOpenPaths, removePayeeFile, type PayeeFileRow } from './commands';
 import { addInOrder } from './controllers';
 import { useFileDrop } from './drops';
@@ -91,7 +91,8 @@ export function PayeeFilesPanel({ payeeId, hint }: PayeeFilesPanelProps) {
           {files.map((file) => (
             <li key={file.id}>
               <button type="button" className="link-button attachment-name" onClick={() => void open(file.id)}>
-                {`📎 ${file.file_name}`}
+                <PaperclipIcon />
+                {file.file_name}
               </button>
               <span className="muted">
                 {`${fileSizeText(file.size)} · added ${formatDate(file.added_at.slice(0, 10))}`}

@@ -9,6 +9,17 @@ export function isReadableDocument(name: string): boolean {
   return READABLE_NAME.test(name);
 }
 
+// The workbooks the back end turns into CSV text for every import: Excel's
+// (current, with macros, binary, 97-2003) and OpenDocument spreadsheets.
+export const WORKBOOK_EXTENSIONS = ['xlsx', 'xlsm', 'xlsb', 'xls', 'ods'];
+
+export function isWorkbook(name: string): boolean {
+  return WORKBOOK_EXTENSIONS.includes(extensionOf(name));
+}
+
+// What the imports of lists and reports take: CSV, text and any workbook.
+export const SHEET_EXTENSIONS = ['csv', 'txt', ...WORKBOOK_EXTENSIONS];
+
 // The last piece of a path, split at "/" or "\".
 export function fileNameOfPath(path: string): string {
   const pieces = path.split(/[/\\]/);

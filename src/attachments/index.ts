@@ -12,7 +12,7 @@ export type { FilePickerProps } from './FilePicker';
 export { DropOverlay } from './DropOverlay';
 export { AttachmentsFolderDialog } from './AttachmentsFolderDialog';
 export { useFileDrop, useDropLabel, installDropListener } from './drops';
-export { isReadableDocument, fileNameOfPath, READABLE_DOCUMENT_EXTENSIONS } from './fileNames';
+export { isReadableDocument, fileNameOfPath, READABLE_DOCUMENT_EXTENSIONS, WORKBOOK_EXTENSIONS, SHEET_EXTENSIONS, isWorkbook } from './fileNames';
 export {
   listAttachments,
   addAttachment,

@@ -51,7 +51,7 @@ export function AuditLogPage({ onOpenTransaction }: { onOpenTransaction?: (id: n
         )}
         {state.data && <ReportActions name="Audit log" period={periodLabel} when={periodLabel} rows={reportRows} />}
       </div>
-      <p className="muted">Every change to your books is recorded automatically with before and after values. The log can't be edited or deleted.</p>
+      <p className="muted no-print">Every change to your books is recorded automatically with before and after values. The log can't be edited or deleted.</p>
       <div className="audit-controls">
         <label className="field">
           <span>Period</span>

@@ -2,7 +2,7 @@
 // a tab per account with its waiting count, its balance in the books and,
 // where the bank stated one, the bank's balance compared with the books.
 // Tabs reorder by dragging or Alt+Left / Alt+Right.
-import { useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent, type RefObject } from 'react';
 import { formatDate, formatMoney } from '../format';
 import { moveInOrder, type AccountRow } from '../ledger';
 import { Dialog, useAccountLabel } from '../ui';
@@ -25,6 +25,7 @@ const minus = (cents: number) => formatMoney(cents, false);
 export function AccountStrip({ accounts, shownId, waiting, balances, checks, onChoose, onReorder }: AccountStripProps) {
   const labelOf = useAccountLabel();
   const scroller = useRef<HTMLDivElement>(null);
+  const overflowing = useOverflowing(scroller, accounts.length);
   const [order, setOrder] = useState<number[] | null>(null);
   const drag = useRef<{ id: number; x: number; moving: boolean } | null>(null);
   const ids = order ?? accounts.map((a) => a.id);
@@ -72,7 +73,9 @@ export function AccountStrip({ accounts, shownId, waiting, balances, checks, onC
 
   return (
     <div className="account-strip">
-      <button type="button" className="strip-scroll" aria-label="Earlier accounts" title="Earlier accounts" onClick={() => scroll(-1)}>‹</button>
+      {overflowing && (
+        <button type="button" className="strip-scroll" aria-label="Earlier accounts" title="Earlier accounts" onClick={() => scroll(-1)}>‹</button>
+      )}
       <div className="account-strip-tabs" ref={scroller} role="tablist" aria-label="Bank and card accounts" onPointerMove={onPointerMove}>
         {shownAccounts.map((account) => {
           const count = waiting.get(account.id) ?? 0;
@@ -107,9 +110,31 @@ export function AccountStrip({ accounts, shownId, waiting, balances, checks, onC
           );
         })}
       </div>
-      <button type="button" className="strip-scroll" aria-label="More accounts" title="More accounts" onClick={() => scroll(1)}>›</button>
+      {overflowing && (
+        <button type="button" className="strip-scroll" aria-label="More accounts" title="More accounts" onClick={() => scroll(1)}>›</button>
+      )}
     </div>
   );
+}
+
+// Whether the strip's tabs are wider than the strip, so the arrows that
+// scroll it are worth showing. Measured again whenever the strip or a tab
+// changes size; showing the arrows only narrows the strip, so the
+// answer cannot flip back and forth.
+function useOverflowing(scroller: RefObject<HTMLDivElement | null>, tabCount: number): boolean {
+  const [overflowing, setOverflowing] = useState(false);
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const measure = () => setOverflowing(element.scrollWidth > element.clientWidth + 1);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    // The strip itself (the window) and each tab (its figures) can resize.
+    for (const watched of [element, ...Array.from(element.children)]) observer.observe(watched);
+    return () => observer.disconnect();
+  }, [scroller, tabCount]);
+  return overflowing;
 }
 
 // "Bank: 1,250.00" with the comparison's hover and, once the account was

@@ -358,7 +358,11 @@ export function BankingPage(props: BankingPageProps) {
       </BankingHeading>
       {error && <p className="form-error page-error" role="alert">{error}</p>}
       {strip.accounts.length === 0 ? (
-        <p className="placeholder-line">Add your bank and credit card accounts with Add account to start importing transactions.</p>
+        <div className="placeholder-line banking-empty">
+          <p>Add your bank and credit card accounts with Add account to start importing transactions.</p>
+          {/* The menu's Add account sits behind the arrow; the sentence names a button the user can see. */}
+          <button type="button" className="primary" onClick={() => setDialog({ kind: 'account', editing: false })}>Add account</button>
+        </div>
       ) : (
         <>
           <AccountStrip
@@ -385,7 +389,7 @@ export function BankingPage(props: BankingPageProps) {
             {tab !== 'review' && (
               <>
                 {search.trim() && <span className="muted">{`${visibleHandled.length} of ${allHandled.length}`}</span>}
-                <input type="search" aria-label="Search lines" placeholder="Description, payee, amount, >$100" value={search} onChange={(e) => setSearch(e.target.value)} />
+                <input type="search" className="banking-search" aria-label="Search lines" placeholder="Description, payee, amount, >$100" value={search} onChange={(e) => setSearch(e.target.value)} />
               </>
             )}
           </div>

@@ -3,7 +3,7 @@
 // the user includes them, the import, and then the balance check against
 // the opening balance and the bank.
 import { useMemo, useState } from 'react';
-import { FilePicker } from '../attachments';
+import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { formatDate, formatMoney, today } from '../format';
 import { findOpeningEntry, isBankOrCard, rewriteOpeningEntry, type AccountRow } from '../ledger';
 import { errorText } from '../shell';
@@ -12,7 +12,7 @@ import { balanceComparison, fileLines, importFile, previewOf, readChosenFile, ty
 import { booksBalanceWithWaiting } from './balanceCheck';
 import { columnNames, withOneAmountColumn, withSeparateColumns, type CsvMapping } from './csvLines';
 
-export const BANK_FILE_EXTENSIONS = ['csv', 'xlsx', 'xls', 'ofx', 'qfx', 'qbo', 'txt', 'pdf'];
+export const BANK_FILE_EXTENSIONS = [...SHEET_EXTENSIONS, 'ofx', 'qfx', 'qbo', 'pdf'];
 const BANK_FILE_TYPES = 'CSV, Excel, OFX, QFX, QBO, or a PDF statement';
 
 export interface ImportDialogProps {
@@ -66,7 +66,7 @@ export function ImportDialog({ accounts, accountId: startId, booksStart, file: g
   const setMapping = (mapping: CsvMapping) => file?.kind === 'csv' && setFile({ ...file, mapping });
 
   const parsed = useMemo(() => (file ? fileLines(file) : null), [file]);
-  const preview = useMemo(() => (parsed ? previewOf(parsed, booksStart, includeEarly) : null), [parsed, booksStart, includeEarly]);
+  const preview = useMemo(() => (parsed && file ? previewOf(parsed, booksStart, includeEarly, file.kind) : null), [parsed, booksStart, includeEarly, file]);
 
   const run = async () => {
     if (!preview || !file) return;

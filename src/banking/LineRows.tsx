@@ -6,7 +6,7 @@ import { useMemo, type MouseEvent, type ReactNode } from 'react';
 import { AttachmentsPanel, pendingAttachmentsController, useTransactionAttachments } from '../attachments';
 import { formatDate, formatMoney } from '../format';
 import { isBankOrCard, type AccountRow, type AccountType, type PayeeRow } from '../ledger';
-import { AccountPicker, MoreMenu, PayeeField } from '../ui';
+import { AccountPicker, MoreMenu, PaperclipIcon, PayeeField } from '../ui';
 import { candidateNote, duplicateNote, lineSource, SOURCE_WORDS } from './candidates';
 import type { LoadedBankLine } from './lineStore';
 import type { ReviewLine } from './review';
@@ -143,7 +143,13 @@ export function ReviewRow({ item, accounts, payees, busy, selected, open, onTick
         <td colSpan={7} className="muted">
           {line.description}
           {line.memo ? ` · ${line.memo}` : ''}
-          {files.length > 0 ? ` · 📎 ${files.length}` : ''}
+          {files.length > 0 && (
+            <span title="Files to attach">
+              {' · '}
+              <PaperclipIcon />
+              {files.length}
+            </span>
+          )}
           {note && (
             <div className="line-note match-note" title={note.title}>{note.text}</div>
           )}

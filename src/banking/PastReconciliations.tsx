@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { pickStatementFile } from '../attachments';
 import { formatDate, formatMoney } from '../format';
 import { errorText } from '../shell';
-import { ConfirmDialog, showToast } from '../ui';
+import { ConfirmDialog, PaperclipIcon, showToast } from '../ui';
 import { attachStatement, openStatement, undoReconciliation, type Reconciliation } from './reconcileData';
 import { localDayOf } from './reconcileScreen';
 
@@ -76,7 +76,8 @@ export function PastReconciliations({ accountId, sign, past, onChanged, onError 
                 <td>
                   {row.statement_file_name ? (
                     <button type="button" className="link-button" title={row.statement_file_name} onClick={() => void run(() => openStatement(row.id))}>
-                      📎 View
+                      <PaperclipIcon />
+                      View
                     </button>
                   ) : (
                     <button type="button" className="link-button muted" data-writes onClick={() => void attachTo(row.id)}>

@@ -3,7 +3,7 @@ import { fileNameOfPath, isReadableDocument, pickStatementFile, readDocument, us
 import { formatMoney } from '../format';
 import { classSign, loadAccounts, loadBankDates, reconcileSums, type AccountRow } from '../ledger';
 import { errorText } from '../shell';
-import { DateField, PageStatus, showToast, useQuery } from '../ui';
+import { DateField, PageStatus, PaperclipIcon, showToast, useQuery } from '../ui';
 import { PastReconciliations } from './PastReconciliations';
 import { ReconcileLines } from './ReconcileLines';
 import {
@@ -385,7 +385,8 @@ function StatementBox({ path, onAttach, onAutofill, onRemove }: StatementBoxProp
     return (
       <div className="reconcile-statement">
         <button type="button" className="secondary" onClick={onAttach}>
-          📎 Attach statement…
+          <PaperclipIcon />
+          Attach statement…
         </button>
         <span className="muted">...or drag and drop here</span>
       </div>
@@ -393,7 +394,10 @@ function StatementBox({ path, onAttach, onAutofill, onRemove }: StatementBoxProp
   }
   return (
     <div className="reconcile-statement">
-      <span className="statement-name">{`📎 ${fileNameOfPath(path)}`}</span>
+      <span className="statement-name">
+        <PaperclipIcon />
+        {fileNameOfPath(path)}
+      </span>
       <button type="button" className="secondary" title="Fill in the account, ending date, and balance from the statement" onClick={onAutofill}>
         Autofill
       </button>

@@ -3,6 +3,7 @@
 // far as it can be by entries the bank has not shown yet.
 import { formatDate, formatMoney } from '../format';
 import { getDatabase } from '../db';
+import { loadMatchData, waitingInBooks } from './inBooks';
 import { kindLabel } from './ledgerLink';
 import type { DatedAmount } from './types';
 
@@ -37,11 +38,23 @@ export const BOOKS_WITH_WAITING_SQL = `SELECT
     WHERE s.account_id = $1 AND t.date <= $2)
   + (SELECT COALESCE(SUM(amount), 0) FROM bank_lines WHERE account_id = $1 AND status = 'new' AND date <= $2) AS books`;
 
-// What the books will show on the date once the waiting lines are added.
+// The sum of the waiting lines dated on or before the date that are already
+// in the books (to be matched or merged, not added): the SQL sums above
+// count them a second time.
+async function waitingInBooksThrough(accountId: number, date: string): Promise<number> {
+  const lines = waitingInBooks(await loadMatchData(accountId));
+  return lines.reduce((sum, line) => (line.date <= date ? sum + line.amount : sum), 0);
+}
+
+// What the books will show on the date once the waiting lines are added; a
+// line that matches or repeats a recorded transaction counts once.
 export async function booksBalanceWithWaiting(accountId: number, date: string): Promise<number> {
   const db = await getDatabase();
-  const [row] = await db.select<{ books: number }>(BOOKS_WITH_WAITING_SQL, [accountId, date]);
-  return row?.books ?? 0;
+  const [[row], counted] = await Promise.all([
+    db.select<{ books: number }>(BOOKS_WITH_WAITING_SQL, [accountId, date]),
+    waitingInBooksThrough(accountId, date),
+  ]);
+  return (row?.books ?? 0) - counted;
 }
 
 // Per account with a bank balance: the books on that date, whether the
@@ -72,8 +85,10 @@ export async function loadBankChecks(): Promise<Map<number, BankCheck>> {
   const db = await getDatabase();
   const checks = new Map<number, BankCheck>();
   const rows = await db.select<{ account_id: number; bank: number; as_of: string; books: number; reconciled: number }>(BANK_CHECKS_SQL);
-  for (const row of rows)
-    checks.set(row.account_id, { bank: row.bank, asOf: row.as_of, books: row.books, reconciled: row.reconciled === 1, outstanding: [] });
+  const counted = await Promise.all(rows.map((row) => waitingInBooksThrough(row.account_id, row.as_of)));
+  rows.forEach((row, k) =>
+    checks.set(row.account_id, { bank: row.bank, asOf: row.as_of, books: row.books - counted[k], reconciled: row.reconciled === 1, outstanding: [] }),
+  );
   const items = await db.select<{ account_id: number; date: string; kind: string; reference: string | null; payee: string | null; amount: number }>(
     OUTSTANDING_SQL,
   );

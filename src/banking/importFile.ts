@@ -50,9 +50,12 @@ export interface Preview {
 
 const transactionsWord = (n: number) => `${n} ${n === 1 ? 'transaction' : 'transactions'}`;
 
+const MONEY_OUT_NOTE = 'Money out shows in parentheses.';
+
 // What the preview shows, with lines before the books' start date left out
-// unless the user includes them (the balance before the file goes too).
-export function previewOf(parsed: ParseResult, booksStart: string | null, includeEarly: boolean): Preview {
+// unless the user includes them (the balance before the file goes too). Only
+// a CSV has a choice of how amounts are read, so only its note points at it.
+export function previewOf(parsed: ParseResult, booksStart: string | null, includeEarly: boolean, kind: ChosenFile['kind']): Preview {
   const early = booksStart ? parsed.lines.filter((l) => l.date < booksStart).length : 0;
   const keep = early === 0 || includeEarly;
   const lines = keep ? parsed.lines : parsed.lines.filter((l) => l.date >= (booksStart as string));
@@ -66,7 +69,9 @@ export function previewOf(parsed: ParseResult, booksStart: string | null, includ
   const allEarly = booksStart !== null && parsed.lines.length > 0 && early === parsed.lines.length && !includeEarly;
   const note = allEarly
     ? `Everything in this file is from before your start date (${formatDate(booksStart as string)}), so it's already part of your opening balances. Nothing to import: export this account again from ${formatDate(booksStart as string)} on.`
-    : 'Money out shows in parentheses. If it\'s backwards, change how amounts are read above.';
+    : kind === 'csv'
+      ? `${MONEY_OUT_NOTE} If it's backwards, change how amounts are read above.`
+      : MONEY_OUT_NOTE;
   return { lines, result, early, heading, shown: lines.slice(0, 6), problems: parsed.problems.slice(0, 3), note };
 }
 
@@ -89,12 +94,15 @@ export interface OpeningIssue {
 const shown = (cents: number) => formatMoney(Math.abs(cents));
 
 // Whether the file and the account's opening balance overlap (lines counted
-// twice) or leave a gap (lines missing between them).
+// twice) or leave a gap (lines missing between them). `booksBefore` is the
+// books' balance the day before the file's stated starting balance: when the
+// two agree, whatever happened in between is in the books already.
 export function openingBalanceIssue(
   opening: OpeningEntry | null,
   lines: readonly ImportedLine[],
   balanceBefore: DatedAmount | null | undefined,
   storedBefore: boolean,
+  booksBefore: number | null = null,
 ): OpeningIssue | null {
   if (!opening || lines.length === 0) return null;
   const first = lines.reduce((min, l) => (l.date < min ? l.date : min), lines[0].date);
@@ -110,6 +118,7 @@ export function openingBalanceIssue(
   }
   const gapDays = Math.round((Date.parse(first) - Date.parse(opening.date)) / 86_400_000);
   if (storedBefore || gapDays <= 7) return null;
+  if (balanceBefore && booksBefore === balanceBefore.amount) return null;
   const start = `Your opening balance is on ${openingDate}, but this file starts ${formatDate(first)}. Anything in between is missing, so Wendrosil's balance won't match the bank's. `;
   if (balanceBefore) {
     const move = { date: addDays(balanceBefore.date, -1), amount: balanceBefore.amount };
@@ -160,7 +169,9 @@ export async function importFile(
   if (bank) await recordBankBalance(accountId, bank, 'file');
   const message = importMessage(counts.added, counts.skipped);
   const first = preview.lines.reduce((min, l) => (l.date < min ? l.date : min), preview.lines[0].date);
-  const issue = openingBalanceIssue(opening, preview.lines, preview.result.balanceBefore, firstStored !== null && firstStored < first);
+  const before = preview.result.balanceBefore;
+  const booksBefore = before ? await booksBalanceWithWaiting(accountId, addDays(before.date, -1)) : null;
+  const issue = openingBalanceIssue(opening, preview.lines, before, firstStored !== null && firstStored < first, booksBefore);
   const comparison = !issue && bank ? balanceComparison(await booksBalanceWithWaiting(accountId, bank.date), bank, context.liability) : null;
   return { accountId, message, issue, comparison };
 }

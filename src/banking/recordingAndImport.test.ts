@@ -101,15 +101,24 @@ describe('importing a file', () => {
 
   it('leaves out lines before the start date unless included', () => {
     const parsed = { lines: lines(['2024-12-30', '2024-12-31', '2025-01-02', '2025-01-03']), problems: ['Row 7: unreadable amount.'], bankBalance: null, balanceBefore: { date: '2024-12-30', amount: 5 } };
-    const out = previewOf(parsed, '2025-01-01', false);
+    const out = previewOf(parsed, '2025-01-01', false, 'csv');
     expect(out.heading).toBe('Preview: 2 transactions, 2 before your start date (01/01/2025) left out, 1 unreadable');
     expect(out.lines).toHaveLength(2);
     expect(out.result.balanceBefore).toBeNull();
-    expect(previewOf(parsed, '2025-01-01', true).heading).toBe('Preview: 4 transactions, 2 from before your start date (01/01/2025) included, 1 unreadable');
-    expect(previewOf({ ...parsed, lines: lines(['2024-01-01']), problems: [] }, '2025-01-01', false).note).toBe(
+    expect(previewOf(parsed, '2025-01-01', true, 'csv').heading).toBe('Preview: 4 transactions, 2 from before your start date (01/01/2025) included, 1 unreadable');
+    expect(previewOf({ ...parsed, lines: lines(['2024-01-01']), problems: [] }, '2025-01-01', false, 'csv').note).toBe(
       "Everything in this file is from before your start date (01/01/2025), so it's already part of your opening balances. Nothing to import: export this account again from 01/01/2025 on.",
     );
-    expect(previewOf({ ...parsed, lines: lines(['2025-02-01']), problems: [] }, null, false).heading).toBe('Preview: 1 transaction');
+    expect(previewOf({ ...parsed, lines: lines(['2025-02-01']), problems: [] }, null, false, 'csv').heading).toBe('Preview: 1 transaction');
+  });
+
+  // Only a CSV has a choice of how its amounts are read.
+  it.each([
+    ['csv', "Money out shows in parentheses. If it's backwards, change how amounts are read above."],
+    ['ofx', 'Money out shows in parentheses.'],
+    ['pdf', 'Money out shows in parentheses.'],
+  ] as const)('the preview of a %s file says: %s', (kind, note) => {
+    expect(previewOf({ lines: lines(['2025-02-01']), problems: [], bankBalance: null }, null, false, kind).note).toBe(note);
   });
 
   it.each([
@@ -130,6 +139,10 @@ describe('importing a file', () => {
       "Your opening balance is on 01/01/2025, but this file starts 01/21/2025. Anything in between is missing, so Wendrosil's balance won't match the bank's. Import an earlier file, or move the opening balance to 01/20/2025 using the bank's balance from this file (900.00).",
     );
     expect(openingBalanceIssue(opening, lines(['2025-01-21']), null, true)).toBeNull();
+    // The bank's balance before the file agrees with the books on that day:
+    // what happened in between was entered by hand, nothing is missing.
+    expect(openingBalanceIssue(opening, lines(['2025-01-21']), { date: '2025-01-21', amount: 90000 }, false, 90000)).toBeNull();
+    expect(openingBalanceIssue(opening, lines(['2025-01-21']), { date: '2025-01-21', amount: 90000 }, false, 100000)?.kind).toBe('gap');
   });
 
   it('compares the books with the bank, a card as owed', () => {

@@ -2,6 +2,7 @@
 // files are read here, workbooks are turned into CSV by the back end (whose
 // failure text is shown as it comes).
 import { useState } from 'react';
+import { isWorkbook, SHEET_EXTENSIONS } from '../attachments';
 import { readCsv } from '../banking';
 import { formatMoney, parseMoney, readTextFile } from '../format';
 import { ImportGuide, ImportGuideToggle } from '../imports';
@@ -17,8 +18,6 @@ export interface ImportBudgetDialogProps {
   onImported: (id: number, name: string) => void;
 }
 
-const WORKBOOK = /\.(xlsx|xls)$/i;
-
 // A text file with tabs is tab-separated (as spreadsheets save text);
 // anything else is read as CSV.
 export function sheetRows(text: string, csv = false): string[][] {
@@ -27,7 +26,7 @@ export function sheetRows(text: string, csv = false): string[][] {
 }
 
 async function readSheet(file: File): Promise<string[][]> {
-  if (WORKBOOK.test(file.name)) return readCsv(await invoke<string>('spreadsheet_to_csv', { bytes: Array.from(new Uint8Array(await file.arrayBuffer())) }));
+  if (isWorkbook(file.name)) return readCsv(await invoke<string>('spreadsheet_to_csv', { bytes: Array.from(new Uint8Array(await file.arrayBuffer())) }));
   return sheetRows(await readTextFile(file), /\.csv$/i.test(file.name));
 }
 
@@ -97,7 +96,17 @@ export function ImportBudgetDialog({ open, onClose, onImported }: ImportBudgetDi
       <h2>Import a budget</h2>
       <label className="field">
         <span>Budget from your old app</span>
-        <input type="file" accept=".csv,.xlsx,.xls,.txt" aria-label="Budget from your old app" onChange={(e) => void choose(e.target.files?.[0])} />
+        {/* Choosing a file changes nothing by itself, so the dialog doesn't count it as typing. */}
+        <input
+          type="file"
+          accept={SHEET_EXTENSIONS.map((extension) => `.${extension}`).join(',')}
+          aria-label="Budget from your old app"
+          onInput={(e) => e.stopPropagation()}
+          onChange={(e) => {
+            e.stopPropagation();
+            void choose(e.target.files?.[0]);
+          }}
+        />
       </label>
       <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen(!guideOpen)} />
       {guideOpen && <ImportGuide topic="budget" />}

@@ -193,3 +193,15 @@ export function describePeriod(from: string, to: string): string {
   if (fy === ty) return `${fromMonth} ${fd}${DASH}${toMonth} ${td}, ${fy}`;
   return `${fromMonth} ${fd}, ${fy}${DASH}${toMonth} ${td}, ${ty}`;
 }
+
+// The calendar years a yearly report offers, newest first: from this year
+// down to the year of the books' first transaction (only this one without
+// any), plus the chosen year when it lies outside that range.
+export function reportYears(todayDate: string, firstDate: string | null, chosen: number): number[] {
+  const current = Number(todayDate.slice(0, 4));
+  const earliest = firstDate ? Math.min(current, Number(firstDate.slice(0, 4))) : current;
+  const years: number[] = [];
+  for (let y = current; y >= earliest; y--) years.push(y);
+  if (!years.includes(chosen)) years.push(chosen);
+  return years.sort((a, b) => b - a);
+}

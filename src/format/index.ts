@@ -23,6 +23,7 @@ export {
   makeIsoDate,
   parseDateInput,
   describePeriod,
+  reportYears,
 } from './dates';
 export type { DateRange, PeriodPresetId } from './dates';
 export { fileSizeText } from './fileSize';

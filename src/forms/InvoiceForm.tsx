@@ -595,7 +595,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
           </label>
         </div>
         {customer && (
-          <div className="field-row addresses">
+          <div className="field-row addresses align-top">
             <div className="field">
               <span>Bill to</span>
               {customerAddress ? (

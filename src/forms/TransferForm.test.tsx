@@ -34,7 +34,7 @@ describe('TransferForm', () => {
     await choose('To account', 'Savings');
     fireEvent.change(screen.getByLabelText('Amount'), { target: { value: '75' } });
     await userEvent.click(screen.getByRole('button', { name: 'Attach file…' }));
-    await screen.findByText('📎 receipt.pdf');
+    await screen.findByText('receipt.pdf');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save transfer' })));
 
     expect(await screen.findByText("This isn't available yet.", { selector: '.form-message' })).toBeTruthy();

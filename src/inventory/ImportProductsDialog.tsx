@@ -1,7 +1,7 @@
 // Importing products from another program's CSV or Excel file: a preview
 // of what is new and what exists, then one batch.
 import { useState } from 'react';
-import { FilePicker } from '../attachments';
+import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { readCsv } from '../banking';
 import type { AccountRow } from '../ledger';
 import { errorText } from '../shell';
@@ -64,7 +64,7 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
     <Dialog open onClose={() => onClose()} className="dialog import-products">
       <h2 className="dialog-title">Import products and services</h2>
       <div className="dialog-body">
-        <FilePicker accept={['csv', 'xlsx', 'xls', 'txt']} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
+        <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
         <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
         {guideOpen && <ImportGuide topic="products" />}
         {preview && (

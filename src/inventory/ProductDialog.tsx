@@ -12,8 +12,8 @@ import {
   addNewMaterials, componentRows, componentsFromRows, ComponentsEditor, type ComponentRow,
 } from './ComponentsEditor';
 import {
-  costInEffect, deleteProduct, loadComponents, loadProductCosts, removeProductCost, saveProduct,
-  type ProductCost, type ProductKind, type ProductRow,
+  costInEffect, deleteProduct, GENERAL_GOODS_TAX_CODE, loadComponents, loadProductCosts, removeProductCost, saveProduct,
+  SERVICES_TAX_CODE, type ProductCost, type ProductKind, type ProductRow,
 } from './products';
 
 const OTHER_CODE = 'other';
@@ -39,7 +39,7 @@ export interface ProductDialogProps {
 }
 
 function initialTaxChoice(product: ProductRow | null, kind: ProductKind): string {
-  if (!product) return kind === 'service' ? '1' : '0';
+  if (!product) return String(kind === 'service' ? SERVICES_TAX_CODE : GENERAL_GOODS_TAX_CODE);
   const code = product.tax_code ?? 0;
   return TAX_CATEGORIES.some((c) => c.code === code) ? String(code) : OTHER_CODE;
 }
@@ -57,7 +57,8 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
     product ? product.income_account_id : accounts.find((a) => a.type === 'income' && a.is_active)?.id ?? null,
   );
   const [costAccountId, setCostAccountId] = useState<number | null>(product?.cost_account_id ?? null);
-  const [taxable, setTaxable] = useState(product ? product.taxable === 1 : true);
+  const [taxable, setTaxable] = useState(product ? product.taxable === 1 : startKind !== 'service');
+  const [taxableChosen, setTaxableChosen] = useState(false);
   const [taxChoice, setTaxChoice] = useState(initialTaxChoice(product, startKind));
   const [otherCode, setOtherCode] = useState(product?.tax_code != null && initialTaxChoice(product, startKind) === OTHER_CODE ? String(product.tax_code) : '');
   const [isActive, setIsActive] = useState(product ? product.is_active === 1 : true);
@@ -74,8 +75,12 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
     if (product.kind === 'product') void loadComponents(product.id).then((c) => setRows(componentRows(c)));
   }, [product]);
 
+  // A new item takes the defaults of its kind as it changes, except where
+  // the user already chose otherwise.
   const changeKind = (next: ProductKind) => {
-    if (!product && taxChoice !== OTHER_CODE && (next === 'service') !== (kind === 'service')) setTaxChoice(next === 'service' ? '1' : '0');
+    const movesBetweenServiceAndGoods = !product && (next === 'service') !== (kind === 'service');
+    if (movesBetweenServiceAndGoods && taxChoice === initialTaxChoice(null, kind)) setTaxChoice(initialTaxChoice(null, next));
+    if (movesBetweenServiceAndGoods && !taxableChosen) setTaxable(next !== 'service');
     setKind(next);
   };
 
@@ -250,7 +255,17 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
                 Income account
                 <AccountPicker accounts={accounts} value={incomeAccountId} onChange={setIncomeAccountId} ariaLabel="Income account" typeOrder={['income', 'liability', 'asset', 'equity', 'expense']} />
               </label>
-              <label className="check"><input type="checkbox" checked={taxable} onChange={(e) => setTaxable(e.target.checked)} /> Charge sales tax on it</label>
+              <label className="check">
+                <input
+                  type="checkbox"
+                  checked={taxable}
+                  onChange={(e) => {
+                    setTaxable(e.target.checked);
+                    setTaxableChosen(true);
+                  }}
+                />{' '}
+                Charge sales tax on it
+              </label>
               <label className="field">
                 Tax category
                 <select value={taxChoice} onChange={(e) => setTaxChoice(e.target.value)}>

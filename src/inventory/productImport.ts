@@ -3,6 +3,7 @@
 // to the ones already here by name.
 import { parseMoney } from '../format';
 import type { ImportedProduct, ProductMatch, ProductRow } from './products';
+import { typeOfItem } from './itemTypes';
 
 type Field = 'name' | 'description' | 'price' | 'cost' | 'account' | 'taxable' | 'active' | 'category' | 'type';
 
@@ -15,7 +16,7 @@ const HEADERS: [Field, RegExp][] = [
   ['taxable', /^(taxable|sales tax|tax)$/],
   ['active', /^(active|status)$/],
   ['category', /^(category|group)$/],
-  ['type', /^(type|item type)$/],
+  ['type', /^(type|item type|product type)$/],
 ];
 
 export interface ProductFile {
@@ -74,12 +75,15 @@ export function readProductRows(rows: readonly string[][], accounts: readonly Ac
         incomeAccountId = firstIncome;
       }
     }
-    if (/inventory|stock/i.test(cell(row, 'type'))) result.stocked += 1;
+    const type = typeOfItem(cell(row, 'type'));
+    if (type.stocked) result.stocked += 1;
     const money = (field: Field) => (cell(row, field) === '' ? null : parseMoney(cell(row, field)));
     result.products.push({
-      name, description: cell(row, 'description') || null, price: money('price'), accountName, incomeAccountId,
+      name, kind: type.kind, description: cell(row, 'description') || null, price: money('price'), accountName, incomeAccountId,
       taxable: yesNo(cell(row, 'taxable')), isActive: yesNo(cell(row, 'active')) ?? true,
-      category: cell(row, 'category') || null, cost: money('cost'),
+      category: cell(row, 'category') || null,
+      // A service has no estimated cost: its costs count as they are paid.
+      cost: type.kind === 'service' ? null : money('cost'),
     });
   }
   return result;

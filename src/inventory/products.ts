@@ -10,6 +10,11 @@ import { LOAD_PRODUCTS_SQL } from './productQueries';
 
 export type ProductKind = 'product' | 'service' | 'material';
 
+// The automatic sales tax categories a new item starts at: Services for a
+// service, General goods (saved as no code) for anything else.
+export const SERVICES_TAX_CODE = 1;
+export const GENERAL_GOODS_TAX_CODE = 0;
+
 export interface ProductRow {
   id: number;
   name: string;
@@ -311,6 +316,8 @@ export async function deleteProduct(productId: number): Promise<void> {
 
 export interface ImportedProduct {
   name: string;
+  // From the file's type column; none makes a new one a product.
+  kind: ProductKind | null;
   description: string | null;
   price: number | null;
   accountName: string | null;
@@ -329,17 +336,14 @@ export interface ProductMatch {
 // One batch: a new name is inserted unless one exists in another case
 // (then nothing is added and it isn't counted); a known product gets the
 // file's values where it has them (useFile) or only where its own are empty.
+// A known product keeps its kind: turning a stocked product into a service
+// would leave its stock moves behind.
 export async function importProducts(matches: readonly ProductMatch[], useFile: boolean): Promise<{ added: number; updated: number }> {
   const writes: Write[] = [];
   const isNew: boolean[] = [];
   for (const { product, existingId } of matches) {
     if (existingId === null) {
-      writes.push({
-        sql: `INSERT INTO products (name, description, price, income_account_id, taxable, is_active, category, cost, id)
-              VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT DO NOTHING`,
-        params: [product.name, product.description || null, product.price, product.incomeAccountId, product.taxable === false ? 0 : 1,
-          product.isActive ? 1 : 0, product.category || null, product.cost, await newRowId('products')],
-      });
+      writes.push(await importInsert(product));
       isNew.push(true);
     } else {
       writes.push(importUpdate(product, existingId, useFile));
@@ -354,6 +358,20 @@ export async function importProducts(matches: readonly ProductMatch[], useFile: 
     else updated += 1;
   });
   return { added, updated };
+}
+
+// A new service gets what the product dialog gives one: no material cost and
+// the Services tax category.
+async function importInsert(product: ImportedProduct): Promise<Write> {
+  const kind: ProductKind = product.kind ?? 'product';
+  const service = kind === 'service';
+  return {
+    sql: `INSERT INTO products (name, description, price, income_account_id, taxable, is_active, category, cost, kind, no_material_cost, tax_code, id)
+          VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING`,
+    params: [product.name, product.description || null, product.price, product.incomeAccountId, product.taxable === false ? 0 : 1,
+      product.isActive ? 1 : 0, product.category || null, service ? null : product.cost, kind, service ? 1 : 0,
+      service ? SERVICES_TAX_CODE : null, await newRowId('products')],
+  };
 }
 
 function importUpdate(product: ImportedProduct, id: number, useFile: boolean): Write {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { importedText } from './ImportProductsDialog';
 import { percentChange } from './ProductDialog';
+import { typeOfItem } from './itemTypes';
 import { matchImportedProducts, readProductRows } from './productImport';
 import type { ProductRow } from './products';
 import { offerShown } from './StartingQuantitiesDialog';
@@ -24,10 +25,42 @@ describe('reading a products file', () => {
       ['Total', '', '', '', '', ''],
     ], ACCOUNTS);
     expect(file.products).toEqual([
-      { name: 'Widget', description: null, price: 125000, accountName: 'Income:Sales', incomeAccountId: 5, taxable: true, isActive: true, category: null, cost: 750 },
-      { name: 'Consulting', description: null, price: null, accountName: 'Consulting Income', incomeAccountId: 5, taxable: false, isActive: true, category: null, cost: null },
+      { name: 'Widget', kind: 'product', description: null, price: 125000, accountName: 'Income:Sales', incomeAccountId: 5, taxable: true, isActive: true, category: null, cost: 750 },
+      { name: 'Consulting', kind: 'service', description: null, price: null, accountName: 'Consulting Income', incomeAccountId: 5, taxable: false, isActive: true, category: null, cost: null },
     ]);
     expect([file.skipped, file.unmatchedAccounts, file.stocked]).toEqual([2, ['Consulting Income'], 1]);
+  });
+
+  it.each<[string, string | null, boolean]>([
+    ['Service', 'service', false],
+    ['Services', 'service', false],
+    ['Non-inventory', 'product', false],
+    ['Non-Inventory Part', 'product', false],
+    ['NonInventory', 'product', false],
+    ['Non-stock item', 'product', false],
+    ['Inventory', 'product', true],
+    ['Inventory Part', 'product', true],
+    ['Inventory Assembly', 'product', true],
+    ['Stock', 'product', true],
+    ['Stock item', 'product', true],
+    ['Product', 'product', false],
+    ['Other Charge', null, false],
+    ['', null, false],
+  ])('the type %j makes a %s, stocked: %s', (type, kind, stocked) => {
+    expect(typeOfItem(type)).toEqual({ kind, stocked });
+  });
+
+  it('counts only stocked rows as inventory and gives services no cost', () => {
+    const file = readProductRows([
+      ['Name', 'Item type', 'Cost'],
+      ['Bird seed', 'Non-inventory', '2'],
+      ['Garden design', 'Service', '40'],
+      ['Cedar feeder', 'Inventory Part', '9'],
+    ], ACCOUNTS);
+    expect(file.products.map((p) => [p.name, p.kind, p.cost])).toEqual([
+      ['Bird seed', 'product', 200], ['Garden design', 'service', null], ['Cedar feeder', 'product', 900],
+    ]);
+    expect(file.stocked).toBe(1);
   });
 
   it('without a name column there are no products', () => {

@@ -7,7 +7,11 @@ import { ReportActions } from './ReportActions';
 import { reportCsv, reportCsvFileName } from './reportCsv';
 
 // jsdom has no back end: the bridge is answered by a stand-in fetch, which
-// records the commands the page sends.
+// records the commands the page sends. jsdom cannot host a page on the
+// desktop window's "app:" scheme either, so the shell's mode is stubbed:
+// desktop unless a test says browser.
+let mode: 'desktop' | 'browser' = 'desktop';
+vi.mock('../shell/mode', async (original) => ({ ...(await original<typeof import('../shell/mode')>()), shellMode: () => mode }));
 type Answers = Record<string, { status: number; body: unknown } | undefined>;
 
 function fakeBackEnd(answers: Answers) {
@@ -121,6 +125,7 @@ describe('ReportActions print (stand-in back end)', () => {
   afterEach(() => {
     removeShortcut?.();
     removeShortcut = null;
+    mode = 'desktop';
     document.title = '';
     document.querySelectorAll('.report-run-at').forEach((line) => line.remove());
   });
@@ -169,6 +174,24 @@ describe('ReportActions print (stand-in back end)', () => {
     expect(pageRules.some((css) => /@page\s*{\s*size:\s*portrait/.test(css))).toBe(true);
     await waitFor(() => expect(document.title).toBe('Wendrosil'));
     expect([...document.querySelectorAll('style')].some((style) => style.textContent?.includes('size: portrait'))).toBe(false);
+  });
+
+  it('prints through the browser straight away in browser mode, asking the back end nothing, as often as asked', async () => {
+    mode = 'browser';
+    const backEnd = fakeBackEnd({});
+    const titles: string[] = [];
+    const print = vi.spyOn(window, 'print').mockImplementation(() => void titles.push(document.title));
+    document.title = 'Wendrosil';
+    renderActions({ title: 'Profit & Loss', when: 'This year' });
+
+    const button = screen.getByRole('button', { name: 'Print / PDF' });
+    fireEvent.click(button);
+    await waitFor(() => expect(print).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(document.title).toBe('Wendrosil'));
+    fireEvent.click(button);
+    await waitFor(() => expect(print).toHaveBeenCalledTimes(2));
+    expect(titles).toEqual(['Profit & Loss (This year)', 'Profit & Loss (This year)']);
+    expect(backEnd.sent()).toEqual([]);
   });
 
   it('is the button Ctrl+P presses, and says so', async () => {

@@ -1,7 +1,9 @@
 // Printing the shown page: through the window's native print panel, with a
 // job title and a footer, or through the web view's own print where there
-// is no native window (the browser mode).
-import { invoke } from '../shell';
+// is no native window. In browser mode there never is one, so the browser's
+// own print is used straight away: asking the back end first would only
+// fail, leaving a failed request in the console.
+import { invoke, shellMode } from '../shell';
 import { safeFileName } from '../ui/csv';
 import { fitForPrint } from './fitForPrint';
 import './print.css';
@@ -47,6 +49,10 @@ export async function printPage(landscape = false, title?: string | null, { cove
   if (title) document.title = title;
   try {
     fitForPrint(landscape);
+    if (shellMode() === 'browser') {
+      printThroughWebView(landscape);
+      return;
+    }
     const footer = printFooter();
     try {
       await invoke('print_window', { landscape, title: printTitle(title), footer, coverPage });

@@ -135,8 +135,8 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
     }
   };
 
-  const input = (label: string, field: keyof PartyForm, placeholder?: string) => (
-    <label className="field">
+  const input = (label: string, field: keyof PartyForm, placeholder?: string, size: '' | ' wide' | ' narrow' = '') => (
+    <label className={`field${size}`}>
       <span>{label}</span>
       <input placeholder={placeholder} value={String(form[field] ?? '')} onChange={(e) => set({ [field]: e.target.value } as Partial<PartyForm>)} />
     </label>
@@ -166,9 +166,9 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
         </div>
         {input('Name on checks', 'checkName', form.name.trim() || 'Same as the name')}
         <div className="field-row">
-          {input('Email', 'email', 'Separate several with commas')}
-          {input('Phone', 'phone')}
-          {input('Mobile', 'mobile')}
+          {input('Email', 'email', 'Separate several with commas', ' wide')}
+          {input('Phone', 'phone', undefined, ' narrow')}
+          {input('Mobile', 'mobile', undefined, ' narrow')}
         </div>
         <div className="field-row">
           {input('Fax', 'fax')}

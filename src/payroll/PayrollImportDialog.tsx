@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { FilePicker } from '../attachments';
+import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { parseCsv } from '../banking';
 import { isBankOrCard } from '../ledger';
 import { errorText } from '../shell';
@@ -92,7 +92,7 @@ export function PayrollImportDialog({ guideOpen = false, onClose }: PayrollImpor
           Payroll report <HelpDot guide="import" section="payroll">How to export it</HelpDot>
         </span>
         <FilePicker
-          accept={['csv', 'xlsx', 'xls', 'txt']}
+          accept={SHEET_EXTENSIONS}
           chosen={file?.name ?? null}
           types="CSV or Excel"
           onFile={readFile}

@@ -1,7 +1,8 @@
 import { Fragment, useState } from 'react';
-import { addDays, describePeriod, formatDate, formatMoney, today } from '../format';
+import { addDays, describePeriod, formatDate, formatMoney, reportYears, today } from '../format';
 import { centsForCsv, COMPUTER_WORD, HelpDot, useQuery } from '../ui';
 import { PeriodPicker, periodMeta, ReportFrame, settledState, useReportRange } from '../reports';
+import { firstTransactionDate } from '../ledger';
 import { isEncryptedValue, maskedNumber } from '../secure';
 import { loadEmployees } from './employees';
 import { liabilityReport } from './liabilities';
@@ -287,14 +288,13 @@ function ssnText(value: string | null | undefined): string {
   return maskedNumber(value);
 }
 
-export function PayrollWagesPage({ onOpenEmployee, firstYear }: { onOpenEmployee: (id: number) => void; firstYear?: number | null }) {
+export function PayrollWagesPage({ onOpenEmployee }: { onOpenEmployee: (id: number) => void }) {
   const day = today();
   const [year, setYear] = useState(() => defaultWageYear(day));
   const [periodId, setPeriodId] = useState(0);
   const state = useQuery(() => loadWages(year, periodId), [year, periodId]);
-  const current = Number(day.slice(0, 4));
-  const years = Array.from({ length: Math.max(1, current - (firstYear ?? current) + 1) }, (_, i) => current - i);
-  if (!years.includes(year)) years.push(year);
+  const first = useQuery(firstTransactionDate, []);
+  const years = reportYears(day, first.status === 'ok' ? first.data : null, year);
   const periodName = periodId === 0 ? String(year) : `Q${periodId} ${year}`;
   return (
     <ReportFrame

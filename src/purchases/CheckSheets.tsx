@@ -8,7 +8,7 @@ const inches = (n: number) => `${n}in`;
 function Field({ field }: { field: PlacedField }) {
   return (
     <div
-      className={`check-field check-${field.field}`}
+      className={`check-sheet-field check-${field.field}`}
       data-field={field.field}
       style={{
         left: inches(field.left),

@@ -4,7 +4,7 @@ import { formatDate, formatMoney, PERIOD_PRESETS, periodRange, today } from '../
 import { isBankOrCard, loadAccounts, type AccountRow } from '../ledger';
 import { printPage, saveCsvFile } from '../output';
 import { errorText } from '../shell';
-import { AccountPicker, DateField, PageStatus, PinButton, SplitButton, toCsv, useAccountLabel, useQuery, useSpotState } from '../ui';
+import { AccountPicker, DateField, PageStatus, PaperclipIcon, PinButton, SplitButton, toCsv, useAccountLabel, useQuery, useSpotState } from '../ui';
 import { ChecksWaitingNotice } from './ChecksWaitingNotice';
 import { CreateAchFileDialog } from './CreateAchFileDialog';
 import {
@@ -108,7 +108,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
                 <td>{row.paid_from_id === null ? '' : labelById(row.paid_from_id)}</td>
                 <td>{row.memo ?? ''}</td>
                 <td className="num">{formatMoney(row.total)}</td>
-                <td>{row.attachments > 0 && <span title={`${row.attachments} attached`}>📎</span>}</td>
+                <td>{row.attachments > 0 && <span role="img" aria-label={`${row.attachments} attached`} title={`${row.attachments} attached`}><PaperclipIcon /></span>}</td>
               </tr>
             ))}
           </tbody>
@@ -133,7 +133,7 @@ export function ExpensesPage({ onOpen, onNew }: ExpensesPageProps) {
         <h1 className="page-title">Expenses</h1>
         <PinButton />
         <span className="spacer" />
-        {note && <span className="muted">{note}</span>}
+        {note && <span className="muted no-print">{note}</span>}
         <SplitButton
           label="New expense"
           onClick={onNew}

@@ -57,7 +57,7 @@ export function Vendors1099Page({ onOpenVendor }: { onOpenVendor: (id: number) =
         <h1 className="page-title">1099 vendors</h1>
         <PinButton />
         <span className="spacer" />
-        {note && <span className="muted">{note}</span>}
+        {note && <span className="muted no-print">{note}</span>}
         <label className="field narrow">
           <span>Year</span>
           <select value={year} onChange={(e) => setYear(Number(e.target.value))}>
@@ -76,7 +76,7 @@ export function Vendors1099Page({ onOpenVendor }: { onOpenVendor: (id: number) =
         />
       </div>
       {state.status !== 'ok' && <PageStatus state={state} />}
-      {state.status === 'ok' && <p className="muted">{intro1099(threshold, year)}</p>}
+      {state.status === 'ok' && <p className="muted no-print">{intro1099(threshold, year)}</p>}
       {state.status !== 'ok' ? null : tracked.length === 0 ? (
         <p className="placeholder-line">No vendors are marked for 1099s yet. Open a vendor, choose Edit, and tick “Track for 1099”.</p>
       ) : (

@@ -3,7 +3,7 @@
 // The page that prints it only places these boxes.
 import { readStored, writeStored } from '../companyData';
 import { formatDate, formatMoney } from '../format';
-import { invoke } from '../shell';
+import { invoke, shellMode } from '../shell';
 import { COMPUTER_WORD } from '../ui';
 import type { CheckStub, CheckToPrint, StubBill } from './checks';
 
@@ -201,11 +201,16 @@ export function leaveCheckPrintMode(): void {
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 // Prints the sheets already rendered: after a frame and a moment for layout,
-// through the window's print panel, or the web view's own print without one.
+// through the window's print panel, or the web view's own print without one
+// (always so in browser mode, which has no print panel to ask for).
 export async function printCheckSheets(title: string): Promise<void> {
   await nextFrame();
   await new Promise((resolve) => setTimeout(resolve, 50));
   enterCheckPrintMode();
+  if (shellMode() === 'browser') {
+    window.print();
+    return;
+  }
   try {
     await invoke('print_window', { landscape: false, title, footer: null, coverPage: false, paper: 'letter' });
   } catch {

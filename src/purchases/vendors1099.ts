@@ -2,7 +2,7 @@
 // paid from bank accounts (what counts) and by card (reported by the card
 // company), who is marked for 1099s, and what a form still lacks.
 import { getDatabase } from '../db';
-import { formatMoney } from '../format';
+import { formatMoney, reportYears } from '../format';
 import { decryptFields, isEncryptedValue } from '../secure';
 import { centsForCsv, COMPUTER_WORD, type CsvValue } from '../ui';
 
@@ -83,14 +83,7 @@ export async function firstTransactionDate(): Promise<string | null> {
   return row?.date ?? null;
 }
 
-export function years1099(today: string, firstDate: string | null, chosen: number): number[] {
-  const current = Number(today.slice(0, 4));
-  const earliest = firstDate ? Math.min(current, Number(firstDate.slice(0, 4))) : current;
-  const years: number[] = [];
-  for (let y = current; y >= earliest; y--) years.push(y);
-  if (!years.includes(chosen)) years.push(chosen);
-  return years.sort((a, b) => b - a);
-}
+export const years1099 = reportYears;
 
 export function maskedTaxId(taxId: string | null): string {
   const digits = (taxId ?? '').replace(/\D/g, '');

@@ -162,7 +162,7 @@ export function InvoicePrintPage({ kind, id, email, onBack, onEdit, onConvert }:
         }
       />
       {data && !company.address && (
-        <p className="muted">
+        <p className="muted document-tip no-print">
           {`Tip: add your business address, email, and phone in Company settings (click your company name at the top left) so they appear on ${kind === 'invoice' ? 'invoices' : data.naming.plural.toLowerCase()}.`}
         </p>
       )}

@@ -24,7 +24,7 @@ describe('PinButton', () => {
     expect(button.title).toBe('Add to Shortcuts');
     act(() => fireEvent.click(button));
     const pinned = screen.getByRole('button', { name: 'Remove Banking from Shortcuts' });
-    expect(pinned.className).toBe('pin-ribbon pinned');
+    expect(pinned.className).toBe('pin-ribbon pinned no-print');
     expect(pinned.getAttribute('aria-pressed')).toBe('true');
     expect(window.localStorage.getItem('wendrosil.shortcuts')).toBe('["banking"]');
   });

@@ -9,6 +9,7 @@ export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';
 export { Switch } from './Switch';
 export { HelpDot } from './HelpDot';
+export { PaperclipIcon } from './icons';
 export type { HelpDotProps } from './HelpDot';
 export type { SwitchProps } from './Switch';
 export type { DialogProps, ConfirmDialogProps } from './Dialog';

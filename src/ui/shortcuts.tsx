@@ -46,7 +46,7 @@ export function PinButton() {
   return (
     <button
       type="button"
-      className={isPinned ? 'pin-ribbon pinned' : 'pin-ribbon'}
+      className={isPinned ? 'pin-ribbon pinned no-print' : 'pin-ribbon no-print'}
       aria-pressed={isPinned}
       aria-label={isPinned ? `Remove ${target.label} from Shortcuts` : `Add ${target.label} to Shortcuts`}
       title={isPinned ? 'Remove from Shortcuts' : 'Add to Shortcuts'}

@@ -42,10 +42,11 @@ describe('banking screens', () => {
     await s.page.getByRole('button', { name: 'More banking actions' }).click();
     await s.page.getByRole('menuitem', { name: label }).click();
   };
-  const importFile = async (name: string, text: string) => {
+  const importFile = async (name: string, text: string | Buffer) => {
     await menuAction('Import file');
     const dialog = s.page.locator('dialog.import-bank-file');
-    await dialog.locator('input[type="file"]').setInputFiles({ name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+    const buffer = typeof text === 'string' ? Buffer.from(text) : text;
+    await dialog.locator('input[type="file"]').setInputFiles({ name, mimeType: 'text/plain', buffer });
     return dialog;
   };
   // The statement's running balance brings the balance check up after the
@@ -323,5 +324,28 @@ describe('banking screens', () => {
     await page.locator('dialog.confirm-dialog').getByRole('button', { name: 'Delete' }).click();
     await toast('Deleted 2 lines.');
     expect(await s.select("SELECT COUNT(*) AS n FROM bank_lines WHERE status = 'new'")).toEqual([{ n: 0 }]);
+  });
+  test('a statement file in the Windows character set its header names shows its names as the bank wrote them', async () => {
+    // É, the dash and the curly quotes are one byte each in Windows-1252.
+    const qfx = Buffer.from(
+      [
+        'OFXHEADER:100',
+        'DATA:OFXSGML',
+        'VERSION:102',
+        'SECURITY:NONE',
+        'ENCODING:USASCII',
+        'CHARSET:1252',
+        '',
+        '<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>',
+        '<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20250410<TRNAMT>-8.40<FITID>w-1<NAME>CAF\xc9 M\xc9TRO \x96 \x93LUNCH\x94</STMTTRN>',
+        '</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>',
+      ].join('\r\n'),
+      'latin1',
+    );
+    const dialog = await importFile('windows.qfx', qfx);
+    await dialog.getByText('Preview: 1 transaction', { exact: true }).waitFor();
+    await dialog.getByText('CAFÉ MÉTRO – “LUNCH”', { exact: true }).waitFor();
+    await saveScreenshot(s.page, 'banking-import-windows-charset');
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
   });
 });

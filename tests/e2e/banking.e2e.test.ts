@@ -5,6 +5,7 @@ import {
   transactionsOfBankLines, unmatchedAccountTransactions, autoAddByRules, type BankingAccount, type ImportedLine,
 } from '../../src/banking';
 import { openDocuments } from '../../src/banking/ledgerLink';
+import { findOpeningEntry, openingBalanceEquityId } from '../../src/ledger';
 import { bridgeCalls, startApp, type RunningApp } from './harness';
 import { pageCodeTalksTo } from './pageOnApp';
 
@@ -154,6 +155,44 @@ describe('banking', () => {
     expect((await loadBankChecks()).get(ids.checking)).toEqual({ bank: 123, asOf: '2025-04-30', books, reconciled: false, outstanding: [] });
   });
 
+  // The balance check after an import: a line of a charge entered by hand
+  // counts once, and a file whose starting balance the books agree with has
+  // nothing missing before it, however long after the opening balance.
+  test('the balance check counts a line already in the books once, and a starting balance the books agree with raises nothing', async () => {
+    for (const name of ['amex', 'operating']) ids[name] = (await ok('new_row_id', { table: 'accounts' })) as number;
+    await ok('save_together', {
+      writes: [
+        { sql: "INSERT INTO accounts (id, code, name, type, subtype) VALUES ($1, '2102', 'Amex', 'liability', 'credit_card')", params: [ids.amex] },
+        { sql: "INSERT INTO accounts (id, code, name, type, subtype) VALUES ($1, '1002', 'Operating', 'asset', 'bank')", params: [ids.operating] },
+      ],
+    });
+    const noOpening = { liability: true, findOpeningEntry: async () => null };
+
+    await save({ kind: 'expense', date: '2025-02-03', splits: [{ accountId: ids.amex, amount: -4550 }, { accountId: officeSupplies, amount: 4550 }] });
+    const charge: ImportedLine = { date: '2025-02-04', amount: -4550, description: 'OFFICE DEPOT 0042', externalId: 'ofx:amex-1' };
+    const statement = { lines: [charge], result: { lines: [charge], problems: [], bankBalance: { date: '2025-02-28', amount: -4550 } } };
+    expect((await importFile(ids.amex, statement, 'amex.qfx', noOpening)).comparison).toBe(
+      '✓ Matches your bank: 45.50 on 02/28/2025, once the imported lines are added.',
+    );
+    expect((await loadBankChecks()).get(ids.amex)?.books).toBe(-4550);
+    // Once matched, the line stands for the charge and still counts once.
+    const [lineId] = await lineIds(['ofx:amex-1']);
+    const [{ id: chargeId }] = await select<{ id: number }>('SELECT transaction_id AS id FROM splits WHERE account_id = $1', [ids.amex]);
+    await ok('match_bank_lines', { lineIds: [lineId], transactionIds: [chargeId] });
+    expect(await booksBalanceWithWaiting(ids.amex, '2025-02-28')).toBe(-4550);
+
+    const equity = await openingBalanceEquityId();
+    await save({ kind: 'journal', date: '2025-01-01', splits: [{ accountId: ids.operating, amount: 100000 }, { accountId: equity, amount: -100000 }] });
+    await save({ kind: 'expense', date: '2025-01-10', splits: [{ accountId: ids.operating, amount: -10000 }, { accountId: officeSupplies, amount: 10000 }] });
+    const text = ['Date,Description,Amount,Balance', '01/21/2025,COFFEE HOUSE,-50.00,850.00', '01/25/2025,CLIENT DEPOSIT,200.00,1050.00'].join('\n');
+    const file = readChosenFile('january.csv', text, '2025-01-31');
+    const outcome = await importFile(ids.operating, previewOf(fileLines(file), null, false, file.kind), 'january.csv', {
+      liability: false,
+      findOpeningEntry,
+    });
+    expect([outcome.issue, outcome.comparison]).toEqual([null, '✓ Matches your bank: 1,050.00 on 01/25/2025, once the imported lines are added.']);
+  });
+
   test('recording lines: an expense with a new payee, a payment of two invoices, and a match with a payment in one write', async () => {
     const accounts = await select<BankingAccount>('SELECT * FROM accounts');
     const payees = await select<{ id: number; name: string }>('SELECT id, name FROM payees');
@@ -216,7 +255,7 @@ describe('banking', () => {
       '07/04/2025,BOOKSHOP,-20.00,1415.50', '07/05/2025,GAS STATION,-35.00,1380.50', 'Total,,380.50,',
     ].join('\n');
     const file = readChosenFile('july.csv', text, '2025-07-31');
-    const preview = previewOf(fileLines(file), null, false);
+    const preview = previewOf(fileLines(file), null, false, file.kind);
     expect(preview.heading).toBe('Preview: 5 transactions');
     const context = { liability: false, findOpeningEntry: async () => null };
     const outcome = await importFile(ids.savings, preview, 'july.csv', context);

@@ -165,3 +165,16 @@ export function bridgeCalls(app: () => RunningApp) {
   };
   return { ok, refused };
 }
+
+// The texts on the page holding a pictograph that only a colour emoji font
+// draws (many systems have none, and show an empty box): icons must be drawn
+// instead.
+export async function pictographTexts(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const found: string[] = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode())
+      if (/[\u{1F000}-\u{1FAFF}]/u.test(node.textContent ?? '')) found.push((node.textContent ?? '').trim());
+    return found;
+  });
+}

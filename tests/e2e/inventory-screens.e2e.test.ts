@@ -1,7 +1,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { saveScreenshot } from './harness';
+import { repoRoot, saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
 
 // Inventory in Chromium, as a new user meets it: a material and a product on
@@ -185,6 +185,47 @@ describe('inventory screens', () => {
     await page.getByText("Added 1 product or service; 1 you already had got the file's missing details.").waitFor();
     expect(await s.select("SELECT name, price FROM products WHERE kind = 'product' ORDER BY name")).toEqual([
       { name: 'Birdhouse', price: 4000 }, { name: 'Feeder', price: 1200 },
+    ]);
+  });
+});
+
+// A new user's first import of another application's product list, as an
+// OpenDocument spreadsheet with services, non-inventory and inventory items.
+describe('importing a product list', () => {
+  const s = ledgerSession();
+
+  const openImport = async () => {
+    await s.page.getByRole('button', { name: 'Import or export products and services' }).click();
+    await s.page.getByRole('menuitem', { name: 'Import products and services…' }).click();
+    return s.page.locator('dialog.import-products');
+  };
+
+  test('a refused file closes without asking; a workbook brings each item in as its type says', async () => {
+    const { page, app } = s;
+    await dismissWelcome(page);
+    await s.go('Products & services', 'Sales');
+    await page.getByText('No products or services yet.', { exact: false }).waitFor();
+
+    const notes = join(app.home, 'notes.pdf');
+    writeFileSync(notes, '%PDF-1.4\n');
+    let importer = await openImport();
+    await importer.locator('input[type="file"]').setInputFiles(notes);
+    await importer.getByText('Choose a CSV or Excel file.').waitFor();
+    await importer.getByRole('button', { name: 'Cancel' }).click();
+    await importer.waitFor({ state: 'detached' });
+
+    importer = await openImport();
+    await importer.locator('input[type="file"]').setInputFiles(join(repoRoot, 'native/src/spreadsheet/testdata/product-list.ods'));
+    await importer.getByText('3 in the file: 3 new, 0 you already have (missing details get filled in).').waitFor();
+    await saveScreenshot(page, 'import-products-preview');
+    await importer.getByRole('button', { name: 'Import 3' }).click();
+    await page.getByText('Added 3 products and services.').waitFor();
+    await page.getByRole('region', { name: 'Do you keep stock?' }).getByText('1 item in your file is inventory.').waitFor();
+    await saveScreenshot(page, 'import-products-offer');
+    expect(await s.select('SELECT name, kind, price, no_material_cost, tax_code FROM products ORDER BY name')).toEqual([
+      { name: 'Bird seed', kind: 'product', price: 850, no_material_cost: 0, tax_code: null },
+      { name: 'Cedar feeder', kind: 'product', price: 2500, no_material_cost: 0, tax_code: null },
+      { name: 'Garden design', kind: 'service', price: 12000, no_material_cost: 1, tax_code: 1 },
     ]);
   });
 });

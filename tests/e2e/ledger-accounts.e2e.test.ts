@@ -67,6 +67,32 @@ describe('chart of accounts', () => {
     ]);
   });
 
+  test('only balance-sheet accounts take an opening balance, and theirs is recorded', async () => {
+    const { page } = s;
+    await page.getByRole('button', { name: 'New account' }).click();
+    const dialog = page.locator('dialog.account-editor');
+    await dialog.getByLabel('What kind of account?').selectOption('expense');
+    await dialog.getByLabel('Name').fill('Freight');
+    await expect.poll(() => dialog.getByLabel('Opening balance').count()).toBe(0);
+    await dialog.getByLabel('What kind of account?').selectOption('fixed_asset');
+    await dialog.getByLabel('Name').fill('Delivery van');
+    await dialog.getByLabel('Opening balance').fill('18,000');
+    await dialog.getByLabel('As of').fill('01/01/2025');
+    await dialog.getByLabel('As of').blur();
+    await saveScreenshot(page, 'new-fixed-asset-account');
+    await dialog.getByRole('button', { name: 'Add account' }).click();
+    await page.getByText('Added Delivery van.').waitFor();
+    expect(
+      await s.select(
+        `SELECT a.name, s.amount, t.date, t.memo FROM transactions t JOIN splits s ON s.transaction_id = t.id JOIN accounts a ON a.id = s.account_id
+          WHERE t.memo = 'Opening balance: Delivery van' ORDER BY s.amount DESC`,
+      ),
+    ).toEqual([
+      { name: 'Delivery van', amount: 1800000, date: '2025-01-01', memo: 'Opening balance: Delivery van' },
+      { name: 'opening balance equity', amount: -1800000, date: '2025-01-01', memo: 'Opening balance: Delivery van' },
+    ]);
+  });
+
   test('the chart offers to merge two receivable accounts into the one with the larger balance', async () => {
     const { page } = s;
     const second = (await s.ok('new_row_id', { table: 'accounts' })) as number;

@@ -1,7 +1,7 @@
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
-import { dismissWelcome, ledgerSession } from './ledgerSession';
+import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 
 // Payroll as a new user meets it in Chromium: an employee, a pay schedule, a
 // payroll service's report imported (and imported again), a payroll entered
@@ -212,6 +212,16 @@ describe('payroll screens', () => {
     await page.getByRole('row', { name: /Ann Lee ••6789 1,000\.00 1,000\.00 100\.00 1,000\.00 23\.50/ }).waitFor();
     expect(await page.getByRole('columnheader', { name: /Social Security wages/ }).count()).toBe(0);
     expect(await page.locator('body').innerText()).not.toContain('123-45-6789');
+  });
+
+  test('the W-2 report offers every year back to the books’ first transaction', async () => {
+    const { page } = s;
+    await s.save({ kind: 'journal', date: '2024-06-01', memo: 'Earlier books', splits: [{ accountId: STARTER.officeSupplies, amount: 1000 }, { accountId: STARTER.sales, amount: -1000 }] });
+    await openReport('Wages for W-2s and 941s');
+    const year = page.getByLabel('Calendar year');
+    await expect.poll(() => year.locator('option').allInnerTexts()).toEqual(['2026', '2025', '2024']);
+    await year.selectOption('2025');
+    await page.getByText('No paychecks in 2025.', { exact: true }).waitFor();
   });
 
   test('Payroll summary, Payroll details and Payroll tax liability', async () => {

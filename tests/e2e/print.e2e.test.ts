@@ -233,8 +233,16 @@ describe('print fitting and printing in Chromium', () => {
   });
 
   describe('the audit log page', () => {
-    test('"Print / PDF" prints through the web view in browser mode, titled with the period', async () => {
+    test('"Print / PDF" prints through the browser in browser mode, titled with the period, with no failing call, as often as asked', async () => {
       const page = await openApp();
+      const printWindowCalls: string[] = [];
+      const consoleErrors: string[] = [];
+      page.on('request', (request) => {
+        if (request.url().includes('/ipc/print_window')) printWindowCalls.push(request.url());
+      });
+      page.on('console', (message) => {
+        if (message.type() === 'error') consoleErrors.push(message.text());
+      });
       const search = page.locator('.top-bar input[aria-label="Search"]');
       await search.click();
       await search.fill('audit log');
@@ -256,6 +264,16 @@ describe('print fitting and printing in Chromium', () => {
         'Audit log (Last 30 days)',
       ]);
       await expect(page.title()).resolves.not.toBe('Audit log (Last 30 days)');
+      // The browser's print is the way in browser mode: the back end, which
+      // has no window to print, is not asked first.
+      expect(printWindowCalls).toEqual([]);
+      expect(consoleErrors).toEqual([]);
+
+      // On paper: the log, without the page's explanation or its heading's buttons.
+      await page.emulateMedia({ media: 'print' });
+      await expect(page.getByText('Every change to your books is recorded automatically').isVisible()).resolves.toBe(false);
+      await expect(page.locator('.page-header button:visible').count()).resolves.toBe(0);
+      await expect(page.getByRole('heading', { name: 'Audit log' }).isVisible()).resolves.toBe(true);
       await page.close();
     });
   });

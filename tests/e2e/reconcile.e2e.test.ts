@@ -1,7 +1,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, test } from 'vitest';
-import { saveScreenshot } from './harness';
+import { pictographTexts, saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 import { textPdf } from './textPdf';
 
@@ -56,11 +56,14 @@ describe('reconcile page', () => {
       statement,
       textPdf([['Account XXXX1234', 'Statement period 03/01/2025 to 03/31/2025', 'Previous Balance    $0.00', 'Ending Balance    $900.00']], 16),
     );
-    await page.getByRole('button', { name: '📎 Attach statement…' }).click();
+    expect(await pictographTexts(page)).toEqual([]);
+    await page.getByRole('button', { name: 'Attach statement…' }).locator('svg.inline-icon').waitFor();
+    await saveScreenshot(page, 'reconcile-attach');
+    await page.getByRole('button', { name: 'Attach statement…' }).click();
     const panel = page.getByRole('dialog', { name: 'Open' });
     await panel.getByLabel('Path').fill(statement);
     await panel.getByRole('button', { name: 'OK' }).click();
-    await page.getByText('📎 March statement.pdf').waitFor();
+    await page.locator('.statement-name', { hasText: 'March statement.pdf' }).locator('svg.inline-icon').waitFor();
     await page.getByText('Read account ••1234, ending 03/31/2025, balance 900.00. Check them against the statement.').waitFor({ timeout: 120_000 });
     expect(await page.getByLabel('Statement ending balance').inputValue()).toBe('900.00');
     expect(await difference()).toBe('(100.00)');
@@ -80,8 +83,10 @@ describe('reconcile page', () => {
     expect(await s.select('SELECT COUNT(*) AS n FROM reconcile_drafts')).toEqual([{ n: 0 }]);
     const past = page.getByRole('region', { name: 'Past reconciliations' });
     await past.getByRole('row', { name: /03\/31\/2025\s*900\.00\s*2/ }).waitFor();
-    await past.getByRole('button', { name: '📎 View' }).waitFor();
+    await past.getByRole('button', { name: 'View', exact: true }).locator('svg.inline-icon').waitFor();
+    expect(await pictographTexts(page)).toEqual([]);
     await page.getByText('Statement of 03/31/2025').waitFor();
+    await saveScreenshot(page, 'reconcile-past');
   }, 240_000);
 
   test('a second statement left half done comes back as it was', async () => {

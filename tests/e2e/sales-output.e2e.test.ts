@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
+import { pdfFirstPageWords, savePdfPicture } from './pdfPages';
 
 // Documents going out, in Chromium as a new user would send them: a saved
 // invoice's printed page from its form, e-mailing in browser mode (which
@@ -54,6 +55,52 @@ describe('documents going out', () => {
     await page.getByRole('status').filter({ hasText: NO_PDF }).waitFor();
     await page.getByRole('button', { name: '← Back' }).click();
     await page.getByRole('heading', { name: 'Invoices' }).waitFor();
+  });
+
+  test('the printed invoice sets its totals in label and amount columns at the right, and leaves the screen tip off the paper', async () => {
+    const { page } = s;
+    await dismissWelcome(page);
+    await seed();
+    const checking = (await s.ok('new_row_id', { table: 'accounts' })) as number;
+    await s.write({ sql: "INSERT INTO accounts (id, name, type, subtype, detail) VALUES ($1, 'Print Checking', 'asset', 'bank', 'checking')", params: [checking] });
+    const invoice = await s.save({
+      kind: 'invoice', date: '2025-06-02', dueDate: '2025-07-02', reference: '1002', payeeId: ids.acme,
+      splits: [{ accountId: STARTER.receivable, amount: 150_000 }, { accountId: STARTER.sales, amount: -150_000, memo: 'Website design', quantity: 1, unitPrice: 150_000 }],
+    });
+    await s.save({
+      kind: 'payment', date: '2025-06-10', payeeId: ids.acme, splits: [{ accountId: checking, amount: 50_000 }, { accountId: STARTER.receivable, amount: -50_000 }],
+      applications: [{ invoiceId: invoice, amount: 50_000 }],
+    });
+    // Written behind the page's back: a reload shows the list as it is now.
+    await page.reload();
+    await page.waitForSelector('html[data-booted="1"]');
+    await openFromList('Invoices', '1002');
+    await page.getByRole('button', { name: 'Print / PDF' }).click();
+    await page.locator('article.printed-document').getByText('Invoice #1002').waitFor();
+    // A company without an address is told how to add one, on screen only.
+    await page.getByText(/^Tip: add your business address/).waitFor();
+
+    const pdf = await page.pdf({ format: 'Letter' });
+    savePdfPicture(pdf, 'invoice-printed-pdf');
+    const { pageWidth, words } = pdfFirstPageWords(pdf);
+    expect(words.map((w) => w.text).join(' ')).not.toContain('Tip:');
+    const word = (text: string) => {
+      const found = words.filter((w) => w.text === text);
+      expect(found, text).toHaveLength(1);
+      return found[0];
+    };
+    const pairs = [['Total', '$1,500.00'], ['Payments', '−$500.00'], ['Balance', '$1,000.00']].map(([label, amount]) => ({ label: word(label), amount: word(amount) }));
+    for (const { label, amount } of pairs) {
+      expect(Math.abs(label.yMin - amount.yMin), `${label.text} on the line of ${amount.text}`).toBeLessThan(2);
+      expect(amount.xMin).toBeGreaterThan(label.xMax + 10);
+      expect(label.xMin, `${label.text} in the right half`).toBeGreaterThan(pageWidth / 2);
+    }
+    // One column of labels, one of amounts with their right edges lined up.
+    expect(new Set(pairs.map((p) => Math.round(p.label.xMin))).size).toBe(1);
+    const rights = pairs.map((p) => p.amount.xMax);
+    expect(Math.max(...rights) - Math.min(...rights)).toBeLessThan(1);
+    expect(pairs[0].label.yMin).toBeLessThan(pairs[1].label.yMin);
+    expect(pairs[1].label.yMin).toBeLessThan(pairs[2].label.yMin);
   });
 
   test('an invoice saved with "Save and make recurring…" opens the recurring dialog; "Save and email PDF" opens its printed page', async () => {

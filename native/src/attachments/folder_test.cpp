@@ -163,7 +163,9 @@ TEST_F(AttachmentsFolderTest, OpeningHandsTheFileToTheDesktopOrSaysWhereItIsMiss
   auto stored = store(source("bill.pdf", "b"), {"Bills", "2025", "03"});
   ASSERT_TRUE(stored);
   ASSERT_TRUE(attachments::open_stored_attachment(company, stored->stored_name));
-  for (int i = 0; i < 100 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The opener runs apart: wait for its whole line, not only for the file.
+  for (int i = 0; i < 500 && !read_file(log).ends_with("\n"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read_file(log), (folder / "Bills/2025/03/bill.pdf").string() + "\n");
 
   // The company file moved without its folder.

@@ -1,15 +1,16 @@
 #include "bank_lines/read_bank_file.hpp"
 
 #include <fcntl.h>
-#include <unicode/ustring.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
-#include "company/file_names.hpp"
+#include "bank_lines/statement_text.hpp"
 #include "lib/app.hpp"
 #include "picked/picked.hpp"
 #include "spreadsheet/workbook_to_csv.hpp"
@@ -21,7 +22,13 @@ using lib::fail;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kAccepted = {"csv", "ofx", "qfx", "qbo", "txt", "xls", "xlsx"};
+// Workbooks go through the spreadsheet conversion, the rest is text.
+constexpr std::array<std::string_view, 5> kWorkbooks = {"xlsx", "xlsm", "xlsb", "xls", "ods"};
+constexpr std::array<std::string_view, 5> kTexts = {"csv", "ofx", "qfx", "qbo", "txt"};
+
+bool is_one_of(std::string_view extension, std::span<const std::string_view> list) {
+  return std::find(list.begin(), list.end(), extension) != list.end();
+}
 
 // Up to `limit` bytes of the file: a file larger than any the import takes is
 // never read whole just to be refused.
@@ -46,43 +53,19 @@ lib::Result<std::vector<std::uint8_t>> read_at_most(const std::string& path, std
   return bytes;
 }
 
-// UTF-16 code units of either byte order, turned into UTF-8 by ICU with
-// every unpaired surrogate substituted; an odd last byte is one more U+FFFD.
-std::string utf16_text(std::string_view bytes, bool big_endian) {
-  std::vector<UChar> units(bytes.size() / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]), second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<UChar>(big_endian ? (first << 8) | second : (second << 8) | first);
-  }
-  std::string text(units.size() * 3, '\0');  // three bytes of UTF-8 at most for each unit
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, units.data(),
-                     static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &status);
-  text.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-  if (bytes.size() % 2 != 0) text += "\xEF\xBF\xBD";
-  return text;
-}
-
 }  // namespace
-
-std::string statement_text(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return utf16_text(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return utf16_text(bytes.substr(2), true);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  return company::lossy_text(std::string(bytes));
-}
 
 lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
   const std::string extension = bank_file_extension(path);
-  if (std::find(kAccepted.begin(), kAccepted.end(), extension) == kAccepted.end())
+  const bool workbook = is_one_of(extension, kWorkbooks);
+  if (!workbook && !is_one_of(extension, kTexts))
     return fail("Choose a CSV, Excel, OFX, QFX, or QBO file.");
   if (!app.picked_paths.contains(path)) return fail(picked::not_picked_text);
   auto bytes = read_at_most(path, lib::kMaxFileBytes + 1);
   if (!bytes) return bytes.failure();
   if (bytes->size() > lib::kMaxFileBytes) return fail(lib::kFileTooLargeText);
-  if (extension == "xls" || extension == "xlsx") {
+  if (workbook) {
     auto csv = spreadsheet::workbook_to_csv(*bytes);
     if (!csv) return csv.failure();
     return json(std::move(*csv));

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a bank statement file the user picked or dropped: workbooks as the
-// CSV text of their first sheet with cells, every other kind as its text.
+// CSV text of their first sheet with cells, every other kind as its text
+// (statement_text).
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,12 +15,6 @@ namespace bank_lines {
 // {path}: the file's text as a JSON string. Checks run in this order:
 // extension, picked path, read, size.
 lib::Result<nlohmann::ordered_json> read_bank_file(lib::App& app, const lib::Args& args);
-
-// A statement file's bytes as text: UTF-16 in either byte order behind its
-// byte-order mark, UTF-8 with or without one; the mark is dropped, and a
-// sequence that is no text (a bad UTF-8 byte, a lone surrogate, an odd last
-// byte) becomes U+FFFD.
-std::string statement_text(std::string_view bytes);
 
 // The file's extension as the bank import compares it: the text after the
 // last "." of the file name, lower-cased; none when the only "." leads the name.

@@ -2,9 +2,11 @@
 // line is a file name, the rest the file's bytes. The name's extension must
 // be found without a crash, the same whatever the case of its ASCII
 // letters; the bytes must come back as valid UTF-8 whatever they hold:
-// unchanged when they already were UTF-8 without a byte-order mark, each bad
-// byte a single U+FFFD; read as UTF-16 behind its mark, never more than
-// three bytes of text for each unit.
+// unchanged when they already were UTF-8 without a byte-order mark and
+// declare no other character set, each bad byte a single U+FFFD; read as
+// UTF-16 behind its mark, never more than three bytes of text for each unit;
+// read in a declared set, never more than three bytes for each byte, and
+// ASCII unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "bank_lines/read_bank_file.hpp"
+#include "bank_lines/statement_text.hpp"
 #include "company/file_names.hpp"
 
 namespace {
@@ -46,10 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool utf8_mark = mark == "\xEF\xBB\xBF";
   if (utf16) {
     require(text.size() <= (bytes.size() - 2) / 2 * 3 + 3);
-  } else {
+  } else if (utf8_mark || bank_lines::declared_charset(bytes).empty()) {
     const std::string body = utf8_mark ? bytes.substr(3) : bytes;
     if (company::is_valid_utf8(body)) require(text == body);
     require(text.size() >= body.size() && text.size() <= body.size() * 3);
+  } else {
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) require(text == bytes);
+    require(text.size() <= bytes.size() * 3);
   }
   return 0;
 }

@@ -18,5 +18,10 @@ const seeds = [
   'unicode.csv\n\u00ff\u00feD\u0000,\u0000=\u00d8\u0070\u00df\u0000\u00d8A',
   'unicode.txt\n\u00fe\u00ff\u0000D\u0000,\u00d8\u003d\u00df\u0070\u00d8\u0000',
   'marked.csv\n\u00ef\u00bb\u00bfDate,Amount\r\n',
+  // Files that declare their character set: an OFX 1 header, an XML
+  // declaration, and one naming a set that gives ASCII other meanings.
+  'latin.qfx\nOFXHEADER:100\nENCODING:USASCII\nCHARSET:1252\n\n<OFX><NAME>Caf\u00e9 \u0080 \u0081\n',
+  'latin.ofx\n<?xml version="1.0" encoding="ISO-8859-1"?><?OFX OFXHEADER="200"?><OFX><NAME>M\u00e9tro</NAME>',
+  'wide.ofx\n<?xml version="1.0" encoding=\'UTF-16\'?><OFX>',
 ];
 seeds.forEach((seed, i) => writeFileSync(join(folder, `seed-${i + 1}`), Buffer.from(seed, 'latin1')));

@@ -62,6 +62,56 @@ TEST(AssetsTest, ADamagedStreamIsRefused) {
   EXPECT_TRUE(shell::brotli_decompress(asset.compressed, asset.plain_length));
 }
 
+TEST(AssetsTest, OnlyFilesNamedAfterTheirContentAreKeptForGood) {
+  const char* immutable = "public, max-age=31536000, immutable";
+  const std::pair<const char*, const char*> cases[] = {
+      {"/assets/index-1LY9v5nl.js", immutable},
+      {"/assets/index-Dq1AFRu_.css", immutable},
+      {"/assets/vendor-react-a1b2c3d4.js", immutable},
+      {"/assets/index-l-IOue0K.js", immutable},  // a hash holding a "-"
+      {"/assets/my-long-name.js", "no-cache"},
+      {"/", "no-cache"},
+      {"/index.html", "no-cache"},
+      {"/favicon.svg", "no-cache"},
+      {"/assets/index.js", "no-cache"},         // no hash
+      {"/assets/index-abc.js", "no-cache"},     // too short to be one
+      {"/assets/index-1LY9v5nl0.js", "no-cache"},  // too long
+      {"/assets/index-1LY9v5nl", "no-cache"},   // no extension
+      {"/assets/x/index-1LY9v5nl.js", "no-cache"},
+      {"/other/index-1LY9v5nl.js", "no-cache"},
+      {"/assets/-1LY9v5nl.js", "no-cache"},
+  };
+  for (const auto& [path, cache_control] : cases) EXPECT_EQ(shell::cache_control_for(path), cache_control) << path;
+  // Every file the start page names is kept for good.
+  for (const auto& asset : shell::embedded_assets())
+    if (asset.path.starts_with("/assets/"))
+      EXPECT_EQ(shell::cache_control_for(asset.path), immutable) << asset.path;
+}
+
+TEST(AssetsTest, BrotliIsSentOnlyWhereItIsAccepted) {
+  const std::pair<const char*, bool> cases[] = {
+      {"gzip, deflate, br, zstd", true}, {"br", true},       {"BR;q=1", true},   {"gzip;q=1.0, br;q=0.5", true},
+      {"*", true},                       {"", false},        {"gzip, deflate", false}, {"br;q=0", false},
+      {"br; q=0.000, gzip", false},      {"*, br;q=0", false}, {"brotli", false}, {"identity", false},
+      {"gzip, *;q=0", false},
+  };
+  for (const auto& [header, accepted] : cases) EXPECT_EQ(shell::accepts_brotli(header), accepted) << header;
+}
+
+TEST(AssetsTest, AnUnchangedFileIsKnownByItsTag) {
+  const auto& first = shell::embedded_assets().front();
+  const auto& last = shell::embedded_assets().back();
+  const std::string tag = shell::asset_etag(first);
+  EXPECT_TRUE(tag.starts_with("W/\"")) << tag;
+  EXPECT_EQ(tag, shell::asset_etag(first));
+  EXPECT_NE(tag, shell::asset_etag(last));
+  const std::string strong = tag.substr(2);
+  for (const std::string& header : {tag, strong, "\"x\", " + tag, std::string("*")})
+    EXPECT_TRUE(shell::etag_matches(header, tag)) << header;
+  for (const std::string& header : {std::string(), shell::asset_etag(last), std::string("\"x\""), tag + "x"})
+    EXPECT_FALSE(shell::etag_matches(header, tag)) << header;
+}
+
 TEST(AssetsTest, ContentTypesFollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"/", "text/html; charset=utf-8"},

@@ -151,8 +151,24 @@ void answer_panel(PagePanels& panels, const httplib::Request& request, httplib::
   response.set_content(lib::json_text(taken ? json(nullptr) : json(taken.error())), "application/json");
 }
 
+// Bytes that outlive the response (the embedded table, or a decompressed copy
+// the provider holds), sent as they are: cpp-httplib compresses a body set
+// with set_content for every client that accepts brotli, again on every
+// request, but leaves a provider's bytes alone.
+void send_bytes(httplib::Response& response, std::string_view bytes, const std::string& type,
+                std::shared_ptr<const std::string> owner = nullptr) {
+  response.set_content_provider(bytes.size(), type,
+                                [bytes, owner](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  return sink.write(bytes.data() + offset, length);
+                                });
+}
+
+// The page's files. The table holds each brotli-compressed: a browser that
+// accepts brotli gets those bytes as they are, any other the plain bytes.
+// Files named after their content are kept by the browser for good; the
+// start page is asked again, and answered 304 while it is unchanged.
 void serve_asset(const httplib::Request& request, httplib::Response& response, const std::string& policy) {
-  auto asset = load_asset(request.path);
+  const Asset* asset = find_asset(request.path);
   if (!asset) {
     response.status = 404;
     response.set_content("Not found", "text/plain");
@@ -160,7 +176,28 @@ void serve_asset(const httplib::Request& request, httplib::Response& response, c
   }
   response.set_header("Content-Security-Policy", policy);
   response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_content(std::move(*asset), content_type_for(request.path));
+  response.set_header("Cache-Control", std::string(cache_control_for(asset->path)));
+  response.set_header("Vary", "Accept-Encoding");
+  const std::string etag = asset_etag(*asset);
+  response.set_header("ETag", etag);
+  if (etag_matches(request.get_header_value("If-None-Match"), etag)) {
+    response.status = 304;
+    return;
+  }
+  const std::string type = content_type_for(asset->path);
+  if (accepts_brotli(request.get_header_value("Accept-Encoding"))) {
+    response.set_header("Content-Encoding", "br");
+    send_bytes(response, asset->compressed, type);
+    return;
+  }
+  auto plain = brotli_decompress(asset->compressed, asset->plain_length);
+  if (!plain) {
+    response.status = 500;
+    response.set_content("This copy of Wendrosil is damaged: reinstall it.", "text/plain");
+    return;
+  }
+  auto owner = std::make_shared<const std::string>(std::move(*plain));
+  send_bytes(response, *owner, type, owner);
 }
 
 // A call's body is read whole into memory, so one that says it is larger than

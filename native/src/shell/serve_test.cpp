@@ -18,6 +18,7 @@
 
 #include "lib/app.hpp"
 #include "lib/args.hpp"
+#include "shell/assets.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -108,6 +109,66 @@ TEST_F(ServeLoopbackTest, ServesThePageAndAnswersCallsWithTheToken) {
   EXPECT_EQ(missing->status, 400);
   EXPECT_EQ(json::parse(missing->body),
             json("invalid args `table` for command `new_row_id`: invalid type: integer `5`, expected a string"));
+}
+
+// The page's files go out as the program stores them, brotli-compressed, to a
+// browser that takes brotli, plainly to any other; the files named after
+// their content are kept for good, the start page is asked again.
+TEST_F(ServeLoopbackTest, AssetsGoOutAsStoredWithTheirCachingHeaders) {
+  const shell::Asset* script = nullptr;
+  for (const auto& asset : shell::embedded_assets())
+    if (asset.path.starts_with("/assets/") && asset.path.ends_with(".js")) script = &asset;
+  ASSERT_TRUE(script);
+  const std::string path(script->path);
+  const std::string plain = *shell::load_asset(path);
+
+  httplib::Client client("127.0.0.1", port);
+  client.set_decompress(false);  // the bytes as sent
+  auto get = [&](const std::string& at, httplib::Headers headers) {
+    auto answer = client.Get(at, headers);
+    EXPECT_TRUE(answer) << at;
+    return answer;
+  };
+  auto expect_page_headers = [&](const httplib::Response& answer, const char* cache_control) {
+    EXPECT_EQ(answer.get_header_value("Cache-Control"), cache_control);
+    EXPECT_EQ(answer.get_header_value("Vary"), "Accept-Encoding");
+    EXPECT_EQ(answer.get_header_value("Content-Security-Policy"), app->config.content_security_policy);
+    EXPECT_EQ(answer.get_header_value("X-Content-Type-Options"), "nosniff");
+  };
+
+  const char* immutable = "public, max-age=31536000, immutable";
+  auto compressed = get(path, {{"Accept-Encoding", "gzip, deflate, br, zstd"}});
+  EXPECT_EQ(compressed->status, 200);
+  EXPECT_EQ(compressed->get_header_value("Content-Encoding"), "br");
+  EXPECT_EQ(compressed->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  EXPECT_TRUE(compressed->body == script->compressed);
+  expect_page_headers(*compressed, immutable);
+
+  for (const char* accepts : {"gzip, deflate", "br;q=0, gzip", "identity"}) {
+    auto uncompressed = get(path, {{"Accept-Encoding", accepts}});
+    EXPECT_EQ(uncompressed->status, 200);
+    EXPECT_FALSE(uncompressed->has_header("Content-Encoding")) << accepts;
+    EXPECT_TRUE(uncompressed->body == plain) << accepts;
+    expect_page_headers(*uncompressed, immutable);
+  }
+
+  // The start page: asked again, and while unchanged answered without its bytes.
+  auto page = get("/", {{"Accept-Encoding", "br"}});
+  EXPECT_EQ(page->status, 200);
+  expect_page_headers(*page, "no-cache");
+  const std::string etag = page->get_header_value("ETag");
+  EXPECT_FALSE(etag.empty());
+  auto unchanged = get("/index.html", {{"Accept-Encoding", "br"}, {"If-None-Match", etag}});
+  EXPECT_EQ(unchanged->status, 304);
+  EXPECT_TRUE(unchanged->body.empty());
+  expect_page_headers(*unchanged, "no-cache");
+  EXPECT_EQ(get("/", {{"If-None-Match", "W/\"another\""}})->status, 200);
+  expect_page_headers(*get("/favicon.svg", {}), "no-cache");
+
+  // The host check stands before the files too.
+  auto rebound = get(path, {{"Host", "evil.example:" + std::to_string(port)}});
+  EXPECT_EQ(rebound->status, 403);
+  EXPECT_EQ(get("/assets/missing-12345678.js", {})->status, 404);
 }
 
 TEST_F(ServeLoopbackTest, RefusesCallsWithoutTheTokenOrFromAnotherHost) {

@@ -58,9 +58,14 @@ struct Shell {
 
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& type, std::string body,
                     const std::string& policy) {
-  gsize length = body.size();
-  gpointer data = g_memdup2(body.data(), length);
-  GInputStream* stream = g_memory_input_stream_new_from_data(data, length, g_free);
+  // The stream reads the body where it lies (the page's script is 1.5 MB)
+  // and frees it when WebKit is done with it.
+  const gsize length = body.size();
+  auto* owned = new std::string(std::move(body));
+  auto free_text = [](gpointer text) { delete static_cast<std::string*>(text); };
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), length, free_text, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   // WebKit takes this as the bare MIME type: parameters such as "; charset=utf-8"

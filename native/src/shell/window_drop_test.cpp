@@ -81,7 +81,7 @@ TEST(WindowDropTest, FilesDroppedOnAnOpenFormWaitInItsAttachments) {
   if (seen.empty()) return;
   EXPECT_EQ(seen["heading"], "New transfer");
   EXPECT_EQ(seen["overLabel"], "Drop to attach");
-  EXPECT_EQ(seen["pending"], nlohmann::json::array({"📎 Receipt 12.pdf"})) << seen.dump();
+  EXPECT_EQ(seen["pending"], nlohmann::json::array({"Receipt 12.pdf"})) << seen.dump();
   EXPECT_TRUE(seen["error"].is_null()) << seen.dump();
 }
 
@@ -119,7 +119,7 @@ TEST(WindowDropTest, AStatementDroppedOnTheReconcilePageIsAttachedAndRead) {
   EXPECT_EQ(seen["heading"], "Reconcile: Reserve") << seen.dump();
   EXPECT_EQ(seen["overLabel"], "Drop the statement to attach and read it");
   EXPECT_EQ(seen["refused"], "Drop a PDF or photo of the statement.");
-  EXPECT_EQ(seen["attached"], "📎 April statement.pdf");
+  EXPECT_EQ(seen["attached"], "April statement.pdf");
   EXPECT_EQ(seen["banner"], "Read account ••4821, ending 04/30/2025, balance 1,234.56. Check them against the statement.")
       << seen.dump();
   EXPECT_EQ(seen["date"], "04/30/2025");

@@ -164,7 +164,8 @@ TEST(CfbRepairTest, TheRepairGivesUpRatherThanReadOutsideTheBytes) {
   };
   for (const auto& [bytes, problem] : cases) {
     EXPECT_FALSE(spreadsheet::repair_cfb_directory(bytes)) << problem;
-    EXPECT_EQ(spreadsheet::workbook_to_csv(bytes).error(), "Couldn't read that spreadsheet: " + problem);
+    EXPECT_EQ(spreadsheet::open_xls(bytes).problem, problem);
+    EXPECT_EQ(spreadsheet::workbook_to_csv(bytes).error(), "Couldn't read that spreadsheet: Cannot detect file format");
   }
   EXPECT_FALSE(spreadsheet::repair_cfb_directory(Bytes(good.begin(), good.begin() + 511)));
   Bytes not_compound = good;
@@ -197,12 +198,11 @@ TEST(CompoundFileTest, ALoopingOrShortChainIsDamageNotAHang) {
   const std::size_t fat_entry = (std::size_t{spreadsheet::le32(&bytes[76])} + 1) * 512 + 4 * first;
   Bytes looping = bytes;
   for (int i = 0; i < 4; ++i) looping[fat_entry + i] = static_cast<std::uint8_t>(first >> (8 * i));
-  EXPECT_EQ(spreadsheet::workbook_to_csv(looping).error(),
-            "Couldn't read that spreadsheet: A chain of sectors in it is damaged.");
+  EXPECT_EQ(spreadsheet::open_xls(looping).problem, "A chain of sectors in it is damaged.");
   // The stream claims more than its chain holds.
   Bytes claiming = bytes;
   claiming[entry + spreadsheet::kEntrySize64 + 3] = 0x7F;
-  EXPECT_EQ(spreadsheet::workbook_to_csv(claiming).error(), "Couldn't read that spreadsheet: A stream in it is cut short.");
+  EXPECT_EQ(spreadsheet::open_xls(claiming).problem, "A stream in it is cut short.");
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ class ListedSheets : public Workbook {
 // What a reader makes of the bytes of a file.
 struct Opening {
   std::unique_ptr<Workbook> workbook;  // when it opened
-  std::string problem;                 // else why not; empty when the bytes aren't of its kind at all
+  // Else why not (for the reader's own tests: the conversion describes every
+  // file no reader opens alike); empty when the bytes aren't of its kind at all.
+  std::string problem;
 
   static Opening not_this_kind() { return {}; }
   static Opening refused(std::string problem) { return {nullptr, std::move(problem)}; }

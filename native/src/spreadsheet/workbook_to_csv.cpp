@@ -9,12 +9,14 @@ using lib::fail;
 
 namespace {
 
-// The first reader that knows the bytes' kind decides: it opens them, or says
-// why it can't.
+// The first reader that opens the bytes is used. A file none opens is
+// described as "Cannot detect file format" whatever each reader's reason was
+// (damaged, protected, cut off, not a workbook at all): that one description
+// is what callers show for such files; the readers' reasons serve their tests.
 Opening open_workbook(std::span<const std::uint8_t> bytes) {
   for (auto reader : {open_xls, open_xlsx, open_xlsb, open_ods}) {
     Opening opening = reader(bytes);
-    if (opening.workbook || !opening.problem.empty()) return opening;
+    if (opening.workbook) return opening;
   }
   return Opening::refused(kCannotDetectFormat);
 }

@@ -14,7 +14,8 @@ namespace spreadsheet {
 // an OpenDocument spreadsheet, tried in that order. A compound file that no
 // reader opens has its directory trees rebuilt in name order on a copy and is
 // tried once more. The bytes are never changed. Failures:
-//   "Couldn't read that spreadsheet: {}" (no reader opens it),
+//   "Couldn't read that spreadsheet: Cannot detect file format" (no reader
+//   opens it, even after the repair),
 //   "Couldn't read sheet “{}”: {}" (the first sheet that fails ends the work),
 //   "That spreadsheet is empty." (no sheet holds a cell).
 // Callers apply their own size limit first.

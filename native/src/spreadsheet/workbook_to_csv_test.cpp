@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "spreadsheet/workbook.hpp"
 #include "testing/spreadsheet_fixtures.hpp"
 #include "testing/workbook_writer.hpp"
 
@@ -21,6 +22,9 @@ std::string csv_of(const Bytes& bytes) {
   auto csv = spreadsheet::workbook_to_csv(bytes);
   return csv ? *csv : "failed: " + csv.error();
 }
+
+// What every file that no reader opens gives, whatever the reader's reason.
+const std::string kNotDetected = "failed: Couldn't read that spreadsheet: Cannot detect file format";
 
 struct Format {
   const char* name;
@@ -65,11 +69,12 @@ TEST(WorkbookToCsvTest, The1904DateSystemGivesTheSameDates) {
 
 TEST(WorkbookToCsvTest, BytesOfNoWorkbookCannotBeDetected) {
   const std::string text = "Date,Amount\n2024-01-01,5\n";
-  EXPECT_EQ(csv_of(Bytes(text.begin(), text.end())), "failed: Couldn't read that spreadsheet: Cannot detect file format");
-  EXPECT_EQ(csv_of({}), "failed: Couldn't read that spreadsheet: Cannot detect file format");
+  EXPECT_EQ(csv_of(Bytes(text.begin(), text.end())), kNotDetected);
+  EXPECT_EQ(csv_of({}), kNotDetected);
   // A zip that is some other kind of package.
-  EXPECT_EQ(csv_of(testing_support::make_zip({{"word/document.xml", "<document/>"}})),
-            "failed: Couldn't read that spreadsheet: Cannot detect file format");
+  EXPECT_EQ(csv_of(testing_support::make_zip({{"word/document.xml", "<document/>"}})), kNotDetected);
+  // The compound-file signature and nothing more.
+  EXPECT_EQ(csv_of({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}), kNotDetected);
 }
 
 // ---- xlsx ------------------------------------------------------------------
@@ -120,6 +125,23 @@ TEST(XlsxReaderTest, CellsThatCannotBeReadNameTheirPlace) {
                 open + "<row r=\"3\"><c r=\"B3\" s=\"1\"/><c r=\"C3\" t=\"s\"><v>0</v></c><c><v>5</v></c></row>" + close,
                 strings)),
             "one,5\n");
+}
+
+TEST(XlsxReaderTest, AnEmptyValueIsAnEmptyCell) {
+  const std::string strings =
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>one</t></si></sst>";
+  // Shared string and number cells written with an empty <v/>: neither widens
+  // the range (D1) nor fills a row (row 3) on its own.
+  const std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v/></c><c r=\"C1\"><v>5</v></c>"
+      "<c r=\"D1\" t=\"s\"><v/></c></row>"
+      "<row r=\"2\"><c r=\"A2\"><v></v></c><c r=\"C2\"><v>7</v></c></row>"
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v></v></c></row>";
+  EXPECT_EQ(csv_of(testing_support::xlsx_with_sheet_xml(
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows +
+                    "</sheetData></worksheet>",
+                strings)),
+            "one,,5\n,,7\n");
 }
 
 TEST(XlsxReaderTest, ARowLargerThanCanBeReadWholeIsRefused) {
@@ -203,7 +225,7 @@ TEST(XlsReaderTest, LargeSectorsMiniStreamsAndExtraAllocationSectorsAllRead) {
         << options.sector_shift << " " << options.stream_padding;
 }
 
-TEST(XlsReaderTest, WorkbooksItCannotReadSaySo) {
+TEST(XlsReaderTest, WorkbooksItCannotOpenAreRefusedForTheirReason) {
   const Bytes records = testing_support::write_biff8(testing_support::every_kind_workbook());
   auto cfb_of = [](std::u16string name, Bytes bytes) { return testing_support::make_cfb({{std::move(name), std::move(bytes)}}); };
   Bytes cut_short = testing_support::write_xls({});
@@ -219,8 +241,10 @@ TEST(XlsReaderTest, WorkbooksItCannotReadSaySo) {
       {cfb_of(u"Workbook", Bytes(100, 0)), "Its workbook stream isn't in the Excel 97-2003 format."},
       {cut_short, "Its header is cut short."},
   };
-  for (const auto& [bytes, problem] : cases)
-    EXPECT_EQ(csv_of(bytes), "failed: Couldn't read that spreadsheet: " + problem) << problem;
+  for (const auto& [bytes, problem] : cases) {
+    EXPECT_EQ(spreadsheet::open_xls(bytes).problem, problem);
+    EXPECT_EQ(csv_of(bytes), kNotDetected) << problem;
+  }
 }
 
 // ---- ods -------------------------------------------------------------------
@@ -244,14 +268,15 @@ TEST(OdsReaderTest, RepeatsTimesTextsAndTrailingRowsRead) {
   EXPECT_EQ(csv_of(testing_support::write_ods(book, {.repeat_equal_cells = false})), expected);
 }
 
-TEST(OdsReaderTest, APasswordProtectedSpreadsheetSaysSo) {
+TEST(OdsReaderTest, APasswordProtectedSpreadsheetIsRefused) {
   Bytes bytes = testing_support::make_zip(
       {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", nullptr, true},
        {"content.xml", "not xml: encrypted"},
        {"META-INF/manifest.xml",
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><manifest:file-entry "
         "manifest:full-path=\"content.xml\"><manifest:encryption-data/></manifest:file-entry></manifest:manifest>"}});
-  EXPECT_EQ(csv_of(bytes), "failed: Couldn't read that spreadsheet: It is protected with a password.");
+  EXPECT_EQ(spreadsheet::open_ods(bytes).problem, "It is protected with a password.");
+  EXPECT_EQ(csv_of(bytes), kNotDetected);
 }
 
 // The committed fixtures, made by scripts/make-spreadsheet-fixtures.sh: each
@@ -272,21 +297,27 @@ TEST(WorkbookToCsvTest, EveryFixtureGivesItsCsvOrOneSentence) {
       {"empty.xlsx", "failed: That spreadsheet is empty."},
       {"unreadable-first-sheet.xlsx",
        "failed: Couldn't read sheet “First”: Its part xl/worksheets/sheet1.xml is missing."},
-      {"not-a-workbook.txt", "failed: Couldn't read that spreadsheet: Cannot detect file format"},
+      {"not-a-workbook.txt", kNotDetected},
       {"zip-bomb.xlsx", "failed: Couldn't read sheet “Sheet1”: It unpacks to more than 1024 MB, more than can be read."},
-      {"entity-bomb.xlsx",
-       "failed: Couldn't read that spreadsheet: It declares a document type, which workbooks never do."},
+      {"entity-bomb.xlsx", kNotDetected},
       {"corners.xlsx",
        "failed: Couldn't read sheet “Sheet1”: Its cells span 1,048,576 rows by 16,384 columns (17,179,869,184 cells), "
        "more than the 10,000,000 that can be read."},
       {"repeated-cells.ods",
        "failed: Couldn't read sheet “Sheet1”: It holds more than 10,000,000 cells, more than can be read."},
       {"deep-nesting.ods", "deep\n"},
-      {"fat-loop.xls", "failed: Couldn't read that spreadsheet: Its directory is damaged."},
-      {"truncated.xls", "failed: Couldn't read that spreadsheet: A stream in it reaches past the end of the file."},
+      {"fat-loop.xls", kNotDetected},
+      {"truncated.xls", kNotDetected},
   };
   for (const auto& [file, expected] : cases)
     EXPECT_EQ(csv_of(testing_support::read_spreadsheet_fixture(file)), expected) << file;
+  // The hostile ones that don't open are refused by the guard meant for them.
+  using testing_support::read_spreadsheet_fixture;
+  EXPECT_EQ(spreadsheet::open_xlsx(read_spreadsheet_fixture("entity-bomb.xlsx")).problem,
+            "It declares a document type, which workbooks never do.");
+  EXPECT_EQ(spreadsheet::open_xls(read_spreadsheet_fixture("fat-loop.xls")).problem, "Its directory is damaged.");
+  EXPECT_EQ(spreadsheet::open_xls(read_spreadsheet_fixture("truncated.xls")).problem,
+            "A stream in it reaches past the end of the file.");
 }
 
 }  // namespace

@@ -173,6 +173,10 @@ lib::Status XlsxWorkbook::read_cell(pugi::xml_node cell, std::uint64_t row, std:
   }
   if (!value_node) return {};  // formatting only: no value
   const std::string value = xml_text(value_node);
+  // Some writers leave an empty <v/> in a cell that has no value, a shared
+  // string cell among them: it is an empty cell, as for a cell without <v>.
+  // Only a formula's text result is really the empty text.
+  if (value.empty() && type != "str") return {};
   auto cannot_read = [&](std::string_view what) {
     return fail("Its cell " + cell_ref_text(row, column) + " holds " + std::string(what) + " that can't be read (“" +
                 value + "”).");

@@ -43,7 +43,7 @@ namespace {
 // each TestCompany copies.
 const std::filesystem::path& migrated_template() {
   static const std::filesystem::path file = [] {
-    auto path = make_temp_dir("company-template") / "template.wendrosil";
+    auto path = make_process_temp_dir("company-template") / "template.wendrosil";
     migrate_new_company_file(path);
     return path;
   }();

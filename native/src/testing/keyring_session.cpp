@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/temp_home.hpp"
+
 namespace testing_support {
 
 namespace {
@@ -35,14 +37,16 @@ void use_keyring_session() {
   static std::once_flag once;
   std::call_once(once, [] {
     // Two lines: the bus address, then the daemon's process id.
-    const std::string bus = run_for_output("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null");
+    const std::string bus = run_for_output(
+        in_process_home("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null"));
     const size_t newline = bus.find('\n');
     if (newline == std::string::npos) throw std::runtime_error("dbus-daemon printed no address");
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, newline).c_str(), 1);
     bus_pid = static_cast<pid_t>(std::stol(bus.substr(newline + 1)));
     std::atexit(stop_bus);
     // The password only unlocks the throwaway login keyring it creates.
-    run_for_output("printf 'test keyring' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null");
+    // It keeps its keyrings in the process's home: a test's home goes with the test.
+    run_for_output(in_process_home("printf \"test keyring\" | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null"));
   });
 }
 

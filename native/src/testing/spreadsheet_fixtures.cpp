@@ -69,6 +69,22 @@ TestWorkbook bank_statement_workbook() {
   return {{sheet}};
 }
 
+// As another application exports it: the products import tells the types apart.
+TestWorkbook product_list_workbook() {
+  TestSheet sheet{"Products"};
+  sheet.cells = {
+      {"A1", Kind::Text, 0, "Product/Service"}, {"B1", Kind::Text, 0, "Type"},
+      {"C1", Kind::Text, 0, "Sales price"},     {"D1", Kind::Text, 0, "Income account"},
+      {"A2", Kind::Text, 0, "Garden design"},   {"B2", Kind::Text, 0, "Service"},
+      {"C2", Kind::Number, 120},                {"D2", Kind::Text, 0, "Sales"},
+      {"A3", Kind::Text, 0, "Bird seed"},       {"B3", Kind::Text, 0, "Non-inventory"},
+      {"C3", Kind::Number, 8.5},                {"D3", Kind::Text, 0, "Sales"},
+      {"A4", Kind::Text, 0, "Cedar feeder"},    {"B4", Kind::Text, 0, "Inventory Part"},
+      {"C4", Kind::Number, 25},                 {"D4", Kind::Text, 0, "Sales"},
+  };
+  return {{sheet}};
+}
+
 const char* const kBankStatementCsv =
     "Date,Description,Amount,Check\n"
     "2024-01-05,Coffee Shop #12,-4.5,\n"
@@ -218,7 +234,11 @@ const std::vector<SpreadsheetFixture>& spreadsheet_fixtures() {
       {"out-of-order.xls", [] { return write_xls(every_kind_workbook(), {.scramble_directory = true}); }},
       {"bank-statement.xlsx", [] { return write_xlsx(bank_statement_workbook()); }},
       {"bank-statement.xls", [] { return write_xls(bank_statement_workbook()); }},
+      {"bank-statement.xlsm", [] { return write_xlsx(bank_statement_workbook(), {.macro_enabled = true}); }},
+      {"bank-statement.xlsb", [] { return write_xlsb(bank_statement_workbook()); }},
+      {"bank-statement.ods", [] { return write_ods(bank_statement_workbook()); }},
       {"bank-statement.csv", [] { return text_bytes(kBankStatementCsv); }},
+      {"product-list.ods", [] { return write_ods(product_list_workbook()); }},
       {"empty.xlsx", [] { return write_xlsx({{{"Sheet1"}, {"Sheet2"}}}); }},
       {"unreadable-first-sheet.xlsx",
        [] {

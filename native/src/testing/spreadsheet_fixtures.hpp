@@ -28,6 +28,9 @@ extern const char* const kEveryKindCsv;
 TestWorkbook bank_statement_workbook();
 extern const char* const kBankStatementCsv;
 
+// A product list of a service, a non-inventory and an inventory item.
+TestWorkbook product_list_workbook();
+
 // An xlsx package around one sheet's XML (and shared strings, when given).
 Bytes xlsx_with_sheet_xml(const std::string& sheet_xml, const std::string& shared_strings_xml = "");
 

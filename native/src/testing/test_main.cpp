@@ -1,15 +1,31 @@
-// Test entry point: every test process runs with HOME and the XDG folders pointed
-// at a fresh temporary folder, so no test sees another's files or the real home.
+// Test entry point. A process runs a whole test suite (see
+// native/cmake/test_suites.cmake), and every test in it runs with HOME and the
+// XDG folders pointed at a fresh temporary folder of its own, so no test sees
+// another's files or the real home.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <memory>
 
 #include "testing/temp_home.hpp"
 
+namespace {
+
+class FreshHomePerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { home_ = std::make_unique<testing_support::TempHome>(); }
+  void OnTestEnd(const testing::TestInfo&) override { home_.reset(); }
+
+ private:
+  std::unique_ptr<testing_support::TempHome> home_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing_support::TempHome home;
+  // Suite-wide set-up (SetUpTestSuite) runs before the first test's home
+  // exists: it gets a home of its own, kept for the whole process.
+  testing_support::TempHome process_home;
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@ import type { AccountStatus } from '../gates/AccountGate';
 import { isFirstLaunch } from '../gates/AccountGate';
 import { setWithoutAccount } from '../storage';
 import { frameParts } from './frameParts';
+import { FirstPageMark } from './lazyArea';
 
 type Step = 'welcome' | 'company';
 
@@ -27,6 +28,7 @@ export function WelcomeDialog() {
   const NewCompanyStep = frameParts.NewCompanyStep ?? LookAroundStep;
   return (
     <Dialog open onClose={() => undefined} className="dialog welcome-dialog" saved>
+      <FirstPageMark />
       {step === 'welcome' ? <WelcomeStep onFinished={() => setStep('company')} /> : <NewCompanyStep onDone={() => setShow(false)} />}
     </Dialog>
   );

@@ -147,7 +147,7 @@ export function CustomizationPills({ report, state, tagLists, tagNames }: Omit<C
         <li key={pill.key} className="report-pill">
           {pill.label}
           {pill.undo && (
-            <button type="button" className="pill-undo" title="Undo this" aria-label={`Undo: ${pill.label}`} onClick={() => update(pill.undo as Partial<ReportOptions>)}>
+            <button type="button" className="pill-undo no-print" title="Undo this" aria-label={`Undo: ${pill.label}`} onClick={() => update(pill.undo as Partial<ReportOptions>)}>
               ×
             </button>
           )}

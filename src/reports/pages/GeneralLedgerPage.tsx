@@ -95,10 +95,12 @@ export function GeneralLedgerPage({ onOpenTransaction }: ReportPageProps) {
             <AccountPicker
               accounts={state.data?.accounts ?? []}
               value={accountId}
-              onChange={(id: number | null) => setAccountId(id)}
+              onChange={(id: number) => setAccountId(id)}
+              onClear={() => setAccountId(null)}
               placeholder="All accounts"
               ariaLabel="Account"
               allowCreate={false}
+              openOnFocus={false}
             />
           </label>
           <CustomizePanel report="gl" title={TITLE} state={options} />

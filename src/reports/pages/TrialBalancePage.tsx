@@ -83,7 +83,7 @@ export function TrialBalancePage({ onOpenAccount }: ReportPageProps) {
                 <tr>
                   <td className="code-cell" />
                   <td>
-                    Total
+                    Total{' '}
                     {tb.balanced ? (
                       <span className="badge badge-good">Balanced</span>
                     ) : (

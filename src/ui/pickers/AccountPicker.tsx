@@ -30,6 +30,11 @@ export interface AccountPickerProps {
   allowCreate?: boolean | 'bank';
   transfers?: boolean;
   autoFocus?: boolean;
+  // See ComboBox: false for a report's filter.
+  openOnFocus?: boolean;
+  // Called when the user empties the field, for a chooser whose empty state
+  // means something (a report's "All accounts"); without it the choice stays.
+  onClear?: () => void;
 }
 
 // Builds the picker's options: class groups in typeOrder and, with
@@ -70,6 +75,8 @@ export function AccountPicker({
   allowCreate = true,
   transfers = false,
   autoFocus,
+  openOnFocus,
+  onClear,
 }: AccountPickerProps) {
   const label = useAccountLabel();
   const createAccount = useContext(AccountCreatorContext);
@@ -97,6 +104,7 @@ export function AccountPicker({
       selectedId={value ?? null}
       onSelect={(id) => {
         if (typeof id === 'number') onChange(id);
+        else if (id === null) onClear?.();
       }}
       onCreate={onCreate}
       createLabel="Add account"
@@ -104,6 +112,7 @@ export function AccountPicker({
       placeholder={bankMode && options.length === 0 ? 'Add a bank, card, or cash account…' : placeholder}
       ariaLabel={ariaLabel}
       autoFocus={autoFocus}
+      openOnFocus={openOnFocus}
     />
   );
 }

@@ -39,6 +39,18 @@ describe('ComboBox', () => {
     expect(rowTexts()).toEqual(['Smith Hardware', 'Anna Small', 'Blacksmith Co']);
   });
 
+  it('as a filter, stays closed when focused and opens on a click or ArrowDown', () => {
+    render(<ComboBox options={OPTIONS} ariaLabel="Payee" onSelect={() => undefined} openOnFocus={false} />);
+    fireEvent.focus(input());
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(input().getAttribute('aria-expanded')).toBe('false');
+    fireEvent.click(input());
+    expect(rowTexts()).toEqual(['Smith Hardware', 'Blacksmith Co', 'Anna Small']);
+    fireEvent.keyDown(input(), { key: 'Escape' });
+    fireEvent.keyDown(input(), { key: 'ArrowDown' });
+    expect(screen.getByRole('listbox')).toBeTruthy();
+  });
+
   it('chooses with the arrow keys and Enter', () => {
     const onSelect = vi.fn();
     render(<Controlled onSelect={onSelect} />);

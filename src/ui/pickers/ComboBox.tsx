@@ -25,6 +25,10 @@ export interface ComboBoxProps {
   disabled?: boolean;
   ariaLabel?: string;
   autoFocus?: boolean;
+  // Whether taking the focus opens the list. A form wants it (tab into the
+  // field, see the choices); a report's filter does not: tabbing past it
+  // must not drop a list over the report. A click still opens it.
+  openOnFocus?: boolean;
 }
 
 type Row = { kind: 'option'; option: ComboOption } | { kind: 'add' };
@@ -46,6 +50,7 @@ export function ComboBox({
   disabled,
   ariaLabel,
   autoFocus,
+  openOnFocus = true,
 }: ComboBoxProps) {
   const listId = useId();
   const inputRef = useRef<HTMLInputElement>(null);
@@ -192,7 +197,7 @@ export function ComboBox({
             quietFirstFocus.current = false;
             return;
           }
-          openList();
+          if (openOnFocus) openList();
         }}
         onClick={(event) => {
           if (!typed) event.currentTarget.select();

@@ -1,5 +1,6 @@
 import {
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   type CSSProperties,
@@ -7,6 +8,7 @@ import {
   type InputHTMLAttributes,
   type KeyboardEvent,
   type Ref,
+  type RefObject,
 } from 'react';
 import { addDays, formatDate, parseDateInput, today } from '../../format';
 import { CalendarPopup } from './CalendarPopup';
@@ -41,6 +43,32 @@ function assignRef<T>(ref: Ref<T> | undefined, value: T | null): void {
   else if (ref) (ref as { current: T | null }).current = value;
 }
 
+// The text of the label around the field, leaving out the field itself. A
+// label names its control by all the text inside it, the calendar button's
+// name included, so a field labelled "From" would be announced as "From
+// Choose from a calendar"; the input is named by the label's own words.
+function labelTextAround(field: HTMLElement): string | undefined {
+  const label = field.closest('label');
+  if (!label) return undefined;
+  const walker = document.createTreeWalker(label, NodeFilter.SHOW_TEXT);
+  let text = '';
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!field.contains(node)) text += node.textContent ?? '';
+  }
+  return text.replace(/\s+/g, ' ').trim() || undefined;
+}
+
+function useOwnLabel(field: RefObject<HTMLElement | null>, named: boolean): string | undefined {
+  const [label, setLabel] = useState<string | undefined>(undefined);
+  // Read after every render: the label's words may change with the caller's.
+  useLayoutEffect(() => {
+    if (named || !field.current) return;
+    const text = labelTextAround(field.current);
+    if (text !== label) setLabel(text);
+  });
+  return named ? undefined : label;
+}
+
 // A date typed the short way ("t", "2", "10/2", "1/1/26"), stepped with the
 // arrow keys or picked from a calendar. Text that is not a date never
 // replaces the last good value.
@@ -60,6 +88,7 @@ export function DateField({
 }: DateFieldProps) {
   const inputRef = useRef<HTMLInputElement | null>(null);
   const wrapRef = useRef<HTMLDivElement>(null);
+  const ownLabel = useOwnLabel(wrapRef, 'aria-label' in inputAttributes || 'aria-labelledby' in inputAttributes);
   const calendarRef = useRef<HTMLDivElement>(null);
   const [editText, setEditText] = useState<string | null>(null);
   const [calendar, setCalendar] = useState<CSSProperties | null>(null);
@@ -157,6 +186,7 @@ export function DateField({
   return (
     <div ref={wrapRef} className={className ? `date-field ${className}` : 'date-field'}>
       <input
+        aria-label={ownLabel}
         {...inputAttributes}
         ref={(element) => {
           inputRef.current = element;

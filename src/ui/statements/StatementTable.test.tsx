@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { toCsv } from '../csv';
 import { compareColumns, DEFAULT_REPORT_CUSTOMIZATION, mergeDatasets, type Column } from './reportColumns';
-import { HighlightContext, StatementSection, StatementTable, statementCsvHeader, statementCsvSection } from './StatementTable';
+import { HighlightContext, StatementRow, StatementSection, StatementTable, statementCsvHeader, statementCsvSection } from './StatementTable';
 
 const columns: Column[] = compareColumns({ label: '2025' }, { label: '2024' }, DEFAULT_REPORT_CUSTOMIZATION, false);
 const section = mergeDatasets([
@@ -84,6 +84,61 @@ describe('StatementTable', () => {
     expect(screen.getByText('Total cash').closest('tr')!.lastElementChild?.textContent).toBe('1.00');
     expect(screen.getByText('Receivables').closest('tr')!.lastElementChild?.textContent).toBe('0.50');
     expect(screen.queryByText('Stray')).toBeNull();
+  });
+
+  it('leaves out groups without lines, and only the section total carries dollars', () => {
+    const assets = mergeDatasets([
+      {
+        lines: [
+          { key: 'c', accountId: 1, code: '1000', name: 'Checking', amount: 250000, group: 'bank' },
+          { key: 'r', accountId: 2, code: '1200', name: 'Receivable', amount: 150000, group: 'receivable' },
+        ],
+        total: 400000,
+      },
+    ]);
+    const one: Column[] = [{ kind: 'amount', key: 'cur', label: 'Amount', data: 0 }];
+    render(
+      <StatementTable columns={one}>
+        <StatementSection
+          title="Assets"
+          section={assets}
+          columns={one}
+          totalLabel="Total assets"
+          dollars
+          groups={[
+            { id: 'bank', title: 'Bank accounts', total: 'Total bank accounts' },
+            { id: 'receivable', title: 'Accounts receivable', total: 'Total accounts receivable' },
+            { id: 'other_current', title: 'Other current assets', total: 'Total other current assets' },
+            { summary: 'Total current assets', of: ['bank', 'receivable', 'other_current'] },
+            { id: 'fixed', title: 'Fixed assets', total: 'Total fixed assets' },
+          ]}
+        />
+      </StatementTable>,
+    );
+    const rows = Array.from(document.querySelectorAll('tbody tr')).map((tr) => [tr.children[1]?.textContent ?? tr.textContent, tr.lastElementChild?.textContent]);
+    expect(rows).toEqual([
+      ['Assets', 'Assets'],
+      ['Bank accounts', 'Bank accounts'],
+      ['Checking', '2,500.00'],
+      ['Total bank accounts', '2,500.00'],
+      ['Accounts receivable', 'Accounts receivable'],
+      ['Receivable', '1,500.00'],
+      ['Total accounts receivable', '1,500.00'],
+      ['Total current assets', '4,000.00'],
+      ['Total assets', '$4,000.00'],
+    ]);
+  });
+
+  it('sets a badge apart from its label by a space', () => {
+    const one: Column[] = [{ kind: 'amount', key: 'cur', label: 'Amount', data: 0 }];
+    render(
+      <table>
+        <tbody>
+          <StatementRow label="Total liabilities and equity" amounts={[100]} columns={one} badge={<span className="badge">Balanced</span>} dollars />
+        </tbody>
+      </table>,
+    );
+    expect(screen.getByText('Balanced').closest('td')!.textContent).toBe('Total liabilities and equity Balanced');
   });
 
   it('writes the CSV form with group prefixes and plain cents', () => {

@@ -102,14 +102,16 @@ interface StatementRowProps {
   className?: string;
 }
 
-// A total-type row: a label and the computed cells.
+// A total-type row: a label and the computed cells. A badge (say,
+// "Balanced") follows the label after a space, so it reads as a word of its
+// own and sits apart from the label on screen.
 export function StatementRow({ label, amounts, columns, income, badge, dollars = false, className = 'total-row' }: StatementRowProps) {
   return (
     <tr className={className}>
       <td className="code-cell" />
       <td className="name-cell">
         {label}
-        {badge}
+        {badge && <> {badge}</>}
       </td>
       <TotalCells amounts={amounts} columns={columns} income={income} dollars={dollars} />
     </tr>
@@ -127,6 +129,9 @@ interface StatementSectionProps {
   emptyLabel?: string;
   onOpenAccount?: (accountId: number, dataset: number) => void;
   groups?: readonly StatementGroup[];
+  // The section's total in dollars (a statement's bottom lines carry the
+  // sign); its groups' totals and summaries stay plain, like every other
+  // subtotal.
   dollars?: boolean;
 }
 
@@ -210,16 +215,19 @@ export function StatementSection({
       </tr>,
     );
   } else if (groups) {
+    // A group shows only when it has lines: an empty "Fixed assets" with a
+    // zero total says nothing.
     for (const group of groups) {
       if ('summary' in group) {
         const lines = section.lines.filter((l) => l.group !== null && group.of.includes(l.group));
         if (lines.length > 0) {
           body.push(
-            <StatementRow key={`s-${group.summary}`} className="summary-row" label={group.summary} amounts={sumLines(lines, width)} columns={columns} income={income} dollars={dollars} />,
+            <StatementRow key={`s-${group.summary}`} className="summary-row" label={group.summary} amounts={sumLines(lines, width)} columns={columns} income={income} />,
           );
         }
       } else {
         const lines = section.lines.filter((l) => l.group === group.id);
+        if (lines.length === 0) continue;
         body.push(
           <tr key={`g-${group.id}`} className="subgroup-title">
             <td colSpan={span}>{group.title}</td>
@@ -227,7 +235,7 @@ export function StatementSection({
           ...lines.map((line) => (
             <LineRow key={line.key} line={line} columns={columns} income={income} onOpenAccount={onOpenAccount} indented />
           )),
-          <StatementRow key={`t-${group.id}`} className="group-total" label={group.total} amounts={sumLines(lines, width)} columns={columns} income={income} dollars={dollars} />,
+          <StatementRow key={`t-${group.id}`} className="group-total" label={group.total} amounts={sumLines(lines, width)} columns={columns} income={income} />,
         );
       }
     }

@@ -11,7 +11,7 @@ async function bankingAction(label) {
 
 await passWelcome();
 await go('Books', 'Banking');
-seen.empty = (await until(() => document.querySelector('.banking-page .placeholder-line')?.textContent ?? null)) ?? null;
+seen.empty = (await until(() => document.querySelector('.banking-page .placeholder-line p')?.textContent ?? null)) ?? null;
 
 await bankingAction('Add account');
 const editor = await until(() => document.querySelector('dialog.account-editor[open]'));

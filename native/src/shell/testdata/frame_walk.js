@@ -26,8 +26,9 @@ for (const [section, items] of walk) {
     const scope = toggle ? toggle.parentElement : nav();
     [...scope.querySelectorAll('button.nav-item')].find((b) => b.textContent.trim() === label).click();
     await until(() => current() === label, 40);
-    const placeholder = document.querySelector('.page-placeholder .placeholder-line');
-    seen.entries.push({ label, current: current(), shows: placeholder ? placeholder.textContent : heading() });
+    // An area's pages load the first time one opens: wait for the page to draw.
+    const shown = () => document.querySelector('.page-placeholder .placeholder-line')?.textContent ?? heading();
+    seen.entries.push({ label, current: current(), shows: (await until(shown, 100)) ?? null });
   }
 }
 

@@ -1,0 +1,9 @@
+// The company file's own pages: its file and backups, and the audit log.
+import { AuditLogPage } from '../../audit';
+import { CompanyFilePage } from '../../company';
+import type { PageTable } from './pageTypes';
+
+export const COMPANY_PAGES: PageTable = {
+  'company-file': () => <CompanyFilePage />,
+  audit: ({ frame }) => <AuditLogPage onOpenTransaction={frame.openTransaction} />,
+};
