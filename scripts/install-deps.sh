@@ -13,7 +13,7 @@ main_pkgs=(
   libzip-dev libpugixml-dev libicu-dev libfreexl-dev libargon2-dev libasio-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 xdg-utils
   chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick poppler-utils
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld libxtst6
 )
 
 # The packages of the list that are not installed, from one query of the

@@ -26,7 +26,9 @@ beforeEach(() => {
 function backEnd(handlers: Record<string, CommandHandler> = {}) {
   return fakeBackEnd({
     secure_status: () => UNPROTECTED,
+    'plugin:path|resolve_directory': () => '/home/pat/Documents',
     new_company_file: () => NEW_COMPANY,
+    rename_recent_company: () => null,
     secure_enable: () => ({ recovery_key: RECOVERY_KEY, encrypted: 0 }),
     encrypt_company_file: () => NEW_COMPANY,
     ...handlers,
@@ -45,12 +47,13 @@ const type = (label: string, value: string) => fireEvent.change(screen.getByLabe
 const saveFile = () => fireEvent.click(screen.getByRole('button', { name: 'Save file…' }));
 const checkbox = () => screen.queryByRole('checkbox', { name: /Encrypt this company file/ });
 
-// Browser mode has no native save panel: the page asks for the path itself.
+// Browser mode has no native save panel: the page asks for the path itself,
+// starting in the documents folder.
 async function answerSavePanel(path: string | null) {
   const panel = await screen.findByRole('dialog');
   expect(within(panel).getByRole('heading').textContent).toBe('Choose where to put the new company. Wendrosil makes a folder for it there.');
   const field = within(panel).getByLabelText('Path') as HTMLInputElement;
-  expect(field.value).toBe('Acme.wendrosil');
+  expect(field.value).toBe('/home/pat/Documents/Acme.wendrosil');
   if (path === null) {
     fireEvent.click(within(panel).getByRole('button', { name: 'Cancel' }));
   } else {
@@ -93,6 +96,8 @@ describe('NewCompanyStep (page reload stood in)', () => {
 
     await screen.findByRole('heading', { name: 'Save your recovery key' });
     expect(back.callsOf('new_company_file')).toEqual([{ path: '/books/Acme.wendrosil', name: 'Acme' }]);
+    // The open company, held as "My Company" since its file was made, takes the name.
+    expect(back.callsOf('rename_recent_company')).toEqual([{ name: 'Acme' }]);
     expect(back.callsOf('secure_enable')).toEqual([{ kind, password: 'correct horse' }]);
     expect(screen.getByLabelText('Recovery key').textContent).toBe(RECOVERY_KEY);
     expect(back.callsOf('encrypt_company_file')).toEqual([]);
@@ -171,6 +176,7 @@ describe('NewCompanyStep (page reload stood in)', () => {
     await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
     expect(onDone).toHaveBeenCalledOnce();
     expect(back.callsOf('secure_enable')).toEqual([]);
+    expect(back.callsOf('rename_recent_company')).toEqual([{ name: 'Acme' }]);
     expect(sessionStorage.getItem('protect-asked:/books/Acme/Acme.wendrosil')).toBe('1');
   });
 

@@ -40,4 +40,5 @@ export const moveCompanyFile = (folder: string) => invoke<CompanyInfo>('move_com
 export const newCompanyFile = (path: string, name: string) => invoke<CompanyInfo>('new_company_file', { path, name });
 export const recentCompanies = () => invoke<RecentCompany[]>('recent_companies');
 export const forgetRecentCompany = (path: string) => invoke<void>('forget_recent_company', { path });
+export const renameRecentCompany = (name: string) => invoke<null>('rename_recent_company', { name });
 export const takeOpenedFile = () => invoke<string | null>('take_opened_file');

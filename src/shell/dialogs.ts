@@ -1,10 +1,12 @@
 // The open and save panels for the user's own files (company files,
 // backups). In desktop mode the window shows its native panels; in browser
-// mode there are none, and the page asks for the path itself.
+// mode there are none, and the page asks for the path itself, starting from
+// the documents folder as the native panels do.
 
 import { invoke } from './invoke';
 import { shellMode } from './mode';
 import { askForPath } from './pathDialog';
+import { pathInDocuments } from './startFolder';
 
 export interface DialogFilter {
   name: string;
@@ -27,7 +29,7 @@ export async function openDialog(options: DialogOptions = {}): Promise<OpenAnswe
   if (shellMode() === 'desktop') return invoke<OpenAnswer>('plugin:dialog|open', { options });
   const path = await askForPath({
     title: options.title ?? (options.directory ? 'Choose a folder' : 'Open'),
-    defaultPath: options.defaultPath,
+    defaultPath: await pathInDocuments(options.defaultPath),
     hint: filterHint(options.filters),
   });
   if (path === null) return null;
@@ -38,7 +40,7 @@ export async function saveDialog(options: DialogOptions = {}): Promise<string | 
   if (shellMode() === 'desktop') return invoke<string | null>('plugin:dialog|save', { options });
   return askForPath({
     title: options.title ?? 'Save',
-    defaultPath: options.defaultPath,
+    defaultPath: await pathInDocuments(options.defaultPath),
     hint: filterHint(options.filters),
   });
 }

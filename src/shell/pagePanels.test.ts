@@ -1,6 +1,6 @@
 import { fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { headerOf, jsonResponse, stubFetch } from '../testing/fetchStub';
+import { commandOf, headerOf, jsonResponse, stubFetch } from '../testing/fetchStub';
 import { PANEL_ANSWER_PATH, showPanel, type PanelRequest } from './pagePanels';
 
 // Browser mode: the back end asks the page to show a file panel and waits
@@ -15,28 +15,38 @@ const saveRequest: PanelRequest = {
   multiple: false,
 };
 
-function pathDialog() {
-  const dialog = screen.getByRole('dialog');
+// The dialog shows once the back end has named the documents folder.
+async function pathDialog() {
+  const dialog = await screen.findByRole('dialog');
   return { dialog, path: within(dialog).getByLabelText('Path') as HTMLInputElement };
 }
 
+// A back end that names the documents folder and takes the panel's answer
+// with `answer`.
+function backEnd(answer: () => Response) {
+  return stubFetch((url) =>
+    commandOf(url) === 'plugin:path|resolve_directory' ? jsonResponse(200, '/home/pat/Documents') : answer(),
+  );
+}
+
 function postedAnswer(fetch: ReturnType<typeof stubFetch>) {
-  expect(fetch).toHaveBeenCalledTimes(1);
-  const [url, init] = fetch.mock.calls[0];
+  const posts = fetch.mock.calls.filter(([url]) => url === PANEL_ANSWER_PATH);
+  expect(posts).toHaveLength(1);
+  const [url, init] = posts[0];
   expect(url).toBe(PANEL_ANSWER_PATH);
   expect(init.method).toBe('POST');
   return { body: JSON.parse(String(init.body)) as unknown, init };
 }
 
 describe('answering a panel request', () => {
-  it('suggests the name, shows the filter and posts the chosen path with the id', async () => {
-    const fetch = stubFetch(() => jsonResponse(200, null));
+  it('suggests the name in the documents folder, shows the filter and posts the chosen path with the id', async () => {
+    const fetch = backEnd(() => jsonResponse(200, null));
     const done = showPanel(saveRequest);
 
-    const { dialog, path } = pathDialog();
+    const { dialog, path } = await pathDialog();
     expect(within(dialog).getByRole('heading').textContent).toBe('Save');
     expect(within(dialog).getByText('CSV spreadsheet (.csv)')).toBeTruthy();
-    expect(path.value).toBe('Profit and loss.csv');
+    expect(path.value).toBe('/home/pat/Documents/Profit and loss.csv');
     fireEvent.change(path, { target: { value: '/home/pat/Exports/Profit and loss.csv' } });
     fireEvent.click(within(dialog).getByRole('button', { name: 'OK' }));
     await done;
@@ -48,13 +58,13 @@ describe('answering a panel request', () => {
   });
 
   it('posts null when the user cancels an open panel, which has no filter without extensions', async () => {
-    const fetch = stubFetch(() => jsonResponse(200, null));
+    const fetch = backEnd(() => jsonResponse(200, null));
     const done = showPanel({ ...saveRequest, kind: 'open', fileName: null, extensions: [], multiple: true });
 
-    const { dialog, path } = pathDialog();
+    const { dialog, path } = await pathDialog();
     expect(within(dialog).getByRole('heading').textContent).toBe('Open');
     expect(dialog.querySelector('.shell-path-hint')).toBeNull();
-    expect(path.value).toBe('');
+    expect(path.value).toBe('/home/pat/Documents/');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
     await done;
 
@@ -62,10 +72,10 @@ describe('answering a panel request', () => {
   });
 
   it('lets a refused answer (a panel that timed out) end quietly', async () => {
-    stubFetch(() => jsonResponse(400, 'That file panel is no longer open.'));
+    backEnd(() => jsonResponse(400, 'That file panel is no longer open.'));
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     const done = showPanel(saveRequest);
-    fireEvent.click(within(pathDialog().dialog).getByRole('button', { name: 'OK' }));
+    fireEvent.click(within((await pathDialog()).dialog).getByRole('button', { name: 'OK' }));
     await expect(done).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledOnce();
   });

@@ -9,6 +9,7 @@ import { listen } from './events';
 import { bridgeHeaders } from './invoke';
 import { shellMode } from './mode';
 import { askForPath } from './pathDialog';
+import { pathInDocuments } from './startFolder';
 
 export interface PanelRequest {
   id: string;
@@ -35,7 +36,7 @@ export function answerPanelRequests(): void {
 export async function showPanel(request: PanelRequest): Promise<void> {
   const path = await askForPath({
     title: request.kind === 'save' ? 'Save' : 'Open',
-    defaultPath: request.fileName ?? undefined,
+    defaultPath: await pathInDocuments(request.fileName ?? undefined),
     hint: request.extensions.length
       ? filterHint([{ name: request.filterName ?? 'Files', extensions: request.extensions }])
       : undefined,

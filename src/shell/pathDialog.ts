@@ -27,7 +27,8 @@ export function askForPath(request: PathRequest): Promise<string | null> {
     if (typeof dialog.layer.showModal === 'function') dialog.layer.showModal();
     else dialog.layer.setAttribute('open', '');
     dialog.input.focus();
-    dialog.input.select();
+    const [start, end] = nameRange(dialog.input.value);
+    dialog.input.setSelectionRange(start, end);
 
     let finished = false;
     const finish = (answer: string | null) => {
@@ -57,6 +58,17 @@ export function askForPath(request: PathRequest): Promise<string | null> {
       finish(null);
     });
   });
+}
+
+// What typing replaces at first: the file name without its extension, as a
+// native save panel selects it, so the folder in front of it stays; after a
+// folder alone, nothing (the caret waits at the end); a text without a folder
+// is selected whole.
+export function nameRange(path: string): [number, number] {
+  const nameStart = path.lastIndexOf('/') + 1;
+  if (nameStart === 0) return [0, path.length];
+  const dot = path.lastIndexOf('.');
+  return [nameStart, dot > nameStart ? dot : path.length];
 }
 
 interface PathDialogElements {

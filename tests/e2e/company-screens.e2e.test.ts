@@ -1,8 +1,9 @@
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
+import { freshHome, launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
 
 // The company file screens in Chromium against the real back end: creating
 // and switching companies, backups, the backup view and the audit log.
@@ -132,14 +133,109 @@ describe('company file screens', () => {
     await page.getByRole('button', { name: 'More report actions' }).click();
     await page.getByRole('menuitem', { name: 'Export CSV' }).click();
     const panel = page.getByRole('dialog', { name: 'Save' });
+    // The whole path, in the documents folder (this home has none: home itself).
     const suggested = await panel.getByLabel('Path').inputValue();
-    expect(suggested).toMatch(/^My Company - Audit log - .+\.csv$/);
-    await panel.getByLabel('Path').fill(join(app.home, suggested));
+    expect(dirname(suggested)).toBe(app.home);
+    const name = basename(suggested);
+    expect(name).toMatch(/^My Company - Audit log - .+\.csv$/);
     await panel.getByRole('button', { name: 'OK' }).click();
 
-    await page.getByText(`Saved ${suggested}`).waitFor();
-    const lines = readFileSync(join(app.home, suggested), 'utf8').split('\r\n');
+    await page.getByText(`Saved ${name}`).waitFor();
+    const lines = readFileSync(suggested, 'utf8').split('\r\n');
     expect(lines.slice(0, 5)).toEqual(['My Company', 'Audit log', lines[2], '', 'When,User,Action,Item,Details']);
     expect(lines.some((line) => line.includes('Audit <b>Person</b>'))).toBe(true);
+  });
+});
+
+// A user who starts the program from some other folder (a terminal open on a
+// project, a launcher): the new company goes into the documents folder by its
+// full path, every screen names it, and it is the company the next start opens.
+describe('a new company made by a program started from another folder', () => {
+  const home = freshHome();
+  const documents = join(home, 'Documents');
+  const made = join(documents, 'Walk Test Co', 'Walk Test Co.wendrosil');
+  const startedIn = mkdtempSync(join(tmpdir(), 'wendrosil-started-in-'));
+  let app: RunningApp;
+  let browser: Browser;
+  let page: Page;
+
+  const booted = () => page.waitForSelector('html[data-booted="1"]');
+  const switcher = () => page.locator('button[title="Switch company or open settings"]');
+
+  beforeAll(async () => {
+    mkdirSync(documents);
+    app = await startApp([], home, startedIn);
+    browser = await launchBrowser(home);
+    page = await openPage(browser, app);
+    await booted();
+  }, 60_000);
+  afterAll(async () => {
+    await browser?.close();
+    await app?.stop();
+    rmSync(startedIn, { recursive: true, force: true });
+  });
+
+  test("the welcome's save panel starts in the documents folder, and the file goes there", async () => {
+    await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
+    await page.getByRole('button', { name: 'Continue without an account' }).click();
+    await page.getByRole('heading', { name: 'Start your company' }).waitFor();
+    await page.getByLabel('Company name').fill('Walk Test Co');
+    const encrypt = page.getByRole('checkbox', { name: /Encrypt this company file/ });
+    if (await encrypt.isVisible()) await encrypt.uncheck();
+    await page.getByRole('button', { name: 'Save file…' }).click();
+
+    const panel = page.getByRole('dialog', { name: 'Choose where to put the new company. Wendrosil makes a folder for it there.' });
+    await expect.poll(() => panel.getByLabel('Path').inputValue()).toBe(join(documents, 'Walk Test Co.wendrosil'));
+    await saveScreenshot(page, 'new-company-save-panel');
+    await panel.getByRole('button', { name: 'OK' }).click();
+
+    await booted();
+    await switcher().filter({ hasText: 'Walk Test Co' }).waitFor();
+    await expect(app.call('current_company')).resolves.toMatchObject({ body: { path: made, name: 'Walk Test Co' } });
+    expect(readdirSync(startedIn)).toEqual([]);
+  });
+
+  test('the company file page, its sharing offer and the recent list name the company and its folder', async () => {
+    await switcher().click();
+    await page.getByRole('menuitem', { name: 'Backups and company file…' }).click();
+    await page.getByRole('heading', { name: 'Company file & backups' }).waitFor();
+    const filePanel = page.locator('.company-file-panel');
+    await expect(filePanel.locator('.panel-title').textContent()).resolves.toBe('Walk Test Co');
+    await expect(filePanel.locator('.file-path').textContent()).resolves.toBe(made);
+    await expect(page.getByText('My Company').count()).resolves.toBe(0);
+    await expect(page.getByText(/Keep Walk Test Co on more than one/).count()).resolves.toBe(1);
+    await saveScreenshot(page, 'new-company-file-page');
+    await expect(app.call('recent_companies')).resolves.toMatchObject({
+      body: [{ exists: true, name: 'Walk Test Co', path: made }, { name: 'My Company' }],
+    });
+  });
+
+  test('a bare name typed into the save panel is refused, and nothing is made', async () => {
+    await switcher().click();
+    await page.getByRole('menuitem', { name: 'New company…' }).click();
+    await page.getByLabel('Company name').fill('Stray');
+    await page.getByRole('button', { name: 'Save file…' }).click();
+    const path = page.locator('.shell-path-input');
+    await expect.poll(() => path.inputValue()).toBe(join(documents, 'Stray.wendrosil'));
+    await path.fill('Stray.wendrosil');
+    await page.locator('.shell-path-ok').click();
+    await page.getByText('Choose the place again with its full path (one that starts with "/"), not "Stray.wendrosil".').waitFor();
+    expect(readdirSync(startedIn)).toEqual([]);
+    await expect(app.call('current_company')).resolves.toMatchObject({ body: { path: made } });
+  });
+
+  test('the next start, from yet another folder, opens the company', async () => {
+    await app.stop({ keepHome: true });
+    const elsewhere = mkdtempSync(join(tmpdir(), 'wendrosil-started-in-'));
+    try {
+      app = await startApp([], home, elsewhere);
+      await expect(app.call('current_company')).resolves.toMatchObject({ body: { path: made, name: 'Walk Test Co' } });
+      await expect(app.call('recent_companies')).resolves.toMatchObject({
+        body: [{ exists: true, name: 'Walk Test Co', path: made }, { name: 'My Company' }],
+      });
+      expect(readdirSync(elsewhere)).toEqual([]);
+    } finally {
+      rmSync(elsewhere, { recursive: true, force: true });
+    }
   });
 });

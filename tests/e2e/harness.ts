@@ -22,7 +22,9 @@ export interface RunningApp {
   pid: number;
   stderr: () => string;
   call: (name: string, args?: unknown, init?: { headers?: Record<string, string>; body?: BodyInit }) => Promise<{ status: number; body: unknown }>;
-  stop: () => Promise<void>;
+  // Ends the program and removes its home, unless the home is kept for a
+  // next start.
+  stop: (options?: { keepHome?: boolean }) => Promise<void>;
 }
 
 export function freshHome(): string {
@@ -41,9 +43,11 @@ export function homeEnv(home: string): NodeJS.ProcessEnv {
   };
 }
 
-export async function startApp(extraArgs: string[] = [], home = freshHome()): Promise<RunningApp> {
+// `cwd` is the folder the program is started from (the test's own when absent).
+export async function startApp(extraArgs: string[] = [], home = freshHome(), cwd?: string): Promise<RunningApp> {
   const child: ChildProcess = spawn(executable, ['--serve', ...extraArgs], {
     env: homeEnv(home),
+    cwd,
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stderrText = '';
@@ -75,13 +79,13 @@ export async function startApp(extraArgs: string[] = [], home = freshHome()): Pr
     return { status: response.status, body };
   };
 
-  const stop = async () => {
+  const stop = async ({ keepHome = false } = {}) => {
     if (child.exitCode === null) {
       const exited = new Promise((done) => child.once('exit', done));
       child.kill('SIGTERM');
       await exited;
     }
-    rmSync(home, { recursive: true, force: true });
+    if (!keepHome) rmSync(home, { recursive: true, force: true });
   };
 
   return { url: firstLine, origin, port, token, home, pid: child.pid!, stderr: () => stderrText, call, stop };

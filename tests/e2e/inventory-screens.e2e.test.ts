@@ -164,12 +164,12 @@ describe('inventory screens', () => {
     await page.getByRole('button', { name: 'Import or export products and services' }).click();
     await page.getByRole('menuitem', { name: 'Export to CSV' }).click();
     const panel = page.getByRole('dialog', { name: 'Save' });
+    // The whole path, in the documents folder (this home has none: home itself).
     const suggested = await panel.getByLabel('Path').inputValue();
-    expect(suggested).toBe('My Company - Products and services.csv');
-    await panel.getByLabel('Path').fill(join(app.home, suggested));
+    expect(suggested).toBe(join(app.home, 'My Company - Products and services.csv'));
     await panel.getByRole('button', { name: 'OK' }).click();
-    await page.getByText(`Saved ${suggested}.`).waitFor();
-    const lines = readFileSync(join(app.home, suggested), 'utf8').split('\r\n');
+    await page.getByText('Saved My Company - Products and services.csv.').waitFor();
+    const lines = readFileSync(suggested, 'utf8').split('\r\n');
     expect(lines[0]).toBe('Name,Category,Description,Price,Cost,Income account,Taxable,Active');
     expect(lines).toContain('Birdhouse,,,40.00,,Sales,Yes,Yes');
 

@@ -25,7 +25,8 @@ describe('file panels shown by the page', () => {
     await panel.waitFor();
     await expect(panel.getByText('CSV spreadsheet (.csv)').isVisible()).resolves.toBe(true);
     const path = panel.getByLabel('Path');
-    expect(await path.inputValue()).toBe('Sales by month.csv');
+    // The whole path, in the documents folder (this home has none: home itself).
+    expect(await path.inputValue()).toBe(join(app.home, 'Sales by month.csv'));
     const target = join(app.home, 'Sales by month'); // the extension is added for the user
     await path.fill(target);
     await panel.getByRole('button', { name: 'OK' }).click();

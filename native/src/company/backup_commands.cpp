@@ -276,6 +276,7 @@ lib::Result<BackupSummary> compare_with_launch_company(lib::App& app, const fs::
 
 lib::Result<json> inspect_backup(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("path"));
+  if (auto full = require_full_path(backup); !full) return full.failure();
   auto record = company_snapshot(app);
   lib::Result<BackupSummary> summary = lib::fail("");
   if (record && !record->read_only) {
@@ -311,15 +312,19 @@ lib::Result<OpenCompany> restore_backup_file(lib::App& app, const fs::path& back
 }
 
 lib::Result<json> restore_backup(lib::App& app, const lib::Args& args) {
-  auto restored = restore_backup_file(app, fs::path(args.text("backupPath")));
+  const fs::path backup(args.text("backupPath"));
+  if (auto full = require_full_path(backup); !full) return full.failure();
+  auto restored = restore_backup_file(app, backup);
   if (!restored) return restored.failure();
   return company_info(*restored);
 }
 
 lib::Result<json> restore_backup_as(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
-  if (!backup_exists(backup)) return lib::fail(kBackupMissingText);
   const fs::path target = with_company_extension(fs::path(args.text("path")));
+  for (const fs::path& path : {backup, target})
+    if (auto full = require_full_path(path); !full) return full.failure();
+  if (!backup_exists(backup)) return lib::fail(kBackupMissingText);
   if (lib::entry_exists(target)) return lib::fail(kNameTakenText);
   if (auto copied = copy_file_into_place(backup, target, false); !copied)
     return lib::fail("Couldn't copy the backup: " + copied.error());

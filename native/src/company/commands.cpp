@@ -54,6 +54,7 @@ lib::Status rename_company(const db::Pool& pool, const std::string& name) {
 }  // namespace
 
 lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
+  // company_folder_path refuses a relative path before it makes any folder.
   auto place = company_folder_path(with_company_extension(args.text("path")));
   if (!place) return place.failure();
   std::error_code error;
@@ -79,6 +80,7 @@ lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
 
 lib::Result<json> open_company_file(lib::App& app, const lib::Args& args) {
   const fs::path path = args.text("path");
+  if (auto full = require_full_path(path); !full) return full.failure();
   if (!metadata_readable(path)) return lib::fail("That file doesn't exist.");
   auto opened = open_company(app, path, args.optional_boolean("force").value_or(false));
   if (!opened) return opened.failure();

@@ -100,6 +100,12 @@ bool starts_with_folder(const fs::path& path, const fs::path& folder) {
   return std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
+lib::Status require_full_path(const fs::path& path) {
+  if (path.is_absolute()) return {};
+  return lib::fail("Choose the place again with its full path (one that starts with \"/\"), not \"" +
+                   lossy_text(path.string()) + "\".");
+}
+
 fs::path with_company_extension(const fs::path& path) {
   const std::string name = file_name_of(path);
   if (name.empty()) return path;
@@ -111,6 +117,7 @@ fs::path with_company_extension(const fs::path& path) {
 }
 
 lib::Result<fs::path> company_folder_path(const fs::path& path) {
+  if (auto full = require_full_path(path); !full) return full.failure();
   const std::string name = file_name_of(path);
   const fs::path folder = path.parent_path();
   if (name.empty() || folder.empty()) return path;

@@ -27,11 +27,17 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 // True when `path` lies in `folder`, compared component by component.
 bool starts_with_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
+// A company file, a backup or a folder for them is always named by its full
+// path: a relative one would land wherever the program happened to be started.
+// The refusal names the path as given; nothing has been touched by then.
+lib::Status require_full_path(const std::filesystem::path& path);
+
 // The path with the extension "wendrosil" (replacing any other).
 std::filesystem::path with_company_extension(const std::filesystem::path& path);
 
 // Where a new company file is to live: in a folder named after its stem, made
-// when missing, unless the chosen folder already carries that name.
+// when missing, unless the chosen folder already carries that name. A relative
+// path is refused (require_full_path).
 lib::Result<std::filesystem::path> company_folder_path(const std::filesystem::path& path);
 
 // "<stem> attachments" beside the company file (not created here).

@@ -193,6 +193,7 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
   if (!record) return record.failure();
   const fs::path company_path(record->path);
   const fs::path chosen(args.text("folder"));
+  if (auto full = require_full_path(chosen); !full) return full.failure();
   if (auto checked = check_not_already_there(company_path, chosen); !checked) return checked.failure();
 
   const bool own_folder_existed = lib::entry_exists(chosen / stem_of(company_path));
@@ -282,6 +283,7 @@ lib::Result<json> save_company_copy(lib::App& app, const lib::Args& args) {
   auto record = company_snapshot(app);
   if (!record) return record.failure();
   const fs::path chosen(args.text("path"));
+  if (auto full = require_full_path(chosen); !full) return full.failure();
   const fs::path copy = with_company_extension(chosen);
   if (copy.string() == record->path || same_file(copy, fs::path(record->path)))
     return lib::fail(kChooseDifferentFileText);

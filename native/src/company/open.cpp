@@ -10,6 +10,7 @@
 #include "account/account_config.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
+#include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/sql_target.hpp"
 #include "company/user_name.hpp"
@@ -181,6 +182,9 @@ bool account_may_open(const lib::App& app, const std::optional<std::string>& acc
 }
 
 lib::Result<OpenCompany> open_company(lib::App& app, const fs::path& path, bool force) {
+  // Every road to the open company comes through here; a relative path would
+  // be a file in whatever folder the program was started from, remembered so.
+  if (auto full = require_full_path(path); !full) return full.failure();
   std::lock_guard switching(app.company_switch);
   auto opened = open_unlocked(app, path, force);
   if (!opened) return lib::fail(cipher::parse_locked_error(app, opened.error()));

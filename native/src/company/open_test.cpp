@@ -16,6 +16,7 @@
 #include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "lib/setup.hpp"
+#include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -301,6 +302,82 @@ TEST(CompanyCommands, NewCompanyFileMakesItsFolderAndNamesTheRecentEntry) {
   EXPECT_EQ(missing->value, "That file doesn't exist.");
 }
 
+// A program started from some other folder: every relative path would be
+// resolved against it. The test moves there and puts the company and a backup
+// in a folder of their own.
+class StartedElsewhere : public testing_support::OpenCompanyTest {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    elsewhere_ = app.root() / "started here";
+    fs::create_directories(elsewhere_);
+    fs::current_path(elsewhere_);
+    open_company_at(app.root() / "Documents" / "Acme" / "Acme.wendrosil");
+  }
+  void TearDown() override { fs::current_path(saved_); }
+  // What the working folder holds: nothing may ever be made there.
+  std::vector<std::string> made_elsewhere() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(elsewhere_)) names.push_back(entry.path().string());
+    return names;
+  }
+  fs::path saved_, elsewhere_;
+};
+
+TEST_F(StartedElsewhere, EveryCommandThatTakesACompanyPathRefusesARelativeOne) {
+  const std::string backup = ok("backup_now").get<std::string>();
+  const std::string recent_before = *lib::read_text_file(app.config_folder() / "company.json");
+  // A file of that name in the working folder must not be opened either.
+  write_text(elsewhere_ / "Other.wendrosil", "x");
+  const auto refusal = [](const std::string& path) {
+    return "Choose the place again with its full path (one that starts with \"/\"), not \"" + path + "\".";
+  };
+  struct Case {
+    std::string command;
+    json args;
+    std::string shown;
+  } cases[] = {
+      {"new_company_file", {{"path", "Walk Test Co.wendrosil"}, {"name", "Walk Test Co"}}, "Walk Test Co.wendrosil"},
+      {"new_company_file", {{"path", "Books/Walk"}, {"name", "Walk"}}, "Books/Walk.wendrosil"},
+      {"open_company_file", {{"path", "Other.wendrosil"}}, "Other.wendrosil"},
+      {"open_company_file", {{"path", ""}}, ""},
+      {"save_company_copy", {{"path", "Acme copy.wendrosil"}}, "Acme copy.wendrosil"},
+      {"move_company_file", {{"folder", "Moved"}}, "Moved"},
+      {"restore_backup_as", {{"backupPath", backup}, {"path", "Restored.wendrosil"}}, "Restored.wendrosil"},
+      {"restore_backup_as", {{"backupPath", "x.wendbackup"}, {"path", (app.root() / "R.wendrosil").string()}}, "x.wendbackup"},
+      {"restore_backup", {{"backupPath", "x.wendbackup"}}, "x.wendbackup"},
+      {"view_backup", {{"backupPath", "x.wendbackup"}}, "x.wendbackup"},
+      {"inspect_backup", {{"path", "x.wendbackup"}}, "x.wendbackup"},
+      {"forget_recent_company", {{"path", "Other.wendrosil"}}, "Other.wendrosil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refused(c.command, c.args), refusal(c.shown)) << c.command << " " << c.args;
+
+  EXPECT_EQ(made_elsewhere(), std::vector<std::string>{(elsewhere_ / "Other.wendrosil").string()});
+  EXPECT_FALSE(fs::exists(app.root() / "R.wendrosil"));
+  EXPECT_EQ(company::company_snapshot(*app)->path, company_path.string());
+  EXPECT_EQ(*lib::read_text_file(app.config_folder() / "company.json"), recent_before);
+  auto opened = company::open_company(*app, "Other.wendrosil", false);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), refusal("Other.wendrosil"));
+}
+
+// company.json written by an older version could hold a path without its
+// folder: it is neither listed nor opened at launch, whatever file of that
+// name lies in the working folder today.
+TEST_F(StartedElsewhere, ARelativeRecentEntryIsLeftOutNeverResolved) {
+  write_text(elsewhere_ / "Walk Test Co.wendrosil", "x");
+  const std::string acme = company_path.string();
+  write_text(app.config_folder() / "company.json",
+             R"({"path":"Walk Test Co.wendrosil","recent":[{"name":"Walk Test Co","path":"Walk Test Co.wendrosil"},)"
+             R"({"name":"Acme","path":")" + acme + R"("}]})");
+  const auto read = company::read_recent_companies(*app);
+  EXPECT_FALSE(read.last_path);
+  ASSERT_EQ(read.recent.size(), 1u);
+  EXPECT_EQ(read.recent[0].path, acme);
+  EXPECT_EQ(ok("recent_companies"), json::parse(R"([{"exists":true,"name":"Acme","path":")" + acme + R"("}])"));
+  EXPECT_EQ(*company::company_at_launch(*app), company_path);
+}
+
 TEST(CompanyFileNames, ExtensionFolderAndAttachments) {
   EXPECT_EQ(company::with_company_extension("/d/Acme"), "/d/Acme.wendrosil");
   EXPECT_EQ(company::with_company_extension("/d/Books.db"), "/d/Books.wendrosil");
@@ -313,6 +390,10 @@ TEST(CompanyFileNames, ExtensionFolderAndAttachments) {
   EXPECT_EQ(*company::company_folder_path(root / "Acme" / "Acme.wendrosil"), root / "Acme" / "Acme.wendrosil");
   fs::create_directories(root / "Empty");
   EXPECT_EQ(*company::company_folder_path(root / "Empty.wendrosil"), root / "Empty" / "Empty.wendrosil");
+  // A name without a folder has no place of its own to go.
+  auto bare = company::company_folder_path("Walk Test Co.wendrosil");
+  ASSERT_FALSE(bare);
+  EXPECT_EQ(bare.error(), "Choose the place again with its full path (one that starts with \"/\"), not \"Walk Test Co.wendrosil\".");
 }
 
 TEST(LaunchCompany, PicksTheLastOpenedThenAUsableRecentThenTheDefault) {

@@ -38,6 +38,8 @@ std::optional<RecentCompany> entry_from_json(const json& value) {
   return entry;
 }
 
+bool is_full_path(const std::string& path) { return fs::path(path).is_absolute(); }
+
 RecentCompanies read_unlocked(const lib::App& app) {
   if (!app.folders.config) return {};
   auto text = lib::read_text_file(*app.folders.config / kRecentFile);
@@ -71,7 +73,7 @@ RecentCompanies parse_recent_file(const std::string& text) {
   if (document.is_discarded() || !document.is_object()) return {};
   RecentCompanies out;
   if (auto path = document.find("path"); path != document.end() && path->is_string())
-    out.last_path = path->get<std::string>();
+    if (is_full_path(path->get<std::string>())) out.last_path = path->get<std::string>();
   auto recent = document.find("recent");
   if (recent == document.end() || !recent->is_array()) return out;
   for (const auto& item : *recent) {
@@ -80,7 +82,9 @@ RecentCompanies parse_recent_file(const std::string& text) {
       out.recent.clear();  // one unreadable entry empties the whole list
       return out;
     }
-    out.recent.push_back(std::move(*entry));
+    // An older version kept paths as typed; resolving one against today's
+    // working folder would name some other file, so it is left out.
+    if (is_full_path(entry->path)) out.recent.push_back(std::move(*entry));
   }
   return out;
 }
@@ -133,6 +137,7 @@ lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
 
 lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
+  if (auto full = require_full_path(path); !full) return full.failure();
   auto written = update_recent_companies(app, [&](RecentCompanies& companies) {
     std::erase_if(companies.recent, [&](const RecentCompany& entry) { return entry.path == path; });
   });

@@ -38,6 +38,8 @@ nlohmann::ordered_json recent_entry_json(const RecentCompany& entry);
 // The whole file's content, compact.
 std::string recent_file_text(const RecentCompanies& companies);
 // The file's content read back; damaged content gives no path and no entries.
+// A relative path (as older versions kept a path typed without its folder) is
+// left out, last path and entries alike: only full paths are ever listed.
 RecentCompanies parse_recent_file(const std::string& text);
 
 // Never fails: a missing or damaged file gives no path and an empty list.

@@ -25,4 +25,15 @@ AppFolders resolve_app_folders(const std::string& identifier);
 // The user's home folder, or none.
 std::optional<std::filesystem::path> home_folder();
 
+// Where the file panels start and where a bare file name is put: the
+// documents folder the user's XDG_DOCUMENTS_DIR names in user-dirs.dirs (in
+// $XDG_CONFIG_HOME, else ~/.config), else ~/Documents, else the home folder;
+// each only when it is an existing folder. None without a home folder.
+std::optional<std::filesystem::path> documents_folder();
+
+// The value of XDG_DOCUMENTS_DIR in the text of a user-dirs.dirs file, with a
+// leading $HOME replaced by `home`; none when the file doesn't set it or sets
+// it to something other than an absolute path or one under $HOME.
+std::optional<std::filesystem::path> documents_dir_setting(const std::string& text, const std::filesystem::path& home);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "shell/bridge.hpp"
 
 #include "lib/app.hpp"
+#include "platform/paths.hpp"
 
 namespace shell {
 
@@ -8,6 +9,26 @@ using json = nlohmann::ordered_json;
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 std::string not_allowed_by_acl(const std::string& name) { return "Command " + name + " not allowed by ACL"; }
+
+namespace {
+
+// plugin:path|resolve_directory {directory}: the folder as text. The shell's
+// numbering of the folders it knows; only the two that the page's own file
+// panels in browser mode start in are offered here.
+lib::Result<json> resolve_directory(const json& args) {
+  constexpr int document = 6;
+  constexpr int home = 21;
+  auto directory = args.find("directory");
+  const std::int64_t which = directory != args.end() && directory->is_number_integer() ? directory->get<std::int64_t>() : 0;
+  std::optional<std::filesystem::path> folder;
+  if (which == document) folder = platform::documents_folder();
+  else if (which == home) folder = platform::home_folder();
+  else return lib::fail("That folder isn't available here.");
+  if (!folder) return lib::fail("Couldn't find your home folder.");
+  return json(folder->string());
+}
+
+}  // namespace
 
 void Bridge::call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply) {
   lib::CallArgs args;
@@ -50,6 +71,7 @@ void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args
     return;
   }
   if (plugin == "app") return answer(app_info(command));
+  if (plugin == "path" && command == "resolve_directory") return answer(resolve_directory(args));
   if (plugin == "dialog" && dialogs_) {
     json options = args.value("options", json::object());
     if (command == "open") return dialogs_->open(options, std::move(reply));
@@ -59,6 +81,7 @@ void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args
   // Granted by the permission list but not offered by this window shell.
   answer(lib::fail(command_not_found(name)));
 }
+
 
 lib::Result<json> Bridge::app_info(const std::string& command) const {
   const auto& config = app_.config;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "lib/app.hpp"
+#include "platform/paths.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
@@ -59,6 +62,52 @@ TEST_F(BridgeTest, DialogsNeedTheDesktopWindow) {
   auto answer = call("plugin:dialog|open", R"({"options":{"multiple":false}})");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, json("File panels are only available in the desktop window."));
+}
+
+// The page's own panels in browser mode start in the documents folder the
+// user's XDG settings name, else ~/Documents, else home: never in the folder
+// the program happened to be started from.
+TEST_F(BridgeTest, PathPluginNamesTheDocumentsFolderAndHome) {
+  namespace fs = std::filesystem;
+  const fs::path home = app.root() / "home";
+  fs::create_directories(home / ".config");
+  const std::string saved_home = std::getenv("HOME"), saved_config = std::getenv("XDG_CONFIG_HOME");
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  const auto documents = [&] { return call("plugin:path|resolve_directory", R"({"directory":6})").value; };
+
+  EXPECT_EQ(documents(), json(home.string())) << "no Documents folder: home";
+  fs::create_directories(home / "Documents");
+  EXPECT_EQ(documents(), json((home / "Documents").string()));
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                      << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                      << "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n";
+  EXPECT_EQ(documents(), json((home / "Documents").string())) << "the named folder doesn't exist yet";
+  fs::create_directories(home / "Papiers");
+  EXPECT_EQ(documents(), json((home / "Papiers").string()));
+  EXPECT_EQ(call("plugin:path|resolve_directory", R"({"directory":21})").value, json(home.string()));
+  EXPECT_EQ(call("plugin:path|resolve_directory", R"({"directory":3})").value, json("That folder isn't available here."));
+
+  setenv("HOME", saved_home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+}
+
+TEST(DocumentsDirSetting, ReadsTheUserDirsFileAsTheShellWould) {
+  const std::filesystem::path home = "/home/ann";
+  struct Case {
+    const char* text;
+    std::optional<std::filesystem::path> folder;
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", "/home/ann/Documents"},
+      {"  XDG_DOCUMENTS_DIR=\"/srv/papers\"", "/srv/papers"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/ann"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", "/home/ann/B"},
+      {"# XDG_DOCUMENTS_DIR=\"/old\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=\"$HOMEWORK\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=\"Documents\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=$HOME/Documents\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::documents_dir_setting(c.text, home), c.folder) << c.text;
 }
 
 TEST_F(BridgeTest, ArgumentsMustBeAJsonObject) {

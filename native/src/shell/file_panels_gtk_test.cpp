@@ -99,6 +99,22 @@ void check_panels_under_display() {
   fs::remove_all(folder);
 }
 
+// The page suggests a bare name ("Acme.wendrosil"): the panel starts in the
+// documents folder with that name, never in the folder the program was
+// started from. A full path keeps its own folder.
+TEST(GtkDialogsTest, ABareSuggestedNameStartsInTheDocumentsFolder) {
+  const fs::path documents = fs::path(std::getenv("HOME")) / "Documents";
+  fs::create_directories(documents);
+  auto save = shell::request_from_options(GTK_FILE_CHOOSER_ACTION_SAVE, {{"defaultPath", "Walk Test Co.wendrosil"}});
+  EXPECT_EQ(save.folder, documents.string());
+  EXPECT_EQ(save.name, "Walk Test Co.wendrosil");
+  save = shell::request_from_options(GTK_FILE_CHOOSER_ACTION_SAVE, {{"defaultPath", "/srv/books/Acme copy.wendrosil"}});
+  EXPECT_EQ(save.folder, "/srv/books");
+  EXPECT_EQ(save.name, "Acme copy.wendrosil");
+  auto open = shell::request_from_options(GTK_FILE_CHOOSER_ACTION_OPEN, {{"defaultPath", "Acme.wendrosil"}});
+  EXPECT_EQ(open.folder, documents.string());
+}
+
 TEST(GtkFilePanelsTest, PanelsShowOnTheMainThreadAndAnswerTheWaitingTask) {
   if (std::getenv(child_flag)) return check_panels_under_display();
   std::string self = fs::read_symlink("/proc/self/exe").string();

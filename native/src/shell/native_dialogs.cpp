@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/paths.hpp"
+
 namespace shell {
 
 using json = nlohmann::ordered_json;
@@ -77,9 +79,8 @@ std::vector<ChooserFilter> option_filters(const json& options) {
   return filters;
 }
 
-// The page's options as a chooser request: a save panel starts in the default
-// path's folder with its name suggested; an open panel starts in the default
-// path when it is a folder, otherwise in its parent.
+}  // namespace
+
 ChooserRequest request_from_options(GtkFileChooserAction action, const json& options) {
   ChooserRequest request;
   request.action = action;
@@ -88,6 +89,13 @@ ChooserRequest request_from_options(GtkFileChooserAction action, const json& opt
   request.multiple = action == GTK_FILE_CHOOSER_ACTION_OPEN && option_flag(options, "multiple");
   std::filesystem::path start = option_text(options, "defaultPath");
   if (start.empty()) return request;
+  // A bare name ("Acme.wendrosil") is a name in the documents folder, never
+  // one in whatever folder the program was started from.
+  if (start.is_relative()) {
+    auto documents = platform::documents_folder();
+    if (!documents) return request;
+    start = *documents / start;
+  }
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     request.folder = start.parent_path().string();
     request.name = start.filename().string();
@@ -98,6 +106,8 @@ ChooserRequest request_from_options(GtkFileChooserAction action, const json& opt
   }
   return request;
 }
+
+namespace {
 
 // The page's answer shape: one path, a list (multiple), or null when cancelled.
 ChooserDone page_answer(lib::Reply reply, bool multiple) {
@@ -117,7 +127,13 @@ void show_file_chooser(GtkWindow* parent, ChooserRequest request, ChooserDone do
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, request.action == GTK_FILE_CHOOSER_ACTION_OPEN && request.multiple);
   add_filters(chooser, request.filters);
-  if (!request.folder.empty()) gtk_file_chooser_set_current_folder(chooser, request.folder.c_str());
+  // Always a folder to start in: left to itself the chooser opens its list
+  // of recent files, and a path typed there and confirmed with Enter makes
+  // GTK send the rest of that key to a widget it has already unrealized.
+  std::string folder = request.folder;
+  if (folder.empty())
+    if (auto documents = platform::documents_folder()) folder = documents->string();
+  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
   if (request.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.name.empty()) gtk_file_chooser_set_current_name(chooser, request.name.c_str());

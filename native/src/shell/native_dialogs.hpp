@@ -31,8 +31,15 @@ struct ChooserRequest {
 // The chosen paths (local files only), or none when the user cancelled.
 using ChooserDone = std::function<void(std::optional<std::vector<std::string>>)>;
 
+// The page's options {title, defaultPath, filters, multiple} as a chooser
+// request: a save panel starts in the default path's folder with its name
+// suggested; an open panel starts in the default path when it is a folder,
+// otherwise in its parent. A relative default path lies in the documents folder.
+ChooserRequest request_from_options(GtkFileChooserAction action, const nlohmann::ordered_json& options);
+
 // Shows a modal panel over `parent` and returns at once; `done` runs when the
-// user closes it. Call on the GTK main thread.
+// user closes it. Call on the GTK main thread. Without a folder of its own the
+// panel starts in the documents folder.
 void show_file_chooser(GtkWindow* parent, ChooserRequest request, ChooserDone done);
 
 class GtkDialogs : public NativeDialogs {

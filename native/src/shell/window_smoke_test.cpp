@@ -10,6 +10,8 @@
 
 #include "testing/build_paths.hpp"
 #include "testing/temp_home.hpp"
+#include "testing/window_script.hpp"
+#include "testing/x_keyboard.hpp"
 
 namespace {
 
@@ -90,6 +92,41 @@ TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
   std::fgets(line, sizeof line, in);
   std::fclose(in);
   EXPECT_STREQ(line, "Backup of My Company\n");
+}
+
+// The page's open panel answered the way a user who knows the path does:
+// typing it (a "/" opens the panel's location field) and pressing Enter. The
+// window must hand the path back and GTK must have nothing to complain about.
+// The test program runs a second time beside the window, as the keyboard.
+TEST(WindowSmokeTest, APathTypedIntoTheOpenPanelComesBackWithoutGtkWarnings) {
+  constexpr const char* title = "Open a company for the typing test";
+  if (const char* typed = std::getenv("WENDROSIL_TYPE_INTO_PANEL")) {
+    EXPECT_TRUE(testing_support::type_into_window(title, typed, std::chrono::seconds(120)));
+    return;
+  }
+  auto folder = testing_support::make_temp_dir("typed");
+  const auto books = folder / "Walk Test Co.wendrosil";
+  std::FILE* file = std::fopen(books.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  auto script = folder / "open_panel.js";
+  {
+    std::FILE* out = std::fopen(script.c_str(), "w");
+    std::fprintf(out,
+                 "const chosen = await bridgeCall('plugin:dialog|open', { options: { title: '%s',"
+                 " filters: [{ name: 'Wendrosil company', extensions: ['wendrosil'] }] } });"
+                 "return JSON.stringify({ chosen });",
+                 title);
+    std::fclose(out);
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string keyboard = "WENDROSIL_TYPE_INTO_PANEL='" + books.string() + "' '" + self +
+                               "' --gtest_filter=WindowSmokeTest.APathTypedIntoTheOpenPanelComesBackWithoutGtkWarnings"
+                               " >'" + (folder / "keyboard.txt").string() + "' 2>&1";
+  auto run = testing_support::run_window_script(folder, script, "", keyboard);
+  ASSERT_TRUE(run.ran) << "the window or its script failed:\n" << run.log;
+  EXPECT_EQ(run.answer["chosen"], books.string()) << run.log;
+  EXPECT_EQ(run.log.find("Gtk-"), std::string::npos) << run.log;
 }
 
 }  // namespace

@@ -13,13 +13,23 @@ std::filesystem::path window_testdata(const std::string& name) {
 }
 
 WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
-                                  const std::string& options) {
+                                  const std::string& options, const std::string& alongside) {
   auto result = folder / "result.txt";
   auto log = folder / "log.txt";
-  // The script arrives as one argument, whatever quotes it holds.
-  std::string command = "xvfb-run -a dbus-run-session -- '" + program_path() + "' " + options + " --eval-after-boot \"$(cat '" +
-                        window_testdata("page_helpers.js").string() + "' '" + script.string() + "')\" >'" +
-                        result.string() + "' 2>'" + log.string() + "'";
+  // The session runs a small shell script, so that the window and the command
+  // beside it share the display. The page script arrives as one argument,
+  // whatever quotes it holds.
+  auto session = folder / "session.sh";
+  {
+    std::ofstream out(session);
+    out << "'" << program_path() << "' " << options << " --eval-after-boot \"$(cat '"
+        << window_testdata("page_helpers.js").string() << "' '" << script.string() << "')\" >'" << result.string()
+        << "' 2>'" << log.string() << "' &\n"
+        << "window=$!\n"
+        << alongside << "\n"
+        << "wait $window\n";
+  }
+  std::string command = "xvfb-run -a dbus-run-session -- sh '" + session.string() + "'";
   WindowScriptRun run;
   run.ran = std::system(command.c_str()) == 0;
   std::ifstream log_in(log);

@@ -16,9 +16,11 @@ struct WindowScriptRun {
 };
 
 // `script` is a file holding the body of an async function; `options` are
-// further command-line options of the window. Output goes into `folder`.
+// further command-line options of the window; `alongside` is a shell command
+// run on the same display while the window runs (a user's keyboard, say).
+// Output goes into `folder`; the run's status is the window's.
 WindowScriptRun run_window_script(const std::filesystem::path& folder, const std::filesystem::path& script,
-                                  const std::string& options = "");
+                                  const std::string& options = "", const std::string& alongside = "");
 
 // A script kept in native/src/shell/testdata.
 std::filesystem::path window_testdata(const std::string& name);
