@@ -10,7 +10,7 @@ import { TagChoicesSourceContext } from '../../ui';
 import { goToLabel } from '../nav/goToCommands';
 import { pageLabel } from '../nav/navSections';
 import { FirstPageMark, lazyArea, PageLoadFailed, PageLoading, type AreaPage } from './lazyArea';
-import type { PageId } from './pages';
+import { PAGES_BY_AREA, type AreaName, type PageId } from './pages';
 import type { PageContext } from './pageTypes';
 
 // Home is on screen at nearly every start: its module starts loading with
@@ -29,69 +29,17 @@ const AREAS = {
   purchases: lazyArea(() => import('./purchasesPages').then((m) => m.PURCHASES_PAGES)),
   banking: lazyArea(() => import('./bankingPages').then((m) => m.BANKING_PAGES)),
   payroll: lazyArea(() => import('./payrollPages').then((m) => m.PAYROLL_PAGES)),
-} satisfies Record<string, AreaPage>;
+} satisfies Record<AreaName, AreaPage>;
 
-export type AreaName = keyof typeof AREAS;
+export type { AreaName };
 
-// Which area's module renders each page. A unit test holds this table to
-// the modules' own tables, so a page added to a module but not here (or the
-// other way round) fails there rather than showing "isn't available yet".
-export const PAGE_AREAS: Partial<Record<PageId, AreaName>> = {
-  home: 'home',
-  settings: 'settings',
-  'company-file': 'company',
-  audit: 'company',
-  ...pagesOf('ledger', ['customer', 'vendor', 'payees', 'customers', 'vendors', 'accounts', 'register', 'journal', 'recurring', 'form']),
-  ...pagesOf('reports', [
-    'budgets',
-    'budget-form',
-    'budget-vs-actual',
-    'reports',
-    'management-report',
-    'custom-report',
-    'profit-loss',
-    'balance-sheet',
-    'snapshot',
-    'cash-flow',
-    'trial-balance',
-    'general-ledger',
-    'sales',
-    'transactions',
-    'ar-aging',
-    'ap-aging',
-  ]),
-  ...pagesOf('inventory', ['inventory', 'stock-on-hand', 'item-activity', 'stock-form', 'products', 'product-costs']),
-  ...pagesOf('sales', [
-    'invoices',
-    'bills',
-    'estimates',
-    'estimate-form',
-    'invoice-print',
-    'estimate-print',
-    'sales-tax',
-    'statement',
-    'projects',
-    'time',
-    'time-report',
-  ]),
-  ...pagesOf('purchases', ['expenses', 'purchase-orders', 'po-form', 'po-print', 'form-1099']),
-  ...pagesOf('banking', ['banking', 'bank-rules', 'reconcile']),
-  ...pagesOf('payroll', [
-    'employees',
-    'employee',
-    'paychecks',
-    'payroll-form',
-    'payroll-taxes',
-    'payroll-summary',
-    'payroll-details',
-    'payroll-tax-liability',
-    'payroll-wages',
-  ]),
-};
-
-function pagesOf(area: AreaName, pages: PageId[]): Partial<Record<PageId, AreaName>> {
-  return Object.fromEntries(pages.map((page) => [page, area]));
-}
+// Which area's module renders each page, read from the one list of pages. A
+// unit test holds it to the modules' own tables, so a page added to a module
+// but not to the list (or the other way round) fails there rather than
+// showing "isn't available yet".
+export const PAGE_AREAS: Partial<Record<PageId, AreaName>> = Object.fromEntries(
+  (Object.keys(AREAS) as AreaName[]).flatMap((area) => PAGES_BY_AREA[area].map((page) => [page, area])),
+);
 
 // Each area's table of pages, loaded; for the test that checks PAGE_AREAS.
 export function loadAreaTable(area: AreaName) {

@@ -1,85 +1,68 @@
 // Every page of the application by its id. There is no router and no
 // address: the current page is one of these ids held in memory.
 
-export const PAGE_IDS = [
-  // Dashboard, settings and help
-  'home',
-  'settings',
-  'help',
-  // Ledger
-  'accounts',
-  'register',
-  'journal',
-  'payees',
-  'recurring',
-  'customers',
-  'vendors',
-  'form',
-  // Reports and budgets
-  'profit-loss',
-  'balance-sheet',
-  'cash-flow',
-  'trial-balance',
-  'general-ledger',
-  'transactions',
-  'ar-aging',
-  'ap-aging',
-  'sales',
-  'snapshot',
-  'management-report',
-  'custom-report',
-  'budgets',
-  'budget-form',
-  'budget-vs-actual',
-  'reports',
-  // Banking
-  'banking',
-  'bank-rules',
-  'reconcile',
-  // Sales and documents
-  'customer',
-  'vendor',
-  'statement',
-  'invoices',
-  'bills',
-  'invoice-print',
-  'estimates',
-  'estimate-form',
-  'estimate-print',
-  'po-print',
-  'sales-tax',
-  'time',
-  'time-report',
-  'projects',
-  // Purchases
-  'expenses',
-  'purchase-orders',
-  'po-form',
-  'form-1099',
-  // Inventory
-  'inventory',
-  'stock-on-hand',
-  'item-activity',
-  'stock-form',
-  'products',
-  'product-costs',
-  // Payroll
-  'employees',
-  'employee',
-  'paychecks',
-  'payroll-form',
-  'payroll-taxes',
-  'payroll-summary',
-  'payroll-details',
-  'payroll-tax-liability',
-  'payroll-wages',
-  // Moving in, company files, audit log
-  'move-in',
-  'company-file',
-  'audit',
-] as const;
+// Every page by the area whose module draws it (each area's module is loaded
+// the first time one of its pages opens; see pageRegistry.tsx). This table is
+// the one list of pages: the ids and the registry are both read from it.
+export const PAGES_BY_AREA = {
+  home: ['home'],
+  settings: ['settings'],
+  company: ['company-file', 'audit'],
+  ledger: ['customer', 'vendor', 'payees', 'customers', 'vendors', 'accounts', 'register', 'journal', 'recurring', 'form'],
+  reports: [
+    'budgets',
+    'budget-form',
+    'budget-vs-actual',
+    'reports',
+    'management-report',
+    'custom-report',
+    'profit-loss',
+    'balance-sheet',
+    'snapshot',
+    'cash-flow',
+    'trial-balance',
+    'general-ledger',
+    'sales',
+    'transactions',
+    'ar-aging',
+    'ap-aging',
+  ],
+  inventory: ['inventory', 'stock-on-hand', 'item-activity', 'stock-form', 'products', 'product-costs'],
+  sales: [
+    'invoices',
+    'bills',
+    'estimates',
+    'estimate-form',
+    'invoice-print',
+    'estimate-print',
+    'sales-tax',
+    'statement',
+    'projects',
+    'time',
+    'time-report',
+  ],
+  purchases: ['expenses', 'purchase-orders', 'po-form', 'po-print', 'form-1099'],
+  banking: ['banking', 'bank-rules', 'reconcile'],
+  payroll: [
+    'employees',
+    'employee',
+    'paychecks',
+    'payroll-form',
+    'payroll-taxes',
+    'payroll-summary',
+    'payroll-details',
+    'payroll-tax-liability',
+    'payroll-wages',
+  ],
+  // Pages no area draws yet: the frame shows their name over one line.
+  none: ['help', 'move-in'],
+} as const;
 
-export type PageId = (typeof PAGE_IDS)[number];
+export type AreaName = Exclude<keyof typeof PAGES_BY_AREA, 'none'>;
+
+export const PAGE_IDS = Object.values(PAGES_BY_AREA).flat();
+
+export type PageId = (typeof PAGES_BY_AREA)[keyof typeof PAGES_BY_AREA][number];
 
 const PAGE_ID_SET: ReadonlySet<string> = new Set(PAGE_IDS);
 
