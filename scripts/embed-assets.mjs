@@ -1,6 +1,12 @@
 // Turns the built front end (the dist folder) into a C++ asset table: every file
 // compressed with brotli, with its path and plain length.
-import { readdirSync, readFileSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+//
+// Brotli's quality 6 packs the page in about 50 ms, its best quality (11)
+// takes seconds for 8% fewer bytes, which a page served from this computer
+// doesn't need: `make run` after a change to one file waits for this step.
+// The table is written only when it differs, so an unchanged page
+// recompiles and relinks nothing.
+import { existsSync, readdirSync, readFileSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join, relative, dirname } from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 
@@ -35,11 +41,12 @@ let body = '// Generated from the built front end; do not edit.\n#include "shell
 const entries = [];
 files.forEach((file, i) => {
   const plain = readFileSync(file);
-  const packed = brotliCompressSync(plain, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } });
+  const packed = brotliCompressSync(plain, { params: { [constants.BROTLI_PARAM_QUALITY]: 6 } });
   body += `const char asset_${i}[] =\n${cString(packed)};\n`;
   entries.push(`  {"/${relative(distDir, file).split('\\').join('/')}", {asset_${i}, ${packed.length}}, ${plain.length}},`);
 });
 body += '}  // namespace\n\nconst std::vector<Asset>& embedded_assets() {\n  static const std::vector<Asset> table = {\n';
 body += entries.join('\n') + '\n  };\n  return table;\n}\n\n}  // namespace shell\n';
 mkdirSync(dirname(outFile), { recursive: true });
-writeFileSync(outFile, body);
+const unchanged = existsSync(outFile) && readFileSync(outFile, 'utf8') === body;
+if (!unchanged) writeFileSync(outFile, body);

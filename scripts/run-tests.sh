@@ -11,9 +11,10 @@
 #    - in the foreground, the suites whose tests watch the clock (native tests,
 #      the crash round, front-end unit tests, browser end-to-end tests);
 #    - in the background, at a lower priority, the sanitizer build, its run of
-#      the native tests and the short fuzz run, and the fault matrix. They
-#      only take the processor the foreground leaves idle (the browser tests
-#      spend most of their time waiting), so they never slow a timed test.
+#      the native tests and the short fuzz run, the fault matrix and the front
+#      end's type check. They only take the processor the foreground leaves
+#      idle (the browser tests spend most of their time waiting), so they never
+#      slow a timed test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -100,8 +101,19 @@ fault_matrix() {
   cat "$results/ctest-fault-matrix.txt"
 }
 
+# The front end's type check: one long single-threaded compile, no clock.
+# (`make run` builds the page without it, so a start after a change waits
+# only for the bundler.)
+front_end_types() {
+  lower_priority
+  echo "== front-end types"
+  timed front_end_types npm run --silent check:types
+}
+
 background=()
 fault_matrix >"$results/fault-matrix.log" 2>&1 &
+background+=($!)
+front_end_types >"$results/front-end-types.log" 2>&1 &
 background+=($!)
 if [ -n "$sanitize_build" ]; then
   sanitized_suites >"$results/sanitized.log" 2>&1 &
@@ -133,7 +145,7 @@ timed browser_end_to_end npx vitest run --config tests/e2e/vitest.config.ts --re
   --outputFile.json="$results/e2e.json"
 
 wait "${background[@]}"
-cat "$results/fault-matrix.log"
+cat "$results/fault-matrix.log" "$results/front-end-types.log"
 [ -n "$sanitize_build" ] && cat "$results/sanitized.log"
 
 finish
