@@ -116,7 +116,7 @@ async function desktopRuns(exe) {
     const answer = lines.find((l) => l.startsWith('{'));
     if (!answer) throw new Error(`the desktop run printed no result: ${run.stderr}`);
     const { mark, origin } = JSON.parse(answer);
-    times.push(origin + mark - started);
+    times.push(mark === null ? null : origin + mark - started);
     if (process.env.BENCH_DEBUG) console.log({ started, origin, mark });
   }
   return median(times);

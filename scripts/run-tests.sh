@@ -67,7 +67,10 @@ fi
 
 # --- 2a. background, at a lower priority -------------------------------------
 # Lowers this shell's priority before it starts anything: its children inherit it.
-lower_priority() { renice -n 10 -p "$BASHPID" >/dev/null; }
+# The sanitizer build and run are the longest chain of the whole run on a
+# small machine, so the other background suites yield to them as well
+# (`lower_priority 15`).
+lower_priority() { renice -n "${1:-10}" -p "$BASHPID" >/dev/null; }
 
 sanitized_suites() {
   lower_priority
@@ -94,7 +97,7 @@ sanitized_suites() {
 # The fault matrix fails the disk under every write of each operation, in one
 # process: all computing, no clock.
 fault_matrix() {
-  lower_priority
+  lower_priority 15
   echo "== fault matrix"
   timed fault_matrix ctest --test-dir "$build" --no-tests=error --output-on-failure -R '^reliability\.fault_matrix$' \
     >"$results/ctest-fault-matrix.txt" 2>&1
@@ -105,7 +108,7 @@ fault_matrix() {
 # (`make run` builds the page without it, so a start after a change waits
 # only for the bundler.)
 front_end_types() {
-  lower_priority
+  lower_priority 15
   echo "== front-end types"
   timed front_end_types npm run --silent check:types
 }
