@@ -105,6 +105,38 @@ const BALANCE_SHEET_ACCRUAL: Rows = [
   ['Total liabilities and equity Balanced', '$5,637.50'],
 ];
 
+// Beside the end of February, when only the opening balances stood: the
+// change and the change over February's figure, one decimal, halves away from
+// zero (checking: −312.50 / 5,000.00 = −6.25%, so −6.3%; the equity's 214.10 /
+// 4,800.00 = 4.46%; nothing in February gives no ratio).
+const BALANCE_SHEET_AGAINST_FEBRUARY: Rows = [
+  ['Account', 'Mar 31, 2026', 'Feb 28, 2026', '$ change', '% change'],
+  ['Assets'],
+  ['Bank accounts'],
+  ['Business Checking', '4,687.50', '5,000.00', '(312.50)', '−6.3%'],
+  ['Total bank accounts', '4,687.50', '5,000.00', '(312.50)', '−6.3%'],
+  ['Accounts receivable'],
+  ['Accounts Receivable', '950.00', '0.00', '950.00', '—'],
+  ['Total accounts receivable', '950.00', '0.00', '950.00', '—'],
+  ['Total current assets', '5,637.50', '5,000.00', '637.50', '12.8%'],
+  ['Total assets', '$5,637.50', '$5,000.00', '$637.50', '12.8%'],
+  ['Liabilities'],
+  ['Accounts payable'],
+  ['Accounts Payable', '250.00', '0.00', '250.00', '—'],
+  ['Total accounts payable', '250.00', '0.00', '250.00', '—'],
+  ['Credit cards'],
+  ['Visa Card', '373.40', '200.00', '173.40', '86.7%'],
+  ['Total credit cards', '373.40', '200.00', '173.40', '86.7%'],
+  ['Total current liabilities', '623.40', '200.00', '423.40', '211.7%'],
+  ['Total liabilities', '623.40', '200.00', '423.40', '211.7%'],
+  ['Equity'],
+  ['Opening Balance Equity', '4,800.00', '4,800.00', '0.00', '0.0%'],
+  ["Owner's Draw", '(500.00)', '0.00', '(500.00)', '—'],
+  ['Net income (this year)', '714.10', '0.00', '714.10', '—'],
+  ['Total equity', '5,014.10', '4,800.00', '214.10', '4.5%'],
+  ['Total liabilities and equity Balanced', '$5,637.50', '$5,000.00', '$637.50', '12.8%'],
+];
+
 // Cash: no receivable or payable; equity 4,800.00 − 500.00 + 14.10 = 4,314.10;
 // 373.40 + 4,314.10 = 4,687.50, the checking account.
 const BALANCE_SHEET_CASH: Rows = [
@@ -707,6 +739,11 @@ describe('a month of books walked through the pages', () => {
     await page.getByRole('group', { name: 'Basis' }).getByRole('button', { name: basis }).click();
     await page.getByRole('button', { name: 'Done' }).click();
   };
+  const compareTo = async (choice: 'previous-period' | 'none') => {
+    await page.getByRole('button', { name: 'Customize' }).click();
+    await page.getByLabel('Compare to').selectOption(choice);
+    await page.getByRole('button', { name: 'Done' }).click();
+  };
   const shows = (rows: Rows) => expect.poll(() => shownRows(report()), { timeout: 30_000 }).toEqual(rows);
   const meta = (text: string) => page.locator('.report-meta', { hasText: text }).waitFor();
 
@@ -740,6 +777,13 @@ describe('a month of books walked through the pages', () => {
       await meta(`As of 03/31/2026 · ${b.basis} basis`);
       await shows(b.balanceSheet);
       await reportShot(`balance-sheet-${b.label}`);
+      if (b.basis === 'Accrual') {
+        await compareTo('previous-period');
+        await shows(BALANCE_SHEET_AGAINST_FEBRUARY);
+        await reportShot('balance-sheet-against-february');
+        await compareTo('none');
+        await shows(b.balanceSheet);
+      }
 
       await openReport(/^Trial Balance/, 'Trial Balance');
       await setAsOf('As of');
