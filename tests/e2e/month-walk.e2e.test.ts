@@ -412,7 +412,7 @@ const PRODUCT_LIST = xlsxWorkbook('Products', [
 ]);
 
 // The cells of every row of a table as shown: hidden cells and parts of
-// cells (account codes when they are off) left out, the pieces of a cell (a
+// cells (account codes when they are off) left out, the texts of a cell (a
 // name and its badge) one space apart, blanks at a row's end dropped.
 async function shownRows(table: Locator): Promise<Rows> {
   return table.evaluate((element) => {
