@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AccountRow } from '../ledger';
 import type { LoadedBankLine } from './lineStore';
-import { accountDetail, firstOfNextMonth, savedStripOrder, searchLines, stripAccounts, undoImportText, undoneImportMessage } from './pageData';
+import { accountDetail, firstOfNextMonth, importBanner, savedStripOrder, searchLines, stripAccounts, undoImportText, undoneImportMessage } from './pageData';
 
 const account = (id: number, name: string, extra: Partial<AccountRow> = {}): AccountRow => ({
   id, code: null, name, type: 'asset', subtype: 'bank', parent_id: null, description: null, is_active: 1, institution: null,
@@ -85,6 +85,16 @@ describe('messages', () => {
     );
     expect(undoneImportMessage(3, 0)).toBe('Removed 3 imported lines.');
     expect(undoneImportMessage(3, 2)).toBe('Removed 3 imported lines. 2 lines already added or excluded stay.');
+  });
+
+  it('counts one line as one line', () => {
+    const last = { id: 1, file_name: 'card.qfx', imported_at: '2026-03-31 09:00:00', line_count: 2, waiting: 1, worked: 0, downloaded: 0 };
+    expect(importBanner({ ...last, line_count: 1 })).toBe('Last import: card.qfx · 03/31/2026 · 1 line');
+    expect(importBanner(last)).toBe('Last import: card.qfx · 03/31/2026 · 2 lines');
+    expect(undoImportText(last)).toBe(
+      "This removes the 1 line from card.qfx that is still waiting for review. The 1 line you've already added or excluded stays as it is. Nothing else in your books changes.",
+    );
+    expect(undoneImportMessage(1, 1)).toBe('Removed 1 imported line. 1 line already added or excluded stays.');
   });
 
   it('starts a date change on the first of the month after the latest line', () => {

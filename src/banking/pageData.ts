@@ -124,19 +124,22 @@ export function searchLines<L extends LoadedBankLine>(lines: readonly L[], query
 }
 
 // Undoing the last import: the confirmation's text and the message after.
+// A file of one line is common (a card's last few days): it reads "1 line".
 export function undoImportText(last: UndoableImport): string {
   const kept = last.line_count - last.waiting;
-  let text = `This removes the ${last.waiting} lines from ${last.file_name} that are still waiting for review.`;
-  if (kept > 0) text += ` The ${kept} lines you've already added or excluded stay as they are.`;
+  const waiting = last.waiting === 1 ? 'line' : 'lines';
+  let text = `This removes the ${last.waiting} ${waiting} from ${last.file_name} that ${last.waiting === 1 ? 'is' : 'are'} still waiting for review.`;
+  if (kept > 0) text += ` The ${countOf(kept, 'line')} you've already added or excluded ${kept === 1 ? 'stays as it is' : 'stay as they are'}.`;
   return `${text} Nothing else in your books changes.`;
 }
 
 export function undoneImportMessage(removed: number, kept: number): string {
-  return `Removed ${removed} imported lines.${kept > 0 ? ` ${kept} lines already added or excluded stay.` : ''}`;
+  const stay = kept > 0 ? ` ${countOf(kept, 'line')} already added or excluded ${kept === 1 ? 'stays' : 'stay'}.` : '';
+  return `Removed ${removed} imported ${removed === 1 ? 'line' : 'lines'}.${stay}`;
 }
 
 export function importBanner(last: UndoableImport): string {
-  return `Last import: ${last.file_name} · ${formatDate(last.imported_at.slice(0, 10))} · ${last.line_count} lines`;
+  return `Last import: ${last.file_name} · ${formatDate(last.imported_at.slice(0, 10))} · ${countOf(last.line_count, 'line')}`;
 }
 
 // The empty list's sentence.

@@ -144,6 +144,13 @@ describe('cells, ratios and merging', () => {
     expect(formatRatio(Infinity)).toBe('—');
   });
 
+  it('rounds a half the same way whatever its sign', () => {
+    // 5,000.00 falling to 4,687.50 is −6.25%, as far from −6.2% as from −6.3%.
+    expect(formatRatio(-312.5 / 5000)).toBe('−6.3%');
+    expect(formatRatio(312.5 / 5000)).toBe('6.3%');
+    expect(formatRatio(-0.00049)).toBe('0.0%');
+  });
+
   it('shows a percent change against zero as no value', () => {
     const columns: Column[] = [
       { kind: 'change', key: 'chg', label: '', a: 0, b: 1 },

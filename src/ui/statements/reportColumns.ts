@@ -426,7 +426,9 @@ export function columnCells(columns: readonly Column[], amounts: readonly number
 
 export function formatRatio(value: number | null | undefined): string {
   if (value === null || value === undefined || !Number.isFinite(value)) return '—';
-  const percent = Math.round(value * 1000) / 10;
+  // Halves round away from zero, so a fall reads as far as the same rise
+  // (Math.round alone takes −6.25 to −6.2 but 6.25 to 6.3).
+  const percent = (Math.sign(value) * Math.round(Math.abs(value) * 1000)) / 10;
   const text = Math.abs(percent).toFixed(1);
   return percent < 0 ? `−${text}%` : `${text}%`;
 }
