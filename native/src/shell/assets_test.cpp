@@ -53,7 +53,11 @@ TEST(AssetsTest, ADamagedStreamIsRefused) {
   std::string damaged(asset.compressed);
   damaged[damaged.size() / 2] ^= 0x5a;
   damaged[damaged.size() / 2 + 1] ^= 0xa5;
-  EXPECT_FALSE(shell::brotli_decompress(damaged, asset.plain_length));
+  // Brotli carries no checksum: flipped bytes inside the data can decode to
+  // other bytes of the same length. They must never pass for the original.
+  const auto original = shell::brotli_decompress(asset.compressed, asset.plain_length);
+  const auto from_damaged = shell::brotli_decompress(damaged, asset.plain_length);
+  EXPECT_TRUE(!from_damaged || from_damaged != original);
   EXPECT_FALSE(shell::brotli_decompress(asset.compressed.substr(0, asset.compressed.size() / 2), asset.plain_length));
   EXPECT_FALSE(shell::brotli_decompress("not brotli at all", 100));
   // The stated length must match exactly, in either direction.
