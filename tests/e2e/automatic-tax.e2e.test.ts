@@ -44,8 +44,10 @@ describe('automatic sales tax against the stand-in account server', () => {
     await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)…' });
     const setUp = s.page.locator('dialog[open]', { has: s.page.getByRole('heading', { name: 'Automatic sales tax' }) });
     await setUp.getByText('Rates are looked up through your Wendrosil account. Sign in to use it.').waitFor();
-    // The company's own state is offered until states are saved.
-    expect(await setUp.getByLabel("States you're registered to collect sales tax in").inputValue()).toBe('VA');
+    // The company's own state is offered until states are saved (filled in
+    // once the dialog has read the company, which may come after its text).
+    const states = setUp.getByLabel("States you're registered to collect sales tax in");
+    await expect.poll(() => states.inputValue()).toBe('VA');
     await setUp.getByRole('button', { name: 'Sign in…' }).click();
 
     const signIn = s.page.locator('dialog[open]', { has: s.page.getByRole('heading', { name: 'Sign in to your Wendrosil account' }) });
