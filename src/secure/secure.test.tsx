@@ -41,7 +41,11 @@ function Step(props: Partial<RecoveryKeyStepProps>) {
 }
 
 describe('RecoveryKeyStep', () => {
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    // jsdom has no clipboard; the copy test lends the page one.
+    Reflect.deleteProperty(navigator, 'clipboard');
+  });
 
   it('shows the key and lets Done through only once the box is ticked', () => {
     const onDone = vi.fn();
