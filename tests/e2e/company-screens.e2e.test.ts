@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
-import { freshHome, launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
+import { freshHome, launchBrowser, openNewCompanySavePanel, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
 
 // The company file screens in Chromium against the real back end: creating
 // and switching companies, backups, the backup view and the audit log.
@@ -176,15 +176,7 @@ describe('a new company made by a program started from another folder', () => {
   });
 
   test("the welcome's save panel starts in the documents folder, and the file goes there", async () => {
-    await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
-    await page.getByRole('button', { name: 'Continue without an account' }).click();
-    await page.getByRole('heading', { name: 'Start your company' }).waitFor();
-    await page.getByLabel('Company name').fill('Walk Test Co');
-    const encrypt = page.getByRole('checkbox', { name: /Encrypt this company file/ });
-    if (await encrypt.isVisible()) await encrypt.uncheck();
-    await page.getByRole('button', { name: 'Save file…' }).click();
-
-    const panel = page.getByRole('dialog', { name: 'Choose where to put the new company. Wendrosil makes a folder for it there.' });
+    const panel = await openNewCompanySavePanel(page, 'Walk Test Co');
     await expect.poll(() => panel.getByLabel('Path').inputValue()).toBe(join(documents, 'Walk Test Co.wendrosil'));
     await saveScreenshot(page, 'new-company-save-panel');
     await panel.getByRole('button', { name: 'OK' }).click();

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
 
 export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
@@ -177,4 +177,18 @@ export async function pictographTexts(page: Page): Promise<string[]> {
       if (/[\u{1F000}-\u{1FAFF}]/u.test(node.textContent ?? '')) found.push((node.textContent ?? '').trim());
     return found;
   });
+}
+
+// A new user's first steps in the welcome dialog: agrees to the terms, goes on
+// without an account, names the company (its file left unencrypted) and asks
+// for the save panel, which it answers.
+export async function openNewCompanySavePanel(page: Page, name: string): Promise<Locator> {
+  await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
+  await page.getByRole('button', { name: 'Continue without an account' }).click();
+  await page.getByRole('heading', { name: 'Start your company' }).waitFor();
+  await page.getByLabel('Company name').fill(name);
+  const encrypt = page.getByRole('checkbox', { name: /Encrypt this company file/ });
+  if (await encrypt.isVisible()) await encrypt.uncheck();
+  await page.getByRole('button', { name: 'Save file…' }).click();
+  return page.getByRole('dialog', { name: 'Choose where to put the new company. Wendrosil makes a folder for it there.' });
 }

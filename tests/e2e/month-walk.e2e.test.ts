@@ -2,7 +2,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test } from 'vitest';
-import { artifactsDir, freshHome, launchBrowser, openPage, startApp, type RunningApp } from './harness';
+import { artifactsDir, freshHome, launchBrowser, openNewCompanySavePanel, openPage, startApp, type RunningApp } from './harness';
 import { xlsxWorkbook } from './xlsxFile';
 
 // A month of a small business kept through the pages only, as its owner would:
@@ -518,15 +518,8 @@ describe('a month of books walked through the pages', () => {
   });
 
   test('a new company with its bank and card accounts, a customer, a vendor and a service', async () => {
-    await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
-    await page.getByRole('button', { name: 'Continue without an account' }).click();
-    await page.getByRole('heading', { name: 'Start your company' }).waitFor();
-    await page.getByLabel('Company name').fill('Walk Test Co');
-    const encrypt = page.getByRole('checkbox', { name: /Encrypt this company file/ });
-    if (await encrypt.isVisible()) await encrypt.uncheck();
-    await page.getByRole('button', { name: 'Save file…' }).click();
     // The save panel offers the documents folder; the user takes it.
-    const panel = page.getByRole('dialog', { name: 'Choose where to put the new company. Wendrosil makes a folder for it there.' });
+    const panel = await openNewCompanySavePanel(page, 'Walk Test Co');
     await expect.poll(() => panel.getByLabel('Path').inputValue()).toBe(join(documents, 'Walk Test Co.wendrosil'));
     await panel.getByRole('button', { name: 'OK' }).click();
     await page.waitForSelector('html[data-booted="1"]');
