@@ -243,6 +243,14 @@ describe('print fitting and printing in Chromium', () => {
       page.on('console', (message) => {
         if (message.type() === 'error') consoleErrors.push(message.text());
       });
+      // A refused call is named with its answer, so a failure says which it was.
+      page.on('response', (response) => {
+        if (response.status() >= 400)
+          void response.text().then(
+            (answer) => consoleErrors.push(`${new URL(response.url()).pathname}: ${response.status()} ${answer}`),
+            () => undefined,
+          );
+      });
       const search = page.locator('.top-bar input[aria-label="Search"]');
       await search.click();
       await search.fill('audit log');
