@@ -1,5 +1,6 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
 
 // The page is served at the origin root both from the desktop window's own
 // scheme (app://local/) and in browser mode (http://127.0.0.1:PORT/), so the
@@ -11,8 +12,42 @@ import react from '@vitejs/plugin-react';
 // dev page with the back end's "#token=..." fragment appended.
 const bridge = process.env.WENDROSIL_BRIDGE;
 
+// Home is on screen at nearly every start, and the page asks for its module
+// only once the main script has run. Naming that module and the chunks it
+// imports in index.html lets the browser fetch and parse them beside the
+// main script instead of after it.
+function preloadHomeChunks(): Plugin {
+  return {
+    name: 'wendrosil-preload-home',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        const chunks = Object.values(context.bundle ?? {}).filter((file) => file.type === 'chunk');
+        const home = chunks.find((chunk) => chunk.facadeModuleId?.endsWith('/src/app/root/homePages.tsx'));
+        if (!home) return [];
+        const wanted = new Set<string>();
+        const visit = (fileName: string) => {
+          if (wanted.has(fileName)) return;
+          wanted.add(fileName);
+          chunks.find((chunk) => chunk.fileName === fileName)?.imports.forEach(visit);
+        };
+        visit(home.fileName);
+        const entries = new Set(chunks.filter((chunk) => chunk.isEntry).map((chunk) => chunk.fileName));
+        return [...wanted]
+          .filter((fileName) => !entries.has(fileName))
+          .map((fileName) => ({
+            tag: 'link',
+            attrs: { rel: 'modulepreload', crossorigin: true, href: `/${fileName}` },
+            injectTo: 'head' as const,
+          }));
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), preloadHomeChunks()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

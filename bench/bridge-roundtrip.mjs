@@ -108,7 +108,9 @@ console.log(`Round trip of is_first_launch through the bridge, ${calls} sequenti
 console.log(`  browser mode (Chromium, HTTP on loopback): ${format(browser)}`);
 console.log(`  desktop window (WebKitGTK, custom scheme):  ${format(desktopMode())}`);
 // The files' part is the server's: before the stored brotli bytes were sent
-// as they are, compressing the script again took 2.8 s of every load.
-console.log('Page load in browser mode, from asking for the page (target: under 300 ms on a quiet machine):');
+// as they are, compressing the script again took 2.8 s of every load. The
+// load event adds the browser's parsing and running of the script (React's
+// alone is 200 KB), which no server change shortens.
+console.log('Page load in browser mode, from asking for the page (target for the files: under 300 ms on a quiet machine):');
 console.log(`  nothing cached:  ${load(browser.firstLoad)}`);
 console.log(`  files cached:    ${load(browser.cachedLoad)}`);
