@@ -103,6 +103,15 @@ describe('FilePicker, chosen files', () => {
     expect(back.calls).toEqual([]);
   });
 
+  it('reads a chosen UTF-16 statement as text, where the browser’s own reading gives replacement characters', async () => {
+    backEnd();
+    const { onFile } = picker(['csv']);
+    const statement = 'Date,Amount\r\n03/01/2025,-4.50\r\n';
+    const bytes = [0xff, 0xfe, ...Array.from(statement, (c) => [c.charCodeAt(0), 0]).flat()];
+    choose(fileOf('bank.csv', bytes, async () => new TextDecoder().decode(new Uint8Array(bytes))));
+    await waitFor(() => expect(onFile).toHaveBeenCalledWith('bank.csv', statement));
+  });
+
   it('a refused file changes nothing: Cancel closes its dialog without asking', async () => {
     backEnd();
     const onError = vi.fn();
