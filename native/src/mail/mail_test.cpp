@@ -140,7 +140,11 @@ TEST_F(ComposeEmailTest, OnlyTheDocumentsPdfAndTheCompanysAttachmentsMayGo) {
   }
 }
 
-TEST_F(ComposeEmailTest, LineBreaksInRecipientsOrSubjectAreRefused) {
+// With a mail app ready to take the message, so that a line break let through
+// shows as a message that reached it.
+TEST_F(ComposeEmailTest, LineBreaksInRecipientsOrSubjectAreRefused_WithStandInMailApp) {
+  testing_support::StandInMailApp mail_app;
+  bool any_opened = false;
   for (const auto& [to, subject] : {std::pair{"a@x.com\r\nBcc: spy@z.com", "Invoice 1001"},
                                     std::pair{"a@x.com", "Invoice 1001\nBcc: spy@z.com"},
                                     std::pair{"a@x.com\rb@y.com", "Invoice 1001"}}) {
@@ -148,8 +152,15 @@ TEST_F(ComposeEmailTest, LineBreaksInRecipientsOrSubjectAreRefused) {
                                {{"to", to}, {"subject", subject}, {"body", "Line one\nLine two"}, {"html", ""},
                                 {"attachment", pdf.string()}, {"more", nullptr}});
     ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->ok);
-    EXPECT_EQ(answer->value, mail::kLineBreakInHeaderText) << to << " / " << subject;
+    any_opened = any_opened || answer->ok;
+    EXPECT_EQ(answer->value, json(mail::kLineBreakInHeaderText)) << to << " / " << subject;
+  }
+  // A message let through is shown as the mail app got it (the app starts a
+  // moment after the command answers, so it is waited for only then).
+  if (auto reached = any_opened ? mail_app.wait_for_message() : std::nullopt) {
+    std::string recipients;
+    for (const auto& address : reached->to) recipients += "[" + address + "]";
+    ADD_FAILURE() << "the mail app got a message to " << recipients << " about [" << reached->subject << "]";
   }
 }
 
