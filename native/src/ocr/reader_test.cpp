@@ -142,6 +142,8 @@ TEST_F(DocumentReadingTest, PicturesAreMeasuredBeforeTheyAreDecoded) {
   testing_support::write_blank_picture(folder / "bomb.png", 8000, 8000, "png");
   testing_support::write_blank_picture(folder / "bomb.tif", 8000, 8000, "tiff");
   ASSERT_LT(fs::file_size(folder / "bomb.png"), 100'000u);
+  // A HEIC's size is read from its boxes before its picture is decoded.
+  testing_support::write_heic_stating_size(folder / "bomb.heic", 8000, 8000);
   // A HEIC whose boxes can't be read, and a GIF (read whole to learn its
   // size, so never read) named as a PNG.
   std::ofstream(folder / "bogus.heic") << std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) << "junk";
@@ -150,6 +152,7 @@ TEST_F(DocumentReadingTest, PicturesAreMeasuredBeforeTheyAreDecoded) {
   const std::pair<const char*, const char*> cases[] = {
       {"bomb.png", "Couldn't read the file: the picture is larger than 50 megapixels."},
       {"bomb.tif", "Couldn't read the file: the picture is larger than 50 megapixels."},
+      {"bomb.heic", "Couldn't read the file: the picture is larger than 50 megapixels."},
       {"bogus.heic", "Couldn't read the file: it isn't an image that can be read."},
       {"disguised.png", "Couldn't read the file: it isn't an image that can be read."},
   };

@@ -6,6 +6,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -157,6 +158,27 @@ void write_heic(const fs::path& heic, const fs::path& image_path) {
   heif_context_free(context);
   heif_image_release(image);
   if (error.code != heif_error_Ok) throw std::runtime_error(std::string("HEIC encoding failed: ") + error.message);
+}
+
+void write_heic_stating_size(const fs::path& heic, int width, int height) {
+  const fs::path small = fs::path(heic).replace_extension(".small.png");
+  write_blank_picture(small, 64, 64, "png");
+  write_heic(heic, small);
+  fs::remove(small);
+  std::string bytes;
+  {
+    std::ifstream in(heic, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The image spatial extents box: its type, four bytes of version and
+  // flags, then the width and the height, big-endian.
+  const auto at = bytes.find("ispe");
+  if (at == std::string::npos || at + 16 > bytes.size()) throw std::runtime_error("no ispe box in the HEIC");
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + 8 + i] = static_cast<char>((static_cast<std::uint32_t>(width) >> (24 - 8 * i)) & 0xff);
+    bytes[at + 12 + i] = static_cast<char>((static_cast<std::uint32_t>(height) >> (24 - 8 * i)) & 0xff);
+  }
+  std::ofstream(heic, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 double character_error_rate(const std::string& expected, const std::string& read) {

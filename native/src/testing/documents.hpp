@@ -26,6 +26,10 @@ void write_heic(const std::filesystem::path& heic, const std::filesystem::path& 
 // however large it is (a decompression bomb): `format` is "png" or "tiff".
 void write_blank_picture(const std::filesystem::path& path, int width, int height, const std::string& format);
 
+// A small blank HEIC whose header states `width` × `height`: the picture a
+// reader that trusts the header would refuse before decoding anything.
+void write_heic_stating_size(const std::filesystem::path& heic, int width, int height);
+
 // Edit distance over the expected length, both texts with every run of
 // white space made one space.
 double character_error_rate(const std::string& expected, const std::string& read);
