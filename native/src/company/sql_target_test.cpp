@@ -167,9 +167,13 @@ TEST_F(PageSql, ConnectionsGoBackToThePoolAsTheyWereTaken) {
 
 TEST_F(PageSql, LongStatementsAreStoppedAtTheirDeadline) {
   app->sql.set_deadline(std::chrono::milliseconds(300));
-  const std::string billion = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) ";
-  EXPECT_EQ(refusal("select", billion + "SELECT COUNT(*) FROM n"), db::kTooLongText);
-  EXPECT_EQ(refusal("execute", billion + "INSERT INTO payees (name) SELECT 'p' || x FROM n"), db::kTooLongText);
+  // Ten million steps take seconds: long past the deadline, yet short enough
+  // that a statement nothing stops ends, and fails the test, on its own.
+  const std::string long_count = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10000000) ";
+  EXPECT_EQ(refusal("select", long_count + "SELECT COUNT(*) FROM n"), db::kTooLongText);
+  // Its first payee is written at once, its second near the end.
+  EXPECT_EQ(refusal("execute", long_count + "INSERT INTO payees (name) SELECT 'p' || x FROM n WHERE x % 5000000 = 1"),
+            db::kTooLongText);
   EXPECT_EQ(count("SELECT COUNT(*) FROM payees"), 2);  // the stopped insert left nothing
   // The connection that ran them serves the next call as usual.
   EXPECT_TRUE(sql("select", "SELECT COUNT(*) FROM payees").ok);
