@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "db/fence.hpp"
 #include "lib/json_text.hpp"
@@ -179,14 +181,16 @@ TEST_F(PageSql, LongStatementsAreStoppedAtTheirDeadline) {
   EXPECT_TRUE(sql("select", "SELECT COUNT(*) FROM payees").ok);
 }
 
-// Twelve long page reads at once: a save sent after them is answered while
+// Long page reads at once: a save sent after them is answered while
 // they still run, because page SQL and commands have threads and connections
 // of their own.
 TEST_F(PageSql, CommandsAreAnsweredWhileLongPageReadsRun) {
   app->sql.set_deadline(std::chrono::seconds(5));
   const std::string slow = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "
                            "SELECT COUNT(*) FROM n";
-  std::vector<AnswerCatcher> reads(12);
+  // More of them than the command threads (one a core), which they would
+  // fill were they to run there.
+  std::vector<AnswerCatcher> reads(std::max(4u, std::thread::hardware_concurrency()) + 4);
   for (auto& read : reads)
     bridge.call("plugin:sql|select", json{{"db", url}, {"query", slow}}.dump(), false, read.reply());
   AnswerCatcher saved;
