@@ -338,6 +338,10 @@ TEST_F(ServeLoopbackTest, BodiesLargerThanAnyCallAreRefusedUnread) {
     ::close(fd);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << c.name << ": " << answer;
     EXPECT_NE(answer.find(json(c.refusal).dump()), std::string::npos) << c.name << ": " << answer;
+    // The body was never read: kept open, the connection would take its bytes
+    // for the next request. It closes, and the answer says so.
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << c.name << ": " << answer;
+    EXPECT_EQ(answer.find("<still open>"), std::string::npos) << c.name << ": " << answer;
   }
   EXPECT_LT(shell::max_call_body(), 100u * 1024 * 1024);
   EXPECT_GT(shell::max_call_body(), 4 * lib::kMaxFileBytes);
