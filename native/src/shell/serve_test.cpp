@@ -305,9 +305,12 @@ TEST_F(GuardedServeTest, SlowClientsHoldNoWorkerThePageNeeds) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(3, 0);
   auto taken = client.Post("/ipc/take_opened_file", {{"Authorization", "Bearer " + token}}, "{}", "application/json");
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->status, 200);
-  EXPECT_EQ(json::parse(taken->body), json("/home/ada/Books.wsl"));
+  // No ASSERT before the trickle thread is joined.
+  EXPECT_TRUE(taken) << "the page's call got no answer: " << httplib::to_string(taken.error());
+  if (taken) {
+    EXPECT_EQ(taken->status, 200);
+    EXPECT_EQ(json::parse(taken->body), json("/home/ada/Books.wsl"));
+  }
 
   for (int fd : slow) EXPECT_EQ(read_until_closed(fd, std::chrono::seconds(5)).find("<still open>"), std::string::npos);
   stop = true;
