@@ -9,7 +9,8 @@
 // Prints figures only.
 //   node bench/load-run.mjs [seconds] [in-flight]
 //   LOAD_SIDE=query,blob,clients,body picks the slow ones (all by default),
-//   to tell which of them a call waits behind.
+//   to tell which of them a call waits behind; LOAD_SLOW_QUERY replaces the
+//   slow page query.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -203,7 +204,7 @@ console.log(`  saves refused: ${refusedSaves.length}${refusedSaves.length ? ` ($
 for (const [text, n] of failures) console.log(`  failed ${n}x: ${text}`);
 console.log(`  slow page query (1e9 rows beside the accounts): ${stopped.length} run(s): ${stopped.slice(0, 3).join('; ')}`);
 console.log(`  20 MB blob read: ${blobTimes.length} reads, median ${quantile(blobTimes, 0.5).toFixed(0)} ms`);
-console.log(`  200 MB body: ${hugeAnswer.line} after ${hugeAnswer.ms.toFixed(0)} ms`);
+console.log(`  200 MB body: ${hugeAnswer.line || '(no answer read before the connection closed)'} after ${hugeAnswer.ms.toFixed(0)} ms`);
 console.log(`  slow clients without the token: 40 at a time, cut off ${slowCut} times`);
 console.log(`  back end memory: resident ${rssBefore.toFixed(0)} MB before the load, peak ${memory('VmHWM').toFixed(0)} MB`);
 server.kill('SIGTERM');
