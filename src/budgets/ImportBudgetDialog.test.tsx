@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
 import { ImportBudgetDialog } from './ImportBudgetDialog';
 
 // jsdom's File has no arrayBuffer(); the web views have one.
@@ -18,4 +18,15 @@ it('reads an OpenDocument budget as a workbook, and a chosen file alone closes w
   fireEvent.keyDown(screen.getByRole('dialog', { hidden: true }), { key: 'Escape' });
   expect(onClose).toHaveBeenCalled();
   expect(screen.queryByText('Discard your changes?')).toBeNull();
+});
+
+it('reads a budget saved as UTF-16 text as its rows, not as replacement characters', async () => {
+  fakeBackEnd({ current_company: () => TEST_COMPANY, 'plugin:sql|select': () => [] });
+  render(<ImportBudgetDialog open onClose={vi.fn()} onImported={vi.fn()} />);
+  const text = 'Account,Jan 2026,Feb 2026\r\nRent,100,100\r\n';
+  const bytes = [0xff, 0xfe, ...Array.from(text, (c) => [c.charCodeAt(0), 0]).flat()];
+  const file = Object.assign(fileOf('Budget 2026.csv', bytes), { text: async () => new TextDecoder().decode(new Uint8Array(bytes)) });
+  fireEvent.change(screen.getByLabelText('Budget from your old app'), { target: { files: [file] } });
+  expect(await screen.findByText('Rent')).toBeTruthy();
+  expect(screen.getByText('0 of 1 rows matched to an account')).toBeTruthy();
 });
