@@ -207,9 +207,9 @@ TEST_F(PageSql, CommandsAreAnsweredWhileLongPageReadsRun) {
 
 // A long page read of the books holds the company file, and in its rollback
 // journal a save can't commit until every read of the file has ended. A read
-// that has held the file for half a second makes way for a save waiting for
-// it: the save is answered then, not when the read reaches its deadline, and
-// the page is told why its read stopped.
+// that has held the file for a quarter of a second makes way for a save
+// waiting for it: the save is answered then, not when the read reaches its
+// deadline, and the page is told why its read stopped.
 TEST_F(PageSql, ALongPageReadOfTheBooksMakesWayForASaveWaitingForIt) {
   app->sql.set_deadline(std::chrono::seconds(20));
   const std::string report = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "

@@ -26,7 +26,7 @@ inline constexpr std::chrono::milliseconds kPageSqlDeadline{30'000};
 
 // How long a read of the page's may hold the file while a writer waits for
 // it: the longest a save waits behind one, and no read shorter is stopped.
-inline constexpr std::chrono::milliseconds kReadMakesWayAfter{500};
+inline constexpr std::chrono::milliseconds kReadMakesWayAfter{250};
 
 class SqlFence {
  public:
