@@ -21,7 +21,9 @@ class PoolTarget : public shell::SqlTarget {
                                              Clock::time_point stop_at) override {
     auto lease = pool_.acquire();
     if (!lease) return lease.failure();
-    auto rows = db::fenced_select(lease->connection(), query, values, stop_at);
+    // A long read makes way for the pool's writers waiting for it to end.
+    const auto writers = pool_.writer_waits();
+    auto rows = db::fenced_select(lease->connection(), query, values, stop_at, writers.get());
     give_back_as_taken(*lease);
     if (!rows) return db::without_busy_text(rows.failure());
     return rows;

@@ -205,6 +205,40 @@ TEST_F(PageSql, CommandsAreAnsweredWhileLongPageReadsRun) {
   for (auto& read : reads) EXPECT_TRUE(read.wait(std::chrono::seconds(60)));
 }
 
+// A long page read of the books holds the company file, and in its rollback
+// journal a save can't commit until every read of the file has ended. A read
+// that has held the file for a quarter of a second makes way for a save
+// waiting for it: the save is answered then, not when the read reaches its
+// deadline, and the page is told why its read stopped.
+TEST_F(PageSql, ALongPageReadOfTheBooksMakesWayForASaveWaitingForIt) {
+  app->sql.set_deadline(std::chrono::seconds(20));
+  const std::string report = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000000) "
+                             "SELECT COUNT(*) AS n FROM n, (SELECT COUNT(*) FROM accounts)";
+  AnswerCatcher read;
+  bridge.call("plugin:sql|select", json{{"db", url}, {"query", report}}.dump(), false, read.reply());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the read holds the file by now
+
+  const auto sent = std::chrono::steady_clock::now();
+  AnswerCatcher saved;
+  bridge.call("save_transaction", journal_of_12_34().dump(), false, saved.reply());
+  auto answer = saved.wait(std::chrono::seconds(60));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok) << answer->value;
+  // Far less than the read's deadline, which is all this asserts of time.
+  EXPECT_LT(waited, std::chrono::seconds(10)) << "the save waited " << waited.count() << " ms for the read";
+
+  auto stopped = read.wait(std::chrono::seconds(60));
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(stopped->ok);
+  EXPECT_EQ(stopped->value, json(db::kMadeWayText));
+  // Reads that don't hold the file past a waiting save run to their end.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM splits"), 2);
+  auto after = sql("select", "SELECT COUNT(*) AS n FROM splits");
+  ASSERT_TRUE(after.ok) << after.value;
+  EXPECT_EQ(after.value[0]["n"], 2);
+}
+
 // Rows are written as text straight from the columns; the text reads back as
 // the rows row_json() gives.
 TEST_F(PageSql, RowsOfEveryTypeReadBackAsWritten) {

@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace db {
@@ -58,12 +60,13 @@ lib::Result<Connection> Connection::open(const std::string& filename, int flags,
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), busy_(std::move(other.busy_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    busy_ = std::move(other.busy_);
   }
   return *this;
 }
@@ -100,10 +103,43 @@ lib::Result<nlohmann::ordered_json> Connection::query_value(std::string_view sql
   return statement->column_json(0);
 }
 
+struct Connection::BusyWait {
+  using Clock = std::chrono::steady_clock;
+  sqlite3* handle = nullptr;
+  std::chrono::milliseconds timeout{0};
+  Clock::time_point since;  // when the present wait began
+  std::shared_ptr<WriterWaits> writers;
+};
+
+// SQLite's own busy handler, but timed by the clock, and noting the waits of
+// a writer: SQLite calls it again and again (tries counting from 0) while a
+// lock it needs is held elsewhere.
+int Connection::on_busy(void* data, int tries) {
+  auto& wait = *static_cast<BusyWait*>(data);
+  const auto now = BusyWait::Clock::now();
+  if (tries == 0) wait.since = now;
+  const auto waited = now - wait.since;
+  if (waited >= wait.timeout) return 0;
+  // Holding the write lock, the connection waits for the file's readers to
+  // leave so that it can commit (or spill its cache).
+  if (wait.writers && sqlite3_txn_state(wait.handle, "main") == SQLITE_TXN_WRITE) wait.writers->note_wait(now);
+  using std::chrono::milliseconds;
+  static constexpr milliseconds kPauses[] = {milliseconds(1), milliseconds(2), milliseconds(5), milliseconds(10)};
+  const milliseconds pause = kPauses[std::min(tries, 3)];
+  std::this_thread::sleep_for(std::min<BusyWait::Clock::duration>(pause, wait.timeout - waited));
+  return 1;
+}
+
 lib::Status Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
-  if (sqlite3_busy_timeout(handle_, static_cast<int>(timeout.count())) != SQLITE_OK)
-    return failure_of(handle_);
+  if (!busy_) busy_ = std::make_shared<BusyWait>();
+  busy_->handle = handle_;
+  busy_->timeout = timeout;
+  if (sqlite3_busy_handler(handle_, &Connection::on_busy, busy_.get()) != SQLITE_OK) return failure_of(handle_);
   return {};
+}
+
+void Connection::report_writer_waits_to(std::shared_ptr<WriterWaits> waits) {
+  if (busy_) busy_->writers = std::move(waits);
 }
 
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "db/statement.hpp"
+#include "db/writer_waits.hpp"
 #include "lib/result.hpp"
 
 namespace db {
@@ -60,7 +62,12 @@ class Connection {
   // null when there is no row.
   lib::Result<nlohmann::ordered_json> query_value(std::string_view sql);
 
+  // Waits for another connection's lock up to `timeout`, trying again every
+  // few milliseconds.
   lib::Status set_busy_timeout(std::chrono::milliseconds timeout);
+  // Where the connection notes each wait of its own for readers to leave the
+  // file while it holds the write lock (none: nowhere).
+  void report_writer_waits_to(std::shared_ptr<WriterWaits> waits);
 
   // True while a transaction is open on this connection.
   bool in_transaction() const;
@@ -74,8 +81,14 @@ class Connection {
   void close();
 
  private:
+  struct BusyWait;
+  static int on_busy(void* wait, int tries);
+
   explicit Connection(sqlite3* handle) : handle_(handle) {}
   sqlite3* handle_ = nullptr;
+  // SQLite holds its address as the busy handler's argument: a connection
+  // that moves keeps it where it is.
+  std::shared_ptr<BusyWait> busy_;
 };
 
 // What a connection to one database file needs: the file, how it is opened,

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,7 +207,6 @@ TEST(DbConnect, RunsThePragmasOnEveryConnection) {
   ASSERT_TRUE(connection.ok()) << connection.error();
   EXPECT_EQ(*connection->query_value("PRAGMA foreign_keys"), 1);
   EXPECT_EQ(*connection->query_value("PRAGMA journal_mode"), "delete");
-  EXPECT_EQ(*connection->query_value("PRAGMA busy_timeout"), 5000);
   EXPECT_EQ(*connection->query_value("PRAGMA cipher_log_source"), "NONE");
 }
 
@@ -237,6 +238,41 @@ TEST(DbConnect, WriteToAMovedFileNamesItsCode) {
   ASSERT_FALSE(write.ok());
   // The opener looks for the code to wait for a file that is still arriving.
   EXPECT_EQ(write.error(), "attempt to write a readonly database (code: 1032)");
+}
+
+// A connection waits for another's lock until its busy timeout, then gives
+// up; a writer that waits for the file's readers notes it where it was told.
+TEST(DbConnect, WaitsForALockUntilItsTimeoutAndNotesAWritersWait) {
+  auto options = file_options("books.db");
+  auto reader = db::connect(options);
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  exec_ok(*reader, "CREATE TABLE t (x); INSERT INTO t VALUES (1), (2)");
+  options.busy_timeout = std::chrono::milliseconds(200);
+  auto writer = db::connect(options);
+  ASSERT_TRUE(writer.ok()) << writer.error();
+  auto waits = std::make_shared<db::WriterWaits>();
+  writer->report_writer_waits_to(waits);
+
+  // The reader holds the file while its statement is part-way through.
+  auto reading = reader->prepare("SELECT x FROM t");
+  ASSERT_TRUE(reading.ok());
+  ASSERT_TRUE(*reading->step());
+  exec_ok(*writer, "BEGIN");
+  exec_ok(*writer, "INSERT INTO t VALUES (3)");
+  const auto started = std::chrono::steady_clock::now();
+  auto commit = writer->exec("COMMIT");
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(commit.ok());
+  EXPECT_EQ(commit.error(), "database is locked");
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_TRUE(waits->writer_waiting(std::chrono::steady_clock::now()));
+
+  // Once the read is over the commit goes through, and the note goes stale.
+  reading->reset();
+  exec_ok(*writer, "COMMIT");
+  std::this_thread::sleep_for(db::WriterWaits::kFresh * 2);
+  EXPECT_FALSE(waits->writer_waiting(std::chrono::steady_clock::now()));
 }
 
 TEST(DbConnect, LinkedSqlcipherIsVersionFour) { EXPECT_TRUE(db::cipher_version_ok()); }

@@ -137,9 +137,10 @@ class RowWriter {
 // enough to stop within a few milliseconds, rarely enough to cost nothing.
 constexpr int kStepsBetweenClockLooks = 1000;
 
-SqlFence::SqlFence(Connection& connection, Clock::time_point stop_at) : connection_(connection), stop_at_(stop_at) {
+SqlFence::SqlFence(Connection& connection, Clock::time_point stop_at, const WriterWaits* writers)
+    : connection_(connection), stop_at_(stop_at), writers_(writers) {
   sqlite3_set_authorizer(connection_.handle(), &SqlFence::authorize, this);
-  if (stop_at_ != Clock::time_point::max())
+  if (stop_at_ != Clock::time_point::max() || writers_)
     sqlite3_progress_handler(connection_.handle(), kStepsBetweenClockLooks, &SqlFence::check_deadline, this);
 }
 
@@ -150,15 +151,35 @@ SqlFence::~SqlFence() {
 
 lib::Failure SqlFence::explain(lib::Failure failure) const {
   if (stopped_) return lib::fail(kTooLongText);
+  if (made_way_) return lib::fail(kMadeWayText);
   if (refusal_) return lib::fail(*refusal_);
   return failure;
 }
 
+// Answering 1 stops the statement (SQLite fails it with SQLITE_INTERRUPT).
 int SqlFence::check_deadline(void* data) {
   auto& fence = *static_cast<SqlFence*>(data);
-  if (Clock::now() < fence.stop_at_) return 0;
-  fence.stopped_ = true;
-  return 1;  // SQLite stops the statement with SQLITE_INTERRUPT
+  const auto now = Clock::now();
+  if (now >= fence.stop_at_) {
+    fence.stopped_ = true;
+    return 1;
+  }
+  if (fence.writers_ && fence.reading_since_ == Clock::time_point::max() &&
+      sqlite3_txn_state(fence.connection_.handle(), "main") == SQLITE_TXN_READ)
+    fence.reading_since_ = now;
+  if (fence.keeps_a_writer_waiting(now)) {
+    fence.made_way_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+// A statement of the page's that only reads the file (a writer of its own
+// holds the write lock, and the writers wait for it in turn, not for the
+// file) and has read it long enough while a writer waits.
+bool SqlFence::keeps_a_writer_waiting(Clock::time_point now) const {
+  return writers_ && reading_since_ != Clock::time_point::max() && now - reading_since_ >= kReadMakesWayAfter &&
+         writers_->writer_waiting(now) && sqlite3_txn_state(connection_.handle(), "main") == SQLITE_TXN_READ;
 }
 
 int SqlFence::authorize(void* data, int action, const char* first, const char* second, const char*, const char*) {
@@ -205,8 +226,8 @@ int SqlFence::authorize(void* data, int action, const char* first, const char* s
 }
 
 lib::Result<json> fenced_select(Connection& connection, std::string_view sql, const json& values,
-                                SqlFence::Clock::time_point stop_at) {
-  SqlFence fence(connection, stop_at);
+                                SqlFence::Clock::time_point stop_at, const WriterWaits* writers) {
+  SqlFence fence(connection, stop_at, writers);
   sqlite3_stmt* handle = nullptr;
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &handle, &tail) != SQLITE_OK)

@@ -11,7 +11,8 @@
 // dropping tables, views, indexes or triggers (temporary ones too, which would
 // outlive the call on the pooled connection and change what the back end's own
 // commands do there) belongs to the migrations alone. A statement that runs
-// past its deadline is stopped through SQLite's progress handler.
+// past its deadline is stopped through SQLite's progress handler, and so is a
+// long read while a writer waits for it to leave the file (db/writer_waits.hpp).
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,13 +24,19 @@ namespace db {
 // How long the page's SQL may run by default before it is stopped.
 inline constexpr std::chrono::milliseconds kPageSqlDeadline{30'000};
 
+// How long a read of the page's may hold the file while a writer waits for
+// it: the longest a save waits behind one, and no read shorter is stopped.
+inline constexpr std::chrono::milliseconds kReadMakesWayAfter{250};
+
 class SqlFence {
  public:
   using Clock = std::chrono::steady_clock;
 
   // Installs the fence on the connection; it stays until the fence ends. A
-  // statement still running at `stop_at` is interrupted.
-  explicit SqlFence(Connection& connection, Clock::time_point stop_at = Clock::time_point::max());
+  // statement still running at `stop_at` is interrupted, and so is one that
+  // has read the file for kReadMakesWayAfter while one of `writers` waits.
+  explicit SqlFence(Connection& connection, Clock::time_point stop_at = Clock::time_point::max(),
+                    const WriterWaits* writers = nullptr);
   ~SqlFence();
   SqlFence(const SqlFence&) = delete;
   SqlFence& operator=(const SqlFence&) = delete;
@@ -45,9 +52,15 @@ class SqlFence {
   static int authorize(void* fence, int action, const char* first, const char* second, const char* database,
                        const char* trigger);
   static int check_deadline(void* fence);
+  bool keeps_a_writer_waiting(Clock::time_point now) const;
   Connection& connection_;
   Clock::time_point stop_at_;
+  const WriterWaits* writers_;
+  // When the statement was first seen holding the file to read it (a read
+  // that waited for the file counts from then).
+  Clock::time_point reading_since_ = Clock::time_point::max();
   bool stopped_ = false;
+  bool made_way_ = false;
   std::optional<std::string> refusal_;
 };
 
@@ -56,7 +69,8 @@ class SqlFence {
 // before anything runs. The rows come as JSON text (lib/json_text.hpp).
 lib::Result<nlohmann::ordered_json> fenced_select(Connection& connection, std::string_view sql,
                                                   const nlohmann::ordered_json& values,
-                                                  SqlFence::Clock::time_point stop_at = SqlFence::Clock::time_point::max());
+                                                  SqlFence::Clock::time_point stop_at = SqlFence::Clock::time_point::max(),
+                                                  const WriterWaits* writers = nullptr);
 
 // Runs the statements of `sql` inside the fence: the page's execute.
 lib::Result<nlohmann::ordered_json> fenced_execute(Connection& connection, std::string_view sql,
@@ -74,5 +88,7 @@ inline constexpr const char* kSchemaChangeText =
     "That statement would change how the books are laid out (tables, views, indexes or triggers), which can't be "
     "done from here.";
 inline constexpr const char* kTooLongText = "That took too long, so it was stopped.";
+inline constexpr const char* kMadeWayText =
+    "That was stopped so that changes waiting for it could be saved; try it again in a moment.";
 
 }  // namespace db

@@ -36,6 +36,9 @@ struct Pool::State {
   std::uint64_t next_writer_ticket = 0;
   bool writer_active = false;
 
+  // Every connection lent out notes its waits as a writer here.
+  std::shared_ptr<WriterWaits> writer_waits = std::make_shared<WriterWaits>();
+
   bool too_old(Clock::time_point created, Clock::time_point now) const {
     return now - created >= options.max_lifetime;
   }
@@ -93,6 +96,7 @@ lib::Result<Lease> Pool::acquire() const {
         pool.idle.pop_back();
         pool.leave_queue(ticket);
         lock.unlock();
+        taken.connection.report_writer_waits_to(pool.writer_waits);
         return Lease(state_, std::move(taken.connection), taken.created);
       }
       if (pool.open < pool.options.max_connections) {
@@ -106,6 +110,7 @@ lib::Result<Lease> Pool::acquire() const {
           pool.changed.notify_all();
           return made.failure();
         }
+        made->report_writer_waits_to(pool.writer_waits);
         return Lease(state_, std::move(*made), Clock::now());
       }
     }
@@ -116,6 +121,8 @@ lib::Result<Lease> Pool::acquire() const {
     pool.changed.wait_until(lock, deadline);
   }
 }
+
+std::shared_ptr<const WriterWaits> Pool::writer_waits() const { return state_->writer_waits; }
 
 lib::Result<WriterTurn> Pool::writer_turn() const {
   State& pool = *state_;

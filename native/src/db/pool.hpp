@@ -48,6 +48,10 @@ class Pool {
   // bounded under many writers; queueing them here is both.
   lib::Result<WriterTurn> writer_turn() const;
 
+  // Where this pool's connections note that they wait, as writers, for the
+  // file's readers to leave (db/writer_waits.hpp).
+  std::shared_ptr<const WriterWaits> writer_waits() const;
+
   // Refuses further acquires, closes the free connections and waits until
   // every lent-out connection has come back and been closed. Don't call it
   // while this thread holds a lease of the same pool.
