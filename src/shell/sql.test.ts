@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { commandOf, jsonResponse, stubFetch } from '../testing/fetchStub';
-import { Database } from './sql';
+import { Database, MADE_WAY_TEXT } from './sql';
 
 const URL = 'sqlite:/home/pat/Books.wendrosil';
 
@@ -38,5 +38,20 @@ describe('Database, against a stubbed SQL plugin', () => {
   ])('fails with plain text on %s', async (_case, response, text) => {
     stubFetch(() => response);
     await expect(new Database(URL).execute('DELETE FROM payees')).rejects.toBe(text);
+  });
+
+  it('reads again when its read made way for a save, and gives up only after several tries', async () => {
+    let refusals = 2;
+    const fetch = stubFetch(() => (refusals-- > 0 ? jsonResponse(400, MADE_WAY_TEXT) : jsonResponse(200, [{ n: 1 }])));
+    await expect(new Database(URL).select('SELECT count(*) AS n FROM splits')).resolves.toEqual([{ n: 1 }]);
+    expect(fetch).toHaveBeenCalledTimes(3);
+
+    const always = stubFetch(() => jsonResponse(400, MADE_WAY_TEXT));
+    await expect(new Database(URL).select('SELECT 1')).rejects.toBe(MADE_WAY_TEXT);
+    expect(always).toHaveBeenCalledTimes(5);
+
+    const other = stubFetch(() => jsonResponse(400, 'no such table: splitz'));
+    await expect(new Database(URL).select('SELECT * FROM splitz')).rejects.toBe('no such table: splitz');
+    expect(other).toHaveBeenCalledTimes(1);
   });
 });

@@ -20,10 +20,28 @@ export interface SqlHandle {
   execute(query: string, values?: SqlValue[]): Promise<ExecuteResult>;
 }
 
+// The back end stops a long read that keeps a save waiting (the company file
+// commits only once nobody reads it) and answers with this sentence. A save
+// takes milliseconds, so the read is simply asked again a moment later; the
+// sentence reaches the page only if saves keep coming through every try.
+export const MADE_WAY_TEXT =
+  'That was stopped so that changes waiting for it could be saved; try it again in a moment.';
+const PAUSES_BEFORE_READING_AGAIN_MS = [20, 100, 300, 1000];
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
 export class Database implements SqlHandle {
   constructor(readonly url: string) {}
 
-  select<T = Row>(query: string, values: SqlValue[] = []): Promise<T[]> {
+  async select<T = Row>(query: string, values: SqlValue[] = []): Promise<T[]> {
+    for (const wait of PAUSES_BEFORE_READING_AGAIN_MS) {
+      try {
+        return await invoke<T[]>('plugin:sql|select', { db: this.url, query, values });
+      } catch (failure) {
+        if (failure !== MADE_WAY_TEXT) throw failure;
+        await pause(wait);
+      }
+    }
     return invoke<T[]>('plugin:sql|select', { db: this.url, query, values });
   }
 
