@@ -6,7 +6,7 @@ import { useCompany, useInventoryOn } from '../companyData';
 import { formatMoney } from '../format';
 import { loadAccounts, PRODUCT_KIND_LABELS } from '../ledger';
 import { exportRows } from '../payees';
-import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery, useWindowedRows } from '../ui';
+import { PageStatus, PinButton, SplitButton, Toast, centsForCsv, useQuery, useWindowedRows, exportCsvOption } from '../ui';
 import { ImportProductsDialog } from './ImportProductsDialog';
 import { ProductDialog } from './ProductDialog';
 import { loadProducts, matchesSearch, productSearchText, type ProductRow } from './products';
@@ -105,7 +105,7 @@ export function ProductsPage({ onProductReport }: ProductsPageProps) {
           menuLabel="Import or export products and services"
           options={[
             { label: 'Import products and services…', onSelect: () => setImporting(true) },
-            { label: 'Export to CSV', onSelect: () => void exportCsv() },
+            exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>

@@ -3,7 +3,7 @@ import { useCompany } from '../companyData';
 import { formatMoney, today } from '../format';
 import { loadCustomers, loadVendors, removePayees, type PartyRow } from '../ledger';
 import { termsLabel } from '../sales';
-import { centsForCsv, ConfirmDialog, MoreMenu, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState, withMember } from '../ui';
+import { centsForCsv, ConfirmDialog, MoreMenu, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState, withMember, exportCsvOption } from '../ui';
 import { CustomerVendorForm } from './CustomerVendorForm';
 import { exportRows } from './exportCsv';
 import { ROLE_TEXTS, type PartyRole } from './roleTexts';
@@ -128,7 +128,7 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
           menuLabel={`Import or export ${lower}`}
           options={[
             { label: `Import ${lower}…`, onSelect: () => setToast(NOT_AVAILABLE_YET) },
-            { label: 'Export to CSV', onSelect: () => void exportCsv() },
+            exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>

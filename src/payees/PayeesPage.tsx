@@ -3,7 +3,7 @@ import { useCompany } from '../companyData';
 import { formatDate } from '../format';
 import { addPayee, loadAccounts, loadPayees, updatePayee, type AccountRow, type PayeeRow } from '../ledger';
 import { errorText } from '../shell';
-import { AccountPicker, Dialog, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery } from '../ui';
+import { AccountPicker, Dialog, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, exportCsvOption } from '../ui';
 import { exportRows } from './exportCsv';
 import { PayeeRemovalDialog } from './PayeeRemovalDialog';
 import '../ui/screens.css';
@@ -94,7 +94,7 @@ export function PayeesPage() {
           menuLabel="Import or export payees"
           options={[
             { label: 'Import payees…', onSelect: () => setToast(NOT_AVAILABLE_YET) },
-            { label: 'Export to CSV', onSelect: () => void exportCsv() },
+            exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useCompany } from '../companyData';
 import { formatDate, today } from '../format';
-import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, NOT_AVAILABLE_YET } from '../ui';
+import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, NOT_AVAILABLE_YET, exportCsvOption } from '../ui';
 import { saveCsvWithToast } from './csvExport';
 import { EmployeeForm } from './EmployeeForm';
 import {
@@ -64,7 +64,7 @@ export function EmployeesPage({ onOpen }: { onOpen: (id: number) => void }) {
           menuLabel="Import or export employees"
           options={[
             { label: 'Import employees…', onSelect: () => showToast(NOT_AVAILABLE_YET) },
-            { label: 'Export to CSV', onSelect: () => void exportCsv() },
+            exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>

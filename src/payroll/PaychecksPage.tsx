@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useCompany, usePrefs } from '../companyData';
 import { fiscalYearStart, formatDate, formatMoney, today } from '../format';
 import { ChecksWaitingNotice, PrintChecksDialog } from '../purchases';
-import { MoreMenu, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery } from '../ui';
+import { MoreMenu, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, exportCsvOption } from '../ui';
 import { saveCsvWithToast } from './csvExport';
 import { frequencyLabel } from './model';
 import { paychecksCsvRows } from './paychecksCsv';
@@ -83,7 +83,7 @@ export function PaychecksPage({ onOpenRun, onOpenPage }: PaychecksPageProps) {
           menuLabel="More ways to add payrolls"
           options={[
             { label: 'Record payroll', onSelect: () => onOpenRun(null) },
-            { label: 'Export to CSV', onSelect: () => void exportCsv() },
+            exportCsvOption(state.status === 'ok', () => void exportCsv()),
             { label: 'Pay schedule…', onSelect: () => setDialog('schedule') },
             { label: 'Print checks…', onSelect: () => setDialog('print') },
           ]}

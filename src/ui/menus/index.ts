@@ -7,3 +7,4 @@ export { MoreMenu, placeMenu } from './MoreMenu';
 export type { MoreMenuItem, MoreMenuProps } from './MoreMenu';
 export { isWriteActionLabel, WRITE_ACTION_PATTERN } from './writeActions';
 export { useDismiss } from './useDismiss';
+export { exportCsvOption } from './exportOption';
