@@ -22,6 +22,9 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Argon2id for keys derived from passwords: libsodium's takes only 16-byte
+# salts, and files written elsewhere may carry other lengths.
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 # Both poppler bindings ship a poppler-document.h and poppler-page.h: the C++
 # one comes first on the include path, and the GLib one is included by its full
 # path (<poppler/glib/poppler.h>).
@@ -46,7 +49,7 @@ add_library(wendrosil_deps INTERFACE)
 # sqlcipher_private comes first so no -lsqlite3 can precede it on the link line.
 target_link_libraries(wendrosil_deps INTERFACE
   sqlcipher_private
-  PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::SECRET
+  PkgConfig::HTTPLIB PkgConfig::SODIUM PkgConfig::ARGON2 PkgConfig::BROTLI PkgConfig::SECRET
   PkgConfig::WEBKIT PkgConfig::POPPLER_CPP PkgConfig::POPPLER_GLIB
   PkgConfig::LIBZIP PkgConfig::PUGIXML PkgConfig::ICU_UC
   ${TESSERACT_LIB} ${LEPTONICA_LIB} ${HEIF_LIB} ${EXIF_LIB} gomp
