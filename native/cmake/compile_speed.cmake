@@ -11,13 +11,18 @@
 #    reports keep their file names and lines, and full debug information would
 #    nearly double the time of every compile. A Debug build keeps full debug
 #    information for stepping through with variables.
-# 3. With clang (the sanitizer build), precompiled headers for the heavy
-#    headers every file includes (the standard library, JSON, Asio,
-#    SQLCipher; GoogleTest in the tests): native/src/precompiled/. Clang
-#    loads a precompiled header lazily, and it saves a good part of each
-#    compile there. GCC reads its whole precompiled header (over 100 MB)
-#    into every compile, which took as long as parsing the headers, so the
-#    GCC build goes without.
+# 3. With clang (the sanitizer build) and no compiler cache, precompiled
+#    headers for the heavy headers every file includes (the standard
+#    library, JSON, Asio, SQLCipher; GoogleTest in the tests):
+#    native/src/precompiled/. Clang loads a precompiled header lazily, and
+#    it saves a fifth of that build (5.6 against 7.1 minutes on two cores).
+#    But clang writes the folder it was built in into the precompiled
+#    header, and the cache keys every file that uses it by its bytes, so a
+#    clone in another folder never hit the cache: with a compiler cache the
+#    sanitizer build goes without, and a warm cache serves all of it. GCC
+#    reads its whole precompiled header (over 100 MB) into every compile,
+#    which took as long as parsing the headers, so the GCC build goes
+#    without.
 # 4. Sources are compiled eight at a time (see wendrosil_batched_sources):
 #    the headers and the templates they instantiate (GoogleTest, JSON, Asio)
 #    are then compiled once for eight files. For the tests this took a third
@@ -61,7 +66,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 function(wendrosil_precompile_headers target header)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT CCACHE)
     target_precompile_headers(${target} PRIVATE ${header})
   endif()
 endfunction()
