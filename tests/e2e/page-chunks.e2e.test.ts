@@ -14,11 +14,8 @@ describe('every page opens from a fresh start', () => {
 
   async function expectPage(name: string) {
     await heading(s.page, name).waitFor();
-    // The area's own "Loading…" line gives way to the page (its data can
-    // take seconds to come on a busy machine; a second is poll's default).
-    await expect
-      .poll(() => s.page.locator('main [role="status"]:visible', { hasText: 'Loading…' }).count(), { timeout: 20_000 })
-      .toBe(0);
+    // The area's own "Loading…" line gives way to the page.
+    await expect.poll(() => s.page.locator('main [role="status"]:visible', { hasText: 'Loading…' }).count()).toBe(0);
   }
 
   // A new tab: nothing of any area loaded yet.
