@@ -19,10 +19,8 @@ constexpr std::string_view kSealLabel = "Wendrosil seal v2: X25519 and ML-KEM-76
 static_assert(kSealLabel.size() == 45);
 
 constexpr std::array<std::uint8_t, 4> kHybridMarker = {'W', 'D', 'R', 0x02};
-constexpr std::size_t kEphemeralOffset = kHybridMarker.size();
-constexpr std::size_t kCiphertextOffset = kEphemeralOffset + kX25519KeySize;
-constexpr std::size_t kSealedSecretOffset = kCiphertextOffset + ml_kem::kCiphertextBytes;
 constexpr std::size_t kBoxOverhead = crypto_box_SEALBYTES;  // ephemeral public key and tag
+static_assert(kBoxOverhead == SealedBox::kCiphertext);
 
 // libsodium picks its implementations once, before any use from threads.
 void make_sure_sodium_is_ready() {
@@ -107,8 +105,8 @@ lib::Result<std::vector<std::uint8_t>> sealed_box(PublicKeyBytes recipient, cons
 
 std::optional<cipher::Key> open_hybrid_seal(const AccountKey& key, std::span<const std::uint8_t> sealed) {
   const auto own_public = public_key_of(key.x25519);
-  const PublicKeyBytes ephemeral_public = sealed.subspan<kEphemeralOffset, kX25519KeySize>();
-  const ml_kem::Ciphertext ciphertext = sealed.subspan<kCiphertextOffset, ml_kem::kCiphertextBytes>();
+  const PublicKeyBytes ephemeral_public = sealed.subspan<HybridSeal::kEphemeralPublic, kX25519KeySize>();
+  const ml_kem::Ciphertext ciphertext = sealed.subspan<HybridSeal::kCiphertext, ml_kem::kCiphertextBytes>();
   auto x25519_shared = x25519_agree(key.x25519, ephemeral_public);
   cipher::Key ml_kem_shared;
   if (!x25519_shared ||
@@ -117,7 +115,7 @@ std::optional<cipher::Key> open_hybrid_seal(const AccountKey& key, std::span<con
     return std::nullopt;
   const cipher::Key seal_key = hybrid_seal_key(*x25519_shared, ml_kem_shared, ephemeral_public, own_public,
                                                ciphertext, encapsulation_key_of(key.pq));
-  auto opened = cipher::open_with_key(seal_key, sealed.subspan(kSealedSecretOffset));
+  auto opened = cipher::open_with_key(seal_key, sealed.subspan(HybridSeal::kSealedSecret));
   if (!opened) return std::nullopt;
   return cipher::Key::from_bytes(*opened);
 }
@@ -132,7 +130,7 @@ std::optional<cipher::Key> open_sealed_box(const AccountKey& key, std::span<cons
 }
 
 bool looks_like_hybrid_seal(std::span<const std::uint8_t> sealed) {
-  return sealed.size() >= kSmallestHybridSeal && std::equal(kHybridMarker.begin(), kHybridMarker.end(), sealed.begin());
+  return sealed.size() >= HybridSeal::kSmallest && std::equal(kHybridMarker.begin(), kHybridMarker.end(), sealed.begin());
 }
 
 }  // namespace

@@ -27,11 +27,22 @@ inline constexpr const char* kNotAPublicKeyText = "That isn't a public key.";
 inline constexpr const char* kNotAPostQuantumKeyText = "That isn't a post-quantum public key.";
 inline constexpr const char* kCouldNotSealText = "Couldn't lock it for that person.";
 
-// Sizes of the two forms for a 32-byte secret, and the smallest hybrid seal
-// (of an empty secret) a reader takes for one.
-inline constexpr std::size_t kHybridSealSize = 1196;
-inline constexpr std::size_t kSealedBoxSize = 80;
-inline constexpr std::size_t kSmallestHybridSeal = 1164;
+// The layouts of the two sealed forms (offsets in bytes).
+struct HybridSeal {
+  static constexpr std::size_t kMarker = 0;  // "WDR" and the version byte 2
+  static constexpr std::size_t kEphemeralPublic = 4;
+  static constexpr std::size_t kCiphertext = kEphemeralPublic + kX25519KeySize;
+  static constexpr std::size_t kSealedSecret = kCiphertext + ml_kem::kCiphertextBytes;  // nonce, ciphertext, tag
+  static constexpr std::size_t kSizeFor32Bytes = kSealedSecret + cipher::kSealOverhead + 32;  // 1,196
+  static constexpr std::size_t kSmallest = kSealedSecret + cipher::kSealOverhead;  // an empty secret's: 1,164
+};
+struct SealedBox {
+  static constexpr std::size_t kEphemeralPublic = 0;
+  static constexpr std::size_t kTag = kX25519KeySize;
+  static constexpr std::size_t kCiphertext = kTag + 16;
+  static constexpr std::size_t kSizeFor32Bytes = kCiphertext + 32;  // 80
+};
+static_assert(HybridSeal::kSizeFor32Bytes == 1196 && HybridSeal::kSmallest == 1164 && SealedBox::kSizeFor32Bytes == 80);
 
 using PublicKeyBytes = std::span<const std::uint8_t, kX25519KeySize>;
 

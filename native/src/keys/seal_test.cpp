@@ -38,10 +38,10 @@ TEST(Seal, BothFormsHaveTheirSizesDifferEachTimeAndOpenWithTheRecipientsKey) {
     auto second = keys::seal_for_self(recipient, secret);
     ASSERT_TRUE(first && second);
     if (post_quantum) {
-      EXPECT_EQ(first->size(), keys::kHybridSealSize);
+      EXPECT_EQ(first->size(), keys::HybridSeal::kSizeFor32Bytes);
       EXPECT_EQ(std::string(first->begin(), first->begin() + 4), std::string("WDR\x02", 4));
     } else {
-      EXPECT_EQ(first->size(), keys::kSealedBoxSize);
+      EXPECT_EQ(first->size(), keys::SealedBox::kSizeFor32Bytes);
     }
     EXPECT_NE(*first, *second) << "fresh ephemeral keys and nonces";
     EXPECT_EQ(keys::open_sealed_key(recipient, *first), secret);
