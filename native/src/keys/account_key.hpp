@@ -32,6 +32,8 @@ struct AccountKey {
   cipher::SecretBytes pq;  // 2,400 bytes, or empty when the pair has none
 
   AccountKey() = default;
+  AccountKey(AccountKey&&) noexcept = default;  // the moved-from key is wiped when it goes
+  AccountKey& operator=(AccountKey&&) noexcept = default;
   AccountKey(const AccountKey& other) : x25519(other.x25519), pq(other.pq) {}
   AccountKey& operator=(const AccountKey& other) {
     if (this != &other) {

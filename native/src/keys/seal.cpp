@@ -74,10 +74,11 @@ lib::Result<std::vector<std::uint8_t>> hybrid_seal(PublicKeyBytes recipient, ml_
   const cipher::Key key =
       hybrid_seal_key(*x25519_shared, ml_kem_shared, ephemeral_public, recipient, ciphertext, encapsulation_key);
   const auto sealed_secret = cipher::seal_with_key(key, secret.bytes());
-  std::vector<std::uint8_t> sealed(kHybridMarker.begin(), kHybridMarker.end());
-  sealed.insert(sealed.end(), ephemeral_public.begin(), ephemeral_public.end());
-  sealed.insert(sealed.end(), ciphertext.begin(), ciphertext.end());
-  sealed.insert(sealed.end(), sealed_secret.begin(), sealed_secret.end());
+  std::vector<std::uint8_t> sealed(HybridSeal::kSealedSecret + sealed_secret.size());
+  std::copy(kHybridMarker.begin(), kHybridMarker.end(), sealed.begin() + HybridSeal::kMarker);
+  std::copy(ephemeral_public.begin(), ephemeral_public.end(), sealed.begin() + HybridSeal::kEphemeralPublic);
+  std::copy(ciphertext.begin(), ciphertext.end(), sealed.begin() + HybridSeal::kCiphertext);
+  std::copy(sealed_secret.begin(), sealed_secret.end(), sealed.begin() + HybridSeal::kSealedSecret);
   cipher::wipe_bytes(ciphertext.data(), ciphertext.size());
   return sealed;
 }
@@ -95,9 +96,9 @@ lib::Result<std::vector<std::uint8_t>> sealed_box(PublicKeyBytes recipient, cons
   crypto_generichash_update(&state, recipient.data(), recipient.size());
   crypto_generichash_final(&state, nonce.data(), nonce.size());
 
-  std::vector<std::uint8_t> sealed(ephemeral_public.begin(), ephemeral_public.end());
-  sealed.resize(kBoxOverhead + secret.size());
-  if (crypto_box_easy(sealed.data() + kX25519KeySize, secret.data(), secret.size(), nonce.data(), recipient.data(),
+  std::vector<std::uint8_t> sealed(kBoxOverhead + secret.size());
+  std::copy(ephemeral_public.begin(), ephemeral_public.end(), sealed.begin() + SealedBox::kEphemeralPublic);
+  if (crypto_box_easy(sealed.data() + SealedBox::kTag, secret.data(), secret.size(), nonce.data(), recipient.data(),
                       ephemeral.bytes.data()) != 0)
     return lib::fail(kCouldNotSealText);
   return sealed;
