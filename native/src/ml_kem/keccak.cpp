@@ -92,9 +92,9 @@ void Sponge::squeeze(std::span<std::uint8_t> out) {
 namespace {
 
 template <std::size_t Size>
-std::array<std::uint8_t, Size> sha3(std::initializer_list<Bytes> pieces) {
+std::array<std::uint8_t, Size> sha3(std::initializer_list<Bytes> parts) {
   Sponge sponge(200 - 2 * Size, 0x06);
-  for (Bytes piece : pieces) sponge.absorb(piece);
+  for (Bytes part : parts) sponge.absorb(part);
   std::array<std::uint8_t, Size> digest{};
   sponge.squeeze(digest);
   return digest;
@@ -102,7 +102,7 @@ std::array<std::uint8_t, Size> sha3(std::initializer_list<Bytes> pieces) {
 
 }  // namespace
 
-std::array<std::uint8_t, 32> sha3_256(std::initializer_list<Bytes> pieces) { return sha3<32>(pieces); }
-std::array<std::uint8_t, 64> sha3_512(std::initializer_list<Bytes> pieces) { return sha3<64>(pieces); }
+std::array<std::uint8_t, 32> sha3_256(std::initializer_list<Bytes> parts) { return sha3<32>(parts); }
+std::array<std::uint8_t, 64> sha3_512(std::initializer_list<Bytes> parts) { return sha3<64>(parts); }
 
 }  // namespace ml_kem

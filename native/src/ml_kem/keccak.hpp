@@ -53,8 +53,8 @@ class Shake256 : public Sponge {
   Shake256() : Sponge(kShake256Rate, 0x1F) {}
 };
 
-// The fixed-length hashes over the pieces given, one after the other.
-std::array<std::uint8_t, 32> sha3_256(std::initializer_list<Bytes> pieces);
-std::array<std::uint8_t, 64> sha3_512(std::initializer_list<Bytes> pieces);
+// The fixed-length hashes over the parts given, one after the other.
+std::array<std::uint8_t, 32> sha3_256(std::initializer_list<Bytes> parts);
+std::array<std::uint8_t, 64> sha3_512(std::initializer_list<Bytes> parts);
 
 }  // namespace ml_kem

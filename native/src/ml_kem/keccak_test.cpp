@@ -39,28 +39,28 @@ TEST(KeccakSponge, Sha3MatchesOpenSslOnBothSidesOfEveryBlockEdge) {
     const auto digest512 = ml_kem::sha3_512({input});
     EXPECT_EQ(ByteVector(digest256.begin(), digest256.end()), openssl_digest(EVP_sha3_256(), input, 32)) << length;
     EXPECT_EQ(ByteVector(digest512.begin(), digest512.end()), openssl_digest(EVP_sha3_512(), input, 64)) << length;
-    // The same input given in two pieces.
+    // The same input given in two parts.
     const ml_kem::Bytes whole(input);
     const auto split = ml_kem::sha3_256({whole.first(length / 3), whole.subspan(length / 3)});
     EXPECT_EQ(split, digest256) << length;
   }
 }
 
-// Squeezing in uneven pieces gives the bytes of one long squeeze: what ML-KEM
+// Squeezing in uneven chunks gives the bytes of one long squeeze: what ML-KEM
 // relies on and OpenSSL 3.0 can't do.
 template <class Shake>
 void expect_incremental_squeeze(const EVP_MD* md) {
-  const std::size_t pieces[] = {1, 2, 3, 164, 168, 136, 500, 7};
+  const std::size_t chunks[] = {1, 2, 3, 164, 168, 136, 500, 7};
   std::size_t total = 0;
-  for (std::size_t piece : pieces) total += piece;
+  for (std::size_t chunk : chunks) total += chunk;
   for (std::size_t length : kInputLengths) {
     const ByteVector input = counting_bytes(length);
     Shake shake;
     shake.absorb(ml_kem::Bytes(input).first(length / 2));
     shake.absorb(ml_kem::Bytes(input).subspan(length / 2));
     ByteVector squeezed;
-    for (std::size_t piece : pieces) {
-      ByteVector part(piece);
+    for (std::size_t chunk : chunks) {
+      ByteVector part(chunk);
       shake.squeeze(part);
       squeezed.insert(squeezed.end(), part.begin(), part.end());
     }
@@ -68,7 +68,7 @@ void expect_incremental_squeeze(const EVP_MD* md) {
   }
 }
 
-TEST(KeccakSponge, ShakeSqueezedInPiecesMatchesOneLongOpenSslOutput) {
+TEST(KeccakSponge, ShakeSqueezedInChunksMatchesOneLongOpenSslOutput) {
   expect_incremental_squeeze<ml_kem::Shake128>(EVP_shake128());
   expect_incremental_squeeze<ml_kem::Shake256>(EVP_shake256());
 }

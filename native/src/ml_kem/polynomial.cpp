@@ -19,7 +19,7 @@ constexpr std::uint32_t bit_reverse_7(std::uint32_t i) {
 }
 
 // zeta^BitRev7(i) for the NTT's layers, and zeta^(2 BitRev7(i) + 1) for the
-// products of its degree-one pieces, with zeta = 17.
+// products of its degree-one factors, with zeta = 17.
 constexpr std::array<std::uint16_t, 128> kZetas = [] {
   std::array<std::uint16_t, 128> table{};
   for (std::uint32_t i = 0; i < 128; ++i) table[i] = static_cast<std::uint16_t>(power_mod_q(17, bit_reverse_7(i)));
