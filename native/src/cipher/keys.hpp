@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cipher/header.hpp"
+#include "cipher/keyed.hpp"
 #include "db/pool.hpp"
 
 namespace lib {
@@ -18,12 +19,14 @@ class App;
 
 namespace cipher {
 
-using Key = std::array<std::uint8_t, 32>;
-
-// The base64 key-check value of a key: the key-check text sealed with it.
-std::string make_key_check(const Key& key);
-// True when the check opens with the key to exactly the key-check text.
-bool key_matches_check(const Key& key, const std::string& check);
+// The open company's (key id, key check) from its company row; none when
+// either is NULL, the row is missing or the read fails (the company then
+// counts as not protected).
+struct KeyInfo {
+  std::string key_id;
+  std::string key_check;
+};
+std::optional<KeyInfo> company_key_info(const db::Pool& pool);
 
 // Puts the key in the process-wide cache, replacing an entry of the same id.
 void remember_company_key(const std::string& key_id, const Key& key);

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <system_error>
 
+#include "cipher/header.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups_compare.hpp"
-#include "company/backups_header.hpp"
 #include "company/connect.hpp"
 #include "company/file_names.hpp"
 #include "lib/app.hpp"
@@ -146,7 +146,11 @@ lib::Status vacuum_into(const db::Pool& pool, const fs::path& company_path, cons
     fs::remove(building, ignored);
     return failure;
   };
-  if (auto header = copy_fresh_header(company_path, building); !header) return give_up(header.failure());
+  // A protected file's copy starts with a fresh header carrying the file's
+  // current lock box, so it opens with the same key; SQLite then writes the
+  // database behind it through the company file VFS.
+  if (const auto read = cipher::read_company_header(company_path); read.has_header())
+    if (auto header = cipher::write_company_header(building, read.unlock); !header) return give_up(header.failure());
   auto lease = pool.acquire();
   lib::Status done = lease ? (*lease)->exec("VACUUM INTO " + quoted_sql_text(building.string()))
                            : lib::Status(lease.failure());

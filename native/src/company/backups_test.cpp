@@ -12,7 +12,6 @@
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
 #include "company/backups_compare.hpp"
-#include "company/backups_header.hpp"
 #include "db/pool.hpp"
 #include "file_vfs/file_vfs.hpp"
 #include "testing/company_fixture.hpp"
@@ -259,10 +258,8 @@ TEST(BackupsProtected, CopyCarriesAFreshHeaderAndTheSameKey) {
   unlock.key_id = "k-backup-test";
   unlock.check = cipher::make_key_check(key);
   unlock.holders.push_back({"password", std::nullopt, "c2FsdA==", "d3JhcHBlZA=="});
-  auto header = fresh_header(unlock);
-  ASSERT_TRUE(header) << header.error();
-  touch(path, *header);
-  auto options = file_vfs::keyed_connect_options(path, key);
+  ASSERT_TRUE(cipher::write_company_header(path, unlock));
+  auto options = file_vfs::keyed_connect_options(path, key.bytes());
   options.pragma("journal_mode", "DELETE");
   auto pool = db::connect_pool(options);
   ASSERT_TRUE(pool) << pool.error();
@@ -280,14 +277,14 @@ TEST(BackupsProtected, CopyCarriesAFreshHeaderAndTheSameKey) {
   ASSERT_TRUE(read.has_header());
   EXPECT_EQ(read.unlock.key_id, "k-backup-test");
   EXPECT_EQ(read.unlock.holders.size(), 1u);
-  auto opened = db::connect(file_vfs::keyed_connect_options(*made, key));
+  auto opened = db::connect(file_vfs::keyed_connect_options(*made, key.bytes()));
   ASSERT_TRUE(opened) << opened.error();
   auto name = opened->query_value("SELECT name FROM company WHERE id = 1");
   ASSERT_TRUE(name) << name.error();
   EXPECT_EQ(name->get<std::string>(), "Secret Books");
   cipher::Key wrong = key;
   wrong[0] ^= 1;
-  auto wrong_open = db::connect(file_vfs::keyed_connect_options(*made, wrong));
+  auto wrong_open = db::connect(file_vfs::keyed_connect_options(*made, wrong.bytes()));
   EXPECT_TRUE(!wrong_open || !wrong_open->query_value("SELECT name FROM company"));
 }
 

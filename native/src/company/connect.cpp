@@ -8,8 +8,6 @@
 #include <cstring>
 #include <thread>
 
-#include <sodium.h>
-
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
@@ -118,8 +116,7 @@ lib::Result<db::ConnectOptions> company_connect_options(const fs::path& path) {
   }
   auto key = cipher::load_company_key(header.unlock);
   if (!key) return lib::fail(cipher::locked_error(path, header.unlock));
-  auto options = file_vfs::keyed_connect_options(path, *key);
-  sodium_memzero(key->data(), key->size());
+  auto options = file_vfs::keyed_connect_options(path, key->bytes());
   options.busy_timeout = kCompanyBusyTimeout;
   return options;
 }

@@ -63,11 +63,7 @@ OpenCompany current_copy(const lib::App& app, const OpenCompany& fallback) {
 lib::Status key_is_here(const fs::path& path) {
   const auto header = cipher::read_company_header(path);
   if (!header.has_header()) return {};
-  auto key = cipher::load_company_key(header.unlock);
-  if (key) {
-    key->fill(0);
-    return {};
-  }
+  if (cipher::load_company_key(header.unlock)) return {};
   // A shared company's key would come from its sync key, which needs the
   // sharing service; without it the file stays locked.
   return lib::fail(cipher::locked_error(path, header.unlock));

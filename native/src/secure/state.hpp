@@ -1,21 +1,19 @@
 #pragma once
 // The open company's unlocked company key, held in memory only.
-#include <sodium.h>
+#include <string>
 
-#include <array>
-#include <cstdint>
-
+#include "cipher/keyed.hpp"
 #include "lib/guarded.hpp"
 
 namespace secure {
 
-// A 32-byte key whose bytes are wiped when it is released.
+// The key together with the id it was unlocked under: a key is used only for
+// the company whose key id it carries, so a key left from the previous
+// company during a switch is never taken for the next one. The key's bytes
+// are wiped when it is released or replaced.
 struct CompanyKey {
-  std::array<std::uint8_t, 32> bytes{};
-  CompanyKey() = default;
-  CompanyKey(const CompanyKey&) = default;
-  CompanyKey& operator=(const CompanyKey&) = default;
-  ~CompanyKey() { sodium_memzero(bytes.data(), bytes.size()); }
+  std::string key_id;
+  cipher::Key key;
 };
 
 using SecureState = lib::Guarded<CompanyKey>;
