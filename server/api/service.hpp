@@ -1,0 +1,145 @@
+#pragma once
+// The account server's routes, apart from HTTP itself: a request comes in as
+// method, path, body text, client address and Authorization header, and goes
+// out as a status and a JSON body. The listener (http/) puts it on the wire.
+//
+// What every route shares lives here: finding the route, reading the body,
+// the bearer token, the rate limits, the checks of a password and a
+// two-step code, and handing out tokens. The routes themselves are in
+// auth_routes.cpp (signing in, up and out, resets), me_routes.cpp (the
+// signed-in account) and other_routes.cpp (feedback, interests, bank).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "mail/mailer.hpp"
+#include "security/passwords.hpp"
+#include "store/store.hpp"
+
+namespace api {
+
+// Milliseconds since 1970. Tests move it forward instead of waiting.
+using Clock = std::function<std::int64_t()>;
+std::int64_t system_clock_ms();
+
+struct Request {
+  std::string method;
+  std::string path;  // without the query
+  std::string body;
+  std::string address;        // the client's IP address
+  std::string authorization;  // the Authorization header, empty when none
+};
+
+struct Reply {
+  int status = 200;
+  nlohmann::json body;  // null: no body
+};
+
+struct Settings {
+  std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
+};
+
+// The limits, and the window they are counted in.
+inline constexpr std::int64_t kWindowMs = 15 * 60 * 1000;
+inline constexpr int kFailuresPerAccount = 10;
+inline constexpr int kFailuresPerAddress = 30;
+inline constexpr int kCodeTries = 5;
+inline constexpr int kCodeMailsPerAccount = 5;
+inline constexpr int kFeedbackPerAddress = 20;
+
+class Service {
+ public:
+  Service(store::Store& store, mail::Mailer& mailer, security::PasswordHasher& hasher, Clock clock,
+          Settings settings);
+
+  Reply handle(const Request& request);
+
+  // Clears expired tokens, codes and counted events (run now and then).
+  void forget_expired();
+
+ private:
+  // The signed-in caller of a route that needs a token.
+  struct Caller {
+    store::User user;
+    std::string token_digest;
+  };
+  struct Call {
+    const Request& request;
+    nlohmann::json body;  // an object (empty when the request had none)
+    std::optional<Caller> caller;
+    std::string tail;  // what follows a route that ends in "/"
+  };
+  using Handler = Reply (Service::*)(Call&);
+  struct Route {
+    const char* method;
+    const char* path;  // ending in "/": every path below it
+    bool needs_token;
+    Handler handler;
+  };
+  static const std::vector<Route>& routes();
+
+  // auth_routes.cpp
+  Reply login(Call& call);
+  Reply register_account(Call& call);
+  Reply logout(Call& call);
+  Reply signup_info(Call& call);
+  Reply forgot_password(Call& call);
+  Reply reset_password(Call& call);
+  // me_routes.cpp
+  Reply get_me(Call& call);
+  Reply delete_me(Call& call);
+  Reply change_password(Call& call);
+  Reply get_keys(Call& call);
+  Reply put_keys(Call& call);
+  Reply start_two_step(Call& call);
+  Reply confirm_two_step(Call& call);
+  Reply stop_two_step(Call& call);
+  Reply accept_terms(Call& call);
+  // other_routes.cpp
+  Reply feedback(Call& call);
+  Reply list_interests(Call& call);
+  Reply add_interest(Call& call);
+  Reply remove_interest(Call& call);
+  Reply bank(Call& call);
+
+  // --- Shared steps (service.cpp)
+  std::optional<Caller> caller_of(const std::string& authorization);
+  // Whether sign-ins for this account or from this address are held back.
+  bool over_limit(const std::string& account, const std::string& address);
+  void count_failure(const std::string& account, const std::string& address);
+  enum class StepCheck { passed, missing, wrong };
+  // Checks a two-step code or backup code of an account that has two-step
+  // sign-in on; a code that passes is used up.
+  StepCheck check_second_step(const store::User& user, const std::string& code);
+  // For routes that change the signed-in account: its password in
+  // `password_field` and, with two-step sign-in on, a code; a refusal, or
+  // none when both passed.
+  std::optional<Reply> confirm_identity(const Call& call, const char* password_field);
+  // Whether `typed` is the account's newest code for `purpose`; used up when
+  // it is and `use_up`.
+  bool code_is_right(std::int64_t user_id, store::CodePurpose purpose, const std::string& typed, bool use_up);
+  // E-mails the account a new code for `purpose` (within the e-mail limit).
+  void send_code(const store::User& user, store::CodePurpose purpose, const std::string& address);
+  // A new token for the account, answered with the account.
+  Reply signed_in(const store::User& user, const nlohmann::json& body);
+
+  store::Store& store_;
+  mail::Mailer& mailer_;
+  security::PasswordHasher& hasher_;
+  Clock clock_;
+  Settings settings_;
+};
+
+// The account as the client reads it (GET /api/me's `user`).
+nlohmann::json user_json(const store::User& user);
+
+// Refusals in the form the client reads: {"errors": {field: [text]},
+// "message": text}, or {"message": text}.
+Reply field_error(const char* field, const std::string& text, int status = 422);
+Reply message_reply(int status, const std::string& text);
+
+}  // namespace api
