@@ -25,7 +25,8 @@ std::optional<std::string> login_key_of(const json& body) {
 Reply Service::login(Call& call) {
   const std::string email = normalized_email(text_field(call.body, "email").value_or(""));
   const std::string& address = call.request.address;
-  if (over_limit(email, address)) return message_reply(429, texts::kTooManyTries);
+  auto slot = check_slot(email, address);
+  if (!slot) return message_reply(429, texts::kTooManyTries);
 
   auto login_key = login_key_of(call.body);
   auto user = email.empty() ? std::nullopt : store_.user_by_email(email);
@@ -35,7 +36,7 @@ Reply Service::login(Call& call) {
   else
     hasher_.spend_as_verify(login_key.value_or(""));
   if (!right) {
-    count_failure(email, address);
+    slot->failed();
     return field_error("email", texts::kWrongEmailOrPassword);
   }
 
@@ -47,24 +48,15 @@ Reply Service::login(Call& call) {
       return field_error("email_code", texts::kEnterEmailCode);
     }
     if (!code_is_right(user->id, store::CodePurpose::confirm_email, email_code, true)) {
-      count_failure(email, address);
+      slot->failed();
       return field_error("email_code", texts::kWrongEmailCode);
     }
     store_.confirm_email(user->id);
     user->email_confirmed = true;
   }
 
-  if (user->two_factor()) {
-    switch (check_second_step(*user, trimmed_field(call.body, "code"))) {
-      case StepCheck::passed:
-        break;
-      case StepCheck::missing:
-        return field_error("code", texts::kEnterTwoStepCode);
-      case StepCheck::wrong:
-        count_failure(email, address);
-        return field_error("code", texts::kWrongTwoStepCode);
-    }
-  }
+  if (user->two_factor())
+    if (auto refused = second_step_refusal(*user, trimmed_field(call.body, "code"), *slot)) return *refused;
   return signed_in(*user, call.body);
 }
 
@@ -112,10 +104,10 @@ Reply Service::forgot_password(Call& call) {
 
 Reply Service::reset_password(Call& call) {
   const std::string email = normalized_email(text_field(call.body, "email").value_or(""));
-  const std::string& address = call.request.address;
-  if (over_limit(email, address)) return message_reply(429, texts::kTooManyTries);
   auto login_key = login_key_of(call.body);
   if (!login_key) return field_error("password", texts::kEnterPassword);
+  auto slot = check_slot(email, call.request.address);
+  if (!slot) return message_reply(429, texts::kTooManyTries);
 
   auto user = email.empty() ? std::nullopt : store_.user_by_email(email);
   const std::string reset_code = trimmed_field(call.body, "reset_code");
@@ -123,20 +115,11 @@ Reply Service::reset_password(Call& call) {
   // with the two-step code needs no new e-mail.
   if (!user || reset_code.empty() ||
       !code_is_right(user->id, store::CodePurpose::reset_password, reset_code, false)) {
-    count_failure(email, address);
+    slot->failed();
     return field_error("reset_code", texts::kWrongResetCode);
   }
-  if (user->two_factor()) {
-    switch (check_second_step(*user, trimmed_field(call.body, "code"))) {
-      case StepCheck::passed:
-        break;
-      case StepCheck::missing:
-        return field_error("code", texts::kEnterTwoStepCode);
-      case StepCheck::wrong:
-        count_failure(email, address);
-        return field_error("code", texts::kWrongTwoStepCode);
-    }
-  }
+  if (user->two_factor())
+    if (auto refused = second_step_refusal(*user, trimmed_field(call.body, "code"), *slot)) return *refused;
   store_.reset_login(user->id, hasher_.hash(*login_key));
   user->email_confirmed = true;
   return signed_in(*user, call.body);

@@ -132,15 +132,16 @@ Reply Service::confirm_two_step(Call& call) {
   const std::string& address = call.request.address;
   if (user.two_factor()) return message_reply(422, texts::kTwoStepOnAlready);
   if (!user.totp_pending_secret) return message_reply(422, texts::kStartTwoStepAgain);
-  if (over_limit(user.email, address)) return message_reply(429, texts::kTooManyTries);
   std::string code;
   for (char c : trimmed_field(call.body, "code"))
     if (c != ' ') code += c;
   if (code.empty()) return field_error("code", texts::kEnterTwoStepCode);
+  auto slot = check_slot(user.email, address);
+  if (!slot) return message_reply(429, texts::kTooManyTries);
   auto secret = security::from_base32(*user.totp_pending_secret);
   auto step = secret ? security::totp_matching_step(*secret, code, clock_() / 1000) : std::nullopt;
   if (!step) {
-    count_failure(user.email, address);
+    slot->failed();
     return field_error("code", texts::kWrongTwoStepCode);
   }
   const std::vector<std::string> codes = security::new_backup_codes();

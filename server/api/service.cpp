@@ -131,14 +131,26 @@ std::optional<Service::Caller> Service::caller_of(const std::string& authorizati
   return Caller{std::move(*user), digest};
 }
 
-bool Service::over_limit(const std::string& account, const std::string& address) {
-  const std::int64_t since = clock_() - kWindowMs;
-  return store_.events_of_account(store::EventKind::failed_check, account, since) >= kFailuresPerAccount ||
-         store_.events_of_address(store::EventKind::failed_check, address, since) >= kFailuresPerAddress;
+Service::CheckSlot::~CheckSlot() {
+  if (!store_) return;
+  try {
+    store_->remove_event(event_);
+  } catch (const std::exception& error) {
+    // The slot then counts as a failure until the window passes: the safe
+    // side of a limit.
+    std::fprintf(stderr, "Couldn't give back a sign-in check's place: %s\n", error.what());
+  }
 }
 
-void Service::count_failure(const std::string& account, const std::string& address) {
-  store_.record_event(store::EventKind::failed_check, account, address, clock_());
+std::optional<Service::CheckSlot> Service::check_slot(const std::string& account, const std::string& address) {
+  const std::int64_t now = clock_();
+  CheckSlot slot(store_, store_.record_event(store::EventKind::failed_check, account, address, now));
+  const std::int64_t since = now - kWindowMs;
+  // The counts include this slot: the eleventh check of an account is refused.
+  if (store_.events_of_account(store::EventKind::failed_check, account, since) > kFailuresPerAccount ||
+      store_.events_of_address(store::EventKind::failed_check, address, since) > kFailuresPerAddress)
+    return std::nullopt;
+  return slot;
 }
 
 Service::StepCheck Service::check_second_step(const store::User& user, const std::string& typed) {
@@ -162,21 +174,25 @@ Service::StepCheck Service::check_second_step(const store::User& user, const std
 
 std::optional<Reply> Service::confirm_identity(const Call& call, const char* password_field) {
   const store::User& user = call.caller->user;
-  const std::string& address = call.request.address;
-  if (over_limit(user.email, address)) return message_reply(429, texts::kTooManyTries);
+  auto slot = check_slot(user.email, call.request.address);
+  if (!slot) return message_reply(429, texts::kTooManyTries);
   auto login_key = text_field(call.body, password_field);
   if (!login_key || !hasher_.verify(user.login_hash, *login_key)) {
-    count_failure(user.email, address);
+    slot->failed();
     return field_error(password_field, texts::kNotYourPassword);
   }
   if (!user.two_factor()) return std::nullopt;
-  switch (check_second_step(user, trimmed_field(call.body, "code"))) {
+  return second_step_refusal(user, trimmed_field(call.body, "code"), *slot);
+}
+
+std::optional<Reply> Service::second_step_refusal(const store::User& user, const std::string& code, CheckSlot& slot) {
+  switch (check_second_step(user, code)) {
     case StepCheck::passed:
       return std::nullopt;
     case StepCheck::missing:
       return field_error("code", texts::kEnterTwoStepCode);
     case StepCheck::wrong:
-      count_failure(user.email, address);
+      slot.failed();
       return field_error("code", texts::kWrongTwoStepCode);
   }
   return std::nullopt;

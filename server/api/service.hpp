@@ -108,9 +108,26 @@ class Service {
 
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);
-  // Whether sign-ins for this account or from this address are held back.
-  bool over_limit(const std::string& account, const std::string& address);
-  void count_failure(const std::string& account, const std::string& address);
+
+  // A place among the counted failures, taken before a password or code is
+  // checked: checks running at once (in this process or another) can then
+  // never together go past the limit. It counts as a failure only when
+  // `failed()` is called; otherwise it is given back when it goes.
+  class CheckSlot {
+   public:
+    CheckSlot(store::Store& store, std::int64_t event) : store_(&store), event_(event) {}
+    CheckSlot(CheckSlot&& other) noexcept : store_(other.store_), event_(other.event_) { other.store_ = nullptr; }
+    CheckSlot& operator=(CheckSlot&&) = delete;
+    ~CheckSlot();
+    void failed() { store_ = nullptr; }
+
+   private:
+    store::Store* store_;
+    std::int64_t event_;
+  };
+  // A slot for checking this account's password or code from this address;
+  // none when the account or the address is past its limit.
+  std::optional<CheckSlot> check_slot(const std::string& account, const std::string& address);
   enum class StepCheck { passed, missing, wrong };
   // Checks a two-step code or backup code of an account that has two-step
   // sign-in on; a code that passes is used up.
@@ -119,6 +136,9 @@ class Service {
   // `password_field` and, with two-step sign-in on, a code; a refusal, or
   // none when both passed.
   std::optional<Reply> confirm_identity(const Call& call, const char* password_field);
+  // The answer to a two-step check that didn't pass (`slot` counts it when
+  // the code was wrong); none when it passed.
+  std::optional<Reply> second_step_refusal(const store::User& user, const std::string& code, CheckSlot& slot);
   // Whether `typed` is the account's newest code for `purpose`; used up when
   // it is and `use_up`.
   bool code_is_right(std::int64_t user_id, store::CodePurpose purpose, const std::string& typed, bool use_up);

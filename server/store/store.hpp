@@ -115,7 +115,10 @@ class Store {
   bool remove_code(std::int64_t user_id, CodePurpose purpose, const std::string& digest);
 
   // --- Counted events, for the rate limits
-  void record_event(EventKind kind, const std::string& account, const std::string& address, std::int64_t now);
+  // Records an event; its id, for taking it back.
+  std::int64_t record_event(EventKind kind, const std::string& account, const std::string& address,
+                            std::int64_t now);
+  void remove_event(std::int64_t id);
   std::int64_t events_of_account(EventKind kind, const std::string& account, std::int64_t since);
   std::int64_t events_of_address(EventKind kind, const std::string& address, std::int64_t since);
 

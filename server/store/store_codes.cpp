@@ -37,10 +37,19 @@ bool Store::remove_code(std::int64_t user_id, CodePurpose purpose, const std::st
 
 // --- Counted events ------------------------------------------------------------------
 
-void Store::record_event(EventKind kind, const std::string& account, const std::string& address, std::int64_t now) {
+std::int64_t Store::record_event(EventKind kind, const std::string& account, const std::string& address,
+                                std::int64_t now) {
   auto connection = pool_.acquire();
-  connection->execute("INSERT INTO events (kind, account, address, at) VALUES ($1, $2, $3, $4)",
-                      {rows::event_name(kind), account, address, now});
+  return connection
+      ->query("INSERT INTO events (kind, account, address, at) VALUES ($1, $2, $3, $4) RETURNING id",
+              {rows::event_name(kind), account, address, now})
+      .at(0)
+      .integer(0);
+}
+
+void Store::remove_event(std::int64_t id) {
+  auto connection = pool_.acquire();
+  connection->execute("DELETE FROM events WHERE id = $1", {id});
 }
 
 std::int64_t Store::events_of_account(EventKind kind, const std::string& account, std::int64_t since) {
