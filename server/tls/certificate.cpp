@@ -116,6 +116,7 @@ Made self_signed_in(const std::filesystem::path& dir, const std::string& host) {
   CertificateFiles files{dir / "cert.pem", dir / "key.pem"};
   std::error_code error;
   if (std::filesystem::exists(files.cert, error) && std::filesystem::exists(files.key, error)) return {files, ""};
+  std::filesystem::create_directories(dir, error);  // a failure shows when the key is written
 
   std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   if (!key) return {files, "Couldn't make a key for the server's certificate."};
