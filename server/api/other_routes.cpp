@@ -57,8 +57,9 @@ Reply Service::remove_interest(Call& call) {
   return {200, features_json(store_.interests(call.caller->user.id))};
 }
 
-// Bank downloads need a bank data service behind the server; this one has
-// none, and says so in words the app shows.
+// Bank downloads need a bank data service behind the server, and online
+// payments a card processor; this one has neither, and says so in words the
+// app shows.
 Reply Service::bank(Call&) { return message_reply(404, texts::kNotOfferedYet); }
 
 }  // namespace api

@@ -85,8 +85,66 @@ TEST_P(ServerOtherRoutes, RequestsTheServerCantServe) {
   EXPECT_EQ(large.status, 413);
 }
 
+TEST_P(ServerOtherRoutes, WithoutARateTableOrACardProcessorTheSalesRoutesSaySo) {
+  const std::string token = sign_up("ann@example.com");
+  auto answer = call("POST", "/api/tax/calculate", {{"lines", json::array()}}, token);
+  EXPECT_EQ(answer.status, 404);
+  EXPECT_EQ(answer.body["message"], texts::kNotOfferedYet);
+  answer = get("/api/stripe/status?company_ref=c-1", token);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body["connected"], false);
+  EXPECT_EQ(call("DELETE", "/api/stripe/connection", {{"company_ref", "c-1"}}, token).status, 200);
+  answer = call("POST", "/api/stripe/connect", {{"company_ref", "c-1"}}, token);
+  EXPECT_EQ(answer.status, 404);
+  EXPECT_EQ(answer.body["message"], texts::kNotOfferedYet);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServerOtherRoutes, testing::Values(Backend::sqlite, Backend::postgres),
                          server_testing::backend_name);
+
+// A server started with --tax-rates.
+class ServerSalesTax : public RouteTest {
+ protected:
+  Settings settings() const override {
+    static const auto table = tax::RateTable::parse("VA,,,5.3\nVA,232,,6\nVA,,40030,2.5\nTX,,,6.25\n", "rates.csv");
+    Settings settings;
+    settings.tax_rates = &*table.table;
+    return settings;
+  }
+};
+
+TEST_P(ServerSalesTax, RatesEachLineByWhereItGoesAndWhatItIs) {
+  const std::string token = sign_up("ann@example.com");
+  const json request = {
+      {"company", {{"ref", "5f0c-company"}, {"name", "Acme"}}},
+      {"date", "2026-12-20"},
+      {"origin", {{"line1", "1 Main St"}, {"city", "Richmond"}, {"state", "VA"}, {"zip", "23220"}}},
+      {"destination", {{"line1", "12 Oak Ave"}, {"line2", nullptr}, {"city", "Richmond"}, {"state", "VA"},
+                       {"zip", "23221"}}},
+      {"lines", {{{"index", 0}, {"amount_cents", 10000}, {"tic", 0}},
+                 {{"index", 2}, {"amount_cents", 500}, {"tic", 40030}},
+                 {{"index", 3}, {"amount_cents", 700}, {"tic", "1"}}}}};
+  auto answer = call("POST", "/api/tax/calculate", request, token);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(answer.body, json({{"state", "VA"},
+                               {"lines", {{{"index", 0}, {"rate_ppm", 60000}},
+                                          {{"index", 2}, {"rate_ppm", 25000}},
+                                          {{"index", 3}, {"rate_ppm", 60000}}}}}));
+  json elsewhere = request;
+  elsewhere["destination"]["state"] = "CA";
+  elsewhere["destination"]["zip"] = "90001";
+  EXPECT_EQ(call("POST", "/api/tax/calculate", elsewhere, token).body["lines"][0]["rate_ppm"], 0);
+
+  json no_zip = request;
+  no_zip["destination"]["zip"] = "232";
+  EXPECT_EQ(error_text(call("POST", "/api/tax/calculate", no_zip, token), "destination"), texts::kNeedsStateAndZip);
+  json bad_line = request;
+  bad_line["lines"][1]["tic"] = "food";
+  EXPECT_EQ(error_text(call("POST", "/api/tax/calculate", bad_line, token), "lines"), texts::kLinesNotReadable);
+  EXPECT_EQ(call("POST", "/api/tax/calculate", request).status, 401);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerSalesTax, testing::Values(Backend::sqlite), server_testing::backend_name);
 
 }  // namespace
 }  // namespace api

@@ -61,6 +61,13 @@ const std::vector<Service::Route>& Service::routes() {
       {"PUT", "/api/bank/", true, &Service::bank},
       {"PATCH", "/api/bank/", true, &Service::bank},
       {"DELETE", "/api/bank/", true, &Service::bank},
+      {"POST", "/api/tax/calculate", true, &Service::calculate_tax},
+      {"GET", "/api/stripe/status", true, &Service::payments_status},
+      {"DELETE", "/api/stripe/connection", true, &Service::payments_disconnect},
+      {"GET", "/api/stripe/", true, &Service::bank},
+      {"POST", "/api/stripe/", true, &Service::bank},
+      {"PUT", "/api/stripe/", true, &Service::bank},
+      {"DELETE", "/api/stripe/", true, &Service::bank},
   };
   return table;
 }

@@ -19,6 +19,7 @@
 #include "mail/mailer.hpp"
 #include "security/passwords.hpp"
 #include "store/store.hpp"
+#include "tax/rate_table.hpp"
 
 namespace api {
 
@@ -41,6 +42,8 @@ struct Reply {
 
 struct Settings {
   std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
+  // The operator's sales-tax rates; none: the server doesn't offer them.
+  const tax::RateTable* tax_rates = nullptr;
 };
 
 // The limits, and the window they are counted in.
@@ -105,6 +108,10 @@ class Service {
   Reply add_interest(Call& call);
   Reply remove_interest(Call& call);
   Reply bank(Call& call);
+  // sales_routes.cpp
+  Reply calculate_tax(Call& call);
+  Reply payments_status(Call& call);
+  Reply payments_disconnect(Call& call);
 
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);

@@ -30,6 +30,9 @@ inline constexpr const char* kSayWhichTerms = "Say which version of the terms yo
 inline constexpr const char* kWriteMessage = "Write a message first.";
 inline constexpr const char* kMessageTooLong = "Keep the message under 5,000 characters.";
 inline constexpr const char* kUnknownFeature = "That isn't a feature this server knows.";
+inline constexpr const char* kNeedsStateAndZip =
+    "The address the goods go to needs a two-letter state and a 5-digit ZIP code.";
+inline constexpr const char* kLinesNotReadable = "The lines to tax aren't in the form this server reads.";
 
 // Requests that aren't the client's.
 inline constexpr const char* kSignInAgain = "Sign in again.";  // status 401

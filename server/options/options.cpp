@@ -53,15 +53,6 @@ const std::map<std::string, Setter>& setters() {
          return std::string();
        }},
       {"--tax-rates", [](Options& o, const std::string& v) { o.tax_rates = v; return std::string(); }},
-      {"--stripe-key", [](Options& o, const std::string& v) { o.stripe_key = v; return std::string(); }},
-      {"--stripe-api",
-       [](Options& o, const std::string& v) {
-         if (!starts_with(v, "https://") && !starts_with(v, "http://127.0.0.1:"))
-           return std::string("--stripe-api needs an https:// address.");
-         o.stripe_api = v;
-         while (!o.stripe_api.empty() && o.stripe_api.back() == '/') o.stripe_api.pop_back();
-         return std::string();
-       }},
   };
   return table;
 }
@@ -103,9 +94,7 @@ std::string usage() {
          "  --sendmail PATH         also hand every e-mail to this program, run as PATH -t\n"
          "  --token-lifetime S      seconds a sign-in lasts after its last use (default 30 days)\n"
          "  --database URL          keep everything in PostgreSQL (postgresql://...) instead of DIR/server.db\n"
-         "  --tax-rates FILE        the sales-tax rate table that /api/tax/calculate answers from\n"
-         "  --stripe-key KEY        the card processor's secret key for the /api/stripe/ routes\n"
-         "  --stripe-api URL        the card processor's API address (default https://api.stripe.com)\n";
+         "  --tax-rates FILE        the sales-tax rates /api/tax/calculate answers from (see the README)\n";
 }
 
 }  // namespace options

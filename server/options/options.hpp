@@ -18,8 +18,6 @@ struct Options {
   std::int64_t token_lifetime_seconds = 30 * 24 * 3600;
   std::optional<std::string> database;  // a PostgreSQL URL; none: SQLite in the data folder
   std::optional<std::filesystem::path> tax_rates;
-  std::optional<std::string> stripe_key;
-  std::string stripe_api = "https://api.stripe.com";
   bool help = false;
 };
 

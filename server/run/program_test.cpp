@@ -91,6 +91,7 @@ TEST(ServerProgram, UsesTheCertificateItIsGiven) {
 TEST(ServerProgram, RefusesToStartWithOneSentence) {
   const auto folder = testing_support::make_temp_dir("server");
   std::ofstream(folder / "not-a-key.pem") << "nothing\n";
+  std::ofstream(folder / "rates.csv") << "state,zip_prefix,tax_code,rate\nVA,,,5.3%\n";
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -103,6 +104,8 @@ TEST(ServerProgram, RefusesToStartWithOneSentence) {
       {{"--data", (folder / "d").string(), "--port", "0", "--database",
         "postgresql:///none?host=/nonexistent&user=postgres"},
        1, "Couldn't open the database: couldn't connect to PostgreSQL: "},
+      {{"--data", (folder / "d").string(), "--port", "0", "--tax-rates", (folder / "rates.csv").string()},
+       1, "Line 2 of "},
   };
   for (const auto& c : cases) {
     ServerProcess server(c.arguments);

@@ -16,6 +16,7 @@
 #include "security/passwords.hpp"
 #include "security/secrets.hpp"
 #include "store/store.hpp"
+#include "tax/rate_table.hpp"
 #include "tls/certificate.hpp"
 
 namespace run {
@@ -108,13 +109,20 @@ int run_server(const options::Options& options) {
     certificate = made.files;
   }
 
+  std::optional<tax::RateTable> tax_rates;
+  if (options.tax_rates) {
+    auto read = tax::RateTable::read(*options.tax_rates);
+    if (!read.table) return fail(read.error);
+    tax_rates = std::move(read.table);
+  }
+
   std::string store_error;
   auto store = open_store(options, store_error);
   if (!store) return fail(store_error);
   mail::Mailer mailer(options.data / "outbox", options.sendmail);
   security::PasswordHasher hasher(security::usable_processors());
   api::Service service(*store, mailer, hasher, api::system_clock_ms,
-                       {options.token_lifetime_seconds * 1000});
+                       {options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr});
 
   http::Listener listener(service, certificate, kRequestThreads);
   if (!listener.valid()) return fail("Couldn't load the certificate " + certificate.cert.string() + " and its key.");
