@@ -143,20 +143,26 @@ Service::CheckSlot::~CheckSlot() {
   try {
     store_->remove_event(event_);
   } catch (const std::exception& error) {
-    // The slot then counts as a failure until the window passes: the safe
+    // The check then counts as a failure until the window passes: the safe
     // side of a limit.
-    std::fprintf(stderr, "Couldn't give back a sign-in check's place: %s\n", error.what());
+    std::fprintf(stderr, "Couldn't remove a finished sign-in check: %s\n", error.what());
   }
+}
+
+void Service::CheckSlot::failed() {
+  if (!store_) return;
+  store_->change_event(event_, store::EventKind::failed_check);
+  store_ = nullptr;
 }
 
 std::optional<Service::CheckSlot> Service::check_slot(const std::string& account, const std::string& address) {
   const std::int64_t now = clock_();
-  CheckSlot slot(store_, store_.record_event(store::EventKind::failed_check, account, address, now));
   const std::int64_t since = now - kWindowMs;
-  // The counts include this slot: the eleventh check of an account is refused.
-  if (store_.events_of_account(store::EventKind::failed_check, account, since) > kFailuresPerAccount ||
-      store_.events_of_address(store::EventKind::failed_check, address, since) > kFailuresPerAddress)
+  if (store_.events_of_address(store::EventKind::failed_check, address, since) >= kFailuresPerAddress)
     return std::nullopt;
+  CheckSlot slot(store_, store_.record_event(store::EventKind::running_check, account, address, now));
+  // The count includes this check: the eleventh check of an account is refused.
+  if (store_.checks_of_account(account, since) > kFailuresPerAccount) return std::nullopt;
   return slot;
 }
 

@@ -116,17 +116,19 @@ class Service {
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);
 
-  // A place among the counted failures, taken before a password or code is
-  // checked: checks running at once (in this process or another) can then
-  // never together go past the limit. It counts as a failure only when
-  // `failed()` is called; otherwise it is given back when it goes.
+  // A check of an account's password or code, counted while it runs: the
+  // account's limit counts running checks as failures, so checks running at
+  // once (in this process or another) can never together go past it. It
+  // becomes a failure when `failed()` is called; otherwise it is removed
+  // when it goes. (The address's limit counts finished failures only, so
+  // many people behind one address can sign in at the same moment.)
   class CheckSlot {
    public:
     CheckSlot(store::Store& store, std::int64_t event) : store_(&store), event_(event) {}
     CheckSlot(CheckSlot&& other) noexcept : store_(other.store_), event_(other.event_) { other.store_ = nullptr; }
     CheckSlot& operator=(CheckSlot&&) = delete;
     ~CheckSlot();
-    void failed() { store_ = nullptr; }
+    void failed();
 
    private:
     store::Store* store_;

@@ -159,6 +159,24 @@ TEST_P(ServerSignIn, TheEleventhFailedTryIsHeldBackEvenWithTheRightPassword) {
   EXPECT_EQ(login("ann@example.com", "key-of-ann").status, 200);
 }
 
+TEST_P(ServerSignIn, ManyPeopleBehindOneAddressSignInAtTheSameMoment) {
+  // Forty accounts with the same login key, made straight in the store: one
+  // hash serves them all.
+  const std::string hash = server_testing::shared_hasher().hash("key-of-everyone");
+  for (int i = 0; i < 40; ++i) {
+    const auto id = server_->store().add_unconfirmed_user("p" + std::to_string(i) + "@example.com", "P", hash, 0);
+    server_->store().confirm_email(*id);
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> signed_in{0};
+  for (int i = 0; i < 40; ++i)
+    threads.emplace_back([&, i] {
+      if (login("p" + std::to_string(i) + "@example.com", "key-of-everyone").status == 200) ++signed_in;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(signed_in, 40);
+}
+
 TEST_P(ServerSignIn, ThirtyFailedTriesFromOneAddressHoldBackEveryAccount) {
   sign_up("ann@example.com");
   // Wrong reset codes, spread over accounts so no one account reaches its

@@ -57,8 +57,9 @@ struct StoredCode {
   std::string digest;
 };
 
-// What the rate limits count.
-enum class EventKind { failed_check, code_mail, feedback };
+// What the rate limits count: failed password and code checks, checks
+// still running (each may yet fail), code e-mails, feedback.
+enum class EventKind { failed_check, running_check, code_mail, feedback };
 
 class Store {
  public:
@@ -119,6 +120,9 @@ class Store {
   std::int64_t record_event(EventKind kind, const std::string& account, const std::string& address,
                             std::int64_t now);
   void remove_event(std::int64_t id);
+  void change_event(std::int64_t id, EventKind kind);
+  // The account's failed checks and its checks still running.
+  std::int64_t checks_of_account(const std::string& account, std::int64_t since);
   std::int64_t events_of_account(EventKind kind, const std::string& account, std::int64_t since);
   std::int64_t events_of_address(EventKind kind, const std::string& address, std::int64_t since);
 

@@ -52,6 +52,20 @@ void Store::remove_event(std::int64_t id) {
   connection->execute("DELETE FROM events WHERE id = $1", {id});
 }
 
+void Store::change_event(std::int64_t id, EventKind kind) {
+  auto connection = pool_.acquire();
+  connection->execute("UPDATE events SET kind = $2 WHERE id = $1", {id, rows::event_name(kind)});
+}
+
+std::int64_t Store::checks_of_account(const std::string& account, std::int64_t since) {
+  auto connection = pool_.acquire();
+  return connection
+      ->query("SELECT COUNT(*) FROM events WHERE kind IN ($1, $2) AND account = $3 AND at > $4",
+              {rows::event_name(EventKind::failed_check), rows::event_name(EventKind::running_check), account, since})
+      .at(0)
+      .integer(0);
+}
+
 std::int64_t Store::events_of_account(EventKind kind, const std::string& account, std::int64_t since) {
   auto connection = pool_.acquire();
   return connection

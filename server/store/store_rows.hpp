@@ -31,6 +31,8 @@ inline std::string event_name(EventKind kind) {
   switch (kind) {
     case EventKind::failed_check:
       return "failed-check";
+    case EventKind::running_check:
+      return "running-check";
     case EventKind::code_mail:
       return "code-mail";
     case EventKind::feedback:

@@ -50,7 +50,7 @@ TestServer::TestServer(Backend backend, api::Settings settings) : folder_(testin
   const tls::Made made = tls::self_signed_in(folder_, "127.0.0.1");
   if (!made.error.empty()) throw std::runtime_error(made.error);
   certificate_ = made.files;
-  listener_ = std::make_unique<http::Listener>(*service_, certificate_, 16);
+  listener_ = std::make_unique<http::Listener>(*service_, certificate_, 64);
   const int port = listener_->bind("127.0.0.1", 0);
   if (port <= 0) throw std::runtime_error("the test server couldn't listen");
   url_ = http::address_text("127.0.0.1", port);
