@@ -128,9 +128,16 @@ async function round(title, servers, accounts) {
   const signed = [];
   const errors = new Map();
   let sent = 0;
+  // Sign-ins take most of the processor while they last (each checks a
+  // 64 MiB hash); the signed requests' own rate is counted from the moment
+  // the last client has signed in.
+  let lastSignIn = 0;
+  let signedAfter = 0;
   const count = (answer, into) => {
     sent += 1;
     into.push(answer.ms);
+    if (into === signIns) lastSignIn = performance.now();
+    else if (lastSignIn && signIns.length === accounts.length) signedAfter += 1;
     if (answer.status < 200 || answer.status > 299) errors.set(answer.status, (errors.get(answer.status) ?? 0) + 1);
   };
   const cpuBefore = process.cpuUsage();
@@ -159,6 +166,9 @@ async function round(title, servers, accounts) {
     ` (${signIns.length + signed.length} requests)`);
   console.log(`sign-ins                 ${signIns.length}, p50 ${ms(percentile(signIns, 0.5))}, p99 ${ms(percentile(signIns, 0.99))}`);
   console.log(`signed requests          ${signed.length}, p50 ${ms(percentile(signed, 0.5))}, p99 ${ms(percentile(signed, 0.99))}`);
+  const after = (started + elapsed * 1000 - lastSignIn) / 1000;
+  if (signIns.length === accounts.length && after > 1)
+    console.log(`  once all had signed in ${(signedAfter / after).toFixed(0)} signed requests per second (the last ${after.toFixed(1)} s)`);
   console.log(`errors                   ${errors.size === 0 ? 'none' : [...errors].map(([status, n]) => `${n} × ${status || 'no answer'}`).join(', ')}`);
   console.log(`load client's processor  ${(((cpu.user + cpu.system) / 1e6 / elapsed) * 100).toFixed(0)}% of one core`);
 }

@@ -45,6 +45,9 @@ Listener::Listener(api::Service& service, const tls::CertificateFiles& certifica
     : service_(service),
       server_(std::make_unique<httplib::SSLServer>(certificate.cert.c_str(), certificate.key.c_str())) {
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+  // A reply goes out as a few small writes (headers, body); without this the
+  // last one waits for the client's delayed acknowledgement, some 40 ms.
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000);
   server_->set_payload_max_length(kLargestBody);
   server_->set_read_timeout(30);
