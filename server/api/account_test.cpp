@@ -4,7 +4,7 @@
 #include "api/texts.hpp"
 #include "security/encoding.hpp"
 #include "security/secrets.hpp"
-#include "testing/route_test.hpp"
+#include "testing/route_fixture.hpp"
 
 namespace api {
 namespace {

@@ -60,6 +60,6 @@ Reply Service::remove_interest(Call& call) {
 // Bank downloads need a bank data service behind the server, and online
 // payments a card processor; this one has neither, and says so in words the
 // app shows.
-Reply Service::bank(Call&) { return message_reply(404, texts::kNotOfferedYet); }
+Reply Service::not_offered(Call&) { return message_reply(404, texts::kNotOfferedYet); }
 
 }  // namespace api

@@ -1,7 +1,7 @@
 // Feedback, interests, the bank routes and requests the server refuses as a
 // whole, over HTTPS against both stores.
 #include "api/texts.hpp"
-#include "testing/route_test.hpp"
+#include "testing/route_fixture.hpp"
 
 namespace api {
 namespace {

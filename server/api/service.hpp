@@ -7,7 +7,8 @@
 // the bearer token, the rate limits, the checks of a password and a
 // two-step code, and handing out tokens. The routes themselves are in
 // auth_routes.cpp (signing in, up and out, resets), me_routes.cpp (the
-// signed-in account) and other_routes.cpp (feedback, interests, bank).
+// signed-in account), other_routes.cpp (feedback, interests, what this
+// server doesn't offer) and sales_routes.cpp (sales tax, online payments).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,7 +108,7 @@ class Service {
   Reply list_interests(Call& call);
   Reply add_interest(Call& call);
   Reply remove_interest(Call& call);
-  Reply bank(Call& call);
+  Reply not_offered(Call& call);
   // sales_routes.cpp
   Reply calculate_tax(Call& call);
   Reply payments_status(Call& call);

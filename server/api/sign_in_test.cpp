@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "api/texts.hpp"
-#include "testing/route_test.hpp"
+#include "testing/route_fixture.hpp"
 
 namespace api {
 namespace {
@@ -134,8 +134,9 @@ TEST_P(ServerSignIn, AnEmailedCodeDiesAfterFifteenMinutesOrFiveWrongTries) {
 TEST_P(ServerSignIn, TheEleventhFailedTryIsHeldBackEvenWithTheRightPassword) {
   sign_up("ann@example.com");
   sign_up("bo@example.com", "key-of-bo", "Bo");
-  // Sixteen wrong tries at once: exactly ten are checked, however they
-  // interleave; the others are held back without a check.
+  // Sixteen wrong tries at once: however they interleave, no more than ten
+  // are checked (tries that overlap may hold each other back sooner); the
+  // others are held back without a check.
   std::vector<std::thread> threads;
   std::atomic<int> checked{0};
   std::atomic<int> held_back{0};
@@ -146,8 +147,11 @@ TEST_P(ServerSignIn, TheEleventhFailedTryIsHeldBackEvenWithTheRightPassword) {
       if (answer.status == 429) ++held_back;
     });
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(checked, 10);
-  EXPECT_EQ(held_back, 6);
+  EXPECT_LE(checked, 10);
+  EXPECT_EQ(checked + held_back, 16);
+  // One at a time up to ten failed tries.
+  for (int i = checked; i < 10; ++i)
+    ASSERT_EQ(error_text(login("ann@example.com", "wrong-key"), "email"), texts::kWrongEmailOrPassword) << i;
 
   const auto held = login("ann@example.com", "key-of-ann");
   EXPECT_EQ(held.status, 429);

@@ -1,4 +1,4 @@
-#include "testing/route_test.hpp"
+#include "testing/route_fixture.hpp"
 
 #include "security/totp.hpp"
 
