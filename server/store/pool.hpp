@@ -1,6 +1,6 @@
 #pragma once
 // A fixed number of connections shared by the request threads. A request
-// borrows one for each short piece of database work and gives it back at
+// borrows one for each short stretch of database work and gives it back at
 // once, so a slow step (hashing a password) never holds a connection.
 #include <condition_variable>
 #include <cstddef>
