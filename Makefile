@@ -35,7 +35,7 @@ native: configure
 	@ninja -C $(BUILD) wendrosil
 
 build: configure
-	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
+	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
 
 run: native
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/wendrosil; \

@@ -57,7 +57,7 @@ finish() {
 # --- 1. compile ------------------------------------------------------------
 compile() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    ninja -C "$build" wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix
+    ninja -C "$build" wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
 }
 echo "== compile"
 if ! timed compile compile; then

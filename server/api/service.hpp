@@ -1,0 +1,175 @@
+#pragma once
+// The account server's routes, apart from HTTP itself: a request comes in as
+// method, path, body text, client address and Authorization header, and goes
+// out as a status and a JSON body. The listener (http/) puts it on the wire.
+//
+// What every route shares lives here: finding the route, reading the body,
+// the bearer token, the rate limits, the checks of a password and a
+// two-step code, and handing out tokens. The routes themselves are in
+// auth_routes.cpp (signing in, up and out, resets), me_routes.cpp (the
+// signed-in account), other_routes.cpp (feedback, interests, what this
+// server doesn't offer) and sales_routes.cpp (sales tax, online payments).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "mail/mailer.hpp"
+#include "security/passwords.hpp"
+#include "store/store.hpp"
+#include "tax/rate_table.hpp"
+
+namespace api {
+
+// Milliseconds since 1970. Tests move it forward instead of waiting.
+using Clock = std::function<std::int64_t()>;
+std::int64_t system_clock_ms();
+
+struct Request {
+  std::string method;
+  std::string path;  // without the query
+  std::string body;
+  std::string address;        // the client's IP address
+  std::string authorization;  // the Authorization header, empty when none
+};
+
+struct Reply {
+  int status = 200;
+  nlohmann::json body;  // null: no body
+};
+
+struct Settings {
+  std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
+  // The operator's sales-tax rates; none: the server doesn't offer them.
+  const tax::RateTable* tax_rates = nullptr;
+};
+
+// The limits, and the window they are counted in.
+inline constexpr std::int64_t kWindowMs = 15 * 60 * 1000;
+inline constexpr int kFailuresPerAccount = 10;
+inline constexpr int kFailuresPerAddress = 30;
+inline constexpr int kCodeTries = 5;
+inline constexpr int kCodeMailsPerAccount = 5;
+inline constexpr int kFeedbackPerAddress = 20;
+
+class Service {
+ public:
+  Service(store::Store& store, mail::Mailer& mailer, security::PasswordHasher& hasher, Clock clock,
+          Settings settings);
+
+  Reply handle(const Request& request);
+
+  // Clears expired tokens, codes and counted events (run now and then).
+  void forget_expired();
+
+ private:
+  // The signed-in caller of a route that needs a token.
+  struct Caller {
+    store::User user;
+    std::string token_digest;
+  };
+  struct Call {
+    const Request& request;
+    nlohmann::json body;  // an object (empty when the request had none)
+    std::optional<Caller> caller;
+    std::string tail;  // what follows a route that ends in "/"
+  };
+  using Handler = Reply (Service::*)(Call&);
+  struct Route {
+    const char* method;
+    const char* path;  // ending in "/": every path below it
+    bool needs_token;
+    Handler handler;
+  };
+  static const std::vector<Route>& routes();
+
+  // auth_routes.cpp
+  Reply login(Call& call);
+  Reply register_account(Call& call);
+  Reply logout(Call& call);
+  Reply signup_info(Call& call);
+  Reply forgot_password(Call& call);
+  Reply reset_password(Call& call);
+  // me_routes.cpp
+  Reply get_me(Call& call);
+  Reply delete_me(Call& call);
+  Reply change_password(Call& call);
+  Reply get_keys(Call& call);
+  Reply put_keys(Call& call);
+  Reply start_two_step(Call& call);
+  Reply confirm_two_step(Call& call);
+  Reply stop_two_step(Call& call);
+  Reply accept_terms(Call& call);
+  // other_routes.cpp
+  Reply feedback(Call& call);
+  Reply list_interests(Call& call);
+  Reply add_interest(Call& call);
+  Reply remove_interest(Call& call);
+  Reply not_offered(Call& call);
+  // sales_routes.cpp
+  Reply calculate_tax(Call& call);
+  Reply payments_status(Call& call);
+  Reply payments_disconnect(Call& call);
+
+  // --- Shared steps (service.cpp)
+  std::optional<Caller> caller_of(const std::string& authorization);
+
+  // A check of an account's password or code, counted while it runs: the
+  // account's limit counts running checks as failures, so checks running at
+  // once (in this process or another) can never together go past it. It
+  // becomes a failure when `failed()` is called; otherwise it is removed
+  // when it goes. (The address's limit counts finished failures only, so
+  // many people behind one address can sign in at the same moment.)
+  class CheckSlot {
+   public:
+    CheckSlot(store::Store& store, std::int64_t event) : store_(&store), event_(event) {}
+    CheckSlot(CheckSlot&& other) noexcept : store_(other.store_), event_(other.event_) { other.store_ = nullptr; }
+    CheckSlot& operator=(CheckSlot&&) = delete;
+    ~CheckSlot();
+    void failed();
+
+   private:
+    store::Store* store_;
+    std::int64_t event_;
+  };
+  // A slot for checking this account's password or code from this address;
+  // none when the account or the address is past its limit.
+  std::optional<CheckSlot> check_slot(const std::string& account, const std::string& address);
+  enum class StepCheck { passed, missing, wrong };
+  // Checks a two-step code or backup code of an account that has two-step
+  // sign-in on; a code that passes is used up.
+  StepCheck check_second_step(const store::User& user, const std::string& code);
+  // For routes that change the signed-in account: its password in
+  // `password_field` and, with two-step sign-in on, a code; a refusal, or
+  // none when both passed.
+  std::optional<Reply> confirm_identity(const Call& call, const char* password_field);
+  // The answer to a two-step check that didn't pass (`slot` counts it when
+  // the code was wrong); none when it passed.
+  std::optional<Reply> second_step_refusal(const store::User& user, const std::string& code, CheckSlot& slot);
+  // Whether `typed` is the account's newest code for `purpose`; used up when
+  // it is and `use_up`.
+  bool code_is_right(std::int64_t user_id, store::CodePurpose purpose, const std::string& typed, bool use_up);
+  // E-mails the account a new code for `purpose` (within the e-mail limit).
+  void send_code(const store::User& user, store::CodePurpose purpose, const std::string& address);
+  // A new token for the account, answered with the account.
+  Reply signed_in(const store::User& user, const nlohmann::json& body);
+
+  store::Store& store_;
+  mail::Mailer& mailer_;
+  security::PasswordHasher& hasher_;
+  Clock clock_;
+  Settings settings_;
+};
+
+// The account as the client reads it (GET /api/me's `user`).
+nlohmann::json user_json(const store::User& user);
+
+// Refusals in the form the client reads: {"errors": {field: [text]},
+// "message": text}, or {"message": text}.
+Reply field_error(const char* field, const std::string& text, int status = 422);
+Reply message_reply(int status, const std::string& text);
+
+}  // namespace api

@@ -1,0 +1,47 @@
+#pragma once
+// What the server says to people. The account screens show these texts as
+// they come, so each is one plain sentence.
+namespace api::texts {
+
+// Refusals the client acts on (status 422 unless said).
+inline constexpr const char* kWrongEmailOrPassword = "The email or password isn't right.";
+inline constexpr const char* kEnterEmailCode = "Enter the code we emailed you.";
+inline constexpr const char* kWrongEmailCode =
+    "That code isn't right or has expired. Use the newest code we emailed you.";
+inline constexpr const char* kEnterTwoStepCode = "Enter the 6-digit code from your authenticator app.";
+inline constexpr const char* kWrongTwoStepCode =
+    "That code didn't work. Try the newest code from your authenticator app, or a backup code.";
+inline constexpr const char* kAlreadyRegistered = "There's already an account with that email. Sign in instead.";
+inline constexpr const char* kWrongResetCode = "That code isn't right or has expired. Ask for a new one.";
+inline constexpr const char* kNotYourPassword = "That isn't your Wendrosil password.";
+inline constexpr const char* kTooManyTries = "Too many tries. Wait 15 minutes and try again.";  // status 429
+inline constexpr const char* kNotOfferedYet = "This server doesn't offer that yet.";           // status 404
+
+// Bad input.
+inline constexpr const char* kEnterValidEmail = "Enter a valid email address.";
+inline constexpr const char* kEnterName = "Enter your name.";
+inline constexpr const char* kEnterPassword = "Enter a password.";
+inline constexpr const char* kKeysNotReadable = "The account keys sent aren't in the form this server keeps.";
+inline constexpr const char* kKeysExist = "This account has keys already. Fetch them and try again.";  // 409
+inline constexpr const char* kTwoStepOnAlready = "Two-step sign-in is on already.";
+inline constexpr const char* kTwoStepOffAlready = "Two-step sign-in is off already.";
+inline constexpr const char* kStartTwoStepAgain = "Start turning on two-step sign-in again.";
+inline constexpr const char* kSayWhichTerms = "Say which version of the terms you agree to.";
+inline constexpr const char* kWriteMessage = "Write a message first.";
+inline constexpr const char* kMessageTooLong = "Keep the message under 5,000 characters.";
+inline constexpr const char* kUnknownFeature = "That isn't a feature this server knows.";
+inline constexpr const char* kNeedsStateAndZip =
+    "The address the goods go to needs a two-letter state and a 5-digit ZIP code.";
+inline constexpr const char* kLinesNotReadable = "The lines to tax aren't in the form this server reads.";
+
+// Requests that aren't the client's.
+inline constexpr const char* kSignInAgain = "Sign in again.";  // status 401
+inline constexpr const char* kNoSuchRoute = "There's no such route on this server.";
+inline constexpr const char* kWrongMethod = "That route doesn't take this method.";
+inline constexpr const char* kBodyNotJson = "The request's body isn't a JSON object.";
+inline constexpr const char* kServerProblem = "The server had a problem. Try again in a minute.";  // status 500
+
+// The version of the terms a user is asked to agree to.
+inline constexpr const char* kTermsVersion = "2026-12-08";
+
+}  // namespace api::texts

@@ -1,0 +1,100 @@
+#include "options/options.hpp"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace options {
+
+namespace {
+
+constexpr std::int64_t kLongestTokenLifetime = 10LL * 366 * 24 * 3600;
+
+std::optional<std::int64_t> whole_number(const std::string& text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+using Setter = std::function<std::string(Options&, const std::string&)>;
+
+// Each option that takes a value, and what it does with it (an error
+// sentence, or empty when the value is fine).
+const std::map<std::string, Setter>& setters() {
+  static const std::map<std::string, Setter> table = {
+      {"--data", [](Options& o, const std::string& v) { o.data = v; return std::string(); }},
+      {"--host", [](Options& o, const std::string& v) { o.host = v; return std::string(); }},
+      {"--port",
+       [](Options& o, const std::string& v) {
+         auto port = whole_number(v);
+         if (!port || *port < 0 || *port > 65535) return std::string("--port needs a number from 0 to 65535.");
+         o.port = static_cast<int>(*port);
+         return std::string();
+       }},
+      {"--cert", [](Options& o, const std::string& v) { o.cert = v; return std::string(); }},
+      {"--key", [](Options& o, const std::string& v) { o.key = v; return std::string(); }},
+      {"--sendmail", [](Options& o, const std::string& v) { o.sendmail = v; return std::string(); }},
+      {"--token-lifetime",
+       [](Options& o, const std::string& v) {
+         auto seconds = whole_number(v);
+         if (!seconds || *seconds < 1 || *seconds > kLongestTokenLifetime)
+           return std::string("--token-lifetime needs a number of seconds from 1 to ten years.");
+         o.token_lifetime_seconds = *seconds;
+         return std::string();
+       }},
+      {"--database",
+       [](Options& o, const std::string& v) {
+         if (!starts_with(v, "postgresql://") && !starts_with(v, "postgres://"))
+           return std::string("--database needs a PostgreSQL address starting with postgresql://.");
+         o.database = v;
+         return std::string();
+       }},
+      {"--tax-rates", [](Options& o, const std::string& v) { o.tax_rates = v; return std::string(); }},
+  };
+  return table;
+}
+
+Parsed failed(std::string error) { return {std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+Parsed parse(const std::vector<std::string>& arguments) {
+  Options options;
+  bool has_data = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      return {options, ""};
+    }
+    auto setter = setters().find(name);
+    if (setter == setters().end()) return failed("Unknown option " + name + " (see --help).");
+    if (i + 1 >= arguments.size()) return failed(name + " needs a value.");
+    if (auto error = setter->second(options, arguments[++i]); !error.empty()) return failed(error);
+    if (name == "--data") has_data = !options.data.empty();
+  }
+  if (!has_data) return failed("Give the data folder with --data DIR.");
+  if (options.cert.has_value() != options.key.has_value())
+    return failed("--cert and --key go together: give both or neither.");
+  if (options.host.empty()) return failed("--host needs an address.");
+  return {options, ""};
+}
+
+std::string usage() {
+  return "Usage: wendrosil-server --data DIR [options]\n"
+         "\n"
+         "  --data DIR              where the server keeps its database, certificate and outbox\n"
+         "  --host ADDRESS          the address to listen on (default 127.0.0.1)\n"
+         "  --port N                the port (default 8443; 0 takes any free port)\n"
+         "  --cert FILE --key FILE  the TLS certificate and its key (default: a self-signed pair\n"
+         "                          made once in DIR/cert.pem and DIR/key.pem)\n"
+         "  --sendmail PATH         also hand every e-mail to this program, run as PATH -t\n"
+         "  --token-lifetime S      seconds a sign-in lasts after its last use (default 30 days)\n"
+         "  --database URL          keep everything in PostgreSQL (postgresql://...) instead of DIR/server.db\n"
+         "  --tax-rates FILE        the sales-tax rates /api/tax/calculate answers from (see the README)\n";
+}
+
+}  // namespace options

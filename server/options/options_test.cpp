@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "options/options.hpp"
+
+namespace options {
+namespace {
+
+TEST(ServerOptions, DefaultsAndEveryOption) {
+  auto parsed = parse({"--data", "/srv/w"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->data, "/srv/w");
+  EXPECT_EQ(parsed.options->host, "127.0.0.1");
+  EXPECT_EQ(parsed.options->port, 8443);
+  EXPECT_EQ(parsed.options->token_lifetime_seconds, 30 * 24 * 3600);
+  EXPECT_FALSE(parsed.options->database);
+  EXPECT_FALSE(parsed.options->cert);
+
+  parsed = parse({"--data", "d", "--host", "0.0.0.0", "--port", "0", "--cert", "c.pem", "--key", "k.pem",
+                  "--sendmail", "/usr/sbin/sendmail", "--token-lifetime", "60", "--database",
+                  "postgresql://db.example/wendrosil"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->host, "0.0.0.0");
+  EXPECT_EQ(parsed.options->port, 0);
+  EXPECT_EQ(parsed.options->cert, "c.pem");
+  EXPECT_EQ(parsed.options->key, "k.pem");
+  EXPECT_EQ(parsed.options->sendmail, "/usr/sbin/sendmail");
+  EXPECT_EQ(parsed.options->token_lifetime_seconds, 60);
+  EXPECT_EQ(parsed.options->database, "postgresql://db.example/wendrosil");
+}
+
+TEST(ServerOptions, RefusesWithOneSentence) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{}, "Give the data folder with --data DIR."},
+      {{"--port", "80"}, "Give the data folder with --data DIR."},
+      {{"--data", "d", "--port", "65536"}, "--port needs a number from 0 to 65535."},
+      {{"--data", "d", "--port", "8o"}, "--port needs a number from 0 to 65535."},
+      {{"--data", "d", "--port"}, "--port needs a value."},
+      {{"--data", "d", "--token-lifetime", "0"}, "--token-lifetime needs a number of seconds from 1 to ten years."},
+      {{"--data", "d", "--cert", "c.pem"}, "--cert and --key go together: give both or neither."},
+      {{"--data", "d", "--database", "mysql://x"},
+       "--database needs a PostgreSQL address starting with postgresql://."},
+      {{"--data", "d", "--verbose"}, "Unknown option --verbose (see --help)."},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse(c.arguments);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+TEST(ServerOptions, HelpNeedsNothingElse) {
+  const auto parsed = parse({"--help"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_TRUE(parsed.options->help);
+  EXPECT_NE(usage().find("--sendmail PATH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace options

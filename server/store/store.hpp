@@ -1,0 +1,168 @@
+#pragma once
+// Everything the account server keeps, behind one class: accounts, sign-in
+// tokens, e-mailed codes, two-step sign-in, the account key record, the
+// counts behind the rate limits, interests and feedback. Its SQL is written
+// once for both databases (connection.hpp); every change of several rows is
+// one transaction, and every check that must hold across server processes
+// (a code's tries, a one-time code's use, a key record's first upload) is a
+// single conditional statement, so two processes can't both win.
+//
+// Times are milliseconds since 1970, given by the caller.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/connection.hpp"
+#include "store/pool.hpp"
+
+namespace store {
+
+struct User {
+  std::int64_t id = 0;
+  std::string email;  // trimmed and lower-cased
+  std::string name;
+  std::string login_hash;  // Argon2id string of the login key
+  bool email_confirmed = false;
+  std::optional<std::string> totp_secret;          // base32, while two-step sign-in is on
+  std::optional<std::string> totp_pending_secret;  // between turning it on and the first code
+  std::optional<std::int64_t> totp_last_step;      // the newest step whose code was used
+  std::optional<std::string> terms_accepted;       // the version of the terms agreed to
+
+  bool two_factor() const { return totp_secret.has_value(); }
+};
+
+// The account key record, each value standard base64 as the client sent it.
+struct AccountKeys {
+  std::string public_key;
+  std::string private_key_locked;
+  std::string private_key_salt;
+  std::optional<std::string> pq_public_key;
+  std::optional<std::string> pq_private_key_locked;
+};
+
+// The secret halves locked again with a new password.
+struct RelockedKeys {
+  std::string private_key_locked;
+  std::string private_key_salt;
+  std::optional<std::string> pq_private_key_locked;
+};
+
+enum class CodePurpose { confirm_email, reset_password };
+
+struct StoredCode {
+  std::string salt;
+  std::string digest;
+};
+
+// What the rate limits count: failed password and code checks, checks
+// still running (each may yet fail), code e-mails, feedback.
+enum class EventKind { failed_check, running_check, code_mail, feedback };
+
+class Store {
+ public:
+  // The SQLite file at `path` (made when missing), or the PostgreSQL
+  // database at `url`; both brought up to the newest migration. At most
+  // `connections` connections are open at a time.
+  static std::unique_ptr<Store> open_sqlite(const std::filesystem::path& path, std::size_t connections);
+  static std::unique_ptr<Store> open_postgres(const std::string& url, std::size_t connections);
+
+  Store(Pool::Opener opener, std::size_t connections);
+
+  // --- Accounts
+  std::optional<User> user_by_email(const std::string& email);
+  std::optional<User> user_by_id(std::int64_t id);
+  // Adds an account whose e-mail is not confirmed yet, or replaces the
+  // unconfirmed account of that e-mail (so nobody can hold an address they
+  // can't read). None when a confirmed account has the e-mail.
+  std::optional<std::int64_t> add_unconfirmed_user(const std::string& email, const std::string& name,
+                                                   const std::string& login_hash, std::int64_t now);
+  void confirm_email(std::int64_t user_id);
+  void accept_terms(std::int64_t user_id, const std::string& version, const std::optional<std::string>& how,
+                    const std::optional<std::string>& app_version, std::int64_t now);
+  // The account and everything kept for it; its feedback stays, unsigned.
+  void delete_user(std::int64_t user_id);
+
+  // --- Sign-in tokens, kept as digests
+  void add_token(const std::string& digest, std::int64_t user_id, const std::optional<std::string>& device_name,
+                 std::int64_t now);
+  // The account of a token used within `lifetime_ms`; the token's last use
+  // becomes now (at most every `touch_every_ms`, to spare the writes). An
+  // expired token is removed and answers none.
+  std::optional<User> user_of_token(const std::string& digest, std::int64_t now, std::int64_t lifetime_ms,
+                                    std::int64_t touch_every_ms);
+  void remove_token(const std::string& digest);
+  std::int64_t token_count(std::int64_t user_id);
+
+  // --- Passwords
+  // A new login hash; every token of the account but `keep_token` ends, and
+  // the key record's secret halves are replaced when given.
+  void change_login(std::int64_t user_id, const std::string& login_hash, const std::string& keep_token,
+                    const std::optional<RelockedKeys>& keys, std::int64_t now);
+  // A new login hash after a reset: every token ends, the reset code is used
+  // up, and the e-mail counts as confirmed (the code came through it).
+  void reset_login(std::int64_t user_id, const std::string& login_hash);
+
+  // --- E-mailed codes: one of each purpose per account, the newest
+  void put_code(std::int64_t user_id, CodePurpose purpose, const StoredCode& code, std::int64_t now);
+  // Spends one try of the account's code, when it has one made after
+  // `issued_after` with fewer than `max_tries` tries spent, and answers it for
+  // comparing; none when there is no such code.
+  std::optional<StoredCode> spend_code_try(std::int64_t user_id, CodePurpose purpose, std::int64_t issued_after,
+                                           int max_tries);
+  // Uses the code up; false when it was replaced or used meanwhile.
+  bool remove_code(std::int64_t user_id, CodePurpose purpose, const std::string& digest);
+
+  // --- Counted events, for the rate limits
+  // Records an event; its id, for taking it back.
+  std::int64_t record_event(EventKind kind, const std::string& account, const std::string& address,
+                            std::int64_t now);
+  void remove_event(std::int64_t id);
+  void change_event(std::int64_t id, EventKind kind);
+  // The account's failed checks and its checks still running.
+  std::int64_t checks_of_account(const std::string& account, std::int64_t since);
+  std::int64_t events_of_account(EventKind kind, const std::string& account, std::int64_t since);
+  std::int64_t events_of_address(EventKind kind, const std::string& address, std::int64_t since);
+
+  // --- Two-step sign-in
+  void set_pending_totp(std::int64_t user_id, const std::string& secret);
+  // Turns two-step sign-in on with the pending secret (when it is still
+  // `secret`), `step` counting as used, and these backup code digests.
+  bool turn_on_totp(std::int64_t user_id, const std::string& secret, std::int64_t step,
+                    const std::vector<std::string>& backup_digests);
+  void turn_off_totp(std::int64_t user_id);
+  // Marks `step` used; false when it or a later step was used already.
+  bool claim_totp_step(std::int64_t user_id, std::int64_t step);
+  // Uses a backup code up; false when there is no unused one with this digest.
+  bool use_backup_code(std::int64_t user_id, const std::string& digest, std::int64_t now);
+
+  // --- The account key record
+  std::optional<AccountKeys> account_keys(std::int64_t user_id);
+  // Stores the record; with `replace` false only when the account has none
+  // yet (false then).
+  bool put_account_keys(std::int64_t user_id, const AccountKeys& keys, bool replace, std::int64_t now);
+
+  // --- Features the user asked to hear about
+  std::vector<std::string> interests(std::int64_t user_id);
+  void add_interest(std::int64_t user_id, const std::string& feature, std::int64_t now);
+  void remove_interest(std::int64_t user_id, const std::string& feature);
+
+  void add_feedback(std::optional<std::int64_t> user_id, const std::optional<std::string>& email,
+                    const std::string& message, const std::optional<std::string>& version,
+                    const std::optional<std::string>& system, std::int64_t now);
+
+  // Removes what can no longer count: events and codes older than
+  // `window_ms`, tokens unused for `token_lifetime_ms`.
+  void forget_expired(std::int64_t now, std::int64_t window_ms, std::int64_t token_lifetime_ms);
+
+  // Runs a statement as it is, for checks of what is stored (tests, the
+  // operator's tools).
+  std::vector<Row> inspect(const std::string& sql, const Params& params = {});
+
+ private:
+  Pool pool_;
+};
+
+}  // namespace store
