@@ -1,0 +1,32 @@
+#include "testing/fresh_homes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "testing/temp_home.hpp"
+
+namespace testing_support {
+namespace {
+
+class FreshHomePerTest : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { home_ = std::make_unique<TempHome>(); }
+  void OnTestEnd(const testing::TestInfo&) override { home_.reset(); }
+
+ private:
+  std::unique_ptr<TempHome> home_;
+};
+
+}  // namespace
+
+int run_tests_with_fresh_homes(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Suite-wide set-up (SetUpTestSuite) runs before the first test's home
+  // exists: it gets a home of its own, kept for the whole process.
+  TempHome process_home;
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshHomePerTest);
+  return RUN_ALL_TESTS();
+}
+
+}  // namespace testing_support
