@@ -95,3 +95,9 @@ LOAD_SECONDS ?= 60
 .PHONY: load
 load: native
 	@node bench/load-run.mjs $(LOAD_SECONDS) 1000
+
+# The account server under 200 clients signing in and making signed requests,
+# on SQLite and on two processes sharing PostgreSQL; prints figures only.
+.PHONY: server-load
+server-load: build
+	@node bench/server-load.mjs $(LOAD_SECONDS) 200
