@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/files.hpp"
 #include "mail/mailer.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/test_server.hpp"
@@ -11,12 +12,7 @@
 namespace mail {
 namespace {
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using server_testing::file_text;
 
 const Message kMessage{"zoë@example.com", "Confirm your email for Wendrosil", "Enter this code.\nIt works for 15 minutes.",
                        "042917"};

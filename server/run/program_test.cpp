@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/files.hpp"
 #include "api/texts.hpp"
 #include "testing/https_client.hpp"
 #include "testing/postgres_cluster.hpp"
@@ -25,12 +26,7 @@ using json = nlohmann::json;
 using server_testing::HttpsClient;
 using server_testing::ServerProcess;
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using server_testing::file_text;
 
 // Registers, confirms the address through the process's outbox and signs
 // in: the token.

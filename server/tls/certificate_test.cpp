@@ -7,18 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/files.hpp"
 #include "testing/temp_home.hpp"
 #include "tls/certificate.hpp"
 
 namespace tls {
 namespace {
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using server_testing::file_text;
 
 struct X509Deleter {
   void operator()(X509* cert) const { X509_free(cert); }
