@@ -103,6 +103,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 std::optional<SecretBytes> base64_decode(std::string_view text) {
   // Padding makes every valid text a whole number of 4-character groups.
   if (text.size() % 4 != 0) return std::nullopt;
+  // No bytes: libsodium must not be handed the empty buffer's null pointer.
+  if (text.empty()) return SecretBytes{};
   SecretBytes out(text.size() / 4 * 3);
   std::size_t length = 0;
   const char* end = nullptr;
