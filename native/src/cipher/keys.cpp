@@ -83,6 +83,12 @@ std::optional<KeyInfo> company_key_info(const db::Pool& pool) {
   return KeyInfo{statement->column_text(0), statement->column_text(1)};
 }
 
+std::optional<Key> secure_state_key(const lib::App& app, const KeyInfo& info) {
+  auto held = app.secure_state.get();
+  if (!held || held->key_id != info.key_id || !key_matches_check(held->key, info.key_check)) return std::nullopt;
+  return held->key;
+}
+
 void load_secure_state(lib::App& app, const db::Pool& pool) {
   std::optional<secure::CompanyKey> found;
   if (auto info = company_key_info(pool)) {

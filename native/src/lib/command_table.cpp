@@ -17,6 +17,7 @@
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
 #include "company/commands.hpp"
+#include "company/encrypt.hpp"
 #include "company/move_copy.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
@@ -77,7 +78,7 @@ std::vector<Command> build_table() {
       {"backup_now", Task, {}, company::backup_now},
       {"close_backup_view", Task, {}, company::close_backup_view},
       {"current_company", Task, {}, company::current_company},
-      {"encrypt_company_file", Task, {}, later},
+      {"encrypt_company_file", Task, {}, company::encrypt_company_file},
       {"forget_recent_company", Direct, {text("path")}, company::forget_recent_company},
       {"inspect_backup", Task, {text("path")}, company::inspect_backup},
       {"list_backups", Task, {}, company::list_backups},
