@@ -213,7 +213,11 @@ lib::Status export_from(const fs::path& path, const fs::path& copy, const Key& k
 }
 
 lib::Status verify(const fs::path& path, const fs::path& copy, const Key& key) {
-  auto connection = db::connect(file_vfs::keyed_connect_options(copy, key.bytes()));
+  auto options = file_vfs::keyed_connect_options(copy, key.bytes());
+  // The checks read both files whole and sort every table for EXCEPT: a
+  // larger page cache and sorting in memory take a good part off their time.
+  options.pragma("cache_size", "-65536").pragma("temp_store", "MEMORY");
+  auto connection = db::connect(options);
   if (!connection) return lib::fail("The encrypted copy didn't open: " + connection.error());
   lib::Status checked = check_copy(*connection, path);
   connection->close();
