@@ -39,6 +39,7 @@
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
+#include "secure/unlock.hpp"
 #include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -192,8 +193,10 @@ std::vector<Command> build_table() {
       {"secure_encrypt", Task, {nullable_texts("values")}, later},
       {"secure_lock", Task, {}, later},
       {"secure_status", Task, {}, later},
-      {"secure_unlock", Task, {text("secret")}, later},
-      {"unlock_company_file", Direct, {text("path"), text("secret"), boolean("remember")}, later},
+      {"secure_unlock", Task, {text("secret")}, secure::secure_unlock},
+      // Its key derivations take a second or more: off the window's main thread.
+      {"unlock_company_file", Direct, {text("path"), text("secret"), maybe_boolean("remember")},
+       secure::unlock_company_file, OffMainThread},
 
       // Online account
       {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")}, later},
