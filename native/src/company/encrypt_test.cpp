@@ -102,9 +102,9 @@ TEST_F(EncryptCompanyFile, RefusesUntilTheBooksAreOpenForChangesProtectedAndUnlo
        "Only a company that's open for changes on this computer can be encrypted."},
       {[](company::OpenCompany& c) { c.view_only = true; }, company::kOwnerOrAdminText},
   };
-  for (const auto& [change, text] : views) {
-    app->current_company.with([&](std::optional<company::OpenCompany>& current) { change(*current); });
-    EXPECT_EQ(refused("encrypt_company_file"), text);
+  for (const auto& view : views) {
+    app->current_company.with([&](std::optional<company::OpenCompany>& current) { view.first(*current); });
+    EXPECT_EQ(refused("encrypt_company_file"), view.second);
     app->current_company.set(open);
   }
   EXPECT_TRUE(backups_named("before encryption").empty()) << "no backup is made for a refusal";
