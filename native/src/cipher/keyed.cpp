@@ -94,6 +94,7 @@ void stop_process(std::string_view what) {
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating zero
@@ -103,6 +104,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 std::optional<SecretBytes> base64_decode(std::string_view text) {
   // Padding makes every valid text a whole number of 4-character groups.
   if (text.size() % 4 != 0) return std::nullopt;
+  if (text.empty()) return SecretBytes{};
   SecretBytes out(text.size() / 4 * 3);
   std::size_t length = 0;
   const char* end = nullptr;
