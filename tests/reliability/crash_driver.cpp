@@ -10,11 +10,17 @@
 //   - every write whose answer reached the driver is there, exactly as
 //     answered; a write cut off by the kill is there whole or not at all;
 //   - every file named like a backup or a company file opens.
+// Then it protects the books and kills the program in the middle of
+// encrypt_company_file, each time starting again from the plain file: after
+// the restart the company opens (unlocked with its password when it is found
+// locked), holds every row it held, and nothing of the conversion is left.
 // Ends with the counts: kills, writes acknowledged, writes found, faults.
 //
-//   wendrosil_crash_driver --program build/wendrosil [--kills N] [--seed S]
+//   wendrosil_crash_driver --program build/wendrosil [--kills N]
+//                          [--encryption-kills N] [--seed S]
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,8 +34,12 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include "books_invariants.hpp"
+#include "cipher/conversion.hpp"
+#include "cipher/holders.hpp"
+#include "cipher/keys.hpp"
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
@@ -97,6 +107,51 @@ std::optional<Expected> read_books(const fs::path& company) {
   return found;
 }
 
+// Every table's row count and a digest of its rows, in the order a whole-table
+// scan reads them: equal for two files that hold the same rows.
+std::optional<std::map<std::string, std::string>> digest_rows(const fs::path& company) {
+  auto options = company::company_connect_options(company);
+  if (!options) return std::nullopt;
+  options->read_only = true;
+  auto connection = db::connect(*options);
+  if (!connection) return std::nullopt;
+  std::vector<std::string> tables;
+  auto names = connection->prepare("SELECT name FROM sqlite_master WHERE type = 'table'");
+  if (!names) return std::nullopt;
+  while (true) {
+    auto row = names->step();
+    if (!row) return std::nullopt;
+    if (!*row) break;
+    tables.push_back(names->column_text(0));
+  }
+  std::map<std::string, std::string> digests;
+  for (const auto& table : tables) {
+    std::string quoted = "\"";
+    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    auto rows = connection->prepare("SELECT * FROM " + quoted + "\"");
+    if (!rows) return std::nullopt;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    std::int64_t count = 0;
+    bool failed = false;
+    while (true) {
+      auto row = rows->step();
+      if (!row) failed = true;
+      if (!row || !*row) break;
+      ++count;
+      const std::string values = rows->row_json().dump();
+      EVP_DigestUpdate(context, values.data(), values.size());
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    if (failed) return std::nullopt;
+    digests[table] = std::to_string(count) + " rows, " + std::string(reinterpret_cast<char*>(digest), length);
+  }
+  return digests;
+}
+
 // ---- The writes ------------------------------------------------------------
 
 class Driver {
@@ -118,6 +173,57 @@ class Driver {
     }
     server_.kill();
     print_refusals(std::cout);
+    print_counts(std::cout);
+    return faults_ == 0 ? 0 : 1;
+  }
+
+  // Protects the books, keeps their plain file, then kills encrypt_company_file
+  // `kills` times, each time on the plain file again.
+  int run_encryption(int kills) {
+    if (!server_.start()) return fail_to_start();
+    if (!protect_books()) return 2;
+    // How long the whole command takes, and how long until the company file
+    // itself is swapped (the rest is its backups): half the kills land before
+    // the swap, half anywhere in the command.
+    std::optional<double> typical, swapped;
+    for (int kill = 0; kill <= kills; ++kill) {
+      if (!start_from_plain_books()) return 2;
+      if (!typical) {
+        const auto started = Clock::now();
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+          while (!done && !company::has_header(path_)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          swapped = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        });
+        auto reply = server_.call("encrypt_company_file", json::object());
+        typical = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        done = true;
+        watcher.join();
+        if (!reply.ok) fault("encrypt_company_file failed: " + reply.value.dump());
+        server_.kill();
+      } else {
+        const double within = kill % 2 ? *swapped * 1.1 : *typical * 1.2;
+        const auto delay = std::chrono::microseconds(
+            static_cast<std::int64_t>(std::uniform_real_distribution<double>(0, within * 1000)(random_)));
+        const pid_t pid = server_.pid();
+        std::thread killer([pid, delay] {
+          std::this_thread::sleep_for(delay);
+          ::kill(pid, SIGKILL);
+        });
+        cut_off_ = "encrypt_company_file";
+        server_.call("encrypt_company_file", json::object());
+        killer.join();
+        server_.kill();
+        ++kills_;
+        ++encryption_kills_;
+      }
+      if (!server_.start()) return fail_to_start();
+      check_after_encryption();
+    }
+    server_.kill();
+    std::cout << "encryption: " << kills << " kills over a run of " << static_cast<int>(*typical) << " ms (the file "
+              << "swapped after " << static_cast<int>(*swapped) << " ms), " << encrypted_after_kill_
+              << " left the file encrypted" << std::endl;
     print_counts(std::cout);
     return faults_ == 0 ? 0 : 1;
   }
@@ -388,6 +494,91 @@ class Driver {
     url_ = reply.value["url"].get<std::string>();
   }
 
+  // ---- encryption
+
+  static constexpr const char* kBooksPassword = "crash driver password";
+
+  bool sql(const std::string& statement) {
+    auto done = server_.call("plugin:sql|execute", {{"db", url_}, {"query", statement}, {"values", json::array()}});
+    if (!done.ok) std::cerr << "Couldn't run " << statement << ": " << done.value.dump() << "\n";
+    return done.ok;
+  }
+
+  // The protection as it is set up, without the protected values: a password
+  // holder, the key id and the key check. The driver keeps the key too, to
+  // read the encrypted file itself.
+  bool protect_books() {
+    const json company = server_.call("current_company", json::object()).value;
+    if (!company.is_object()) return false;
+    url_ = company["url"].get<std::string>();
+    path_ = company["path"].get<std::string>();
+    const cipher::Key key = cipher::random_key();
+    const std::string key_id = cipher::new_key_id();
+    const auto wrapped = cipher::wrap_company_key(key, kBooksPassword);
+    if (!sql("INSERT INTO key_holders (kind, salt, wrapped_key) VALUES ('password', '" + wrapped.salt + "', '" +
+             wrapped.wrapped + "')") ||
+        !sql("UPDATE company SET key_id = '" + key_id + "', key_check = '" + cipher::make_key_check(key) +
+             "' WHERE id = 1"))
+      return false;
+    cipher::remember_company_key(key_id, key);
+    server_.kill();
+    plain_books_ = home_ / "plain books.wendrosil";
+    fs::copy_file(path_, plain_books_, fs::copy_options::overwrite_existing);
+    auto digest = digest_rows(plain_books_);
+    if (!digest) {
+      std::cerr << "The plain books can't be read\n";
+      return false;
+    }
+    plain_digest_ = std::move(*digest);
+    return true;
+  }
+
+  // The plain file back in place (the program is down), then the program
+  // started on it and the company unlocked.
+  bool start_from_plain_books() {
+    server_.kill();
+    std::error_code ignored;
+    for (const char* leftover : {".plain", ".encrypting", ".encrypting-journal", "-journal"})
+      fs::remove(path_ + leftover, ignored);
+    fs::copy_file(plain_books_, path_, fs::copy_options::overwrite_existing);
+    if (!server_.start()) {
+      fail_to_start();
+      return false;
+    }
+    auto unlocked = server_.call("secure_unlock", {{"secret", kBooksPassword}});
+    if (!unlocked.ok) std::cerr << "secure_unlock: " << unlocked.value.dump() << "\n";
+    return unlocked.ok;
+  }
+
+  void check_after_encryption() {
+    auto company = server_.call("current_company", json::object());
+    if (!company.ok) {
+      // Locked at launch: unlocked with its password when asked, then opened.
+      const json locked = server_.call("locked_company", json::object()).value;
+      if (!locked.is_object()) return fault("no company is open after the restart, and none is locked");
+      const std::string path = locked["path"].get<std::string>();
+      auto unlocked = server_.call("unlock_company_file", {{"path", path}, {"secret", kBooksPassword}});
+      if (!unlocked.ok) return fault("unlock_company_file: " + unlocked.value.dump());
+      company = server_.call("open_company_file", {{"path", path}});
+      if (!company.ok) return fault("the unlocked company doesn't open: " + company.value.dump());
+    }
+    if (company.value["path"] != path_) return fault("another company opened: " + company.value["path"].dump());
+    const bool encrypted = company::has_header(path_);
+    if (encryption_kills_ > counted_kills_) encrypted_after_kill_ += encrypted;
+    counted_kills_ = encryption_kills_;
+    for (const auto& problem : reliability::book_problems(path_)) fault(problem);
+    auto digest = digest_rows(path_);
+    if (!digest) return fault("the books can't be read after the restart");
+    for (const auto& [table, rows] : plain_digest_) {
+      auto found = digest->find(table);
+      if (found == digest->end() || found->second != rows) fault("table " + table + " doesn't hold the rows it held");
+    }
+    for (const char* leftover : {".encrypting", ".encrypting-journal"})
+      if (fs::exists(path_ + leftover)) fault(std::string(leftover) + " is left beside the company file");
+    if (encrypted && fs::exists(path_ + ".plain")) fault("the plain file is left beside the encrypted one");
+    check_backup_names();
+  }
+
   // ---- after a restart
 
   void check_after_restart() {
@@ -492,6 +683,9 @@ class Driver {
   bool in_flight_move_ = false;
   std::map<Op, double> took_ms_;
   std::map<std::string, int> refusals_;  // what the program answered to writes it refused, with how often
+  fs::path plain_books_;
+  std::map<std::string, std::string> plain_digest_;
+  int encrypted_after_kill_ = 0, encryption_kills_ = 0, counted_kills_ = 0;
   int kills_ = 0, faults_ = 0, moves_ = 0;
   std::int64_t sent_ = 0, acknowledged_ = 0, unconfirmed_ = 0, found_ = 0, memo_ = 0, payee_ = 0;
 };
@@ -501,18 +695,25 @@ class Driver {
 int main(int argc, char** argv) {
   fs::path program;
   int kills = 50;
+  int encryption_kills = 20;
   unsigned seed = std::random_device{}();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--program") program = argv[i + 1];
     else if (flag == "--kills") kills = std::stoi(argv[i + 1]);
+    else if (flag == "--encryption-kills") encryption_kills = std::stoi(argv[i + 1]);
     else if (flag == "--seed") seed = static_cast<unsigned>(std::stoul(argv[i + 1]));
   }
   if (program.empty()) {
-    std::cerr << "usage: wendrosil_crash_driver --program PATH [--kills N] [--seed S]\n";
+    std::cerr << "usage: wendrosil_crash_driver --program PATH [--kills N] [--encryption-kills N] [--seed S]\n";
     return 2;
   }
-  std::cout << "crash driver: " << kills << " kills, seed " << seed << std::endl;
+  std::cout << "crash driver: " << kills << " kills, " << encryption_kills << " during encryption, seed " << seed
+            << std::endl;
   testing_support::TempHome home;
-  return Driver(fs::absolute(program), home.root(), seed).run(kills);
+  Driver driver(fs::absolute(program), home.root(), seed);
+  const int writes = driver.run(kills);
+  if (writes == 2 || encryption_kills <= 0) return writes;
+  const int encryption = driver.run_encryption(encryption_kills);
+  return writes != 0 ? writes : encryption;
 }

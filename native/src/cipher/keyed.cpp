@@ -94,6 +94,7 @@ void stop_process(std::string_view what) {
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);  // the terminating zero

@@ -1,10 +1,12 @@
 #pragma once
-// Company keys on this computer: the key check that proves a key belongs to a
-// company, the process-wide key cache, the ask-each-time list, and loading the
-// open company's key into SecureState. (The system keyring comes with the
-// protection commands; until then a key is found in the cache only.)
+// Company keys on this computer: the system keyring, where a key stays between
+// runs; the process-wide key cache, where a key typed once in this run is found
+// again; the ask-each-time list of key ids whose key is never kept in the
+// keyring; and loading the open company's key into SecureState. A key is
+// taken from any of them only when it passes the company's key check.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "cipher/header.hpp"
 #include "cipher/keyed.hpp"
 #include "db/pool.hpp"
+#include "lib/result.hpp"
 
 namespace lib {
 class App;
@@ -28,20 +31,43 @@ struct KeyInfo {
 };
 std::optional<KeyInfo> company_key_info(const db::Pool& pool);
 
-// Puts the key in the process-wide cache, replacing an entry of the same id.
+// The keyring item's service; its account is the key id.
+inline constexpr const char* kCompanyKeyService = "Wendrosil company key";
+
+// Puts the key in the process-wide cache, replacing an entry of the same id
+// (the new entry goes to the end).
 void remember_company_key(const std::string& key_id, const Key& key);
-// Takes every entry out of the cache (for tests and locking).
+// Takes the entries of one key id out of the cache.
+void forget_company_key(const std::string& key_id);
+// Takes every entry out of the cache (for tests).
 void forget_company_keys();
 
-// The company key for a lock box: from the cache when it passes the check.
+// The company key for a lock box: from the cache, else from the keyring (then
+// remembered in the cache), when it passes the lock box's check.
 std::optional<Key> load_company_key(const Unlock& unlock);
+
+// Writes the key to the keyring, unless its key id asks each time. Failure:
+// "Couldn't save the key to the system keyring: {}".
+lib::Status save_company_key(const std::string& key_id, const Key& key);
 
 // The ask-each-time list: key ids whose key is asked for each time.
 void replace_ask_each_time(std::vector<std::string> key_ids);
 bool is_ask_each_time(const std::string& key_id);
+// Where the list is kept ("ask-for-password.json"), set once at start-up;
+// without it changes stay in memory.
+void set_ask_each_time_file(std::filesystem::path path);
+// Adds (on) or removes (off) the key id and writes the whole list to its file
+// (the file system's text on failure; the list in memory keeps the change).
+// On: the key's keyring item is deleted, while the cache and SecureState keep
+// the key for this run. Off with a key: the key is written to the keyring.
+lib::Status set_ask_each_time(const std::string& key_id, bool on, const std::optional<Key>& key);
 // Reads "ask-for-password.json": one JSON array of texts with nothing around it
 // but white space; anything else gives an empty list.
 std::vector<std::string> parse_ask_each_time(const std::string& text);
+
+// The key SecureState holds, only when it was unlocked for this key id and
+// passes this key check: a key left from another company is never used.
+std::optional<Key> secure_state_key(const lib::App& app, const KeyInfo& info);
 
 // Sets SecureState to the open company's key when the company is protected and
 // its key is on this computer, else to none.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups_compare.hpp"
@@ -112,7 +113,16 @@ bool is_backup_name(std::string_view file_name) {
   return extension == kBackupExtension || extension == kCompanyExtension;
 }
 
+std::mutex& backup_conversion_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 std::vector<BackupFile> list_backup_files(const fs::path& folder) {
+  {
+    std::lock_guard converting(backup_conversion_mutex());
+    cipher::recover_conversions_in_folder(folder);
+  }
   std::vector<BackupFile> files;
   std::error_code error;
   fs::directory_iterator entries(folder, error);

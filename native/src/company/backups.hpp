@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +77,15 @@ lib::Result<std::filesystem::path> backups_folder_in(
 // True for names whose extension is exactly "wendbackup" or "wendrosil".
 bool is_backup_name(std::string_view file_name);
 
-// The backups in `folder`, newest (greatest file name) first. Never fails: an
-// unreadable or missing folder gives an empty list.
+// Held while a backup is converted to an encrypted file, and while a folder's
+// leftovers of such conversions are repaired, so a repair never takes a
+// conversion's half-built copy for an abandoned one.
+std::mutex& backup_conversion_mutex();
+
+// The backups in `folder`, newest (greatest file name) first. What a cut-off
+// conversion left in the folder is repaired first, so a backup moved aside as
+// "….plain" is listed again under its own name. Never fails: an unreadable or
+// missing folder gives an empty list.
 std::vector<BackupFile> list_backup_files(const std::filesystem::path& folder);
 
 // Writes a compacted copy of the company database to `target` on a connection

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "cipher/conversion.hpp"
 #include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
@@ -13,7 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool file_exists(const std::string& path) { return metadata_readable(path); }
+// An encryption cut off between its two renames leaves the books only as
+// "<file>.plain": put them back under the file's name before asking whether
+// the file is there, or launch would pass it over for another company.
+bool file_exists(const std::string& path) {
+  cipher::recover_conversion(path);
+  return metadata_readable(path);
+}
 
 }  // namespace
 

@@ -25,7 +25,6 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kSignInToOpenText = "This is a shared company: sign in to your Wendrosil account to open it.";
-constexpr const char* kInUseViewFolder = "in use view";
 
 std::string url_of(const fs::path& database) { return "sqlite:" + database.string(); }
 

@@ -18,6 +18,8 @@ class App;
 namespace company {
 
 inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
+// The cache folder that holds the copy of a file in use elsewhere while it is viewed.
+inline constexpr const char* kInUseViewFolder = "in use view";
 
 // Who shares a company file: the "sync_state" row 1's capture flag and account.
 struct CaptureAccount {

@@ -410,4 +410,18 @@ TEST(LaunchCompany, PicksTheLastOpenedThenAUsableRecentThenTheDefault) {
   EXPECT_EQ(*company::company_at_launch(*app), app.config_folder() / "wendrosil.db") << "nobody signed in";
 }
 
+TEST(LaunchCompany, ACompanyCutOffBetweenItsEncryptionRenamesIsStillTheOneThatOpens) {
+  TestApp app;
+  const fs::path a = app.root() / "a.wendrosil";
+  const fs::path b = app.root() / "b.wendrosil";
+  write_text(b, "x");
+  // Killed after the plain file was moved aside, before the encrypted one took its name.
+  write_text(fs::path(a.string() + ".plain"), std::string("SQLite format 3\0", 16) + "the books");
+  write_text(fs::path(a.string() + ".encrypting"), "half a copy");
+  ASSERT_TRUE(company::write_recent_companies(*app, {a.string(), {{a.string(), "A", {}, false}, {b.string(), "B", {}, false}}}));
+  EXPECT_EQ(*company::company_at_launch(*app), a);
+  EXPECT_TRUE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(fs::path(a.string() + ".encrypting")));
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "company/backup_commands.hpp"
 #include "company/backup_view.hpp"
 #include "company/commands.hpp"
+#include "company/encrypt.hpp"
 #include "company/move_copy.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
@@ -38,6 +39,7 @@
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
 #include "secure/locked.hpp"
+#include "secure/unlock.hpp"
 #include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
@@ -77,7 +79,7 @@ std::vector<Command> build_table() {
       {"backup_now", Task, {}, company::backup_now},
       {"close_backup_view", Task, {}, company::close_backup_view},
       {"current_company", Task, {}, company::current_company},
-      {"encrypt_company_file", Task, {}, later},
+      {"encrypt_company_file", Task, {}, company::encrypt_company_file},
       {"forget_recent_company", Direct, {text("path")}, company::forget_recent_company},
       {"inspect_backup", Task, {text("path")}, company::inspect_backup},
       {"list_backups", Task, {}, company::list_backups},
@@ -191,8 +193,10 @@ std::vector<Command> build_table() {
       {"secure_encrypt", Task, {nullable_texts("values")}, later},
       {"secure_lock", Task, {}, later},
       {"secure_status", Task, {}, later},
-      {"secure_unlock", Task, {text("secret")}, later},
-      {"unlock_company_file", Direct, {text("path"), text("secret"), boolean("remember")}, later},
+      {"secure_unlock", Task, {text("secret")}, secure::secure_unlock},
+      // Its key derivations take a second or more: off the window's main thread.
+      {"unlock_company_file", Direct, {text("path"), text("secret"), maybe_boolean("remember")},
+       secure::unlock_company_file, OffMainThread},
 
       // Online account
       {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")}, later},

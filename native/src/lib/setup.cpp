@@ -90,8 +90,10 @@ void rebase_recent_file(const fs::path& old_folder, const fs::path& new_folder) 
 
 void load_ask_each_time(const App& app) {
   if (!app.folders.config) return;
-  auto text = read_text_file(*app.folders.config / "ask-for-password.json");
+  const fs::path file = *app.folders.config / "ask-for-password.json";
+  auto text = read_text_file(file);
   cipher::replace_ask_each_time(text ? cipher::parse_ask_each_time(*text) : std::vector<std::string>{});
+  cipher::set_ask_each_time_file(file);
 }
 
 }  // namespace

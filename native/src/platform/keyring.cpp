@@ -30,12 +30,34 @@ using Error = std::unique_ptr<GError, ErrorFree>;
 
 std::string error_text(const Error& error) { return error && error->message ? error->message : "unknown error"; }
 
+// Whether the session bus at this address answers, asked once per address:
+// connecting makes no service start.
+bool bus_answers(const std::string& address) {
+  static std::mutex mutex;
+  static std::map<std::string, bool> answers;
+  std::lock_guard lock(mutex);
+  if (auto known = answers.find(address); known != answers.end()) return known->second;
+  GError* raw = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &raw);
+  Error error(raw);
+  if (connection) {
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+  }
+  return answers[address] = connection != nullptr;
+}
+
 // Without a session bus libsecret would try to start one of its own (and a
-// keyring that wants a password prompt); this process keeps its items in
-// memory instead.
+// keyring that wants a password prompt), and with a bus that doesn't answer
+// every call would fail: this process keeps its items in memory instead, for
+// its own life only.
 bool no_secret_service() {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return bus == nullptr || *bus == '\0';
+  return bus == nullptr || *bus == '\0' || !bus_answers(bus);
 }
 
 std::mutex memory_mutex;

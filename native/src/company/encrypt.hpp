@@ -1,0 +1,17 @@
+#pragma once
+// The command that turns the open, protected company's file into an encrypted
+// company file and reopens it; then the plain copies of its books that would
+// undo the protection go too: the read-only view copies in the cache folder
+// are removed and this company's plain backups are encrypted as well.
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+
+namespace company {
+
+inline constexpr const char* kOwnerOrAdminText =
+    "Only the owner or an admin can change how this company file is protected.";
+
+lib::Result<nlohmann::ordered_json> encrypt_company_file(lib::App& app, const lib::Args& args);
+
+}  // namespace company
