@@ -14,6 +14,7 @@ main_pkgs=(
   libsecret-1-dev gnome-keyring dbus dbus-x11 xdg-utils
   chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick poppler-utils
   clang libclang-rt-14-dev lld libxtst6
+  postgresql libpq-dev libsqlite3-dev
 )
 
 # The packages of the list that are not installed, from one query of the

@@ -4,9 +4,10 @@
 # 1. The compiler cache is keyed by paths relative to the source folder and
 #    leaves the working folder out, so a clone in another folder (CI builds a
 #    fresh clone) is served from the cache a previous clone filled. Only the
-#    generated build_paths.cpp names absolute paths. The sloppiness settings
-#    are the ones the cache needs to serve files built with a precompiled
-#    header.
+#    generated build_paths.cpp names absolute paths. The launcher
+#    (ccache-launch.sh) sets this up and also keys clang's precompiled
+#    headers by what went into them rather than by their bytes, which hold
+#    the folder they were built in (see 3).
 # 2. Debug information is line tables only (-g1): backtraces and sanitizer
 #    reports keep their file names and lines, and full debug information would
 #    nearly double the time of every compile. A Debug build keeps full debug
@@ -14,10 +15,10 @@
 # 3. With clang (the sanitizer build), precompiled headers for the heavy
 #    headers every file includes (the standard library, JSON, Asio,
 #    SQLCipher; GoogleTest in the tests): native/src/precompiled/. Clang
-#    loads a precompiled header lazily, and it saves a good part of each
-#    compile there. GCC reads its whole precompiled header (over 100 MB)
-#    into every compile, which took as long as parsing the headers, so the
-#    GCC build goes without.
+#    loads a precompiled header lazily, and it saves a fifth of that build
+#    (5.6 against 7.1 minutes on two cores). GCC reads its whole precompiled
+#    header (over 100 MB) into every compile, which took as long as parsing
+#    the headers, so the GCC build goes without.
 # 4. Sources are compiled eight at a time (see wendrosil_batched_sources):
 #    the headers and the templates they instantiate (GoogleTest, JSON, Asio)
 #    are then compiled once for eight files. For the tests this took a third
@@ -35,13 +36,7 @@
 #    system's default linker.
 find_program(CCACHE ccache)
 if(CCACHE)
-  set(WENDROSIL_CCACHE_LAUNCHER
-    env
-    "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}"
-    CCACHE_NOHASHDIR=true
-    CCACHE_INODECACHE=true
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CCACHE})
+  set(WENDROSIL_CCACHE_LAUNCHER bash ${CMAKE_SOURCE_DIR}/native/cmake/ccache-launch.sh ${CMAKE_SOURCE_DIR})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${WENDROSIL_CCACHE_LAUNCHER})
   set(CMAKE_C_COMPILER_LAUNCHER ${WENDROSIL_CCACHE_LAUNCHER})
 endif()
@@ -60,9 +55,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# HEADER is given from the source folder (native/src/precompiled/core.hpp).
+# It is named in angle brackets, found through the include path, so the
+# generated cmake_pch.hxx holds no folder of this clone (see 1 above).
 function(wendrosil_precompile_headers target header)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_precompile_headers(${target} PRIVATE ${header})
+    string(REGEX REPLACE "^native/src/" "" from_include_path ${header})
+    target_precompile_headers(${target} PRIVATE "<${from_include_path}>")
   endif()
 endfunction()
 

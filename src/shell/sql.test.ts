@@ -41,17 +41,24 @@ describe('Database, against a stubbed SQL plugin', () => {
   });
 
   it('reads again when its read made way for a save, and gives up only after several tries', async () => {
+    // Only this test's own reads are counted: in the shared test run, work a
+    // file before left pending may call the stub too.
+    const queryOf = (init?: RequestInit): unknown => JSON.parse(String(init?.body ?? '{}')).query;
+    const readsOf = (fetch: ReturnType<typeof stubFetch>, query: string) =>
+      fetch.mock.calls.filter(([, init]) => queryOf(init) === query).length;
     let refusals = 2;
-    const fetch = stubFetch(() => (refusals-- > 0 ? jsonResponse(400, MADE_WAY_TEXT) : jsonResponse(200, [{ n: 1 }])));
+    const fetch = stubFetch((_url, init) =>
+      queryOf(init) === 'SELECT count(*) AS n FROM splits' && refusals-- > 0 ? jsonResponse(400, MADE_WAY_TEXT) : jsonResponse(200, [{ n: 1 }]),
+    );
     await expect(new Database(URL).select('SELECT count(*) AS n FROM splits')).resolves.toEqual([{ n: 1 }]);
-    expect(fetch).toHaveBeenCalledTimes(3);
+    expect(readsOf(fetch, 'SELECT count(*) AS n FROM splits')).toBe(3);
 
     const always = stubFetch(() => jsonResponse(400, MADE_WAY_TEXT));
     await expect(new Database(URL).select('SELECT 1')).rejects.toBe(MADE_WAY_TEXT);
-    expect(always).toHaveBeenCalledTimes(5);
+    expect(readsOf(always, 'SELECT 1')).toBe(5);
 
     const other = stubFetch(() => jsonResponse(400, 'no such table: splitz'));
     await expect(new Database(URL).select('SELECT * FROM splitz')).rejects.toBe('no such table: splitz');
-    expect(other).toHaveBeenCalledTimes(1);
+    expect(readsOf(other, 'SELECT * FROM splitz')).toBe(1);
   });
 });

@@ -49,6 +49,10 @@ export function ledgerSession(appArgs?: () => string[]): LedgerSession {
   session.save = async (txn) => (await ok('save_transaction', { id: null, txn })) as number;
   // Through the sidebar, as a user would get there.
   session.go = async (label, section) => {
+    // A test that failed part-way can leave a dialog open over the frame,
+    // and every later test of the file would then time out behind it.
+    const leftOpen = session.page.locator('dialog[open]');
+    for (let tries = 0; tries < 3 && (await leftOpen.count()) > 0; tries++) await session.page.keyboard.press('Escape');
     const nav = session.page.locator('nav[aria-label="Main"]');
     if (section) {
       const toggle = nav.locator('button.nav-section-toggle', { hasText: section });

@@ -9,6 +9,9 @@ export default defineConfig({
     include: ['tests/e2e/**/*.e2e.test.ts'],
     testTimeout: 90_000,
     hookTimeout: 90_000,
+    // A page's figures can take seconds to come on a busy two-core machine;
+    // expect.poll's own default gives up after one.
+    expect: { poll: { timeout: 15_000 } },
     fileParallelism: true,
     // The files spend most of their time waiting on Chromium and the back end:
     // at least two at once, even on a two-core machine (the default would be one).

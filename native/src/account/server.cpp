@@ -112,6 +112,12 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
   return reply;
 }
 
+bool asks_for_code(const json& reply) {
+  if (!reply.is_object()) return false;
+  auto errors = reply.find("errors");
+  return errors != reply.end() && errors->is_object() && errors->contains("code") && !errors->contains("email");
+}
+
 std::string server_error_text(long status, const json& value) {
   if (value.is_object()) {
     auto errors = value.find("errors");

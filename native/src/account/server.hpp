@@ -44,6 +44,10 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
 // else the server-problem sentence with the status.
 std::string server_error_text(long status, const nlohmann::ordered_json& value);
 
+// True when a refused reply asks for the two-step code: its "errors" name
+// "code" and not "email".
+bool asks_for_code(const nlohmann::ordered_json& reply);
+
 // True for a method name made of HTTP token characters.
 bool is_http_method(std::string_view method);
 

@@ -7,6 +7,8 @@
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/user_name.hpp"
+#include "keys/account_key.hpp"
+#include "keys/set_up.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "you/you.hpp"
@@ -129,8 +131,7 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
   if (auto saved = save_account_config(app, signed_in); !saved) return saved.failure();
   json status = read_account_status(app);
 
-  // This computer's account key pair comes with the account keys; until then
-  // a sign-in sets up none. What follows never makes the sign-in fail.
+  // What follows never makes the sign-in fail.
   fill_in_name(app, signed_in.name);
   (void)recheck_open_company(app, true);
   company::update_company_user_name(app);
@@ -152,7 +153,11 @@ lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
     reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
     if (!reply) return reply.failure();
   }
-  return complete_sign_in(app, loaded, *reply);
+  auto status = complete_sign_in(app, loaded, *reply);
+  // This computer's account key pair, with the password just typed; a
+  // failure is written to standard error and never fails the sign-in.
+  if (status) keys::set_up_account_keys_quietly(app, args.text("password"));
+  return status;
 }
 
 lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
@@ -161,10 +166,19 @@ lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
   if (auto token = sign_in_token(app, config))
     (void)server_json(app, config, "POST", "/api/auth/logout", token, nullptr);
   forget_sign_in(app, config);
-  // This computer's account key item comes with the account keys: none is kept yet.
+  if (auto entry = keys::account_key_entry(app, config)) (void)platform::delete_keyring_item(*entry);
   if (auto saved = save_account_config(app, {config.server_url, std::nullopt, std::nullopt}); !saved)
     return saved.failure();
   if (auto rechecked = recheck_open_company(app, false); !rechecked) return rechecked.failure();
+  return json(nullptr);
+}
+
+lib::Result<json> account_set_up_key(lib::App& app, const lib::Args& args) {
+  const AccountConfig config = load_account_config(app);
+  const auto token = sign_in_token(app, config);
+  if (!token) return lib::fail(kSignInFirstText);
+  auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), args.optional_text("code"));
+  if (!done) return done.failure();
   return json(nullptr);
 }
 

@@ -29,5 +29,9 @@ lib::Result<nlohmann::ordered_json> complete_sign_in(lib::App& app, const Accoun
 lib::Result<nlohmann::ordered_json> account_sign_in(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_sign_out(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_signup_info(lib::App& app, const lib::Args& args);
+// Sets up this computer's account key pair with the account password (and
+// the two-step code when the server asks for one); may replace a server pair
+// that neither the password nor this computer opens.
+lib::Result<nlohmann::ordered_json> account_set_up_key(lib::App& app, const lib::Args& args);
 
 }  // namespace account

@@ -46,11 +46,11 @@ TEST(FingerprintTest, PublicKeyOfAKnownSecret) {
                                     0x72, 0x51, 0xb2, 0x66, 0x45, 0xdf, 0x4c, 0x2f, 0x87, 0xeb, 0xc0,
                                     0x99, 0x2a, 0xb1, 0x77, 0xfb, 0xa5, 0x1d, 0xb9, 0x2c, 0x2a};
   keys::AccountKey key;
-  std::copy(std::begin(secret), std::end(secret), key.x25519_secret.begin());
+  std::copy(std::begin(secret), std::end(secret), key.x25519.begin());
   EXPECT_EQ(keys::public_key_base64(key), "hSDwCYkwp1R0i33ctD73Wg2/Og0mOBr066SpjqqbTmo=");
   EXPECT_EQ(keys::key_fingerprint(keys::public_key_base64(key)), "300C-9C96-03B9-2A4B");
   EXPECT_FALSE(key.has_post_quantum());
-  key.mlkem_decapsulation.assign(2400, 1);
+  key.pq.assign(2400, 1);
   EXPECT_TRUE(key.has_post_quantum());
 }
 

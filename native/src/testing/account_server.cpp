@@ -137,6 +137,12 @@ void StandInAccountServer::answer(const std::string& method, const std::string& 
   answers_[method + " " + route] = {status, std::move(body)};
 }
 
+void StandInAccountServer::answer_once(const std::string& method, const std::string& route, int status,
+                                       std::string body) {
+  std::lock_guard lock(mutex_);
+  next_answers_[method + " " + route].emplace_back(status, std::move(body));
+}
+
 std::vector<RecordedRequest> StandInAccountServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -170,13 +176,65 @@ std::pair<int, std::string> StandInAccountServer::auth_reply(const std::string& 
       return {422, R"({"errors":{"code":["Enter the code from your authenticator app."]}})"};
   }
   const std::string token = "stand-in-token-" + std::to_string(++tokens_issued_);
+  token_owners_["Bearer " + token] = key;
   return {200, json{{"token", token}, {"user", {{"email", email}, {"name", users_[key].name}}}}.dump()};
+}
+
+namespace {
+
+constexpr const char* kAccountKeyNames[] = {"public_key", "private_key_locked", "private_key_salt", "pq_public_key",
+                                            "pq_private_key_locked"};
+
+json no_account_keys() {
+  json keys = json::object();
+  for (const char* name : kAccountKeyNames) keys[name] = nullptr;
+  return keys;
+}
+
+}  // namespace
+
+json StandInAccountServer::user_keys(const std::string& email) const {
+  std::lock_guard lock(mutex_);
+  auto found = user_keys_.find(account::normalized_email(email));
+  return found == user_keys_.end() ? no_account_keys() : found->second;
+}
+
+void StandInAccountServer::set_user_keys(const std::string& email, json keys) {
+  std::lock_guard lock(mutex_);
+  user_keys_[account::normalized_email(email)] = std::move(keys);
+}
+
+std::pair<int, std::string> StandInAccountServer::keys_reply(const RecordedRequest& request, const json& body) {
+  std::lock_guard lock(mutex_);
+  auto owner = token_owners_.find(request.authorization);
+  if (owner == token_owners_.end()) return {401, R"({"message":"Unauthenticated."})"};
+  const std::string& email = owner->second;
+  auto stored = user_keys_.find(email);
+  if (request.method == "GET") return {200, (stored == user_keys_.end() ? no_account_keys() : stored->second).dump()};
+  const User& user = users_[email];
+  if (body.value("password", json()) != json(user.login_key))
+    return {422, R"({"errors":{"password":["That password isn't right."]}})"};
+  if (!user.code.empty() && body.value("code", json()) != json(user.code))
+    return {422, R"({"errors":{"code":["Enter the code from your authenticator app."]}})"};
+  const bool has_keys = stored != user_keys_.end() && stored->second.value("public_key", json()).is_string();
+  if (has_keys && body.value("replace", json()) != json(true))
+    return {409, R"({"message":"This account has keys already."})"};
+  json keys = json::object();
+  for (const char* name : kAccountKeyNames) keys[name] = body.value(name, json());
+  user_keys_[email] = keys;
+  return {200, "{}"};
 }
 
 std::pair<int, std::string> StandInAccountServer::reply_for(const RecordedRequest& request) {
   const std::string route = request.path.substr(0, request.path.find('?'));
   {
     std::lock_guard lock(mutex_);
+    if (auto queued = next_answers_.find(request.method + " " + route);
+        queued != next_answers_.end() && !queued->second.empty()) {
+      auto answer = queued->second.front();
+      queued->second.pop_front();
+      return answer;
+    }
     if (auto found = answers_.find(request.method + " " + route); found != answers_.end()) return found->second;
   }
   const json body = json::parse(request.body, nullptr, false);
@@ -186,6 +244,8 @@ std::pair<int, std::string> StandInAccountServer::reply_for(const RecordedReques
     for (const auto& ended : ended_tokens_)
       if (request.authorization == ended) return {401, R"({"message":"Unauthenticated."})"};
   }
+  if (route == "/api/me/keys" && (request.method == "GET" || request.method == "PUT"))
+    return keys_reply(request, body.is_object() ? body : json::object());
   if (request.method == "POST" && route == "/api/tax/calculate")
     return {200, tax_calculation_fixture(body.is_object() ? body : json::object()).dump()};
   if (route.starts_with("/api/stripe/")) return stripe_fixture(request.method, route, body.is_object() ? body : json::object());

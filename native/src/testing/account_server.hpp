@@ -4,6 +4,7 @@
 // CA file the server writes). It answers the sales-tax and online-payment
 // routes from fixtures, and records every request it gets.
 #include <filesystem>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,10 @@ class StandInAccountServer {
   // and body text from now on, in place of the built-in fixture.
   void answer(const std::string& method, const std::string& route, int status, std::string body);
 
+  // Answers the next "{method} {route}" request only, before any other
+  // answer; several calls queue up in order.
+  void answer_once(const std::string& method, const std::string& route, int status, std::string body);
+
   std::vector<RecordedRequest> requests() const;
 
   // An account that "/api/auth/login" signs in: the password is checked as its
@@ -52,6 +57,13 @@ class StandInAccountServer {
   // token is answered 401. "/api/auth/register" adds an account.
   void add_user(const std::string& email, const std::string& password, const std::string& name,
                 const std::string& code = "");
+
+  // The account key pair "/api/me/keys" keeps for a user, as the object GET
+  // answers (its five values, null when the server has none). PUT takes the
+  // login key as "password" and the two-step code when the account has one;
+  // with "replace" false it refuses (409) when the user has keys already.
+  nlohmann::ordered_json user_keys(const std::string& email) const;
+  void set_user_keys(const std::string& email, nlohmann::ordered_json keys);
 
  private:
   std::pair<int, std::string> reply_for(const RecordedRequest& request);
@@ -64,16 +76,20 @@ class StandInAccountServer {
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
   std::map<std::string, std::pair<int, std::string>> answers_;
+  std::map<std::string, std::deque<std::pair<int, std::string>>> next_answers_;
   struct User {
     std::string login_key;
     std::string name;
     std::string code;
   };
   std::map<std::string, User> users_;  // by normalised e-mail
+  std::map<std::string, std::string> token_owners_;  // "Bearer {token}" to normalised e-mail
+  std::map<std::string, nlohmann::ordered_json> user_keys_;
   std::vector<std::string> ended_tokens_;
   int tokens_issued_ = 0;
   std::pair<int, std::string> auth_reply(const std::string& route, const RecordedRequest& request,
                                          const nlohmann::ordered_json& body);
+  std::pair<int, std::string> keys_reply(const RecordedRequest& request, const nlohmann::ordered_json& body);
 };
 
 // The built-in answer of POST /api/tax/calculate: every line of the request

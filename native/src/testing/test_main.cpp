@@ -4,8 +4,11 @@
 // another's files or the real home.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iostream>
 #include <memory>
 
+#include "testing/seal_exchange.hpp"
 #include "testing/temp_home.hpp"
 
 namespace {
@@ -22,6 +25,9 @@ class FreshHomePerTest : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answers the front end's cross-check of the seals instead of running tests.
+  if (argc == 2 && std::strcmp(argv[1], testing_support::kSealExchangeFlag) == 0)
+    return testing_support::answer_seal_exchange(std::cin, std::cout);
   testing::InitGoogleTest(&argc, argv);
   // Suite-wide set-up (SetUpTestSuite) runs before the first test's home
   // exists: it gets a home of its own, kept for the whole process.

@@ -1,0 +1,55 @@
+#include "account/password_check.hpp"
+
+#include "account/account_config.hpp"
+#include "account/login_key.hpp"
+#include "account/server.hpp"
+#include "account/server_request.hpp"
+#include "account/sign_in_commands.hpp"
+#include "lib/app.hpp"
+
+namespace account {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+bool is_success_status(long status) { return status >= 200 && status <= 299; }
+
+json password_check_body(lib::App& app, const std::string& email, std::string_view password) {
+  return {{"email", email},
+          {"password", derive_login_key(app, email, password)},
+          {"name", nullptr},
+          {"invite_code", nullptr},
+          {"code", nullptr},
+          {"email_code", nullptr},
+          {"device_name", kDeviceName}};
+}
+
+// The check must not leave a session behind on the server.
+void end_session_of(lib::App& app, const AccountConfig& config, const json& reply) {
+  if (!reply.is_object()) return;
+  auto token = reply.find("token");
+  if (token == reply.end() || !token->is_string()) return;
+  (void)server_json(app, config, "POST", "/api/auth/logout", token->get<std::string>(), nullptr);
+}
+
+}  // namespace
+
+lib::Result<std::string> check_account_password(lib::App& app, std::string_view password) {
+  const AccountConfig config = load_account_config(app);
+  if (!config.email) return lib::fail(kSignInFirstText);
+  const json body = password_check_body(app, *config.email, password);
+  auto reply = server_json(app, config, "POST", "/api/auth/login", std::nullopt, &body);
+  if (!reply) return reply.failure();
+  // A reply asking for the password as typed (to move the account off an
+  // older login scheme) is a refusal like any other: with the typed password
+  // the server could open the account's key pair, which is locked with it.
+  if (is_success_status(reply->status)) {
+    end_session_of(app, config, reply->value);
+    return *config.email;
+  }
+  if (asks_for_code(reply->value)) return *config.email;
+  return lib::fail(kNotTheAccountPasswordText);
+}
+
+}  // namespace account
