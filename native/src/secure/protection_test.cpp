@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "account/account_config.hpp"
+#include "account/password_check.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
@@ -15,6 +17,7 @@
 #include "secure/protected_values.hpp"
 #include "secure/role.hpp"
 #include "secure/unlock.hpp"
+#include "testing/account_server.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/keyring_session.hpp"
 #include "testing/open_company_test.hpp"
@@ -165,6 +168,31 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   ok("secure_unlock", {{"secret", "another password"}});
   ok("secure_unlock", {{"secret", recovery}});
   EXPECT_FALSE(company::has_header(company_path)) << "a plain file gets no header";
+}
+
+// The online account's password becomes a way in only once the account
+// server has taken it; unlocking with it later needs no server.
+TEST_F(ProtectionSetUp, TheOnlineAccountsPasswordProtectsTheCompanyOnceTheServerTakesIt) {
+  testing_support::StandInAccountServer server;
+  app->account_server_ca = server.ca_file().string();
+  ASSERT_TRUE(account::save_account_config(*app, {server.url(), "ann@example.com", "Ann"}));
+  server.add_user("ann@example.com", kPassword, "Ann");
+
+  EXPECT_EQ(refused("secure_enable", {{"kind", "account"}, {"password", "not her password"}}),
+            account::kNotTheAccountPasswordText);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM key_holders"), 0);
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  EXPECT_EQ(ok("secure_status")["holders"],
+            json::parse(R"([{"kind":"account","label":"ann@example.com"},{"kind":"recovery","label":null}])"));
+
+  const auto requests_before = server.requests().size();
+  app->secure_state.set(std::nullopt);
+  ok("secure_unlock", {{"secret", kPassword}});
+  EXPECT_EQ(server.requests().size(), requests_before);
+  // From the account to a password of the file's own.
+  ok("secure_change_password", {{"secret", kPassword}, {"kind", "password"}, {"password", "the file's own 10"}});
+  EXPECT_EQ(ok("secure_status")["holders"],
+            json::parse(R"([{"kind":"recovery","label":null},{"kind":"password","label":null}])"));
 }
 
 // In write-ahead-log mode the log keeps the pages as they were before the
