@@ -2,7 +2,10 @@
 //   - opening a company of 100,000 transactions (inserted directly), beside
 //     reading the whole file once;
 //   - the median save_together round trip through the dispatcher, beside a
-//     bare SQLite insert of the same rows.
+//     bare SQLite insert of the same rows;
+//   - encrypting the same books as a whole file, beside VACUUM INTO of them,
+//     and one unlock of the encrypted file (the password's key derivation,
+//     then opening the file).
 // Usage: wendrosil_bench_company [transactions]
 #include <sqlcipher/sqlite3.h>
 
@@ -16,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "cipher/conversion.hpp"
+#include "cipher/holders.hpp"
+#include "cipher/keys.hpp"
 #include "company/commands.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
@@ -116,6 +122,60 @@ double save_together_median(lib::App& app, int rounds) {
   return times[times.size() / 2];
 }
 
+// VACUUM INTO of the plain file: the copy every backup makes.
+double vacuum_into_ms(const std::filesystem::path& path, const std::filesystem::path& target) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "open for VACUUM INTO");
+  const std::string sql = "VACUUM INTO '" + target.string() + "'";
+  auto start = Clock::now();
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  double took = ms_since(start);
+  sqlite3_close(db);
+  std::filesystem::remove(target);
+  return took;
+}
+
+struct EncryptionFigures {
+  double vacuum_ms, encrypt_ms, unwrap_ms, unlock_ms, open_ms;
+};
+
+// Protects the closed company file at `path` with a password and a recovery
+// code, encrypts it, then unlocks and opens it as a person would.
+EncryptionFigures encryption_figures(const std::filesystem::path& path) {
+  EncryptionFigures figures{};
+  figures.vacuum_ms = vacuum_into_ms(path, path.parent_path() / "vacuumed.sqlite");
+  const std::string password = "bench password 10";
+  const cipher::Key key = cipher::random_key();
+  const auto by_password = cipher::wrap_company_key(key, password);
+  const auto by_code = cipher::wrap_company_key(key, cipher::new_recovery_code());
+  const cipher::Unlock unlock{cipher::new_key_id(),
+                              cipher::make_key_check(key),
+                              {{"password", std::nullopt, by_password.salt, by_password.wrapped},
+                               {"recovery", std::nullopt, by_code.salt, by_code.wrapped}},
+                              {}};
+  auto start = Clock::now();
+  auto encrypted = cipher::encrypt_file_in_place(path, key, unlock);
+  figures.encrypt_ms = ms_since(start);
+  check(static_cast<bool>(encrypted), encrypted ? "" : encrypted.error());
+  cipher::remove_plain_leftover(path);
+
+  start = Clock::now();
+  check(static_cast<bool>(cipher::unwrap_company_key(unlock.holders, unlock.check, password)), "unwrap");
+  figures.unwrap_ms = ms_since(start);
+
+  lib::App app(lib::build_config());
+  start = Clock::now();
+  auto unlocked = call(app, "unlock_company_file", {{"path", path.string()}, {"secret", password}});
+  figures.unlock_ms = ms_since(start);
+  check(unlocked.ok, unlocked.value.dump());
+  start = Clock::now();
+  auto opened = call(app, "open_company_file", {{"path", path.string()}});
+  figures.open_ms = ms_since(start);
+  check(opened.ok, opened.value.dump());
+  company::close_current_company(app);
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +211,15 @@ int main(int argc, char** argv) {
   std::printf("save_together of one insert, median of %d:          %8.3f ms\n", rounds, save_ms);
   std::printf("  bare SQLite insert of the same row, median:       %8.3f ms\n", bare_ms);
   company::close_current_company(app);
+
+  const auto encryption = encryption_figures(path);
+  std::printf("Encrypting the same books (%.1f MB) as a whole file:\n", size / 1e6);
+  std::printf("  encrypt_file_in_place (export, checks, swap):     %8.1f ms\n", encryption.encrypt_ms);
+  std::printf("  VACUUM INTO of the plain file:                    %8.1f ms\n", encryption.vacuum_ms);
+  std::printf("One unlock of the encrypted file:\n");
+  std::printf("  the password's key derivation (Argon2id):         %8.1f ms\n", encryption.unwrap_ms);
+  std::printf("  unlock_company_file through the dispatcher:       %8.1f ms\n", encryption.unlock_ms);
+  std::printf("  open_company_file once unlocked:                  %8.1f ms\n", encryption.open_ms);
   std::filesystem::remove_all(home);
   return 0;
 }

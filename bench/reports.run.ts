@@ -6,8 +6,13 @@
 // application opens it) and printed beside (a) one hand-written GROUP BY of
 // the same splits and bounds, run bare on the file through the SQLite C API,
 // and (b) hledger's `balance` on the same books exported as a journal, once
-// hledger's account totals are checked equal to ours. Prints figures only.
+// hledger's account totals are checked equal to ours. Then the books are
+// protected and encrypted as a whole file (encrypt_company_file) and the
+// trial balance is loaded again, on the encrypted file. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/reports.run.ts
+import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
+import { argon2id } from '@noble/hashes/argon2.js';
+import { randomBytes } from '@noble/hashes/utils.js';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -131,6 +136,33 @@ async function exportJournal(select: (sql: string) => Promise<Record<string, unk
   writeFileSync(file, out.join('\n') + '\n');
 }
 
+// The back end's fixed key-check text: a protection written here must unlock there.
+const KEY_CHECK_TEXT = 'Wendrosil key check v1';
+const base64 = (bytes: Uint8Array) => Buffer.from(bytes).toString('base64');
+
+function seal(key: Uint8Array, plaintext: Uint8Array): Uint8Array {
+  const nonce = randomBytes(24);
+  const sealed = xchacha20poly1305(key, nonce).encrypt(plaintext);
+  const out = new Uint8Array(nonce.length + sealed.length);
+  out.set(nonce);
+  out.set(sealed, nonce.length);
+  return out;
+}
+
+// A company key with one password holder, made as the back end makes them
+// (Argon2id, 64 MiB, 3 passes, one lane; XChaCha20-Poly1305).
+function protection(password: string) {
+  const key = randomBytes(32);
+  const salt = randomBytes(16);
+  const derived = argon2id(new TextEncoder().encode(password), salt, { t: 3, m: 65536, p: 1, dkLen: 32 });
+  return {
+    keyId: base64(randomBytes(12)).replace(/[+/=]/g, ''),
+    check: base64(seal(key, new TextEncoder().encode(KEY_CHECK_TEXT))),
+    salt: base64(salt),
+    wrapped: base64(seal(derived, key)),
+  };
+}
+
 function hledger(args: string[]): { ms: number; out: string } {
   const start = performance.now();
   const run = spawnSync('hledger', args, { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
@@ -206,6 +238,31 @@ test('statements on 100,000 transactions', async () => {
       );
     }
     console.log(lines.join('\n'));
+
+    // The same books, protected and encrypted as a whole file.
+    const password = 'bench password 10';
+    const made = protection(password);
+    const execute = (query: string, values: unknown[]) => call('plugin:sql|execute', { db: company.url, query, values });
+    await execute("INSERT INTO key_holders (kind, salt, wrapped_key) VALUES ('password', $1, $2)", [made.salt, made.wrapped]);
+    await execute('UPDATE company SET key_id = $1, key_check = $2 WHERE id = 1', [made.keyId, made.check]);
+    await call('secure_unlock', { secret: password });
+    const encryptStart = performance.now();
+    await call('encrypt_company_file');
+    const encryptMs = performance.now() - encryptStart;
+    const encrypted: Record<Basis, number> = { accrual: 0, cash: 0 };
+    for (const basis of ['accrual', 'cash'] as const) {
+      encrypted[basis] = await timed(`Trial balance at 2025-12-31 (encrypted file), ${basis}`, () => loadTrialBalance(YEAR.to, basis, false), RUNS);
+    }
+    const plain = figures['Trial balance at 2025-12-31'];
+    console.log(
+      [
+        '',
+        `encrypt_company_file on these books: ${(encryptMs / 1000).toFixed(1)} s`,
+        'trial balance at 2025-12-31        accrual   cash',
+        `  plain file                      ${plain.accrual.toFixed(1).padStart(8)}${plain.cash.toFixed(1).padStart(8)}`,
+        `  encrypted file                  ${encrypted.accrual.toFixed(1).padStart(8)}${encrypted.cash.toFixed(1).padStart(8)}`,
+      ].join('\n'),
+    );
   } finally {
     rmSync(folder, { recursive: true, force: true });
     await app.stop();

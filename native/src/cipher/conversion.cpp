@@ -270,7 +270,13 @@ lib::Status export_encrypted_copy(db::Connection& connection, const fs::path& ta
                              std::string_view(key_text.data(), key_text.size()));
       !attached)
     return lib::fail("Couldn't encrypt: " + attached.error());
-  lib::Status copied = connection.exec("SELECT sqlcipher_export('encrypted_copy')");
+  // The copy is trusted only once it has been checked whole and synced, and
+  // any failure deletes it: writing it needs no journal and no syncs of its
+  // own, and a large cache spares re-encrypting pages it would evict.
+  lib::Status copied = connection.exec(
+      "PRAGMA encrypted_copy.journal_mode = OFF; PRAGMA encrypted_copy.synchronous = OFF; "
+      "PRAGMA encrypted_copy.cache_size = -65536");
+  if (copied) copied = connection.exec("SELECT sqlcipher_export('encrypted_copy')");
   if (copied) copied = copy_header_pragmas(connection);
   const lib::Status detached = connection.exec("DETACH DATABASE encrypted_copy");
   if (!copied) return lib::fail("Couldn't encrypt: " + copied.error());

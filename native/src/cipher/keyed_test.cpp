@@ -64,10 +64,10 @@ TEST(KeyedEncryption, TheNonceComesFromTheRandomSource) {
   EXPECT_EQ(std::vector<std::uint8_t>(sealed.begin(), sealed.begin() + 24), known);
 }
 
-TEST(KeyedEncryption, TheSystemSourceFillsLongBuffersInPieces) {
+TEST(KeyedEncryption, TheSystemSourceFillsBuffersLongerThanOneCallTakes) {
   std::vector<std::uint8_t> buffer(1000, 0);  // more than one getentropy call takes
   cipher::random_bytes(buffer);
-  EXPECT_LT(std::count(buffer.begin() + 744, buffer.end(), 0), 32) << "the last piece was filled too";
+  EXPECT_LT(std::count(buffer.begin() + 744, buffer.end(), 0), 32) << "the last call filled its bytes too";
 }
 
 TEST(KeyCheck, ProvesTheKeyAndNothingElse) {

@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -150,9 +152,20 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(handle_); }
 
 std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(handle_); }
 
+namespace {
+
+void wipe_text(std::string& text) { explicit_bzero(text.data(), text.size()); }
+
+}  // namespace
+
+Pragmas::~Pragmas() {
+  for (auto& [name, value] : *this) wipe_text(value);
+}
+
 ConnectOptions& ConnectOptions::pragma(std::string name, std::string value) {
   for (auto& [existing, existing_value] : pragmas) {
     if (existing == name) {
+      wipe_text(existing_value);
       existing_value = std::move(value);
       return *this;
     }
@@ -181,7 +194,9 @@ lib::Result<Connection> connect(const ConnectOptions& options) {
     return status.failure();
   for (const auto& [name, value] : options.pragmas) {
     // Some pragmas answer with a row (journal_mode does), so step them through.
-    auto statement = connection->prepare("PRAGMA " + name + " = " + value);
+    std::string text = "PRAGMA " + name + " = " + value;
+    auto statement = connection->prepare(text);
+    wipe_text(text);
     if (!statement) return statement.failure();
     if (auto status = statement->run(); !status) return status.failure();
   }

@@ -91,6 +91,23 @@ class Connection {
   std::shared_ptr<BusyWait> busy_;
 };
 
+// The pragmas of a connection, in order. A value may be a key (SQLCipher's
+// "key"): every value is overwritten with zeros before its memory is given
+// back.
+class Pragmas : public std::vector<std::pair<std::string, std::string>> {
+ public:
+  using vector::vector;
+  Pragmas() = default;
+  Pragmas(const Pragmas&) = default;
+  Pragmas(Pragmas&&) noexcept = default;
+  // By value and swapped: the values replaced leave with `other`, wiped.
+  Pragmas& operator=(Pragmas other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~Pragmas();
+};
+
 // What a connection to one database file needs: the file, how it is opened,
 // and the pragmas run on every new connection in this order (a SQLCipher key
 // goes first). Pragma values are SQL text written by the program, such as
@@ -101,7 +118,7 @@ struct ConnectOptions {
   bool create_if_missing = false;
   bool read_only = false;
   std::chrono::milliseconds busy_timeout = kDefaultBusyTimeout;
-  std::vector<std::pair<std::string, std::string>> pragmas;
+  Pragmas pragmas;
 
   // Sets a pragma, keeping its place when it is already set.
   ConnectOptions& pragma(std::string name, std::string value);

@@ -30,13 +30,13 @@ using Error = std::unique_ptr<GError, ErrorFree>;
 
 std::string error_text(const Error& error) { return error && error->message ? error->message : "unknown error"; }
 
-// Whether a session bus answers at the address; found once per address (a
-// bus that isn't there fails at once, and asking again would only repeat it).
+// Whether the session bus at this address answers, asked once per address:
+// connecting makes no service start.
 bool bus_answers(const std::string& address) {
   static std::mutex mutex;
-  static std::map<std::string, bool> known;
+  static std::map<std::string, bool> answers;
   std::lock_guard lock(mutex);
-  if (auto found = known.find(address); found != known.end()) return found->second;
+  if (auto known = answers.find(address); known != answers.end()) return known->second;
   GError* raw = nullptr;
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
       address.c_str(),
@@ -48,13 +48,13 @@ bool bus_answers(const std::string& address) {
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
   }
-  return known[address] = connection != nullptr;
+  return answers[address] = connection != nullptr;
 }
 
 // Without a session bus libsecret would try to start one of its own (and a
-// keyring that wants a password prompt), and with an address where no bus
-// answers every call would fail: either way no Secret Service is reachable,
-// and this process keeps its items in memory instead.
+// keyring that wants a password prompt), and with a bus that doesn't answer
+// every call would fail: this process keeps its items in memory instead, for
+// its own life only.
 bool no_secret_service() {
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return bus == nullptr || *bus == '\0' || !bus_answers(bus);

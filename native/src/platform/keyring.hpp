@@ -2,9 +2,8 @@
 // The system keyring: secrets kept as generic password items, named by a
 // service and an account text. Items live in the desktop's Secret Service
 // (through libsecret, in its default collection). A process that finds no
-// Secret Service (no session bus, or none answering at its address) keeps its
-// items in memory for its own life only: a secret is never written to a plain
-// file.
+// Secret Service (no session bus) keeps its items in memory for its own life
+// only: a secret is never written to a plain file.
 #include <optional>
 #include <string>
 
@@ -30,8 +29,7 @@ lib::Status write_keyring_item(const KeyringItem& item, const std::string& secre
 // Removes the item; removing an item that isn't there is no failure.
 lib::Status delete_keyring_item(const KeyringItem& item);
 
-// True when this process keeps its items in memory (no Secret Service
-// reachable).
+// True when this process keeps its items in memory (no Secret Service).
 bool keyring_is_in_memory();
 
 }  // namespace platform

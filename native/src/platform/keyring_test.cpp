@@ -46,16 +46,17 @@ TEST(Keyring, WithoutASessionBusKeepsItemsInMemoryOnly) {
   EXPECT_EQ(*platform::read_keyring_item(kept), std::nullopt);
 }
 
-// A session bus address that leads nowhere (the bus isn't running) is no
-// Secret Service either: the items stay in memory, and writing them works.
-TEST(Keyring, WithABusThatIsntThereKeepsItemsInMemoryOnly) {
+TEST(Keyring, ABusThatDoesntAnswerKeepsItemsInMemoryOnly) {
   testing_support::use_keyring_session();
   const std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wendrosil-test-bus", 1);
   EXPECT_TRUE(platform::keyring_is_in_memory());
   exercise_store();
+  const platform::KeyringItem kept{"Wendrosil test", "no bus"};
+  ASSERT_TRUE(platform::write_keyring_item(kept, "secret"));
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   EXPECT_FALSE(platform::keyring_is_in_memory());
+  EXPECT_EQ(*platform::read_keyring_item(kept), std::nullopt);
 }
 
 }  // namespace
