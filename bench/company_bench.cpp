@@ -5,7 +5,9 @@
 //     bare SQLite insert of the same rows;
 //   - encrypting the same books as a whole file, beside VACUUM INTO of them,
 //     and one unlock of the encrypted file (the password's key derivation,
-//     then opening the file).
+//     then opening the file);
+//   - secure_enable protecting 10,000 stored values, beside secure_enable on
+//     a company without any (its fixed part: two key derivations, VACUUM).
 // Usage: wendrosil_bench_company [transactions]
 #include <sqlcipher/sqlite3.h>
 
@@ -176,9 +178,53 @@ EncryptionFigures encryption_figures(const std::filesystem::path& path) {
   return figures;
 }
 
+// Vendors, each with a tax id and a bank account number: two values apiece.
+void fill_sensitive_values(const std::filesystem::path& path, int values) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "open for sensitive values");
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* vendor = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO payees (name, is_vendor, tax_id, bank_account) VALUES (?1, 1, ?2, ?3)", -1,
+                     &vendor, nullptr);
+  for (int i = 0; i < values / 2; ++i) {
+    const std::string name = "Vendor " + std::to_string(i);
+    char tax_id[16], account[16];
+    std::snprintf(tax_id, sizeof tax_id, "%02d-%07d", i % 100, i);
+    std::snprintf(account, sizeof account, "%012d", 500000 + i);
+    sqlite3_bind_text(vendor, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(vendor, 2, tax_id, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(vendor, 3, account, -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(vendor) == SQLITE_DONE, sqlite3_errmsg(db));
+    sqlite3_reset(vendor);
+  }
+  sqlite3_finalize(vendor);
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  sqlite3_close(db);
+}
+
+// secure_enable through the dispatcher on a new company holding `values`
+// sensitive values; answers the time and how many it protected.
+std::pair<double, std::int64_t> secure_enable_ms(const std::filesystem::path& home, const std::string& name,
+                                                 int values) {
+  const std::filesystem::path path = bench::new_company_file(home, name);
+  fill_sensitive_values(path, values);
+  lib::App app(lib::build_config());
+  auto opened = call(app, "open_company_file", {{"path", path.string()}});
+  check(opened.ok, opened.value.dump());
+  auto start = Clock::now();
+  auto enabled = call(app, "secure_enable", {{"kind", "password"}, {"password", "bench password 10"}});
+  const double took = ms_since(start);
+  check(enabled.ok, enabled.value.dump());
+  company::close_current_company(app);
+  return {took, enabled.value["encrypted"].get<std::int64_t>()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Company keys stay in this process's memory, never in the keyring of
+  // whoever runs the benchmark.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wendrosil-bench-bus", 1);
   int transactions = argc > 1 ? std::atoi(argv[1]) : 100000;
   auto home = fresh_home();
   const std::filesystem::path path = bench::new_company_file(home, "Bench");
@@ -220,6 +266,14 @@ int main(int argc, char** argv) {
   std::printf("  the password's key derivation (Argon2id):         %8.1f ms\n", encryption.unwrap_ms);
   std::printf("  unlock_company_file through the dispatcher:       %8.1f ms\n", encryption.unlock_ms);
   std::printf("  open_company_file once unlocked:                  %8.1f ms\n", encryption.open_ms);
+
+  const auto [protect_ms, protected_values] = secure_enable_ms(home, "Sensitive", 10000);
+  const auto [fixed_ms, no_values] = secure_enable_ms(home, "Nothing sensitive", 0);
+  std::printf("Protecting a company (secure_enable):\n");
+  const std::string with_values = "  with " + std::to_string(protected_values) + " stored values to protect:";
+  const std::string without = "  with " + std::to_string(no_values) + " (two key derivations and VACUUM only):";
+  std::printf("%-50s%9.1f ms\n", with_values.c_str(), protect_ms);
+  std::printf("%-50s%9.1f ms\n", without.c_str(), fixed_ms);
   std::filesystem::remove_all(home);
   return 0;
 }

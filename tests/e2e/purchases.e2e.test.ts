@@ -86,8 +86,10 @@ describe('purchases scenario', () => {
     });
     const marks = () => select('SELECT payment_id, batch_id FROM ach_payments ORDER BY payment_id');
 
+    // The text holds account numbers: in a company that isn't protected it
+    // can't be stored.
     expect(await refused('record_ach_batch', batch(payments, '101 021000021 12345678 VERN SUPPLY')))
-      .toBe("The ACH file's contents must be encrypted before they're saved.");
+      .toBe('[protect] SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file first (Settings → Books → Protection).');
     const made = await ok('record_ach_batch', batch([payments[1]]));
     expect(Number.isInteger(made)).toBe(true);
     expect(await refused('record_ach_batch', batch(payments))).toBe(

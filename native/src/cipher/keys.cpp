@@ -66,6 +66,10 @@ void remember_company_key(const std::string& key_id, const Key& key) {
   key_cache.push_back({key_id, key});
 }
 
+void delete_company_key(const std::string& key_id) {
+  (void)platform::delete_keyring_item(company_key_item(key_id));
+}
+
 void forget_company_key(const std::string& key_id) {
   std::lock_guard lock(cache_mutex);
   std::erase_if(key_cache, [&](const CachedKey& entry) { return entry.key_id == key_id; });
@@ -126,8 +130,7 @@ lib::Status set_ask_each_time(const std::string& key_id, bool on, const std::opt
     if (auto written = lib::write_file_atomically(*file, nlohmann::ordered_json(ids).dump()); !written) return written;
   }
   if (on) {
-    // A failed deletion (there may be no item) changes nothing that matters.
-    (void)platform::delete_keyring_item(company_key_item(key_id));
+    delete_company_key(key_id);
     return {};
   }
   if (key) return save_company_key(key_id, *key);

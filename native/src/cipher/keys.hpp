@@ -37,6 +37,9 @@ inline constexpr const char* kCompanyKeyService = "Wendrosil company key";
 // Puts the key in the process-wide cache, replacing an entry of the same id
 // (the new entry goes to the end).
 void remember_company_key(const std::string& key_id, const Key& key);
+// Deletes the key's keyring item; a failure (there may be none) is ignored.
+void delete_company_key(const std::string& key_id);
+
 // Takes the entries of one key id out of the cache.
 void forget_company_key(const std::string& key_id);
 // Takes every entry out of the cache (for tests).

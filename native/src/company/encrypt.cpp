@@ -14,6 +14,7 @@
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "secure/role.hpp"
 
 namespace company {
 
@@ -31,9 +32,7 @@ constexpr const char* kKeyMismatchText =
 
 lib::Status may_encrypt(const OpenCompany& record) {
   if (record.backup_path || record.in_use_by || record.read_only) return lib::fail(kNotOpenForChangesText);
-  // The only role this computer knows of is a shared company's View only.
-  if (record.view_only) return lib::fail(kOwnerOrAdminText);
-  return {};
+  return secure::may_change_protection(record);
 }
 
 // The key SecureState holds for this protection; a key unlocked for another

@@ -9,9 +9,6 @@
 
 namespace company {
 
-inline constexpr const char* kOwnerOrAdminText =
-    "Only the owner or an admin can change how this company file is protected.";
-
 lib::Result<nlohmann::ordered_json> encrypt_company_file(lib::App& app, const lib::Args& args);
 
 }  // namespace company

@@ -16,6 +16,7 @@
 #include "company/open.hpp"
 #include "file_vfs/file_vfs.hpp"
 #include "lib/app.hpp"
+#include "secure/role.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 
@@ -100,7 +101,7 @@ TEST_F(EncryptCompanyFile, RefusesUntilTheBooksAreOpenForChangesProtectedAndUnlo
        "Only a company that's open for changes on this computer can be encrypted."},
       {[](company::OpenCompany& c) { c.in_use_by = nlohmann::ordered_json::object(); },
        "Only a company that's open for changes on this computer can be encrypted."},
-      {[](company::OpenCompany& c) { c.view_only = true; }, company::kOwnerOrAdminText},
+      {[](company::OpenCompany& c) { c.view_only = true; }, secure::kOwnerOrAdminText},
   };
   for (const auto& view : views) {
     app->current_company.with([&](std::optional<company::OpenCompany>& current) { view.first(*current); });

@@ -275,8 +275,10 @@ TEST_F(AccountKeySetUp, WithoutASignInThereIsNothingToSetUp) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-// The keyring's failure needs a process whose session bus is missing from the
-// start (libsecret keeps its first connection), so the test runs itself again.
+// The keyring's failure needs a process whose session bus has no Secret
+// Service from the start (libsecret keeps its first connection), so the test
+// runs itself again on such a bus. (A bus that isn't there at all is no
+// failure: the keys then stay in memory.)
 constexpr const char* kNoKeyringChild = "WENDROSIL_NO_KEYRING_CHILD";
 
 void check_keyring_failure_is_the_account_key_text() {
@@ -300,8 +302,8 @@ void check_keyring_failure_is_the_account_key_text() {
 TEST(AccountKeyWithoutKeyring, AFailedKeyringWriteIsTheAccountKeySentence) {
   if (std::getenv(kNoKeyringChild)) return check_keyring_failure_is_the_account_key_text();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = std::string(kNoKeyringChild) +
-                              "=1 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/wendrosil-bus '" + self +
+  const std::string command = std::string(kNoKeyringChild) + "=1 DBUS_SESSION_BUS_ADDRESS='" +
+                              testing_support::bus_without_secret_service() + "' '" + self +
                               "' --gtest_filter=AccountKeyWithoutKeyring.* >&2";
   EXPECT_EQ(std::system(command.c_str()), 0) << "see the output above";
 }

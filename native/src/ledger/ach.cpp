@@ -4,14 +4,12 @@
 #include "lib/amounts.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
+#include "secure/protected_values.hpp"
 #include "sync/write.hpp"
 
 namespace ledger {
 
 namespace {
-
-// The prefix of a value protected with the company key.
-constexpr std::string_view kProtectedPrefix = "enc1:";
 
 lib::Result<json> record_batch(syncing::Write& write, const AchBatchInput& batch) {
   auto id = syncing::new_id(write, "ach_batches");
@@ -52,10 +50,15 @@ lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
   if (!batch) return batch.failure();
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
-  // A page that failed to protect the text would store, and sync, the full
-  // account numbers of every payee in it.
-  if (!batch->contents.starts_with(kProtectedPrefix)) return lib::fail(kAchContentsOpenText);
+  if (batch->contents.empty()) return lib::fail(kAchFileEmptyText);
   if (!lib::cents_in_range(batch->total)) return lib::fail(lib::kAmountTooLargeText);
+  // The text holds the full account numbers of every payee in it, and the row
+  // goes to every computer of the company: it is stored only protected. The
+  // page protects it first; a plain text is protected here the same way (or
+  // refused while the company isn't protected or its key isn't here).
+  auto contents = secure::ValueProtector(app, *pool).protect(std::move(batch->contents));
+  if (!contents) return contents.failure();
+  batch->contents = std::move(*contents);
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return record_batch(write, *batch); });
 }
 

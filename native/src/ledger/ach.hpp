@@ -19,7 +19,7 @@ class App;
 
 namespace ledger {
 
-inline constexpr const char* kAchContentsOpenText = "The ACH file's contents must be encrypted before they're saved.";
+inline constexpr const char* kAchFileEmptyText = "There's nothing in this ACH file to save.";
 inline constexpr const char* kAchPaymentTakenText =
     "A payment in this file is already in another ACH file (made on another computer, perhaps). Close this and "
     "look again.";
@@ -30,15 +30,16 @@ struct AchBatchInput {
   std::int64_t total = 0;  // cents
   std::vector<std::int64_t> payment_ids;
   std::string file_name;
-  std::string contents;  // the file's text as a protected value ("enc1:...")
+  std::string contents;  // the file's text, protected ("enc1:...") or to be protected
 };
 
 // The strict reader of the batch argument.
 lib::Result<AchBatchInput> read_ach_batch_input(const nlohmann::ordered_json& value);
 
-// {batch} → the new batch's id. The contents must already be protected: the
-// file holds full account numbers, and the batch row is shared with every
-// computer of the company.
+// {batch} → the new batch's id. The contents are stored protected with the
+// company key (protected here when the page sent them plain): the file holds
+// full account numbers, and the batch row is shared with every computer of
+// the company.
 lib::Result<nlohmann::ordered_json> record_ach_batch(lib::App& app, const lib::Args& args);
 
 }  // namespace ledger

@@ -2,7 +2,9 @@
 // are kept together or not at all, and only protected contents are stored.
 #include "ledger/ach.hpp"
 
+#include "cipher/keys.hpp"
 #include "ledger/test_support.hpp"
+#include "secure/protected_values.hpp"
 
 namespace ledger {
 namespace {
@@ -63,9 +65,10 @@ TEST_F(RecordAchBatch, ARefusalKeepsNeitherTheFileNorAnyClaim) {
       {batch({first, second}), kAchPaymentTakenText},
       {batch({first, unmarked}), kAchPaymentTakenText},
       {batch({first, first}), kAchPaymentTakenText},
-      {batch({first}, "101000015 12345678 JANE ROE"), kAchContentsOpenText},
-      {batch({first}, " enc1:c2VhbGVk"), kAchContentsOpenText},
-      {batch({first}, ""), kAchContentsOpenText},
+      // This company isn't protected: a plain text can't be stored.
+      {batch({first}, "101000015 12345678 JANE ROE"), secure::kProtectFirstText},
+      {batch({first}, " enc1:c2VhbGVk"), secure::kProtectFirstText},
+      {batch({first}, ""), kAchFileEmptyText},
       {missing_contents, "invalid args `batch` for command `record_ach_batch`: missing field `contents`"},
       {batch({1.5}), "invalid args `batch` for command `record_ach_batch`: invalid type: floating point `1.5`, "
                      "expected i64"},
@@ -77,6 +80,26 @@ TEST_F(RecordAchBatch, ARefusalKeepsNeitherTheFileNorAnyClaim) {
     EXPECT_EQ(count("ach_batches"), 1) << c.input.dump();
     EXPECT_EQ(marks(), before) << c.input.dump();
   }
+}
+
+TEST_F(RecordAchBatch, APlainTextIsStoredProtectedWithTheCompanysKeyOnlyWhileItIsHere) {
+  const cipher::Key key = cipher::random_key();
+  company.exec("UPDATE company SET key_id = 'kid-ach', key_check = '" + cipher::make_key_check(key) + "'");
+  const std::string file = "101 021000021 12345678 JANE ROE";
+
+  // Locked on this computer: refused, nothing kept.
+  auto locked = record(batch({first}, file));
+  EXPECT_EQ(locked.value, json(secure::kLockedValuesText));
+  EXPECT_EQ(count("ach_batches"), 0);
+
+  app->secure_state.set(secure::CompanyKey{"kid-ach", key});
+  auto answer = record(batch({first}, file));
+  ASSERT_TRUE(answer.ok) << answer.value;
+  const std::string stored =
+      company.text("SELECT contents FROM ach_batches WHERE id = " + std::to_string(answer.value.get<std::int64_t>()));
+  EXPECT_TRUE(stored.starts_with("enc1:")) << stored;
+  EXPECT_EQ(stored.find("12345678"), std::string::npos);
+  EXPECT_EQ(secure::open_protected_value(key, stored), file);
 }
 
 }  // namespace

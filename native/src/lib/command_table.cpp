@@ -38,7 +38,10 @@
 #include "picked/panels.hpp"
 #include "picked/user_files.hpp"
 #include "purchase_orders/purchase_orders.hpp"
+#include "secure/lock.hpp"
 #include "secure/locked.hpp"
+#include "secure/protected_values.hpp"
+#include "secure/protection.hpp"
 #include "secure/unlock.hpp"
 #include "spreadsheet/commands.hpp"
 #include "sync/write.hpp"
@@ -186,13 +189,15 @@ std::vector<Command> build_table() {
 
       // Company file protection and keys
       {"locked_company", Direct, {}, secure::locked_company},
-      {"secure_ask_each_time", Task, {boolean("on")}, later},
-      {"secure_change_password", Task, {text("secret"), text("kind"), text("password")}, later},
-      {"secure_decrypt", Direct, {nullable_texts("values")}, later},
-      {"secure_enable", Task, {text("kind"), text("password")}, later},
-      {"secure_encrypt", Task, {nullable_texts("values")}, later},
-      {"secure_lock", Task, {}, later},
-      {"secure_status", Task, {}, later},
+      {"secure_ask_each_time", Task, {boolean("on")}, secure::secure_ask_each_time},
+      {"secure_change_password", Task, {text("secret"), text("kind"), text("password")},
+       secure::secure_change_password},
+      // Reads the open company's key id: kept off the window's main thread.
+      {"secure_decrypt", Direct, {nullable_texts("values")}, secure::secure_decrypt, OffMainThread},
+      {"secure_enable", Task, {text("kind"), text("password")}, secure::secure_enable},
+      {"secure_encrypt", Task, {nullable_texts("values")}, secure::secure_encrypt},
+      {"secure_lock", Task, {}, secure::secure_lock},
+      {"secure_status", Task, {}, secure::secure_status},
       {"secure_unlock", Task, {text("secret")}, secure::secure_unlock},
       // Its key derivations take a second or more: off the window's main thread.
       {"unlock_company_file", Direct, {text("path"), text("secret"), maybe_boolean("remember")},

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -25,10 +27,15 @@ std::string run_for_output(const std::string& command) {
 }
 
 pid_t bus_pid = 0;
+pid_t bare_bus_pid = 0;
 
 // The keyring daemon leaves when its bus goes away.
 void stop_bus() {
   if (bus_pid > 0) kill(bus_pid, SIGTERM);
+}
+
+void stop_bare_bus() {
+  if (bare_bus_pid > 0) kill(bare_bus_pid, SIGTERM);
 }
 
 }  // namespace
@@ -48,6 +55,31 @@ void use_keyring_session() {
     // It keeps its keyrings in the process's home: a test's home goes with the test.
     run_for_output(in_process_home("printf \"test keyring\" | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null"));
   });
+}
+
+std::string bus_without_secret_service() {
+  static std::once_flag once;
+  static std::string address;
+  std::call_once(once, [] {
+    // A session bus's configuration without its service folders: nothing can
+    // be started on demand, gnome-keyring included. The folder outlives each
+    // test, as the bus does.
+    const std::filesystem::path folder = make_process_temp_dir("bare-bus");
+    const std::filesystem::path config = folder / "bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << folder.string()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>\n";
+    // Two lines: the bus address, then the daemon's process id.
+    const std::string bus = run_for_output(in_process_home(
+        "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1 2>/dev/null"));
+    const size_t newline = bus.find('\n');
+    if (newline == std::string::npos) throw std::runtime_error("dbus-daemon printed no address");
+    address = bus.substr(0, newline);
+    bare_bus_pid = static_cast<pid_t>(std::stol(bus.substr(newline + 1)));
+    std::atexit(stop_bare_bus);
+  });
+  return address;
 }
 
 }  // namespace testing_support

@@ -4,9 +4,17 @@
 // unlocked in the test's temporary home. Started once per test process, before
 // the first keyring call (the keyring layer picks its store once), and stopped
 // when the process ends.
+#include <string>
+
 namespace testing_support {
 
 // Starts the session when this process has none yet; throws when it can't.
 void use_keyring_session();
+
+// A session bus of its own on which no Secret Service is running and none can
+// be started (it has no service files): the keyring is reachable, and every
+// call to it fails. Answers the bus's address, for a child process; the bus
+// stops when this process ends. Throws when it can't start.
+std::string bus_without_secret_service();
 
 }  // namespace testing_support

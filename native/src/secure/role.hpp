@@ -1,0 +1,18 @@
+#pragma once
+// Who may change how a company file is protected on this computer: anyone in
+// a company that isn't shared, and in a shared company its owner or an admin.
+// The only role this computer knows yet is a shared company's View only.
+#include "company/state.hpp"
+#include "lib/result.hpp"
+
+namespace secure {
+
+inline constexpr const char* kOwnerOrAdminText =
+    "Only the owner or an admin can change how this company file is protected.";
+
+inline lib::Status may_change_protection(const company::OpenCompany& record) {
+  if (record.view_only) return lib::fail(kOwnerOrAdminText);
+  return {};
+}
+
+}  // namespace secure
