@@ -2,7 +2,7 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
 import { openCompanyFile, reloadPage } from '../companyData';
 import { sharingDialogs } from '../sync';
-import { encryptCompanyFile, markProtectAsked, RecoveryKeyStep, secureEnable } from '../secure';
+import { encryptCompanyFile, encryptLaterText, markProtectAsked, RecoveryKeyStep, secureEnable } from '../secure';
 import { errorText, openDialog } from '../shell';
 import { COMPANY_FILE_FILTERS } from './fileNames';
 import { makeCompanyFile } from './createCompany';
@@ -175,7 +175,7 @@ function EncryptAfterRecoveryKey({ recovery, onFinished }: { recovery: RecoveryS
       await encryptCompanyFile();
       onFinished();
     } catch (e) {
-      setError(`Protected, but the file couldn't be encrypted yet: ${errorText(e)} Try again from Settings → Books → Protection.`);
+      setError(encryptLaterText(errorText(e)));
     } finally {
       setBusy(false);
     }

@@ -14,7 +14,7 @@ export {
 } from './commands';
 export type { HolderKind, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
 export { markProtectAsked, wasProtectAsked } from './protectAsked';
-export { RecoveryKeyStep } from './RecoveryKeyStep';
+export { encryptLaterText, RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
 export { decryptFields, decryptValues, encryptSensitive, isEncryptedValue, PROTECT_PREFIX, setProtectPrompt } from './protectedValues';
