@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LockedCompanyScreen } from '../app/gates/LockedCompanyScreen';
 import { openCompanyFile, reloadPage } from '../companyData/openCompany';
 import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
 import { encryptSensitive } from '../secure';
@@ -349,6 +350,30 @@ describe('opening a locked company file (stand-in back end)', () => {
     expect(back.callsOf('unlock_company_file')).toEqual([{ path: record.path, secret: 'abcdefghjklmnpqrstuvwxyz', remember: true }]);
     expect(back.callsOf('open_company_file')).toHaveLength(2);
     await vi.waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  });
+
+  it('at launch, the locked company asks for its password through the frame, then opens and starts the window again', async () => {
+    let unlocked = false;
+    const back = backEnd({
+      open_company_file: lockedOpen(() => unlocked),
+      unlock_company_file: ({ secret }) => {
+        if (secret !== 'correct horse') throw "That password or recovery key doesn't unlock this company file.";
+        unlocked = true;
+        return null;
+      },
+    });
+    render(<LockedCompanyScreen locked={{ ...record, ask_each_time: false }} />);
+    const dialog = await screen.findByRole('dialog');
+    expect(within(dialog).getByRole('heading').textContent).toBe('Unlock Acme');
+    expect((within(dialog).getByRole('checkbox', { name: `Remember on this ${COMPUTER_WORD}` }) as HTMLInputElement).checked).toBe(true);
+    type(/^Password or recovery key/, 'wrong horse');
+    click('Unlock');
+    expect((await within(dialog).findByRole('alert')).textContent).toBe("That password or recovery key doesn't unlock this company file.");
+    type(/^Password or recovery key/, 'correct horse');
+    click('Unlock');
+    await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
+    expect(back.callsOf('unlock_company_file').at(-1)).toEqual({ path: record.path, secret: 'correct horse', remember: true });
+    expect(back.callsOf('open_company_file')).toEqual([{ path: record.path, force: false }]);
   });
 
   it('fails as locked when the dialog is cancelled', async () => {
