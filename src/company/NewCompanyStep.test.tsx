@@ -13,7 +13,6 @@ vi.mock('../companyData/openCompany', async (original) => ({
 // The back end puts a new company into a folder of its own.
 const NEW_COMPANY = { ...TEST_COMPANY, path: '/books/Acme/Acme.wendrosil' };
 const RECOVERY_KEY = 'ABCD-EFGH-JKLM-NPQR';
-const UNPROTECTED = { enabled: false, unlocked: false, holders: [], plain: 0, file_encrypted: false, ask_each_time: false };
 
 beforeEach(() => {
   vi.mocked(reloadPage).mockClear();
@@ -25,7 +24,6 @@ beforeEach(() => {
 
 function backEnd(handlers: Record<string, CommandHandler> = {}) {
   return fakeBackEnd({
-    secure_status: () => UNPROTECTED,
     'plugin:path|resolve_directory': () => '/home/pat/Documents',
     new_company_file: () => NEW_COMPANY,
     rename_recent_company: () => null,
@@ -38,7 +36,7 @@ function backEnd(handlers: Record<string, CommandHandler> = {}) {
 async function showStep() {
   const onDone = vi.fn();
   render(<NewCompanyStep onDone={onDone} />);
-  // The form waits for the back end to say whether it can protect files.
+  // The form waits for the account to say whether anyone is signed in.
   await act(() => new Promise((done) => setTimeout(done, 20)));
   return onDone;
 }
@@ -158,16 +156,10 @@ describe('NewCompanyStep (page reload stood in)', () => {
     expect(back.callsOf('secure_enable')).toHaveLength(2);
   });
 
-  it.each([
-    ['the back end cannot protect files', false],
-    ['the user unticks encryption', true],
-  ])('makes a plain file when %s, and offers no protection for it this session', async (_, protectionBuilt) => {
+  it('makes a plain file when the user unticks encryption, and offers no protection for it this session', async () => {
     const back = backEnd();
-    // An unbuilt command answers "This isn't available yet.".
-    if (!protectionBuilt) delete back.handlers.secure_status;
     const onDone = await showStep();
-    if (protectionBuilt) fireEvent.click(checkbox()!);
-    else expect(checkbox()).toBeNull();
+    fireEvent.click(checkbox()!);
     expect(screen.queryByLabelText(/Password/)).toBeNull();
 
     type('Company name', 'Acme');

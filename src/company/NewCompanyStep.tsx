@@ -2,32 +2,24 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
 import { openCompanyFile, reloadPage } from '../companyData';
 import { sharingDialogs } from '../sync';
-import { encryptCompanyFile, markProtectAsked, protectionAvailable, RecoveryKeyStep, secureEnable } from '../secure';
+import { encryptCompanyFile, encryptLaterText, markProtectAsked, RecoveryKeyStep, secureEnable } from '../secure';
 import { errorText, openDialog } from '../shell';
 import { COMPANY_FILE_FILTERS } from './fileNames';
 import { makeCompanyFile } from './createCompany';
 import { useBusyAction } from './useBusyAction';
 
-interface ProtectionChoice {
-  // Null until the back end has answered whether it can protect files.
-  available: boolean | null;
-  signedIn: boolean;
-}
-
-// Whether the encryption offer can be made, and whether it unlocks with the
-// account's login or with a password of the file's own.
-function useProtectionChoice(): ProtectionChoice {
-  const [choice, setChoice] = useState<ProtectionChoice>({ available: null, signedIn: false });
+// Whether an encrypted file unlocks with the account's login (signed in) or
+// with a password of the file's own; null until the account has answered.
+function useSignedIn(): boolean | null {
+  const [signedIn, setSignedIn] = useState<boolean | null>(null);
   useEffect(() => {
     let live = true;
-    void Promise.all([protectionAvailable(), isSignedIn()]).then(([available, signedIn]) => {
-      if (live) setChoice({ available, signedIn });
-    });
+    void isSignedIn().then((answer) => live && setSignedIn(answer));
     return () => {
       live = false;
     };
   }, []);
-  return choice;
+  return signedIn;
 }
 
 interface RecoveryState {
@@ -47,10 +39,10 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
   // protects that file instead of making a second one.
   const [createdPath, setCreatedPath] = useState<string | null>(null);
   const [recovery, setRecovery] = useState<RecoveryState | null>(null);
-  const { available, signedIn } = useProtectionChoice();
+  const signedIn = useSignedIn();
   const { busy, error, run } = useBusyAction();
   const trimmed = name.trim();
-  const protecting = available === true && encrypt;
+  const protecting = encrypt;
   const JoinCompanyDialog = sharingDialogs.JoinCompanyDialog;
 
   // The open company has changed, so the page starts again.
@@ -61,7 +53,7 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (trimmed === '' || available === null) return;
+    if (trimmed === '' || signedIn === null) return;
     void run(async () => {
       if (protecting && !signedIn) {
         const problem = passwordProblem(password, again, PASSWORD_MIN);
@@ -106,16 +98,14 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
           data-autofocus
         />
       </label>
-      {available && (
-        <label className="check">
-          <input type="checkbox" checked={encrypt} onChange={(e) => setEncrypt(e.target.checked)} />
-          <span>
-            Encrypt this company file
-            {signedIn && <span className="muted"> (unlocks with your Wendrosil login)</span>}
-          </span>
-        </label>
-      )}
-      {protecting && <PasswordFields signedIn={signedIn} password={password} again={again} onPassword={setPassword} onAgain={setAgain} />}
+      <label className="check">
+        <input type="checkbox" checked={encrypt} onChange={(e) => setEncrypt(e.target.checked)} />
+        <span>
+          Encrypt this company file
+          {signedIn && <span className="muted"> (unlocks with your Wendrosil login)</span>}
+        </span>
+      </label>
+      {protecting && <PasswordFields signedIn={signedIn === true} password={password} again={again} onPassword={setPassword} onAgain={setAgain} />}
       {error && (
         <p className="form-error" role="alert">
           {error}
@@ -138,7 +128,7 @@ export function NewCompanyStep({ onDone }: { onDone: () => void }) {
         <button
           type="submit"
           className="primary"
-          disabled={busy || trimmed === '' || available === null || (protecting && password === '')}
+          disabled={busy || trimmed === '' || signedIn === null || (protecting && password === '')}
         >
           {busy ? 'One moment…' : 'Save file…'}
         </button>
@@ -185,7 +175,7 @@ function EncryptAfterRecoveryKey({ recovery, onFinished }: { recovery: RecoveryS
       await encryptCompanyFile();
       onFinished();
     } catch (e) {
-      setError(`Protected, but the file couldn't be encrypted yet: ${errorText(e)} Try again from Settings → Books → Protection.`);
+      setError(encryptLaterText(errorText(e)));
     } finally {
       setBusy(false);
     }

@@ -24,5 +24,5 @@ export { asTheme, readStoredTheme } from './theme';
 export type { Theme } from './theme';
 export { readStored, removeStored, STORAGE_KEYS, writeStored } from './storage';
 export { useInventoryOn } from './useInventoryOn';
-export { openCompanyFile, parseLocked, reloadPage, setUnlockPrompt } from './openCompany';
+export { LOCKED_PREFIX, openCompanyFile, parseLockedError, reloadPage, setUnlockPrompt } from './openCompany';
 export type { Locked, LockedHolder, UnlockPrompt } from './openCompany';

@@ -6,7 +6,7 @@ import type { CompanyInfo } from '../db';
 
 export interface LockedHolder {
   kind: string;
-  label: string;
+  label: string | null;
 }
 
 export interface Locked {
@@ -17,7 +17,7 @@ export interface Locked {
   ask_each_time: boolean;
 }
 
-const LOCKED_PREFIX = '[locked] ';
+export const LOCKED_PREFIX = '[locked] ';
 
 // Shows the unlock dialog for a locked file and answers whether it was
 // unlocked. Registered by whatever screen can show that dialog.
@@ -28,7 +28,11 @@ export function setUnlockPrompt(prompt: UnlockPrompt | null): void {
   unlockPrompt = prompt;
 }
 
-export function parseLocked(text: string): Locked | null {
+// The record of a failure that says a file is locked on this computer, with
+// or without the "Error: " a thrown Error adds in front; null for any other
+// failure.
+export function parseLockedError(error: unknown): Locked | null {
+  const text = errorText(error).replace(/^Error: /, '');
   if (!text.startsWith(LOCKED_PREFIX)) return null;
   try {
     const record = JSON.parse(text.slice(LOCKED_PREFIX.length)) as Locked;
@@ -42,7 +46,7 @@ export async function openCompanyFile(path: string, force = false): Promise<Comp
   try {
     return await invoke<CompanyInfo>('open_company_file', { path, force });
   } catch (e) {
-    const locked = parseLocked(errorText(e));
+    const locked = parseLockedError(e);
     if (!locked) throw e;
     if (locked.shared) {
       throw `${locked.name} is a shared company: sign in to the Wendrosil account it's shared with to open it.`;

@@ -3,7 +3,7 @@
 // saving customer and vendor details, removing a payee or one of its roles,
 // the lists with open balances, and the writing side of contact imports.
 import { getDatabase, newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
-import { decryptFields, encryptOrRefuse, isEncryptedValue } from '../secure';
+import { decryptFields, encryptSensitive } from '../secure';
 import { errorText, invoke } from '../shell';
 import { isPayKind, payItemDefaultNames } from './payKinds';
 import { EMPLOYEE_COLUMNS_SQL, TRANSACTION_TOTAL_SQL } from './transactions';
@@ -349,11 +349,8 @@ export async function saveCustomerOrVendor(id: number | null, form: PartyForm, r
     });
   } else {
     const bankAccount = form.bankAccount.replace(/\s+/g, '');
-    // A value still protected (locked on this computer) is kept as stored.
-    const plain = [form.taxId.trim(), bankAccount].map((v) => (isEncryptedValue(v) ? '' : v));
-    const [taxPlain, accountPlain] = await encryptOrRefuse(plain);
-    const taxId = isEncryptedValue(form.taxId) ? form.taxId : taxPlain;
-    const account = isEncryptedValue(bankAccount) ? bankAccount : accountPlain;
+    // A value still protected (locked on this computer) comes back as stored.
+    const [taxId, account] = await encryptSensitive([textOrNull(form.taxId), textOrNull(bankAccount)]);
     const routing = form.bankRouting.replace(/\D/g, '');
     writes.push({
       sql: `UPDATE payees SET track_1099 = $1, tax_id = $2, account_number = $3, bank_routing = $4, bank_account = $5,
@@ -533,7 +530,7 @@ const assignment = (column: string, param: string, overwrite: boolean) =>
   overwrite ? `${column} = COALESCE(${param}, ${column})` : `${column} = COALESCE(NULLIF(${column}, ''), ${param})`;
 
 async function importEmployee(db: Awaited<ReturnType<typeof getDatabase>>, payeeId: number, employee: EmployeeContact, overwrite: boolean): Promise<void> {
-  const [ssn] = await encryptOrRefuse([textOrNull(employee.ssn)]);
+  const [ssn] = await encryptSensitive([textOrNull(employee.ssn)]);
   const values = EMPLOYEE_FIELDS.map(([field]) => (field === 'ssn' ? ssn : valueOf(employee[field])));
   await db.execute('INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', [payeeId]);
   await db.execute(
@@ -569,7 +566,7 @@ export async function importContacts(role: PayeeRole | null, items: readonly Con
   for (const item of items) {
     const contact = item.contact;
     const overwrite = item.overwrite ?? false;
-    const [taxId] = await encryptOrRefuse([textOrNull(contact.taxId)]);
+    const [taxId] = await encryptSensitive([textOrNull(contact.taxId)]);
     const values = CONTACT_FIELDS.map((f) => (f.field === 'taxId' ? taxId : valueOf(contact[f.field])));
     const name = normalizePayeeName(contact.name);
     let payeeId = item.targetId;

@@ -3,7 +3,7 @@ import { loadSettings, saveSetting } from '../companyData';
 import { formatMoney, parseMoney } from '../format';
 import { loadAccounts, readCustomFields, saveCustomerOrVendor, type AccountRow, type PartyForm, type PayeeRow } from '../ledger';
 import { formatRatePpm, loadTaxRates, type TaxRate } from '../sales';
-import { bankAccountProblem, isEncryptedValue, LockedValue } from '../secure';
+import { bankAccountProblem, isEncryptedValue, LockedValueInput } from '../secure';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog, HelpDot } from '../ui';
 import { PayeeRemovalDialog } from './PayeeRemovalDialog';
@@ -250,7 +250,7 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
               <label className="field">
                 <span>Tax ID (SSN or EIN, for the 1099)</span>
                 {isEncryptedValue(form.taxId) ? (
-                  <LockedValue value={form.taxId} label="Tax ID" />
+                  <LockedValueInput value={form.taxId} label="Tax ID" />
                 ) : (
                   <input placeholder="From their W-9" value={form.taxId} onChange={(e) => set({ taxId: e.target.value })} />
                 )}
@@ -281,7 +281,7 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
               <label className="field">
                 <span>Account number</span>
                 {isEncryptedValue(form.bankAccount) ? (
-                  <LockedValue value={form.bankAccount} label="Account number" />
+                  <LockedValueInput value={form.bankAccount} label="Account number" />
                 ) : (
                   <input
                     type={showNumbers ? 'text' : 'password'}

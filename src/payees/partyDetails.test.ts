@@ -18,6 +18,13 @@ describe('the customer and vendor page', () => {
     expect(detailLine(party({ terms_days: 0, tax_exempt: 1, credit_limit: 500000 }), {})).toEqual(['Terms: Due on receipt', 'Tax exempt', 'Credit limit $5,000.00']);
   });
 
+  test('numbers locked on this computer show their stored hint, or no digits when they have none', () => {
+    expect(detailLine(party({ track_1099: 1, tax_id: 'enc1:c2VhbGVkIHRheCBpZA==:6789', bank_account: 'enc1:c2VhbGVkIGFjY3Q=:' }), {})).toEqual([
+      '1099 · Tax ID ••6789',
+      'ACH: account ••••',
+    ]);
+  });
+
   test.each([
     ['a payment of 300.00 applied 200.00 shows 100.00 of credit', txn('payment', 30000, 20000), { balance: '100.00', status: 'Credit' }],
     ['a fully applied payment shows no balance', txn('payment', 30000, 30000), { balance: '', status: '' }],

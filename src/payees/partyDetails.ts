@@ -4,8 +4,11 @@
 import { formatMoney } from '../format';
 import type { PartyRow, PayeeContact, PayeeTransaction } from '../ledger';
 import { DOCUMENT_STATUS_LABELS, documentStatus, termsLabel } from '../sales';
+import { maskedNumber } from '../secure';
 
-const lastFour = (value: string) => value.replace(/[\s-]/g, '').slice(-4);
+// A number still protected on this computer shows its stored hint; one
+// protected without a hint shows no digits at all.
+const masked = (value: string) => maskedNumber(value) || '••••';
 
 export function contactLine(row: PartyRow): string[] {
   return [
@@ -24,8 +27,8 @@ export function detailLine(row: PartyRow, customFields: Record<string, string>):
   if (row.tax_exempt) parts.push('Tax exempt');
   if (row.credit_limit !== null && row.credit_limit !== undefined) parts.push(`Credit limit $${formatMoney(row.credit_limit)}`);
   if (row.account_number) parts.push(`Account no. ${row.account_number}`);
-  if (row.track_1099) parts.push(`1099${row.tax_id ? ` · Tax ID ••${lastFour(row.tax_id)}` : ' · no tax ID yet'}`);
-  if (row.bank_account) parts.push(`ACH: account ••${lastFour(row.bank_account)}`);
+  if (row.track_1099) parts.push(`1099${row.tax_id ? ` · Tax ID ${masked(row.tax_id)}` : ' · no tax ID yet'}`);
+  if (row.bank_account) parts.push(`ACH: account ${masked(row.bank_account)}`);
   for (const [name, value] of Object.entries(customFields)) if (value) parts.push(`${name}: ${value}`);
   return parts;
 }

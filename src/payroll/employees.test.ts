@@ -128,11 +128,16 @@ describe('saveEmployee', () => {
         [/FROM payees WHERE name/, existingPayee],
         [/FROM employee_pay_items/, [{ id: 31, kind: 'hourly', name: 'Regular', rate: 2000 }, { id: 32, kind: 'bonus', name: 'Bonus', rate: null }]],
       ],
-      { new_row_id: () => nextId++, save_together: saveTogether },
+      {
+        new_row_id: () => nextId++,
+        save_together: saveTogether,
+        // A stand-in of the back end's sealing: the value's last four kept as its hint.
+        secure_encrypt: ({ values }) => (values as (string | null)[]).map((v) => (v ? `enc1:c2VhbGVk:${v.replace(/\D/g, '').slice(-4)}` : v)),
+      },
     );
   }
 
-  it('reuses a payee of the same name, writes the SSN as given while values cannot be protected yet, and replaces pay items', async () => {
+  it('reuses a payee of the same name, writes the SSN protected, and replaces pay items', async () => {
     const back = backEnd([{ id: 40 }], () => []);
     const values = employeeFormValues(
       form({ ssn: '123456789' }, { payItems: [{ id: 31, kind: 'hourly', name: '', rate: '25', taxable: true }, newPayItemRow('overtime')] }),
@@ -147,7 +152,7 @@ describe('saveEmployee', () => {
       'UPDATE employee_pay_items SET',
       'INSERT INTO employee_pay_items',
     ]);
-    expect(writes[1].params.slice(0, 8)).toEqual([40, null, null, null, null, null, null, '123-45-6789']);
+    expect(writes[1].params.slice(0, 8)).toEqual([40, null, null, null, null, null, null, 'enc1:c2VhbGVk:6789']);
     expect(writes[2].params).toEqual([32]);
     expect(writes[3].params).toEqual(['hourly', 'Regular', 2500, 1, 0, 31]);
     expect(writes[4].params).toEqual(['overtime', 'Overtime', null, 1, 1, 40, 500]);

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { useCompany } from '../companyData';
 import { formatDate, formatMoney, today } from '../format';
 import { loadAccounts } from '../ledger';
-import { maskedNumber } from '../secure';
+import { isEncryptedValue, LockedValueInput, maskedNumber } from '../secure';
 import { errorText } from '../shell';
 import { ConfirmDialog, DateField, Dialog, useQuery, withMember } from '../ui';
 import { achBatches, achWaiting, loadAchSettings, type AchBatchRow, type AchSettings, type AchWaitingRow } from './ach';
@@ -295,7 +295,11 @@ function SettingsForm({ settings, onChange }: { settings: AchSettings; onChange:
         <div className="field-row">
           <label className="field">
             <span>This account's full number</span>
-            <input type="password" inputMode="numeric" autoComplete="off" value={settings.offsetAccount} onChange={(e) => onChange({ ...settings, offsetAccount: e.target.value })} />
+            {isEncryptedValue(settings.offsetAccount) ? (
+              <LockedValueInput value={settings.offsetAccount} label="This account's full number" />
+            ) : (
+              <input type="password" inputMode="numeric" autoComplete="off" value={settings.offsetAccount} onChange={(e) => onChange({ ...settings, offsetAccount: e.target.value })} />
+            )}
             <small className="muted">Only used for the balancing withdrawal</small>
           </label>
           <label className="field narrow">

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
 import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../db/fakeBackEnd';
-import { localDayUtcBounds } from './ach';
+import { FILE_LOCKED_TEXT, localDayUtcBounds, type AchBatchRow } from './ach';
 import type { AchWaitingRow } from './ach';
-import { ACH_LOCKED_TEXT, makeAchFile, achAccountsOffered, achBatchWarning, achFileInput, achFileName, achFileProblems, achSavedMessage, defaultAchSettings, includableIds } from './achDialog';
+import { ACH_LOCKED_TEXT, makeAchFile, saveAchFileAgain, achAccountsOffered, achBatchWarning, achFileInput, achFileName, achFileProblems, achSavedMessage, defaultAchSettings, includableIds } from './achDialog';
 import { buildAchFile } from './achFile';
 import { checkNachaFile } from '../testing/nachaChecker';
 
@@ -131,5 +131,31 @@ describe('making an ACH file, with a stand-in bridge (the save panel needs the w
     });
     expect(executed()).toEqual([]);
     expect(back.callsOf('pick_save_path')).toEqual([]);
+  });
+});
+
+describe('saving an earlier ACH file again (stand-in back end)', () => {
+  const batch = { id: 77, file_name: 'ACME ACH 2025-04-14.ach' } as AchBatchRow;
+  const SAVED = 'enc1:c2VhbGVkIGZpbGU=:';
+
+  beforeEach(() => resetDatabaseForTests());
+  afterEach(() => resetDatabaseForTests());
+
+  it.each([
+    ['opened on this computer', (values: unknown) => (values as string[]).map(() => '101 021000021 …'), null],
+    ['still locked here', (values: unknown) => values, FILE_LOCKED_TEXT],
+  ])('writes the stored text only when it is %s', async (_, decrypt, refusal) => {
+    const back = fakeBackEnd({
+      current_company: () => TEST_COMPANY,
+      'plugin:sql|select': () => [{ contents: SAVED }],
+      secure_decrypt: ({ values }) => decrypt(values),
+      pick_save_path: () => '/home/me/again.ach',
+      write_payment_file: () => null,
+    });
+    const saving = saveAchFileAgain(batch);
+    if (refusal) await expect(saving).rejects.toThrow(refusal);
+    else await expect(saving).resolves.toBe('Saved again.ach again.');
+    expect(back.callsOf('secure_decrypt')).toEqual([{ values: [SAVED] }]);
+    expect(back.callsOf('write_payment_file')).toEqual(refusal ? [] : [{ path: '/home/me/again.ach', contents: '101 021000021 …' }]);
   });
 });

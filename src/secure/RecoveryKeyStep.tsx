@@ -6,6 +6,11 @@ import './secure.css';
 
 const COPIED_FOR_MS = 2500;
 
+// What the step shows when protection is on but encrypting the whole file
+// failed: the company stays protected, and Settings can encrypt it later.
+export const encryptLaterText = (failure: string) =>
+  `Protected, but the file couldn't be encrypted yet: ${failure} Try again from Settings → Books → Protection.`;
+
 export interface RecoveryKeyStepProps {
   recoveryKey: string;
   companyName: string;

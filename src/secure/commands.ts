@@ -1,9 +1,13 @@
-// The protection commands of the back end, as the screens call them.
-import { errorText, invoke } from '../shell';
+// The protection commands of the back end, as the screens call them: one
+// invoke each, the arguments by name. A refusal rejects with the back end's
+// own sentence.
+import type { CompanyInfo } from '../db';
+import type { Locked } from '../companyData';
+import { invoke } from '../shell';
 
 export interface ProtectionHolder {
   kind: string;
-  label: string;
+  label: string | null;
 }
 
 export interface SecureStatus {
@@ -26,17 +30,12 @@ export type HolderKind = 'account' | 'password';
 
 export const secureStatus = () => invoke<SecureStatus>('secure_status');
 export const secureEnable = (kind: HolderKind, password: string) => invoke<SecureEnableAnswer>('secure_enable', { kind, password });
-export const encryptCompanyFile = () => invoke<void>('encrypt_company_file');
-
-// What a back end without protection answers for every protection command.
-export const NOT_AVAILABLE_TEXT = "This isn't available yet.";
-
-// Whether this back end can protect company files at all. Any other failure
-// (no company open, say) is about the moment, not about the ability, so it
-// still counts as available.
-export function protectionAvailable(): Promise<boolean> {
-  return secureStatus().then(
-    () => true,
-    (e: unknown) => errorText(e) !== NOT_AVAILABLE_TEXT,
-  );
-}
+export const secureUnlock = (secret: string) => invoke<null>('secure_unlock', { secret });
+export const secureLock = () => invoke<null>('secure_lock');
+export const secureChangePassword = (secret: string, kind: HolderKind, password: string) =>
+  invoke<null>('secure_change_password', { secret, kind, password });
+export const setAskEachTime = (on: boolean) => invoke<null>('secure_ask_each_time', { on });
+export const encryptCompanyFile = () => invoke<CompanyInfo>('encrypt_company_file');
+export const lockedCompany = () => invoke<Locked | null>('locked_company');
+export const unlockCompanyFile = (path: string, secret: string, remember: boolean) =>
+  invoke<null>('unlock_company_file', { path, secret, remember });

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fakeBackEnd } from '../db/fakeBackEnd';
-import { decryptFields, encryptOrRefuse, encryptSensitive, setProtectPrompt } from './protectedValues';
+import { decryptFields, encryptSensitive, setProtectPrompt } from './protectedValues';
 import { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';
 
 afterEach(() => setProtectPrompt(null));
@@ -12,11 +12,6 @@ describe('encryptSensitive', () => {
     const back = fakeBackEnd();
     await expect(encryptSensitive([null, ''])).resolves.toEqual([null, '']);
     expect(back.calls).toEqual([]);
-  });
-
-  it('passes values through unchanged while the back end cannot protect them yet', async () => {
-    fakeBackEnd();
-    await expect(encryptSensitive(['123-45-6789', null])).resolves.toEqual(['123-45-6789', null]);
   });
 
   it('answers what the back end sealed', async () => {
@@ -40,10 +35,12 @@ describe('encryptSensitive', () => {
     expect(back.callsOf('secure_encrypt')).toHaveLength(2);
   });
 
-  it('fails with the text after the prefix when protection is declined, and passes the locked text on unchanged', async () => {
-    fakeBackEnd({ secure_encrypt: () => { throw PROTECT; } });
+  it('fails with the text after the prefix when protection is declined or nobody may offer it, and passes the locked text on unchanged', async () => {
+    const back = fakeBackEnd({ secure_encrypt: () => { throw PROTECT; } });
+    await expect(encryptSensitive(['1234'])).rejects.toBe(PROTECT.slice(10));
     setProtectPrompt(async () => false);
     await expect(encryptSensitive(['1234'])).rejects.toBe(PROTECT.slice(10));
+    expect(back.callsOf('secure_encrypt')).toHaveLength(2);
     fakeBackEnd({ secure_encrypt: () => { throw 'Sensitive information is locked on this Mac. Unlock it first (the banner at the top).'; } });
     await expect(encryptSensitive(['1234'])).rejects.toBe('Sensitive information is locked on this Mac. Unlock it first (the banner at the top).');
   });
@@ -71,11 +68,6 @@ describe('decryptFields', () => {
     ]);
     expect(back.callsOf('secure_decrypt')).toEqual([{ values: ['enc1:a:1111', null, '222-22-2222', 'enc1:b:'] }]);
     expect(rows[0].ssn).toBe('enc1:a:1111');
-  });
-
-  it('leaves protected values as they are while the back end cannot open them yet', async () => {
-    fakeBackEnd();
-    await expect(decryptFields(rows, ['ssn', 'bank_account'])).resolves.toBe(rows);
   });
 });
 
@@ -116,15 +108,5 @@ describe('sensitive inputs', () => {
     ['011000015', '12345', null],
   ])('routing %s, account %s', (routing, account, problem) => {
     expect(bankAccountProblem(routing, account)).toBe(problem);
-  });
-});
-
-describe('encryptOrRefuse', () => {
-  it("refuses a value the back end can't seal yet rather than handing it back to be stored as typed", async () => {
-    fakeBackEnd();
-    await expect(encryptOrRefuse(['12-3456789', ''])).rejects.toBe("This isn't available yet.");
-    await expect(encryptOrRefuse(['', null])).resolves.toEqual(['', null]);
-    fakeBackEnd({ secure_encrypt: ({ values }) => (values as string[]).map((v) => (v ? 'enc1:x:6789' : v)) });
-    await expect(encryptOrRefuse(['12-3456789', ''])).resolves.toEqual(['enc1:x:6789', '']);
   });
 });

@@ -2,12 +2,7 @@
 // company file only as "enc1:…" texts sealed by the back end with the
 // company key, and opened again there for display. The page never sees the
 // key; it hands lists of values over and takes lists back.
-//
-// Until this back end can protect values, secure_encrypt and secure_decrypt
-// answer "This isn't available yet." and the values pass through unchanged:
-// the same calls start encrypting once protection is there.
 import { errorText, invoke } from '../shell';
-import { NOT_AVAILABLE_TEXT } from './commands';
 
 export const PROTECT_PREFIX = '[protect] ';
 
@@ -30,16 +25,18 @@ function encrypt(values: MaybeText[]): Promise<MaybeText[]> {
   return invoke<MaybeText[]>('secure_encrypt', { values });
 }
 
-// The values as they are to be written: protected by the back end, or
-// unchanged when it cannot protect values yet. A refusal carries only the
-// back end's own sentence, never a value.
+// The values as they are to be written, protected by the back end. A
+// company not protected yet is offered protection once (when the protection
+// screens registered that question) and the values tried again; any other
+// refusal, such as the key being locked on this computer, passes through
+// unchanged. A refusal carries only the back end's own sentence, never a
+// value.
 export async function encryptSensitive(values: MaybeText[]): Promise<MaybeText[]> {
   if (values.every((v) => v === null || v === '')) return values;
   try {
     return await encrypt(values);
   } catch (e) {
     const text = errorText(e);
-    if (text === NOT_AVAILABLE_TEXT) return values;
     if (!text.startsWith(PROTECT_PREFIX)) throw e;
     if (protectPrompt && (await protectPrompt())) return encrypt(values);
     throw text.slice(PROTECT_PREFIX.length);
@@ -51,12 +48,7 @@ export async function encryptSensitive(values: MaybeText[]): Promise<MaybeText[]
 // protected.
 export async function decryptValues(values: MaybeText[]): Promise<MaybeText[]> {
   if (!values.some(isEncryptedValue)) return values;
-  try {
-    return await invoke<MaybeText[]>('secure_decrypt', { values });
-  } catch (e) {
-    if (errorText(e) === NOT_AVAILABLE_TEXT) return values;
-    throw e;
-  }
+  return invoke<MaybeText[]>('secure_decrypt', { values });
 }
 
 // The rows with the named fields opened, in one back-end call for the whole
@@ -65,7 +57,6 @@ export async function decryptFields<T extends object>(rows: T[], fields: readonl
   const flat = rows.flatMap((row) => fields.map((f) => ((row as Record<string, unknown>)[f] ?? null) as MaybeText));
   if (!flat.some(isEncryptedValue)) return rows;
   const opened = await decryptValues(flat);
-  if (opened === flat) return rows;
   return rows.map((row, i) => {
     const copy = { ...row } as Record<string, unknown>;
     fields.forEach((f, j) => {
@@ -73,14 +64,4 @@ export async function decryptFields<T extends object>(rows: T[], fields: readonl
     });
     return copy as T;
   });
-}
-
-// The values as they are to be written where nothing may be stored in the
-// clear: a value the back end did not seal is refused with its answer
-// ("This isn't available yet." until protection is there) rather than
-// written as typed.
-export async function encryptOrRefuse(values: MaybeText[]): Promise<MaybeText[]> {
-  const sealed = await encryptSensitive(values);
-  if (sealed.some((v) => v !== null && v !== '' && !isEncryptedValue(v))) throw NOT_AVAILABLE_TEXT;
-  return sealed;
 }

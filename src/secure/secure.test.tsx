@@ -3,22 +3,38 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeBackEnd } from '../db/fakeBackEnd';
 import { COMPUTER_WORD } from '../ui';
-import { protectionAvailable } from './commands';
+import { parseLockedError } from '../companyData';
 import { markProtectAsked, wasProtectAsked } from './protectAsked';
 import { RecoveryKeyStep, type RecoveryKeyStepProps } from './RecoveryKeyStep';
+import { unlockHint } from './unlockHint';
 
 const KEY = 'ABCD-EFGH-JKLM-NPQR';
 
-describe('protectionAvailable', () => {
+describe('unlockHint', () => {
+  const account = { kind: 'account', label: 'pat@example.com' };
+  const password = { kind: 'password', label: null };
+  const recovery = { kind: 'recovery', label: null };
   it.each([
-    ['a status answer', () => ({ enabled: false }), true],
-    ['a back end without protection', undefined, false],
-    ['a failure about the moment (no company open)', () => {
-      throw 'No company file is open.';
-    }, true],
-  ])('%s', async (_, handler, available) => {
-    fakeBackEnd(handler ? { secure_status: handler } : {});
-    await expect(protectionAvailable()).resolves.toBe(available);
+    [[password, recovery], "This file's password or the recovery key (ABCD-EFGH-…)."],
+    [[account, password, recovery], "Your Wendrosil password (pat@example.com), this file's password or the recovery key (ABCD-EFGH-…)."],
+    [[{ kind: 'account', label: null }], 'Your Wendrosil password.'],
+    [[], 'Its password.'],
+  ])('%j', (holders, hint) => {
+    expect(unlockHint({ holders })).toBe(hint);
+  });
+});
+
+describe('parseLockedError', () => {
+  const record = { path: '/books/Acme.wendrosil', name: 'Acme', holders: [{ kind: 'password', label: null }], shared: false, ask_each_time: true };
+  const text = `[locked] ${JSON.stringify(record)}`;
+  it.each([
+    ['the bare locked text', text, record],
+    ['the same text behind "Error: "', `Error: ${text}`, record],
+    ['a thrown Error', new Error(text), record],
+    ['another failure', 'No company file is open.', null],
+    ['a locked text with broken JSON', '[locked] {"path":', null],
+  ])('%s', (_, error, expected) => {
+    expect(parseLockedError(error)).toEqual(expected);
   });
 });
 

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { BooksCheckCard } from '../booksCheck';
+import { ProtectionSection } from '../protection';
 import { guardNavigation, PinButton, Toast } from '../ui';
 import { TrackingSection } from './TrackingSection';
 import '../ui/screens.css';
@@ -23,13 +24,20 @@ export interface SettingsPageProps {
   onOpenTransaction: (id: number) => void;
 }
 
-// Settings: the sections built so far are Books (its check of the books) and
-// Tracking; the others say they aren't available yet.
+// Settings: the sections built so far are Books (its check of the books and
+// the company file's protection) and Tracking; the others say they aren't
+// available yet.
 export function SettingsPage({ section, onSection, onOpenTransaction }: SettingsPageProps) {
   const [toast, setToast] = useState<string | null>(null);
   const saved = (phrase: string) => setToast(`Saved ${phrase}.`);
   let panel;
-  if (section === 'books') panel = <BooksCheckCard onOpenTransaction={onOpenTransaction} />;
+  if (section === 'books')
+    panel = (
+      <>
+        <BooksCheckCard onOpenTransaction={onOpenTransaction} />
+        <ProtectionSection />
+      </>
+    );
   else if (section === 'tracking') panel = <TrackingSection onSaved={saved} />;
   else panel = <p className="placeholder-line">This section isn't available yet.</p>;
   const current = SETTINGS_SECTION_LIST.find((s) => s.id === section);

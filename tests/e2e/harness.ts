@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
-import { chromium, type Browser, type Locator, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { afterAll, beforeAll, expect } from 'vitest';
 
 export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)));
@@ -115,8 +115,24 @@ export function withBusyMachineLimits(page: Page): Page {
   return page;
 }
 
-export async function openPage(browser: Browser, app: RunningApp): Promise<Page> {
+// A company file that isn't protected offers protection by itself, in a
+// dialog over the page, once per file and tab session. Tests of other
+// screens start their pages as if that offer had been made already (its
+// session keys read as set); the banner that invites protection stays.
+export async function offerProtectionAsMade(target: Page | BrowserContext): Promise<void> {
+  await target.addInitScript(() => {
+    const read = Storage.prototype.getItem;
+    Storage.prototype.getItem = function getItem(this: Storage, key: string) {
+      return key.startsWith('protect-asked:') ? '1' : read.call(this, key);
+    };
+  });
+}
+
+// `protectOffer` leaves the protection offer to open by itself, for the tests
+// of protection.
+export async function openPage(browser: Browser, app: RunningApp, { protectOffer = false } = {}): Promise<Page> {
   const page = withBusyMachineLimits(await browser.newPage({ viewport: { width: 1400, height: 900 } }));
+  if (!protectOffer) await offerProtectionAsMade(page);
   await page.goto(app.url);
   return page;
 }

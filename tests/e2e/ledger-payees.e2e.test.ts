@@ -75,8 +75,12 @@ describe('payees', () => {
     await form.getByLabel('Track for 1099 (contractors, rent, legal and other services)').check();
     await form.getByLabel('Tax ID (SSN or EIN, for the 1099)').fill('12-3456789');
     await form.getByRole('button', { name: 'Add vendor' }).click();
-    // Protection of sensitive values isn't available here yet: nothing is saved.
-    await form.getByText("This isn't available yet.").waitFor();
+    // The company isn't protected: the save asks to protect it first, and
+    // declining saves nothing.
+    const protect = page.locator('dialog.protect-dialog');
+    await protect.getByText('SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file to save this one.').waitFor();
+    await protect.getByRole('button', { name: 'Cancel' }).click();
+    await form.getByText('SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file first (Settings → Books → Protection).').waitFor();
     expect(await s.select("SELECT COUNT(*) AS n FROM payees WHERE name = 'Vern Supply'")).toEqual([{ n: 0 }]);
     await form.getByLabel('Tax ID (SSN or EIN, for the 1099)').fill('');
     await form.getByRole('button', { name: 'Add vendor' }).click();

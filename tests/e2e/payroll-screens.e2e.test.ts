@@ -52,6 +52,8 @@ describe('payroll screens', () => {
   test('adding an employee, whose SSN shows only as its last four', async () => {
     const { page } = s;
     await dismissWelcome(page);
+    // SSNs are saved only protected, so the company is protected first.
+    await s.ok('secure_enable', { kind: 'password', password: 'correct horse battery' });
     const checking = (await s.ok('new_row_id', { table: 'accounts' })) as number;
     await s.write({ sql: "INSERT INTO accounts (id, code, name, type, subtype, detail) VALUES ($1, '1000', 'Checking', 'asset', 'bank', 'checking')", params: [checking] });
 
@@ -80,7 +82,7 @@ describe('payroll screens', () => {
     expect(await page.locator('body').innerText()).not.toContain('123-45-6789');
     await details.getByRole('button', { name: 'Show numbers' }).click();
     await details.getByText('123-45-6789').waitFor();
-    expect(await s.select('SELECT ssn, pay_schedule FROM employees')).toEqual([{ ssn: '123-45-6789', pay_schedule: 'weekly' }]);
+    expect(await s.select('SELECT ssn, pay_schedule FROM employees')).toEqual([{ ssn: expect.stringMatching(/^enc1:[A-Za-z0-9+/]+=*:6789$/), pay_schedule: 'weekly' }]);
     // The audit log keeps only the last four.
     const audit = JSON.stringify(await s.select("SELECT * FROM audit_log WHERE table_name = 'employees'"));
     expect(audit).not.toContain('123-45-6789');

@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { build } from 'vite';
-import { launchBrowser, repoRoot, saveScreenshot, startApp, withBusyMachineLimits, type RunningApp } from './harness';
+import { launchBrowser, offerProtectionAsMade, repoRoot, saveScreenshot, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // Fitting reports for print needs real layout, so it runs here in Chromium
 // against the running app. The page exposes nothing of its own code, so the
@@ -75,6 +75,7 @@ describe('print fitting and printing in Chromium', () => {
     // One context, so every tab shares what the first start remembered. The
     // app's content security policy would refuse the scripts the test adds.
     context = await browser.newContext({ viewport: { width: 1400, height: 900 }, bypassCSP: true });
+    await offerProtectionAsMade(context);
     const page = await openApp();
     await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
     await page.getByRole('button', { name: 'Continue without an account' }).click();

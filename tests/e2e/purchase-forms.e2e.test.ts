@@ -207,7 +207,7 @@ describe('purchase forms', () => {
     await s.write({ sql: "DELETE FROM settings WHERE key = 'inventory'" });
   });
 
-  test('an ACH payment waits for a file; the file is refused while company-file protection is off, and nothing is kept', async () => {
+  test('an ACH payment waits for a file; the file is refused while the company file is not protected, and nothing is kept', async () => {
     const { page } = s;
     ids.acme = (await s.ok('new_row_id', { table: 'payees' })) as number;
     await s.write({
@@ -238,7 +238,12 @@ describe('purchase forms', () => {
     const target = `${s.app.home}/vendor-pay.ach`;
     await panel.getByLabel('Path').fill(target);
     await panel.getByRole('button', { name: 'OK' }).click();
-    await dialog.getByText("The ACH file's contents must be encrypted before they're saved.").waitFor();
+    // The file's text is saved only protected: the company is offered
+    // protection, and declining keeps nothing.
+    const protect = page.locator('dialog.protect-dialog');
+    await protect.getByText('SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file to save this one.').waitFor();
+    await protect.getByRole('button', { name: 'Cancel' }).click();
+    await dialog.getByText('SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file first (Settings → Books → Protection).').waitFor();
     expect(await s.select('SELECT COUNT(*) AS n FROM ach_batches')).toEqual([{ n: 0 }]);
     expect(existsSync(target)).toBe(false);
     // The settings were kept for the next try.

@@ -150,9 +150,10 @@ describe('purchases data against a company file', () => {
     const waiting = await achWaiting();
     expect(waiting.map((w) => [w.payment_id, w.amount, w.bills, w.account_id, w.bank_account])).toEqual([[paid, 20000, 'B-17', checking, '12345678']]);
 
-    // Until values can be protected, a file's text is refused and nothing is kept.
+    // In a company not protected, a file's text can't be protected: it is
+    // refused and nothing is kept.
     await expect(recordAchBatch({ accountId: checking, effectiveDate: '2025-04-14', total: 20000, paymentIds: [paid], fileName: 'a.ach', contents: '101 …' }))
-      .rejects.toBe("The ACH file's contents must be encrypted before they're saved.");
+      .rejects.toBe('SSNs, tax IDs and bank account numbers are saved only encrypted. Protect this company file first (Settings → Books → Protection).');
     expect(await achBatches()).toEqual([]);
 
     const [batch] = await books.insert([{

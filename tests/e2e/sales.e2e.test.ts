@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { bundleModule } from './bundle';
-import { bridgeCalls, launchBrowser, startApp, withBusyMachineLimits, type RunningApp } from './harness';
+import { bridgeCalls, launchBrowser, offerProtectionAsMade, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // The sales data layer on a real company file: the page's own modules are
 // bundled from source and run in Chromium against the application in browser
@@ -47,6 +47,7 @@ describe('sales data on a real company', () => {
     db = ((await app.call('current_company')).body as { url: string }).url;
     browser = await launchBrowser(app.home);
     const context = await browser.newContext({ bypassCSP: true });
+    await offerProtectionAsMade(context);
     page = withBusyMachineLimits(await context.newPage());
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');

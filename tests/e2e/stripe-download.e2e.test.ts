@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 import { standInAccountServer } from './accountServer';
 import { bundleModule } from './bundle';
-import { launchBrowser, startApp, withBusyMachineLimits, type RunningApp } from './harness';
+import { launchBrowser, offerProtectionAsMade, startApp, withBusyMachineLimits, type RunningApp } from './harness';
 
 // The online payments download on a real company file: the sales modules run
 // in Chromium against the application in browser mode, so the bank lines,
@@ -57,7 +57,9 @@ describe('the online payments download against the stand-in account server', () 
     await ok('account_sign_in', { email: 'ann@example.com', password: 'correct horse battery' });
     db = ((await app.call('current_company')).body as { url: string }).url;
     browser = await launchBrowser(app.home);
-    page = withBusyMachineLimits(await (await browser.newContext({ bypassCSP: true })).newPage());
+    const context = await browser.newContext({ bypassCSP: true });
+    await offerProtectionAsMade(context);
+    page = withBusyMachineLimits(await context.newPage());
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');
     await page.addScriptTag({ content: code });

@@ -9,7 +9,7 @@ import { frameParts } from '../root/frameParts';
 export function LockedCompanyScreen({ locked }: { locked: Locked }) {
   const [error, setError] = useState<string | null>(null);
   const [unlocking, setUnlocking] = useState(!locked.shared);
-  const { UnlockCompanyDialog, UnlockPromptHost } = frameParts;
+  const { UnlockFileDialog, UnlockFilePrompt } = frameParts;
 
   const open = async (path: string) => {
     try {
@@ -62,8 +62,8 @@ export function LockedCompanyScreen({ locked }: { locked: Locked }) {
           </button>
         )}
       </div>
-      {!locked.shared && unlocking && UnlockCompanyDialog && <UnlockCompanyDialog locked={locked} onClose={unlockClosed} />}
-      {UnlockPromptHost && <UnlockPromptHost />}
+      {!locked.shared && unlocking && UnlockFileDialog && <UnlockFileDialog file={locked} onClose={unlockClosed} />}
+      {UnlockFilePrompt && <UnlockFilePrompt />}
     </GateCard>
   );
 }

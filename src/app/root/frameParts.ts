@@ -13,6 +13,7 @@ import { recordTermsAccepted, TermsCheckbox } from '../../account';
 import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
 import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
+import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -21,8 +22,8 @@ export interface GlobalElementProps {
 }
 
 export interface FrameParts {
-  UnlockCompanyDialog?: ComponentType<{ locked: Locked; onClose: (unlocked: boolean) => void }>;
-  UnlockPromptHost?: ComponentType;
+  UnlockFileDialog?: ComponentType<{ file: Locked; onClose: (unlocked: boolean) => void }>;
+  UnlockFilePrompt?: ComponentType;
   SignInForm?: ComponentType<{
     onSignedIn: (status: AccountStatus) => void;
     startCreating?: boolean;
@@ -41,11 +42,25 @@ export interface FrameParts {
 }
 
 export const frameParts: FrameParts = {
+  UnlockFileDialog,
+  UnlockFilePrompt,
   TermsCheckbox,
   recordTermsAccepted,
   CompanySwitcher,
   NewCompanyStep,
-  // The attachments folder's first-use notice and the drop overlay; once per
-  // start the books are checked and a banner says what it found.
-  globalElements: [OpenedFileHandler, BackupViewBanner, InUseBanner, AttachmentsFolderDialog, DropOverlay, BooksCheckBanner],
+  // The banners of locked and unprotected books and the prompts that unlock
+  // a company file or protect one; the attachments folder's first-use notice
+  // and the drop overlay; once per start the books are checked and a banner
+  // says what it found.
+  globalElements: [
+    OpenedFileHandler,
+    BackupViewBanner,
+    InUseBanner,
+    LockedBanner,
+    ProtectionPrompts,
+    UnlockFilePrompt,
+    AttachmentsFolderDialog,
+    DropOverlay,
+    BooksCheckBanner,
+  ],
 };

@@ -1,12 +1,13 @@
 import { COMPUTER_WORD } from '../format';
 import { maskedNumber } from './sensitiveInputs';
 
-// A protected value that can't be opened on this computer: masked, and not
-// editable until sensitive information is unlocked.
-export function LockedValue({ value, label }: { value: string | null; label: string }) {
+// Shown in place of the input of a value that is still protected because
+// its key isn't on this computer: it can be neither seen nor changed, and
+// saving the form keeps it as it is.
+export function LockedValueInput({ value, label }: { value: string | null; label: string }) {
   return (
     <input
-      className="locked-value"
+      className="locked-input"
       aria-label={label}
       disabled
       value={`${maskedNumber(value) || '••••'}  ·  Locked on this ${COMPUTER_WORD}`}

@@ -1,0 +1,20 @@
+// The hint under the secret field of a locked file's unlock dialog: every way
+// in its lock box offers, in the box's order.
+import type { Locked, LockedHolder } from '../companyData';
+
+function wayIn(holder: LockedHolder): string {
+  if (holder.kind === 'account') return `your Wendrosil password${holder.label ? ` (${holder.label})` : ''}`;
+  if (holder.kind === 'password') return "this file's password";
+  return 'the recovery key (ABCD-EFGH-…)';
+}
+
+function joinedWithOr(phrases: string[]): string {
+  if (phrases.length === 0) return 'its password';
+  if (phrases.length === 1) return phrases[0];
+  return `${phrases.slice(0, -1).join(', ')} or ${phrases[phrases.length - 1]}`;
+}
+
+export function unlockHint(file: Pick<Locked, 'holders'>): string {
+  const text = joinedWithOr((file.holders ?? []).map(wayIn));
+  return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
+}
