@@ -1,9 +1,8 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { setUnlockPrompt, type Locked } from '../companyData';
 import { unlockCompanyFile, unlockHint } from '../secure';
-import { errorText } from '../shell';
 import { COMPUTER_WORD, Dialog, FormError } from '../ui';
-import { SecretField } from './fields';
+import { SecretField, useUnlockSubmit } from './fields';
 import './protection.css';
 
 interface Asking {
@@ -21,22 +20,7 @@ export interface UnlockFileDialogProps {
 export function UnlockFileDialog({ file, onClose }: UnlockFileDialogProps) {
   const [secret, setSecret] = useState('');
   const [remember, setRemember] = useState(!file.ask_each_time);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    setBusy(true);
-    setError(null);
-    try {
-      await unlockCompanyFile(file.path, secret, remember);
-    } catch (e) {
-      setError(errorText(e));
-      setBusy(false);
-      return;
-    }
-    onClose(true);
-  };
+  const { busy, error, submit } = useUnlockSubmit(() => unlockCompanyFile(file.path, secret, remember), () => onClose(true));
 
   return (
     <Dialog open onClose={() => !busy && onClose(false)} className="dialog unlock-dialog" saved>

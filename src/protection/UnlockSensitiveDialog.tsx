@@ -1,30 +1,14 @@
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { secureUnlock } from '../secure';
-import { errorText } from '../shell';
 import { COMPUTER_WORD, Dialog, FormError } from '../ui';
-import { SecretField } from './fields';
+import { SecretField, useUnlockSubmit } from './fields';
 import './protection.css';
 
 // Unlocks the open company's sensitive information on this computer; it
 // works on read-only books too, since nothing in the books changes.
 export function UnlockSensitiveDialog({ onClose }: { onClose: (unlocked: boolean) => void }) {
   const [secret, setSecret] = useState('');
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    setBusy(true);
-    setError(null);
-    try {
-      await secureUnlock(secret);
-    } catch (e) {
-      setError(errorText(e));
-      setBusy(false);
-      return;
-    }
-    onClose(true);
-  };
+  const { busy, error, submit } = useUnlockSubmit(() => secureUnlock(secret), () => onClose(true));
 
   return (
     <Dialog open onClose={() => !busy && onClose(false)} className="dialog unlock-dialog" saved>

@@ -1,9 +1,10 @@
 // Pieces the protection dialogs share: the signed-in account, the choice of
 // how the company unlocks with its password fields, and the field that takes
 // a password or the recovery key.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type FormEvent, type ReactNode } from 'react';
 import { accountStatus, PasswordAgain, PasswordInput, type AccountStatus } from '../account';
 import type { HolderKind } from '../secure';
+import { errorText } from '../shell';
 
 // The online account as it stands, or null until it has answered; an
 // unreadable status counts as nobody signed in.
@@ -103,4 +104,25 @@ export function SecretField({ label, value, onChange, hint, autoFocus = false }:
       {hint && <small className="muted">{hint}</small>}
     </label>
   );
+}
+
+// A dialog's submit that unlocks with the typed secret: busy while the back
+// end works, its refusal shown in the dialog, closed only once unlocked.
+export function useUnlockSubmit(unlock: () => Promise<unknown>, onUnlocked: () => void) {
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    setBusy(true);
+    setError(null);
+    try {
+      await unlock();
+    } catch (e) {
+      setError(errorText(e));
+      setBusy(false);
+      return;
+    }
+    onUnlocked();
+  };
+  return { busy, error, submit };
 }
