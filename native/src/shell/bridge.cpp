@@ -64,9 +64,11 @@ void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args
   };
   if (plugin == "sql") {
     // A query can take a while (until its deadline): it runs on threads of its
-    // own, so neither commands nor the page's SQL queue behind the other.
-    app_.runtime.spawn_page_sql([this, command, args, answer = std::move(answer)]() mutable {
-      answer(app_.sql.handle(command, args));
+    // own, so neither commands nor the page's SQL queue behind the other. It
+    // holds the application, not this bridge: the window and its bridge may be
+    // gone by the time a slow query finishes.
+    app_.runtime.spawn_page_sql([&app = app_, command, args, answer = std::move(answer)]() mutable {
+      answer(app.sql.handle(command, args));
     });
     return;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "lib/app.hpp"
@@ -201,6 +202,26 @@ TEST_F(BridgeWithCompany, RepeatedKeysAreRefusedBeforeAnythingRuns) {
   for (const auto& c : cases) EXPECT_EQ(refused(c.name, c.body), c.failure) << c.body;
   EXPECT_EQ(count("SELECT COUNT(*) FROM payees"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 0);
+}
+
+TEST_F(BridgeWithCompany, APageQueryStillAnswersAfterItsWindowsBridgeIsGone) {
+  // The window's bridge goes with the window while a page query may still be
+  // queued: the query must not reach back into the bridge when it runs.
+  open_company_at(app.root() / "Books" / "Acme.wendrosil");
+  const std::string url = ok("current_company")["url"];
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < lib::TaskRuntime::kPageSqlThreads; ++i) app->runtime.spawn_page_sql([released] { released.wait(); });
+  AnswerCatcher catcher;
+  {
+    auto window_bridge = std::make_unique<shell::Bridge>(*app);
+    window_bridge->call("plugin:sql|select", R"({"db":")" + url + R"(","query":"SELECT 1 AS one","values":[]})", false,
+                        catcher.reply());
+  }
+  release.set_value();
+  auto answer = catcher.wait();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok) << answer->value;
 }
 
 }  // namespace
