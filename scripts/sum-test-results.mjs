@@ -1,6 +1,6 @@
 // Sums the suites' results into the closing line "N passed, N failed".
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 
 const [dir, failedSuites] = process.argv.slice(2);
 let passed = 0;
@@ -61,6 +61,22 @@ for (const name of ['unit.json', 'e2e.json']) {
   const report = JSON.parse(readFileSync(file, 'utf8'));
   passed += report.numPassedTests ?? 0;
   failed += report.numFailedTests ?? 0;
+  printFailedVitestTests(report);
+}
+
+// Names each failed test of a vitest report, with the first line of its
+// failure, so a run's last lines say what to look at.
+function printFailedVitestTests(report) {
+  for (const file of report.testResults ?? []) {
+    const where = relative(process.cwd(), file.name ?? '');
+    for (const test of file.assertionResults ?? []) {
+      if (test.status !== 'failed') continue;
+      const firstLine = String(test.failureMessages?.[0] ?? '').split('\n')[0];
+      console.log(`failed: ${where} > ${test.fullName}: ${firstLine}`);
+    }
+    if (file.status === 'failed' && !(file.assertionResults ?? []).some((test) => test.status === 'failed'))
+      console.log(`failed: ${where}: ${String(file.message ?? '').split('\n')[0]}`);
+  }
 }
 
 // A suite that failed without reporting a failed test (a crash, a build error)
