@@ -39,6 +39,17 @@ timed() {
   return $status
 }
 
+# ctest starts the longest tests first when it knows their times from an
+# earlier run, so no long test is left running alone at the end while the other
+# cores wait. A fresh clone has no earlier run: it starts from the times kept in
+# tests/test-costs/ (refreshed by copying a build's
+# Testing/Temporary/CTestCostData.txt there). ctest keeps its own after that.
+seed_test_costs() {
+  local file="$1/Testing/Temporary/CTestCostData.txt"
+  [ -f "$file" ] && return
+  mkdir -p "$(dirname "$file")" && cp "tests/test-costs/$2.txt" "$file"
+}
+
 failed_suites() { awk '$3 != 0' "$results/times" 2>/dev/null | wc -l; }
 
 print_times() {
@@ -81,6 +92,7 @@ sanitized_suites() {
   # A finding stops the test's process, so that test fails.
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   rm -rf "$sanitize_build/test-reports"
+  seed_test_costs "$sanitize_build" sanitizer
   timed sanitizer env ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
@@ -127,6 +139,7 @@ fi
 # Each native test process gets its own temporary home (test_main.cpp).
 echo "== native tests"
 rm -rf "$build/test-reports"
+seed_test_costs "$build" native
 timed native ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$test_jobs" -LE reliability \
   >"$results/ctest.txt" 2>&1
 cat "$results/ctest.txt"
