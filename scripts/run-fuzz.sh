@@ -18,9 +18,10 @@ if [ "$count" -eq 0 ]; then echo "no fuzz targets"; exit 0; fi
 each=$seconds
 if [ "$share" = "--share" ]; then each=$(( seconds / count )); [ "$each" -lt 5 ] && each=5; fi
 
-passed=0
-failed=0
-for target in $targets; do
+# One target's run; its result line goes to <folder>/last-run.result, the
+# first word "ok" or "found".
+fuzz_one() {
+  local target=$1 folder log status runs
   folder="$build/fuzz/$target"
   mkdir -p "$folder/corpus"
   log="$folder/last-run.log"
@@ -29,13 +30,34 @@ for target in $targets; do
   status=$?
   runs=$(grep -oE '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
   if [ $status -eq 0 ]; then
+    echo "ok fuzz $target: ${each}s, $runs inputs, nothing found" >"$folder/last-run.result"
+  else
+    { echo "found fuzz $target: FOUND a fault (exit $status); the input is in $folder, the log:"
+      grep -E 'ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==' "$log" | head -20; } >"$folder/last-run.result"
+  fi
+}
+
+# Each target uses one core: as many run at once as there are cores, so the
+# run takes its share of the time and not the whole of it on one core.
+jobs=$(nproc)
+running=0
+for target in $targets; do
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+passed=0
+failed=0
+for target in $targets; do
+  result="$build/fuzz/$target/last-run.result"
+  if head -1 "$result" 2>/dev/null | grep -q '^ok '; then
     passed=$((passed + 1))
-    echo "fuzz $target: ${each}s, $runs inputs, nothing found"
   else
     failed=$((failed + 1))
-    echo "fuzz $target: FOUND a fault (exit $status); the input is in $folder, the log:"
-    grep -E 'ERROR|SUMMARY|runtime error|Test unit written|==[0-9]+==' "$log" | head -20
   fi
+  sed '1s/^[a-z]* //' "$result" 2>/dev/null || echo "fuzz $target: did not run"
 done
 echo "$passed passed, $failed failed" >"$build/fuzz/last-run.counts"
 [ $failed -eq 0 ]
