@@ -95,7 +95,7 @@ json Client::send(const std::string& method, const std::string& path, const std:
   std::fprintf(stderr, "The card processor refused %s %s with %d: %s\n", method.c_str(),
                path.substr(0, path.find('?')).c_str(), result->status, reason.c_str());
   if (result->status == 401 || result->status == 403)
-    throw ProcessorError("Stripe refused this server's key. The server's operator needs to check it.", result->status);
+    throw ProcessorError("Stripe refused this server's key. The server's operator needs to check it.", 502);
   if (result->status >= 500 || reason.empty())
     throw ProcessorError("Stripe had a problem. Try again in a few minutes.", result->status);
   const bool ends_sentence = reason.back() == '.' || reason.back() == '!' || reason.back() == '?';
