@@ -118,6 +118,14 @@ TEST_P(ServerPayments, ACompanysConnectionIsItsOwnersOnly) {
   EXPECT_EQ(server_testing::error_text(call("POST", "/api/stripe/connect", json::object(), ann), "company_ref"),
             texts::kSayWhichCompany);
   EXPECT_EQ(get("/api/stripe/status?company_ref=a%20b", ann).status, 422);
+
+  // A deleted account leaves no connection behind: the company is free again.
+  links(ann, {link(7, 6000)});
+  call("POST", "/api/stripe/claims", ref_body({{"device", "laptop"}, {"items", {"txn_1"}}}), ann);
+  ASSERT_EQ(call("DELETE", "/api/me", {{"password", "key-of-ann"}}, ann).status, 200);
+  for (const char* table : {"payment_connections", "pay_links", "payment_claims"})
+    EXPECT_EQ(server_->store().inspect(std::string("SELECT COUNT(*) FROM ") + table).at(0).integer(0), 0) << table;
+  EXPECT_EQ(call("POST", "/api/stripe/connect", ref_body(), bob).status, 200);
 }
 
 TEST_P(ServerPayments, PayLinksAreMadeOncePerAmountAndStopWhenTheInvoiceIsPaid) {
