@@ -1,5 +1,7 @@
 // wendrosil-server: the account server the desktop program signs in to.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,10 @@
 #include "run/run_server.hpp"
 
 int main(int argc, char** argv) {
-  const options::Parsed parsed = options::parse(std::vector<std::string>(argv + 1, argv + argc));
+  const char* environment_key = std::getenv("WENDROSIL_STRIPE_KEY");
+  const options::Parsed parsed =
+      options::parse(std::vector<std::string>(argv + 1, argv + argc),
+                     environment_key ? std::optional<std::string>(environment_key) : std::nullopt);
   if (!parsed.options) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return 2;

@@ -1,5 +1,4 @@
-// Sales tax from the operator's rate table, and the online-payment routes
-// as a server without a card processor answers them.
+// Sales tax from the operator's rate table.
 #include "api/input.hpp"
 #include "api/service.hpp"
 #include "api/texts.hpp"
@@ -56,12 +55,5 @@ Reply Service::calculate_tax(Call& call) {
   }
   return {200, {{"state", state}, {"lines", rated}}};
 }
-
-// Without a card processor nothing is ever connected.
-Reply Service::payments_status(Call&) {
-  return {200, {{"connected", false}, {"configured", false}, {"connected_at", nullptr}, {"error", nullptr}}};
-}
-
-Reply Service::payments_disconnect(Call&) { return {200, json::object()}; }
 
 }  // namespace api

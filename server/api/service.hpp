@@ -8,9 +8,11 @@
 // two-step code, and handing out tokens. The routes themselves are in
 // auth_routes.cpp (signing in, up and out, resets), me_routes.cpp (the
 // signed-in account), other_routes.cpp (feedback, interests, what this
-// server doesn't offer) and sales_routes.cpp (sales tax, online payments).
+// server doesn't offer), sales_routes.cpp (sales tax) and payment_routes.cpp
+// (online payments through the card processor).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "mail/mailer.hpp"
 #include "security/passwords.hpp"
 #include "store/store.hpp"
+#include "stripe/client.hpp"
 #include "tax/rate_table.hpp"
 
 namespace api {
@@ -34,6 +37,7 @@ struct Request {
   std::string body;
   std::string address;        // the client's IP address
   std::string authorization;  // the Authorization header, empty when none
+  std::map<std::string, std::string> query;  // the query's fields, decoded
 };
 
 struct Reply {
@@ -45,6 +49,14 @@ struct Settings {
   std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
   // The operator's sales-tax rates; none: the server doesn't offer them.
   const tax::RateTable* tax_rates = nullptr;
+  // The card processor, reached with the operator's key; none: online
+  // payments are never connected.
+  const stripe::Client* payments = nullptr;
+  // Where the processor sends people back after setting their account up
+  // (its `return_url`), and where it sends them when the set-up link has
+  // expired (`refresh_url`).
+  std::string payments_return_url;
+  std::string payments_refresh_url;
 };
 
 // The limits, and the window they are counted in.
@@ -61,6 +73,13 @@ class Service {
           Settings settings);
 
   Reply handle(const Request& request);
+
+  // The processor's return and refresh addresses, once the server's own
+  // address is known (before it serves).
+  void set_payment_pages(std::string return_url, std::string refresh_url) {
+    settings_.payments_return_url = std::move(return_url);
+    settings_.payments_refresh_url = std::move(refresh_url);
+  }
 
   // Clears expired tokens, codes and counted events (run now and then).
   void forget_expired();
@@ -111,8 +130,21 @@ class Service {
   Reply not_offered(Call& call);
   // sales_routes.cpp
   Reply calculate_tax(Call& call);
+  // payment_routes.cpp
   Reply payments_status(Call& call);
+  Reply payments_connect(Call& call);
   Reply payments_disconnect(Call& call);
+  Reply put_pay_links(Call& call);
+  Reply payments_activity(Call& call);
+  Reply claim_payments(Call& call);
+  Reply finish_payment_claims(Call& call);
+  // The company's connection that a payment route acts on, when the caller
+  // may act on it; otherwise the refusal.
+  struct Connected {
+    std::optional<store::PaymentConnection> connection;
+    std::optional<Reply> refusal;
+  };
+  Connected payment_connection_for(const Call& call, bool must_exist);
 
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);

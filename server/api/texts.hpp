@@ -34,6 +34,17 @@ inline constexpr const char* kNeedsStateAndZip =
     "The address the goods go to needs a two-letter state and a 5-digit ZIP code.";
 inline constexpr const char* kLinesNotReadable = "The lines to tax aren't in the form this server reads.";
 
+// Online payments.
+inline constexpr const char* kSayWhichCompany = "Say which company this is for.";
+inline constexpr const char* kConnectedByAnother =
+    "Another Wendrosil account connected Stripe for this company. Ask its owner to disconnect it first.";  // 403
+inline constexpr const char* kNotConnected = "Stripe isn't connected for this company.";  // 409
+inline constexpr const char* kChooseHowToPay = "Choose card, bank or both for customers to pay by.";
+inline constexpr const char* kLinksNotReadable = "The pay links asked for aren't in the form this server reads.";
+inline constexpr const char* kActivityNotReadable = "Say from when (and before when) to fetch the Stripe activity.";
+inline constexpr const char* kClaimsNotReadable = "The items to claim aren't in the form this server reads.";
+inline constexpr const char* kAccountRejected = "Stripe turned this account down. Contact Stripe's support.";
+
 // Requests that aren't the client's.
 inline constexpr const char* kSignInAgain = "Sign in again.";  // status 401
 inline constexpr const char* kNoSuchRoute = "There's no such route on this server.";

@@ -34,6 +34,14 @@ void log_request(const httplib::Request& request, int status, std::chrono::stead
 
 std::string message_body(const std::string& text) { return nlohmann::json{{"message", text}}.dump(); }
 
+std::string page(const std::string& title, const std::string& text) {
+  return "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+         "</title><meta name=\"viewport\" content=\"width=device-width\"></head>\n"
+         "<body style=\"font: 16px system-ui, sans-serif; max-width: 32em; margin: 4em auto; padding: 0 1em\">"
+         "<h1 style=\"font-size: 1.4em\">" +
+         title + "</h1><p>" + text + "</p></body></html>\n";
+}
+
 }  // namespace
 
 std::string address_text(const std::string& host, int port) {
@@ -56,13 +64,27 @@ Listener::Listener(api::Service& service, const tls::CertificateFiles& certifica
   auto handle = [this](const httplib::Request& request, httplib::Response& response) {
     const auto started = std::chrono::steady_clock::now();
     const api::Reply reply = service_.handle(
-        {request.method, request.path, request.body, request.remote_addr, request.get_header_value("Authorization")});
+        {request.method, request.path, request.body, request.remote_addr, request.get_header_value("Authorization"),
+         std::map<std::string, std::string>(request.params.begin(), request.params.end())});
     response.status = reply.status;
     if (!reply.body.is_null())
       response.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                            "application/json");
     log_request(request, reply.status, std::chrono::steady_clock::now() - started);
   };
+  // The processor's return pages come before the API's catch-all.
+  server_->Get(kPaymentsReturnPage, [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(page("Stripe is set up", "You can close this page and go back to Wendrosil: it notices the "
+                                                  "connection within a few seconds."),
+                         "text/html; charset=utf-8");
+    log_request(request, 200, {});
+  });
+  server_->Get(kPaymentsRefreshPage, [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(page("This link has expired", "Go back to Wendrosil and choose Connect Stripe again to "
+                                                       "carry on setting up."),
+                         "text/html; charset=utf-8");
+    log_request(request, 200, {});
+  });
   const char* any = "/.*";
   server_->Get(any, handle);
   server_->Post(any, handle);

@@ -15,6 +15,12 @@ class SSLServer;
 
 namespace http {
 
+// The pages the card processor sends people back to after they set up (or
+// couldn't finish setting up) their account: plain pages saying to go back
+// to the app, which notices the connection by itself.
+inline constexpr const char* kPaymentsReturnPage = "/stripe/return";
+inline constexpr const char* kPaymentsRefreshPage = "/stripe/refresh";
+
 class Listener {
  public:
   // `threads` requests at a time: a kept-alive connection holds its thread

@@ -1,6 +1,7 @@
 #include "options/options.hpp"
 
 #include <charconv>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -18,6 +19,14 @@ std::optional<std::int64_t> whole_number(const std::string& text) {
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The key goes to the processor's address only over TLS, or to this machine.
+std::string stripe_api_error(const std::string& url) {
+  if (starts_with(url, "https://") && url.size() > 8) return "";
+  for (const char* local : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"})
+    if (starts_with(url, local)) return "";
+  return "--stripe-api needs an https:// address (plain http:// only to 127.0.0.1 or localhost).";
+}
 
 using Setter = std::function<std::string(Options&, const std::string&)>;
 
@@ -53,6 +62,27 @@ const std::map<std::string, Setter>& setters() {
          return std::string();
        }},
       {"--tax-rates", [](Options& o, const std::string& v) { o.tax_rates = v; return std::string(); }},
+      {"--stripe-key",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--stripe-key needs the key.");
+         o.stripe_key = v;
+         return std::string();
+       }},
+      {"--stripe-key-file", [](Options& o, const std::string& v) { o.stripe_key_file = v; return std::string(); }},
+      {"--stripe-api",
+       [](Options& o, const std::string& v) {
+         o.stripe_api = v;
+         while (!o.stripe_api.empty() && o.stripe_api.back() == '/') o.stripe_api.pop_back();
+         return stripe_api_error(o.stripe_api);
+       }},
+      {"--public-url",
+       [](Options& o, const std::string& v) {
+         if (!starts_with(v, "https://") || v.size() <= 8)
+           return std::string("--public-url needs the https:// address people reach this server at.");
+         o.public_url = v;
+         while (o.public_url->back() == '/') o.public_url->pop_back();
+         return std::string();
+       }},
   };
   return table;
 }
@@ -61,7 +91,7 @@ Parsed failed(std::string error) { return {std::nullopt, std::move(error)}; }
 
 }  // namespace
 
-Parsed parse(const std::vector<std::string>& arguments) {
+Parsed parse(const std::vector<std::string>& arguments, const std::optional<std::string>& environment_key) {
   Options options;
   bool has_data = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -80,7 +110,29 @@ Parsed parse(const std::vector<std::string>& arguments) {
   if (options.cert.has_value() != options.key.has_value())
     return failed("--cert and --key go together: give both or neither.");
   if (options.host.empty()) return failed("--host needs an address.");
+  if (options.stripe_key && options.stripe_key_file)
+    return failed("Give the Stripe key once: --stripe-key or --stripe-key-file.");
+  if (!options.stripe_key && !options.stripe_key_file && environment_key && !environment_key->empty())
+    options.stripe_key = *environment_key;
   return {options, ""};
+}
+
+std::optional<std::string> stripe_key_of(const Options& options, std::string& error) {
+  if (options.stripe_key) return options.stripe_key;
+  if (!options.stripe_key_file) return std::nullopt;
+  std::ifstream in(*options.stripe_key_file);
+  std::string line;
+  if (!in || !std::getline(in, line)) {
+    error = "Couldn't read the Stripe key from " + options.stripe_key_file->string() + ".";
+    return std::nullopt;
+  }
+  const auto first = line.find_first_not_of(" \t\r");
+  const auto last = line.find_last_not_of(" \t\r");
+  if (first == std::string::npos) {
+    error = "The first line of " + options.stripe_key_file->string() + " should be the Stripe key.";
+    return std::nullopt;
+  }
+  return line.substr(first, last - first + 1);
 }
 
 std::string usage() {
@@ -94,7 +146,12 @@ std::string usage() {
          "  --sendmail PATH         also hand every e-mail to this program, run as PATH -t\n"
          "  --token-lifetime S      seconds a sign-in lasts after its last use (default 30 days)\n"
          "  --database URL          keep everything in PostgreSQL (postgresql://...) instead of DIR/server.db\n"
-         "  --tax-rates FILE        the sales-tax rates /api/tax/calculate answers from (see the README)\n";
+         "  --tax-rates FILE        the sales-tax rates /api/tax/calculate answers from (see the README)\n"
+         "  --stripe-key-file FILE  online payments through Stripe with the secret key on the file's first line\n"
+         "                          (or --stripe-key KEY, or the environment variable WENDROSIL_STRIPE_KEY)\n"
+         "  --stripe-api URL        Stripe's API address (default https://api.stripe.com)\n"
+         "  --public-url URL        the https:// address people reach this server at (default: the one it\n"
+         "                          listens on), for the page Stripe sends them back to\n";
 }
 
 }  // namespace options

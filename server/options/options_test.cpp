@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "options/options.hpp"
 
 namespace options {
@@ -43,12 +46,51 @@ TEST(ServerOptions, RefusesWithOneSentence) {
       {{"--data", "d", "--database", "mysql://x"},
        "--database needs a PostgreSQL address starting with postgresql://."},
       {{"--data", "d", "--verbose"}, "Unknown option --verbose (see --help)."},
+      {{"--data", "d", "--stripe-api", "http://api.stripe.com"},
+       "--stripe-api needs an https:// address (plain http:// only to 127.0.0.1 or localhost)."},
+      {{"--data", "d", "--stripe-key", "sk_1", "--stripe-key-file", "k"},
+       "Give the Stripe key once: --stripe-key or --stripe-key-file."},
+      {{"--data", "d", "--public-url", "http://books.example"},
+       "--public-url needs the https:// address people reach this server at."},
   };
   for (const auto& c : cases) {
     const auto parsed = parse(c.arguments);
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.error, c.error);
   }
+}
+
+TEST(ServerOptions, TheStripeKeyComesFromAFileTheCommandLineOrTheEnvironment) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "wendrosil-options-test-key";
+  {
+    std::ofstream out(file);
+    out << "  sk_test_from_file \nsecond line\n";
+  }
+  std::string error;
+  auto parsed = parse({"--data", "d", "--stripe-key-file", file.string()}, std::string("sk_test_env"));
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), "sk_test_from_file");
+  EXPECT_EQ(error, "");
+  parsed = parse({"--data", "d", "--stripe-api", "http://127.0.0.1:4242/"}, std::string("sk_test_env"));
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), "sk_test_env");
+  EXPECT_EQ(parsed.options->stripe_api, "http://127.0.0.1:4242");
+  parsed = parse({"--data", "d", "--stripe-key", "sk_test_line"}, std::string("sk_test_env"));
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), "sk_test_line");
+  parsed = parse({"--data", "d"});
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), std::nullopt);
+  EXPECT_EQ(parsed.options->stripe_api, "https://api.stripe.com");
+
+  {
+    std::ofstream out(file);
+    out << "\n";
+  }
+  parsed = parse({"--data", "d", "--stripe-key-file", file.string()});
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), std::nullopt);
+  EXPECT_EQ(error, "The first line of " + file.string() + " should be the Stripe key.");
+  std::filesystem::remove(file);
+  error.clear();
+  EXPECT_EQ(stripe_key_of(*parsed.options, error), std::nullopt);
+  EXPECT_EQ(error, "Couldn't read the Stripe key from " + file.string() + ".");
 }
 
 TEST(ServerOptions, HelpNeedsNothingElse) {

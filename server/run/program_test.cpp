@@ -14,6 +14,7 @@
 #include "api/texts.hpp"
 #include "testing/https_client.hpp"
 #include "testing/postgres_cluster.hpp"
+#include "testing/processor_stand_in.hpp"
 #include "testing/server_process.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/test_server.hpp"
@@ -39,6 +40,38 @@ std::string sign_up(const HttpsClient& client, const std::filesystem::path& data
                                        {"email_code", mails.empty() ? "" : mails.back().code}});
   EXPECT_EQ(answer.status, 200) << answer.body;
   return answer.body.value("token", "");
+}
+
+TEST(ServerProgram, OnlinePaymentsWithTheKeyFromAFileSendPeopleBackToItsOwnPage) {
+  server_testing::ProcessorStandIn processor;
+  const auto folder = testing_support::make_temp_dir("server");
+  const auto data = folder / "data";
+  {
+    std::ofstream key(folder / "stripe-key");
+    key << server_testing::ProcessorStandIn::kKey << "\n";
+  }
+  ServerProcess server({"--data", data.string(), "--port", "0", "--stripe-key-file", (folder / "stripe-key").string(),
+                        "--stripe-api", processor.url()});
+  ASSERT_TRUE(server.start()) << server.error_output();
+  const HttpsClient client(server.first_line(), data / "cert.pem");
+  const std::string token = sign_up(client, data, "ann@example.com");
+  const auto connected = client.call("POST", "/api/stripe/connect", json{{"company_ref", "ref-1"}}, token);
+  EXPECT_EQ(connected.status, 200) << connected.body;
+  const auto links = processor.requests_to("POST", "/v1/account_links");
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].field("return_url"), server.first_line() + "/stripe/return");
+  EXPECT_EQ(links[0].field("refresh_url"), server.first_line() + "/stripe/refresh");
+  EXPECT_EQ(client.call("GET", "/stripe/return").status, 200);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  // Neither the log nor the database holds the key.
+  EXPECT_EQ(server.error_output().find(server_testing::ProcessorStandIn::kKey), std::string::npos);
+  EXPECT_EQ(file_text(data / "server.db").find(server_testing::ProcessorStandIn::kKey), std::string::npos);
+
+  ServerProcess missing_key({"--data", data.string(), "--port", "0", "--stripe-key-file", (folder / "none").string()});
+  EXPECT_FALSE(missing_key.start());
+  EXPECT_NE(missing_key.error_output().find("Couldn't read the Stripe key from " + (folder / "none").string() + "."),
+            std::string::npos)
+      << missing_key.error_output();
 }
 
 TEST(ServerProgram, PrintsItsAddressServesAndStopsCleanlyOnSigterm) {

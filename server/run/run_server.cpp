@@ -16,6 +16,7 @@
 #include "security/passwords.hpp"
 #include "security/secrets.hpp"
 #include "store/store.hpp"
+#include "stripe/client.hpp"
 #include "tax/rate_table.hpp"
 #include "tls/certificate.hpp"
 
@@ -116,18 +117,28 @@ int run_server(const options::Options& options) {
     tax_rates = std::move(read.table);
   }
 
+  std::string key_error;
+  const std::optional<std::string> stripe_key = options::stripe_key_of(options, key_error);
+  if (!key_error.empty()) return fail(key_error);
+  std::optional<stripe::Client> payments;
+  if (stripe_key) payments.emplace(stripe::ClientSettings{*stripe_key, options.stripe_api});
+
   std::string store_error;
   auto store = open_store(options, store_error);
   if (!store) return fail(store_error);
   mail::Mailer mailer(options.data / "outbox", options.sendmail);
   security::PasswordHasher hasher(security::usable_processors());
-  api::Service service(*store, mailer, hasher, api::system_clock_ms,
-                       {options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr});
 
+  // The service needs the pages' address, which needs the port: bind first.
+  api::Settings settings{options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr,
+                         payments ? &*payments : nullptr, "", ""};
+  api::Service service(*store, mailer, hasher, api::system_clock_ms, settings);
   http::Listener listener(service, certificate, kRequestThreads);
   if (!listener.valid()) return fail("Couldn't load the certificate " + certificate.cert.string() + " and its key.");
   const int port = listener.bind(options.host, options.port);
   if (port < 0) return fail("Couldn't listen on " + http::address_text(options.host, options.port) + ".");
+  const std::string public_url = options.public_url.value_or(http::address_text(options.host, port));
+  service.set_payment_pages(public_url + http::kPaymentsReturnPage, public_url + http::kPaymentsRefreshPage);
   std::printf("%s\n", http::address_text(options.host, port).c_str());
   std::fflush(stdout);
 

@@ -164,6 +164,69 @@ CREATE TABLE feedback (
   created_at BIGINT NOT NULL
 );
 )sql"},
+      // Online payments: each company's connected processor account, the pay
+      // links made for its invoices and the downloaded items claimed by its
+      // computers. Connections, links and claims are kept per company
+      // reference; a connection belongs to the account that made it.
+      {2,
+       R"sql(
+CREATE TABLE payment_connections (
+  company_ref TEXT PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  account TEXT NOT NULL,
+  connected_at INTEGER,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX payment_connections_by_user ON payment_connections(user_id);
+CREATE TABLE pay_links (
+  company_ref TEXT NOT NULL REFERENCES payment_connections(company_ref) ON DELETE CASCADE,
+  invoice_id INTEGER NOT NULL,
+  link_id TEXT,
+  url TEXT NOT NULL,
+  amount_cents INTEGER NOT NULL,
+  methods TEXT NOT NULL,
+  pending INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY (company_ref, invoice_id)
+);
+CREATE TABLE payment_claims (
+  company_ref TEXT NOT NULL REFERENCES payment_connections(company_ref) ON DELETE CASCADE,
+  item_id TEXT NOT NULL,
+  device TEXT NOT NULL,
+  claimed_at INTEGER NOT NULL,
+  done_at INTEGER,
+  PRIMARY KEY (company_ref, item_id)
+);
+)sql",
+       R"sql(
+CREATE TABLE payment_connections (
+  company_ref TEXT PRIMARY KEY,
+  user_id BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  account TEXT NOT NULL,
+  connected_at BIGINT,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX payment_connections_by_user ON payment_connections(user_id);
+CREATE TABLE pay_links (
+  company_ref TEXT NOT NULL REFERENCES payment_connections(company_ref) ON DELETE CASCADE,
+  invoice_id BIGINT NOT NULL,
+  link_id TEXT,
+  url TEXT NOT NULL,
+  amount_cents BIGINT NOT NULL,
+  methods TEXT NOT NULL,
+  pending INTEGER NOT NULL DEFAULT 0,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY (company_ref, invoice_id)
+);
+CREATE TABLE payment_claims (
+  company_ref TEXT NOT NULL REFERENCES payment_connections(company_ref) ON DELETE CASCADE,
+  item_id TEXT NOT NULL,
+  device TEXT NOT NULL,
+  claimed_at BIGINT NOT NULL,
+  done_at BIGINT,
+  PRIMARY KEY (company_ref, item_id)
+);
+)sql"},
   };
   return list;
 }

@@ -72,7 +72,11 @@ void Store::delete_user(std::int64_t user_id) {
   in_transaction(*connection, [&] {
     // Named one by one as well as by the foreign keys' cascade: an SQLite
     // connection opened elsewhere without foreign keys on still leaves nothing.
-    for (const char* table : {"tokens", "codes", "backup_codes", "account_keys", "interests"})
+    for (const char* table : {"pay_links", "payment_claims"})
+      connection->execute(std::string("DELETE FROM ") + table +
+                              " WHERE company_ref IN (SELECT company_ref FROM payment_connections WHERE user_id = $1)",
+                          {user_id});
+    for (const char* table : {"tokens", "codes", "backup_codes", "account_keys", "interests", "payment_connections"})
       connection->execute(std::string("DELETE FROM ") + table + " WHERE user_id = $1", {user_id});
     connection->execute("UPDATE feedback SET user_id = NULL WHERE user_id = $1", {user_id});
     connection->execute("DELETE FROM users WHERE id = $1", {user_id});

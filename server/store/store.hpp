@@ -50,6 +50,24 @@ struct RelockedKeys {
   std::optional<std::string> pq_private_key_locked;
 };
 
+// A company's connected account at the card processor.
+struct PaymentConnection {
+  std::string company_ref;
+  std::int64_t user_id = 0;  // the Wendrosil account that connected it
+  std::string account;       // the processor's id of the connected account
+  std::optional<std::int64_t> connected_at;  // Unix seconds, once set up
+};
+
+// The pay link of one invoice.
+struct PayLink {
+  std::int64_t invoice_id = 0;
+  std::optional<std::string> link_id;  // the processor's id; none when nothing is owed
+  std::string url;
+  std::int64_t amount_cents = 0;
+  std::string methods;  // the payment methods offered, joined by ","
+  bool pending = false;  // a payment is on its way
+};
+
 enum class CodePurpose { confirm_email, reset_password };
 
 struct StoredCode {
@@ -148,6 +166,30 @@ class Store {
   std::vector<std::string> interests(std::int64_t user_id);
   void add_interest(std::int64_t user_id, const std::string& feature, std::int64_t now);
   void remove_interest(std::int64_t user_id, const std::string& feature);
+
+  // --- Online payments
+  std::optional<PaymentConnection> payment_connection(const std::string& company_ref);
+  // Keeps the account as the company's connection, unless the company has
+  // one already (false then).
+  bool add_payment_connection(const std::string& company_ref, std::int64_t user_id, const std::string& account,
+                              std::int64_t now);
+  // Notes when the account was first seen set up (kept after that).
+  void mark_payment_connected(const std::string& company_ref, std::int64_t at_seconds);
+  // Forgets the connection with its links and claims.
+  void remove_payment_connection(const std::string& company_ref);
+  std::vector<PayLink> pay_links(const std::string& company_ref);
+  std::optional<PayLink> pay_link(const std::string& company_ref, std::int64_t invoice_id);
+  void put_pay_link(const std::string& company_ref, const PayLink& link, std::int64_t now);
+  void set_pay_link_pending(const std::string& company_ref, std::int64_t invoice_id, bool pending);
+  // Grants `device` the items nobody else is recording: those never claimed,
+  // those it claimed itself, and those another computer claimed before
+  // `stale_before` without finishing. Finished items are never granted again.
+  std::vector<std::string> claim_items(const std::string& company_ref, const std::string& device,
+                                       const std::vector<std::string>& items, std::int64_t now,
+                                       std::int64_t stale_before);
+  // Marks the device's claimed items recorded.
+  void finish_claims(const std::string& company_ref, const std::string& device,
+                     const std::vector<std::string>& items, std::int64_t now);
 
   void add_feedback(std::optional<std::int64_t> user_id, const std::optional<std::string>& email,
                     const std::string& message, const std::optional<std::string>& version,

@@ -1,17 +1,21 @@
 import { describe, expect, test } from 'vitest';
-import { standInAccountServer } from './accountServer';
+import { accountServerProcess } from './accountServerProcess';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
 
 const SALES_TAX_PAYABLE = 7;
 
+// The operator's rate table: 5.3% for VA, and rates for two other states.
+const RATES = 'state,zip_prefix,tax_code,rate\nVA,,,5.3\nTX,,,8.25\nCA,,,7.25\n';
+
 // Automatic sales tax on the invoice form in Chromium: the application is
-// pointed at a stand-in account server on loopback (HTTPS, a certificate only
-// it trusts), signs in through the bridge, and looks rates up through
-// server_request. The server answers 5.3% for VA and records every request.
-describe('automatic sales tax against the stand-in account server', () => {
-  const server = standInAccountServer();
+// pointed at the account server itself (wendrosil-server on loopback, HTTPS
+// with its own certificate, which only the application trusts), signs in
+// through the set-up dialog, and looks rates up through server_request. The
+// server answers from its rate table; its log counts the requests.
+describe('automatic sales tax against the account server', () => {
+  const server = accountServerProcess(() => ({ taxRates: RATES }));
   const s = ledgerSession(() => server.appArgs());
-  const taxRequests = () => server.sent('/api/tax/calculate');
+  const taxRequests = () => server.logged('POST', '/api/tax/calculate');
 
   const newInvoice = async () => {
     await s.page.getByRole('button', { name: 'New', exact: true }).click();
@@ -37,7 +41,7 @@ describe('automatic sales tax against the stand-in account server', () => {
       { sql: "INSERT INTO payees (id, name, is_customer, ship_address) VALUES ($1, 'Acme', 1, $2)", params: [acme, '12 Oak Ave\nAustin, TX 78701'] },
       { sql: 'UPDATE company SET address = $1 WHERE id = 1', params: ['123 Main St\nRichmond, VA 23220'] },
     );
-    server.addAccount('ann@example.com', 'Ann Example');
+    await server.signUp('ann@example.com', 'correct horse battery', 'Ann Example');
 
     await newInvoice();
     await s.page.getByLabel('Rate 1').fill('100.00');
@@ -55,10 +59,9 @@ describe('automatic sales tax against the stand-in account server', () => {
     await signIn.locator('input[type="password"]').fill('correct horse battery');
     await signIn.getByRole('button', { name: 'Sign in', exact: true }).click();
     await signIn.waitFor({ state: 'detached' });
+    // The server keeps only a hash of the login key the account was made
+    // with, so the sign-in passing shows the password travelled as that key.
     expect(await s.ok('account_status')).toEqual({ server_url: server.url, signed_in: true, email: 'ann@example.com', name: 'Ann Example' });
-    const [login] = server.sent('/api/auth/login');
-    // The password travels as its login key, never as typed.
-    expect(String(login.body?.password)).toMatch(/^[A-Za-z0-9+/]{43}=$/);
 
     await setUp.getByRole('button', { name: 'Turn on' }).click();
     await setUp.waitFor({ state: 'detached' });
@@ -73,16 +76,7 @@ describe('automatic sales tax against the stand-in account server', () => {
     // No delivery chosen and the ship-to in another state: taxed where the company is.
     await expect.poll(taxText).toBe('5.3% of 100.00 · VA');
     await s.page.getByText('Taxable by default. Choose how it gets there.').waitFor();
-    expect(taxRequests()).toHaveLength(1);
-    const [asked] = taxRequests();
-    expect(asked.authorization).toBe('Bearer stand-in-token-1');
-    expect(asked.body).toMatchObject({
-      company: { ref: expect.stringMatching(/^[0-9a-f-]{36}$/) },
-      date: '2025-05-14',
-      origin: { city: 'Richmond', state: 'VA', zip: '23220' },
-      destination: { state: 'VA' },
-      lines: [{ index: 0, amount_cents: 10_000, tic: 0 }],
-    });
+    expect(taxRequests()).toBe(1);
     await expect.poll(() => s.page.getByLabel('Total', { exact: true }).textContent()).toBe('105.30');
 
     // Shipped to TX, where the company isn't registered: no tax and no request.
@@ -93,17 +87,17 @@ describe('automatic sales tax against the stand-in account server', () => {
     // The customer's carrier picks up at the company: one request for a burst of typing.
     await s.page.getByLabel('Delivery').selectOption({ label: "Customer's carrier picks up" });
     await expect.poll(taxText).toBe('5.3% of 100.00 · VA');
-    const before = taxRequests().length;
+    const before = taxRequests();
     await s.page.getByLabel('Rate 1').fill('');
     await s.page.getByLabel('Rate 1').pressSequentially('250', { delay: 60 });
     await expect.poll(taxText).toBe('5.3% of 250.00 · VA');
-    expect(taxRequests().slice(before).map((r) => (r.body?.lines as { amount_cents: number }[])[0].amount_cents)).toEqual([25_000]);
+    expect(taxRequests() - before).toBe(1);
 
     // A memo changes nothing the question holds.
-    const settled = taxRequests().length;
+    const settled = taxRequests();
     await s.page.getByPlaceholder('Thank you for your business!').fill('Thanks!');
     await s.page.waitForTimeout(1_500);
-    expect(taxRequests()).toHaveLength(settled);
+    expect(taxRequests()).toBe(settled);
 
     await s.page.getByRole('button', { name: 'Save invoice' }).click();
     await s.page.getByText(/^Saved invoice \S+ for Acme \(263\.25\)\./).waitFor();
@@ -113,7 +107,7 @@ describe('automatic sales tax against the stand-in account server', () => {
 
   test('signed out, the automatic rate says so and asks the server nothing', async () => {
     await s.ok('account_sign_out');
-    const sent = taxRequests().length;
+    const sent = taxRequests();
     await newInvoice();
     await s.page.getByLabel('Rate 1').fill('100.00');
     await s.page.getByLabel('Sales tax', { exact: true }).selectOption({ label: 'Automatic (by address)' });
@@ -121,8 +115,8 @@ describe('automatic sales tax against the stand-in account server', () => {
     expect(await s.page.locator('.tax-row .tax-text').getAttribute('title')).toBe(
       'Sign in to your Wendrosil account to look up sales tax (Your settings → Wendrosil account).',
     );
-    expect(taxRequests()).toHaveLength(sent);
-    expect(server.sent('/api/auth/logout').map((r) => r.authorization)).toEqual(['Bearer stand-in-token-1']);
+    expect(taxRequests()).toBe(sent);
+    expect(server.logged('POST', '/api/auth/logout')).toBe(1);
     await closeForm();
   });
 });

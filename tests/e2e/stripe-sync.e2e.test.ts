@@ -1,30 +1,36 @@
 import { describe, expect, test } from 'vitest';
-import { standInAccountServer } from './accountServer';
+import { accountServerProcess } from './accountServerProcess';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
+import { PROCESSOR_KEY, processorStandIn } from './processorStandIn';
 
-const DAY = 86_400;
+const COMPANY_REF = '0f6e2b8c-1d7a-4c55-a0d4-6b1f9e3c2a10';
 
-// The Banking screen's Sync of the online payments, against the stand-in
-// account server: Stripe holds 250.00 that the books don't show, so after the
-// download the screen offers it as the opening balance.
+// The Banking screen's Sync of the online payments, against the account
+// server itself and a stand-in of the card processor behind it: Stripe holds
+// 250.00 that the books don't show, so after the download the screen offers
+// it as the opening balance.
 describe("Banking's Sync of the online payments", () => {
-  const server = standInAccountServer();
+  const processor = processorStandIn();
+  const server = accountServerProcess(() => ({ processor: { url: processor.url, key: PROCESSOR_KEY } }));
   const s = ledgerSession(() => server.appArgs());
-  const connectedAt = Math.floor(Date.now() / 1000) - 10 * DAY;
-  server.answer('GET /api/stripe/status', () => ({ connected: true, connected_at: connectedAt }));
-  server.answer('POST /api/stripe/activity', () => ({
-    items: [], links: [], balance: { available_cents: 20_000, pending_cents: 5_000, payouts: [] }, complete: true, until: null,
-  }));
 
   test('a sync with nothing new offers what Stripe holds as the opening balance, and records it', async () => {
     await dismissWelcome(s.page);
-    server.addAccount('ann@example.com', 'Ann Example');
+    const token = await server.signUp('ann@example.com', 'correct horse battery', 'Ann Example');
     await s.ok('account_sign_in', { email: 'ann@example.com', password: 'correct horse battery' });
+    // Connected, and set up at the processor: no activity, 200.00 available and 50.00 pending.
+    expect((await server.request('POST', '/api/stripe/connect', { company_ref: COMPANY_REF }, token)).status).toBe(200);
+    processor.setUp();
+    processor.transactions = [];
+    processor.balance = { object: 'balance', available: [{ amount: 20_000, currency: 'usd' }], pending: [{ amount: 5_000, currency: 'usd' }] };
+    processor.payouts = { object: 'list', data: [], has_more: false };
+    const status = await server.request('GET', `/api/stripe/status?company_ref=${COMPANY_REF}`, undefined, token);
+    const connectedAt = Number(status.body?.connected_at);
     const [clearing, fees] = [(await s.ok('new_row_id', { table: 'accounts' })) as number, (await s.ok('new_row_id', { table: 'accounts' })) as number];
     await s.write(
       { sql: "INSERT INTO accounts (id, name, type, subtype, detail) VALUES ($1, 'Stripe', 'asset', 'bank', 'payment_processor')", params: [clearing] },
       { sql: "INSERT INTO accounts (id, name, type) VALUES ($1, 'Stripe fees', 'expense')", params: [fees] },
-      { sql: "INSERT INTO settings (key, value) VALUES ('stripe_connected', '1'), ('stripe_account', $1), ('stripe_fee_account', $2)", params: [String(clearing), String(fees)] },
+      { sql: "INSERT INTO settings (key, value) VALUES ('company_ref', $3), ('stripe_connected', '1'), ('stripe_account', $1), ('stripe_fee_account', $2)", params: [String(clearing), String(fees), COMPANY_REF] },
     );
 
     await s.go('Banking', 'Books');
@@ -42,6 +48,6 @@ describe("Banking's Sync of the online payments", () => {
     expect(await s.select("SELECT t.date, t.memo, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id WHERE t.memo = 'Opening balance: Stripe' AND s.account_id = $1", [clearing])).toEqual([
       { date, memo: 'Opening balance: Stripe', account_id: clearing, amount: 25_000 },
     ]);
-    expect(server.sent('/api/stripe/activity')).toHaveLength(1);
+    expect(server.logged('POST', '/api/stripe/activity')).toBe(1);
   });
 });
