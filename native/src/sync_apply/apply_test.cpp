@@ -1,0 +1,278 @@
+// Applying other computers' sets to a real company file: roles, repeats,
+// savepoints, clashes, the rules, and this computer's own unsent sets taken
+// back and done again on top.
+#include "sync_apply/apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include "sync/capture.hpp"
+#include "sync/write.hpp"
+#include "sync_apply/unique.hpp"
+#include "testing/company_fixture.hpp"
+
+namespace sync_apply {
+namespace {
+
+constexpr std::int64_t kHere = 1;
+constexpr std::int64_t kThere = 2;
+
+class ApplySets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company.exec(
+        "UPDATE sync_state SET capture = 1; UPDATE sync_device SET number = 1; "
+        "UPDATE company SET user_name = 'Here';"
+        "INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset'), "
+        "(9002, 'X2', 'Sales', 'income');"
+        "INSERT INTO accounts (id, code, name, type, subtype) VALUES (9003, 'X3', 'Receivable', 'asset', "
+        "'receivable')");
+    auto installed = syncing::install_capture_triggers(company.pool());
+    ASSERT_TRUE(installed.ok()) << installed.error();
+  }
+
+  // A set from another computer; `changes` is the body's JSON list.
+  IncomingSet from_there(std::int64_t seq, std::optional<std::string> role, const std::string& changes,
+                         const std::string& keep = "[]") {
+    auto body = read_set_body(R"({"schema":1,"changes":)" + changes + R"(,"keep":)" + keep + "}");
+    EXPECT_TRUE(body.ok()) << body.error();
+    IncomingSet set;
+    set.seq = seq;
+    set.device = kThere;
+    set.client_id = "o" + std::to_string(seq);
+    set.user_name = "Bo";
+    set.role = std::move(role);
+    set.changes = body->changes;
+    set.keep = body->keep;
+    return set;
+  }
+
+  // SQL run here as one save through the write path (captured).
+  void save_here(const std::string& sql) {
+    auto write = syncing::begin_write(company.pool());
+    ASSERT_TRUE(write.ok()) << write.error();
+    auto done = write->connection().exec(sql);
+    ASSERT_TRUE(done.ok()) << done.error();
+    ASSERT_TRUE(syncing::commit_write(std::move(*write), wake).ok());
+  }
+
+  lib::Result<ApplySummary> apply(const std::vector<IncomingSet>& sets, bool isolate = false,
+                                  std::optional<std::string> role = "owner") {
+    return apply_change_sets(company.pool(), role, sets, kHere, isolate);
+  }
+
+  std::string notes() {
+    return company.text("SELECT group_concat(detail, ' | ') FROM (SELECT detail FROM sync_adjustments ORDER BY id)");
+  }
+
+  testing_support::TestCompany company;
+  syncing::Wake wake;
+};
+
+const char* kNewPayee = R"([{"t":"payees","k":[%ID%],"a":"insert","v":{"id":%ID%,"name":"%NAME%"}}])";
+
+std::string new_payee(std::int64_t id, const std::string& name) {
+  std::string text = kNewPayee;
+  for (auto at = text.find("%ID%"); at != std::string::npos; at = text.find("%ID%"))
+    text.replace(at, 4, std::to_string(id));
+  text.replace(text.find("%NAME%"), 6, name);
+  return text;
+}
+
+TEST_F(ApplySets, SetsWithoutARoleOrViewOnlyChangeNothing) {
+  auto summary = apply({from_there(1, std::nullopt, new_payee(2199023255553, "Acme")),
+                        from_there(2, "view_only", new_payee(2199023255554, "Bell")),
+                        from_there(3, "bookkeeper", new_payee(2199023255555, "Cole"))});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(name) FROM payees WHERE id > 2199023255552"), "Cole");
+  EXPECT_EQ(notes(),
+            "A change from Bo was skipped: the server didn't say what their role is. | "
+            "A change from Bo was skipped: their role is View only.");
+  EXPECT_EQ(summary->noted_rows, 2u);
+  EXPECT_EQ(company.number("SELECT last_seq FROM sync_state"), 3);
+  EXPECT_EQ(company.text("SELECT user_name FROM company"), "Here");
+  EXPECT_EQ(company.number("SELECT applying FROM sync_state"), 0);
+}
+
+TEST_F(ApplySets, RepeatsUnusableAndOwnSets) {
+  ASSERT_TRUE(apply({}).ok());
+  EXPECT_EQ(company.number("SELECT last_seq FROM sync_state"), 0);
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Mine')");
+  IncomingSet own;
+  own.seq = 4;
+  own.device = kHere;
+  own.client_id = "o" + company.text("SELECT MIN(id) FROM sync_outbox");
+  IncomingSet unusable = from_there(5, "owner", "[]");
+  unusable.problem = kNotWhatServerSaysText;
+  auto summary = apply({own, from_there(6, "owner", new_payee(2199023255553, "Acme")), unusable});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(summary->confirmed_sets, 1u);
+  EXPECT_EQ(summary->applied_sets, 1u);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_received"), 2);  // the unusable one is not received
+  auto again = apply({from_there(6, "owner", new_payee(2199023255553, "Acme"))});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->applied_sets, 0u);
+  EXPECT_NE(notes().find("Change 6 repeats change 6, already applied here, so it was skipped."), std::string::npos);
+  EXPECT_EQ(company.number("SELECT last_seq FROM sync_state"), 6);
+}
+
+TEST_F(ApplySets, OneRefusedSetFailsTheBatchOrIsSkippedUnderASavepoint) {
+  const auto bad = from_there(2, "owner", R"([{"t":"sync_outbox","k":[1],"a":"delete"}])");
+  const std::vector<IncomingSet> sets{from_there(1, "owner", new_payee(2199023255553, "Acme")), bad,
+                                      from_there(3, "owner", new_payee(2199023255554, "Bell"))};
+  auto whole = apply(sets);
+  ASSERT_FALSE(whole.ok());
+  EXPECT_EQ(whole.error(), "A change to sync_outbox isn't something this version of Wendrosil shares.");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees WHERE id > 2199023255552"), 0);
+  auto isolated = apply(sets, true);
+  ASSERT_TRUE(isolated.ok()) << isolated.error();
+  EXPECT_EQ(isolated->applied_sets, 2u);
+  EXPECT_EQ(notes(), "A change from Bo couldn't be applied here and was skipped: A change to sync_outbox isn't "
+                     "something this version of Wendrosil shares.");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_received"), 3);
+  // A set pointing to a row no set creates is rolled back on its own.
+  auto dangling = apply({from_there(4, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"date":"2025-01-02","payee_id":2199023255999}}])")}, true);
+  ASSERT_TRUE(dangling.ok()) << dangling.error();
+  EXPECT_NE(notes().find("skipped: it would leave a row pointing to one that isn't there"), std::string::npos);
+}
+
+TEST_F(ApplySets, ClashingNamesMergeAndReferencesGetNumbered) {
+  // Rows made here and already sent (not in the outbox any more).
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme');"
+               "INSERT INTO transactions (id, kind, date, reference) VALUES (1099511627900, 'invoice', "
+               "'2025-01-01', '1001'), (1099511627901, 'invoice', '2025-01-01', '1001-2');"
+               "UPDATE sync_state SET applying = 0");
+  auto summary = apply({from_there(1, "owner", R"([
+      {"t":"payees","k":[2199023255553],"a":"insert","v":{"id":2199023255553,"name":"ACME"}},
+      {"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice",
+       "date":"2025-01-03","reference":"1001","payee_id":2199023255553}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.number("SELECT payee_id FROM transactions WHERE id = 2199023255600"), 1099511627777);
+  EXPECT_EQ(company.text("SELECT reference FROM transactions WHERE id = 2199023255600"), "1001-3");
+  EXPECT_EQ(company.number("SELECT to_id FROM sync_aliases WHERE from_id = 2199023255553"), 1099511627777);
+  EXPECT_EQ(summary->fitted_values, 2u);
+  EXPECT_EQ(notes(), "reference \"1001\" was already used, so this one is \"1001-2\". | "
+                     "reference \"1001-2\" was already used, so this one is \"1001-3\".");
+  // A later change to the merged payee under its incoming id lands on the local one.
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([{"t":"payees","k":[2199023255553],"a":"update",
+      "v":{"id":2199023255553,"name":"Acme Ltd"}}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name FROM payees WHERE id = 1099511627777"), "Acme Ltd");
+}
+
+TEST(UniqueClashes, SuffixBasesAndClashColumns) {
+  for (auto [value, base] : std::vector<std::pair<std::string, std::string>>{
+           {"1001-3", "1001"}, {"Shop (5) (2)", "Shop (5)"}, {"Shop (5)", "Shop"}, {"A-B", "A-B"},
+           {"x 99999999999", "x 99999999999"}})
+    EXPECT_EQ(suffix_base(value), base) << value;
+  EXPECT_EQ(unique_clash_columns("UNIQUE constraint failed: budgets.start_month, budgets.name"),
+            (std::vector<std::string>{"start_month", "name"}));
+  EXPECT_TRUE(unique_clash_columns("NOT NULL constraint failed: payees.name").empty());
+}
+
+TEST_F(ApplySets, ClosingDateAndReconciledLinesByRole) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO settings (key, value) VALUES ('closing_date', '2024-12-31');"
+               "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES "
+               "(1, 9001, '2025-02-01', 0);"
+               "INSERT INTO transactions (id, date) VALUES (50, '2024-06-01'), (51, '2025-02-01');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (500, 50, 9001, 10), "
+               "(501, 50, 9002, -10);"
+               "INSERT INTO splits (id, transaction_id, account_id, amount, reconciliation_id) VALUES "
+               "(510, 51, 9001, 20, 1), (511, 51, 9002, -20, NULL);"
+               "UPDATE sync_state SET applying = 0");
+  const std::string redate = R"([{"t":"transactions","k":[50],"a":"update","v":{"id":50,"date":"2024-07-01"}}])";
+  const std::string close = R"([{"t":"settings","k":["closing_date"],"a":"update",
+      "v":{"key":"closing_date","value":"2025-01-31"}}])";
+  const std::string reconciled = R"([{"t":"splits","k":[510],"a":"update",
+      "v":{"id":510,"transaction_id":51,"account_id":9001,"amount":25,"reconciliation_id":1}}])";
+  auto summary = apply({from_there(1, "bookkeeper", redate), from_there(2, "bookkeeper", close),
+                        from_there(3, "owner", reconciled)});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(notes(),
+            "A change from Bo was skipped: it's dated in a closed period (the books are closed through 2024-12-31). | "
+            "A change from Bo was skipped: only an owner, admin or accountant can change the closing date, and "
+            "they're a bookkeeper. | "
+            "A change from Bo was skipped: it would change a line that's already reconciled (undo that "
+            "reconciliation first).");
+  ASSERT_TRUE(apply({from_there(4, "accountant", redate), from_there(5, "owner", close)}).ok());
+  EXPECT_EQ(company.text("SELECT date FROM transactions WHERE id = 50"), "2024-07-01");
+  EXPECT_EQ(company.text("SELECT value FROM settings WHERE key = 'closing_date'"), "2025-01-31");
+}
+
+TEST_F(ApplySets, ProtectedNumbersAndAchSettingsFromABookkeeper) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO payees (id, name, tax_id, bank_account) VALUES (7, 'Vend', '11-111', "
+               "'enc1:AAAA:6789'); UPDATE sync_state SET applying = 0");
+  auto summary = apply({from_there(1, "bookkeeper", R"([
+      {"t":"payees","k":[7],"a":"update","v":{"id":7,"name":"Vend","tax_id":"22-222","bank_account":"enc1:BBBB:6789"}},
+      {"t":"ach_settings","k":[9001],"a":"insert","v":{"account_id":9001,"bank_name":"B","bank_routing":"1",
+       "company_id":"c"}},
+      {"t":"payees","k":[8],"a":"insert","v":{"id":8,"name":"New","bank_routing":"021"}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT tax_id || ' ' || bank_account FROM payees WHERE id = 7"), "11-111 enc1:AAAA:6789");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM ach_settings"), 0);
+  EXPECT_EQ(notes(),
+            "Bo isn't an owner or admin, so their change to protected numbers (SSN, tax ID or bank account) was "
+            "skipped; the rest was applied. | "
+            "Bo isn't an owner or admin, so their change to the company's ACH settings was skipped. | "
+            "Bo changed the bank details for New. Check them before the next payment.");
+}
+
+TEST_F(ApplySets, AReferenceIntoALocalTableIsNoBreak) {
+  // Bank feed accounts are shared; the logins they name stay on each computer.
+  company.exec("PRAGMA foreign_keys = OFF; DROP TABLE bank_feed_accounts;"
+               "CREATE TABLE bank_feed_accounts (provider_account_id TEXT PRIMARY KEY, connection_id INTEGER NOT "
+               "NULL REFERENCES bank_feeds (connection_id), account_id INTEGER, name TEXT NOT NULL, mask TEXT, "
+               "start_date TEXT)");
+  auto summary = apply({from_there(1, "owner", R"([{"t":"bank_feed_accounts","k":["p1"],"a":"insert",
+      "v":{"provider_account_id":"p1","connection_id":77,"name":"Checking"}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM bank_feed_accounts"), 1);
+}
+
+TEST_F(ApplySets, AnUnsentSetLeftPointingToADeletedPayeeIsTakenBack) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Gone');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("INSERT INTO transactions (id, kind, date, payee_id) VALUES (1099511627900, 'journal', '2025-03-01', 7);"
+            "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (1099511627901, 1099511627900, "
+            "9001, 5), (1099511627902, 1099511627900, 9002, -5)");
+  auto summary = apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"delete"}])")}, false, "bookkeeper");
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM transactions WHERE id = 1099511627900"), 0);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
+                     "row pointing to one that isn't there");
+  EXPECT_EQ(company.text("SELECT action || ' ' || transaction_id FROM sync_undone"), "new 1099511627900");
+  EXPECT_EQ(company.text("SELECT json_extract(entry, '$.splits[0].accountId') FROM sync_undone"), "9001");
+}
+
+TEST_F(ApplySets, BeforeAPushABookkeepersOwnClosingDateIsTakenBack) {
+  save_here("INSERT INTO settings (key, value) VALUES ('closing_date', '2025-01-31')");
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Kept')");
+  auto summary = refuse_unsendable_sets(company.pool(), "bookkeeper", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM settings WHERE key = 'closing_date'"), 0);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees WHERE id = 1099511627777"), 1);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 1);
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: only an owner, "
+                     "admin or accountant can change the closing date, and they're a bookkeeper.");
+  // An owner's stays and is sent.
+  save_here("INSERT INTO settings (key, value) VALUES ('closing_date', '2025-01-31')");
+  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "owner", kHere).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 2);
+}
+
+TEST_F(ApplySets, BeforeAPushABookkeepersOwnTaxIdIsPutBack) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name, tax_id) VALUES (7, 'V', '1');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET tax_id = '2', name = 'V2' WHERE id = 7");
+  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "bookkeeper", kHere).ok());
+  EXPECT_EQ(company.text("SELECT name || ' ' || tax_id FROM payees WHERE id = 7"), "V2 1");
+  EXPECT_EQ(company.text("SELECT json_extract(row_values, '$.tax_id') FROM sync_outbox"), "1");
+  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "bookkeeper", kHere).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_adjustments"), 1);  // noted once
+}
+
+}  // namespace
+}  // namespace sync_apply

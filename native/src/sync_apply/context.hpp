@@ -1,0 +1,74 @@
+#pragma once
+// What one call of apply_change_sets reads once and hands to every step: the
+// shape of each shared table (columns, key, references), the id aliases of
+// merged rows, the counters of its summary, and its prepared statements.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "db/connection.hpp"
+#include "lib/result.hpp"
+#include "sync_apply/change_set.hpp"
+
+namespace sync_apply {
+
+struct TableInfo {
+  std::vector<std::string> columns;      // in the table's column order
+  std::vector<std::string> key_columns;  // in key order
+  // Column → the table its foreign key points to. References into tables
+  // kept on each computer only are left out: such a row can't resolve on
+  // another computer, so nothing here relies on it.
+  std::map<std::string, std::string> references;
+  // Shared tables whose foreign keys point into this one.
+  std::vector<std::string> referenced_by;
+};
+
+struct ApplySummary {
+  std::uint64_t applied_sets = 0;
+  std::uint64_t confirmed_sets = 0;
+  std::uint64_t fitted_values = 0;
+  std::uint64_t noted_rows = 0;
+};
+
+class ApplyContext {
+ public:
+  // Reads every shared table's shape and the stored aliases.
+  static lib::Result<ApplyContext> load(db::Connection& connection);
+
+  const TableInfo* table(std::string_view name) const;
+
+  std::optional<std::int64_t> alias(const std::string& table, std::int64_t from) const;
+  void add_alias(const std::string& table, std::int64_t from, std::int64_t to);
+
+  // A statement prepared once per call and handed out again, reset and with
+  // its bindings cleared, for every later use of the same text.
+  lib::Result<db::Statement*> statement(db::Connection& connection, const std::string& sql);
+
+  std::uint64_t fitted = 0;
+
+ private:
+  std::unordered_map<std::string, TableInfo> tables_;
+  std::unordered_map<std::string, std::unordered_map<std::int64_t, std::int64_t>> aliases_;
+  std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
+};
+
+// "INSERT INTO sync_adjustments …": one note for review.
+lib::Status note_adjustment(db::Connection& connection, std::optional<std::int64_t> seq, std::string_view table,
+                            std::optional<std::int64_t> row_id, std::string_view detail);
+
+// Records that a set was dealt with here, so a repeat of it is skipped.
+lib::Status mark_received(db::Connection& connection, const IncomingSet& set);
+
+// An amount in cents as "-1234.56".
+std::string amount_text(std::int64_t cents);
+
+// The first element of a key array when it is an integer.
+std::optional<std::int64_t> key_id(const Json& key);
+
+}  // namespace sync_apply

@@ -1,0 +1,197 @@
+#include "sync_apply/outbox.hpp"
+
+#include <charconv>
+
+#include "sync/tables.hpp"
+#include "sync_apply/rows.hpp"
+
+namespace sync_apply {
+
+namespace {
+
+std::optional<std::string> optional_text(db::Statement& statement, int column) {
+  if (statement.column_is_null(column)) return std::nullopt;
+  return statement.column_text(column);
+}
+
+std::optional<Json> parse_any(const std::string& text) {
+  Json value = Json::parse(text, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> whole_id(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text == "-") return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+lib::Result<std::vector<OutboxRow>> read_outbox(db::Connection& connection) {
+  auto statement = connection.prepare(
+      "SELECT id, set_id, stamp, table_name, row_key, old_key, doc, action, row_values, old_values FROM sync_outbox "
+      "ORDER BY id");
+  if (!statement) return statement.failure();
+  std::vector<OutboxRow> rows;
+  for (;;) {
+    auto step = statement->step();
+    if (!step) return step.failure();
+    if (!*step) break;
+    OutboxRow row;
+    row.id = statement->column_int64(0);
+    if (!statement->column_is_null(1)) row.set_id = statement->column_int64(1);
+    row.stamp = statement->column_text(2);
+    row.table_name = statement->column_text(3);
+    row.row_key = statement->column_text(4);
+    row.old_key = optional_text(*statement, 5);
+    row.doc = optional_text(*statement, 6);
+    row.action = statement->column_text(7);
+    row.row_values = optional_text(*statement, 8);
+    row.old_values = optional_text(*statement, 9);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Change change_of_outbox_row(const OutboxRow& row) {
+  Change change;
+  change.t = row.table_name;
+  change.k = parse_any(row.row_key).value_or(Json(nullptr));
+  if (row.old_key) change.ok = parse_any(*row.old_key);
+  change.a = row.action;
+  if (row.row_values) change.v = parse_row_values(*row.row_values);
+  return change;
+}
+
+lib::Result<std::vector<PendingSet>> pending_sets(db::Connection& connection) {
+  auto rows = read_outbox(connection);
+  if (!rows) return rows.failure();
+  std::vector<PendingSet> sets;
+  std::vector<std::vector<std::pair<std::string, std::string>>> documents;
+  std::string previous_group;
+  for (const OutboxRow& row : *rows) {
+    std::string group = row.set_id ? "set:" + std::to_string(*row.set_id) : "stamp:" + row.stamp;
+    if (sets.empty() || group != previous_group) {
+      PendingSet set;
+      set.key = "o" + std::to_string(row.id);
+      set.body.at = row.stamp;
+      set.body.schema = newest_schema();
+      sets.push_back(std::move(set));
+      documents.emplace_back();
+    }
+    previous_group = std::move(group);
+    PendingSet& set = sets.back();
+    set.ids.push_back(row.id);
+    set.body.changes.push_back(change_of_outbox_row(row));
+    const syncing::SharedTable* entry = syncing::find_shared_table(row.table_name);
+    if (row.action == "delete" && entry && entry->replaced && row.doc) {
+      auto pair = std::make_pair(row.table_name, *row.doc);
+      auto& wanted = documents.back();
+      if (std::find(wanted.begin(), wanted.end(), pair) == wanted.end()) wanted.push_back(std::move(pair));
+    }
+  }
+  for (std::size_t i = 0; i < sets.size(); ++i)
+    for (const auto& [table, document] : documents[i]) {
+      auto keys = document_keys(connection, table, document);
+      if (!keys) return keys.failure();
+      sets[i].body.keep.push_back(Keep{table, document, std::move(*keys)});
+    }
+  return sets;
+}
+
+lib::Result<std::vector<Json>> document_keys(db::Connection& connection, const std::string& table,
+                                             const std::string& document) {
+  std::vector<Json> keys;
+  const syncing::SharedTable* entry = syncing::find_shared_table(table);
+  if (!entry || !entry->doc) return keys;
+  const auto dot = entry->doc->find('.');
+  const auto colon = document.find(':');
+  if (dot == std::string::npos || colon == std::string::npos) return keys;
+  const std::string document_table = entry->doc->substr(0, dot), column = entry->doc->substr(dot + 1);
+  if (document.substr(0, colon) != document_table) return keys;
+  const auto id = whole_id(std::string_view(document).substr(colon + 1));
+  if (!id) return keys;
+  auto key_columns = connection.prepare("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk");
+  if (!key_columns) return key_columns.failure();
+  (void)key_columns->bind_text(1, table);
+  std::string names;
+  for (;;) {
+    auto row = key_columns->step();
+    if (!row) return row.failure();
+    if (!*row) break;
+    names += (names.empty() ? "" : ", ") + quote_ident(key_columns->column_text(0));
+  }
+  if (names.empty()) return keys;
+  auto statement = connection.prepare("SELECT json_array(" + names + ") FROM " + quote_ident(table) + " WHERE " +
+                                      quote_ident(column) + " = ?");
+  if (!statement) return statement.failure();
+  (void)statement->bind_int64(1, *id);
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return row.failure();
+    if (!*row) break;
+    if (auto key = parse_any(statement->column_text(0))) keys.push_back(std::move(*key));
+  }
+  return keys;
+}
+
+lib::Status apply_keep(db::Connection& connection, ApplyContext& context, const Keep& keep) {
+  const syncing::SharedTable* entry = syncing::find_shared_table(keep.t);
+  if (!entry || !entry->replaced || !context.table(keep.t)) return {};
+  auto keys = document_keys(connection, keep.t, keep.d);
+  if (!keys) return keys.failure();
+  for (const Json& key : *keys) {
+    const bool kept = std::any_of(keep.k.begin(), keep.k.end(), [&](const Json& other) { return json_equal(key, other); });
+    if (!kept)
+      if (auto status = delete_row(connection, context, keep.t, key); !status) return status;
+  }
+  return {};
+}
+
+lib::Status drop_pushed_outbox_row(db::Connection& connection, const std::vector<std::int64_t>& ids) {
+  auto set = connection.prepare(
+      "DELETE FROM sync_sets WHERE id = (SELECT set_id FROM sync_outbox WHERE id = ?1)\n"
+      "AND NOT EXISTS (SELECT 1 FROM sync_outbox WHERE set_id = sync_sets.id AND id <> ?1)");
+  if (!set) return set.failure();
+  auto row = connection.prepare("DELETE FROM sync_outbox WHERE id = ?");
+  if (!row) return row.failure();
+  for (std::int64_t id : ids) {
+    set->reset();
+    row->reset();
+    (void)set->bind_int64(1, id);
+    if (auto status = set->run(); !status) return status;
+    (void)row->bind_int64(1, id);
+    if (auto status = row->run(); !status) return status;
+  }
+  return {};
+}
+
+lib::Status set_replaying(db::Connection& connection, bool replaying) {
+  return connection.exec(replaying ? "UPDATE sync_state SET replaying = 1 WHERE id = 1"
+                                   : "UPDATE sync_state SET replaying = 0 WHERE id = 1");
+}
+
+lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, const std::vector<OutboxRow>& rows) {
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const Change change = change_of_outbox_row(*row);
+    const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
+    if (!context.table(change.t)) continue;
+    if (change.a == "insert") {
+      if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
+    } else if (change.a == "update") {
+      if (change.ok && !json_equal(*change.ok, change.k))
+        if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
+      if (old_values)
+        if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+    } else if (old_values) {
+      if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+    }
+  }
+  return {};
+}
+
+}  // namespace sync_apply

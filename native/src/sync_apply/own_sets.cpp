@@ -1,0 +1,251 @@
+#include "sync_apply/own_sets.hpp"
+
+#include <set>
+#include <unordered_map>
+
+#include "sync_apply/protected_values.hpp"
+#include "sync_apply/rows.hpp"
+#include "sync_apply/rules.hpp"
+#include "sync_apply/unique.hpp"
+
+namespace sync_apply {
+
+namespace {
+
+std::string camel_case(const std::string& name) {
+  std::string out;
+  bool upper = false;
+  for (char c : name) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return out;
+}
+
+void copy_present(const Json& from, Json& to, std::initializer_list<const char*> columns) {
+  for (const char* column : columns)
+    if (auto found = from.find(column); found != from.end() && !found->is_null()) to[camel_case(column)] = *found;
+}
+
+IncomingSet as_incoming(const OwnSets& own, const PendingSet& set) {
+  IncomingSet incoming;
+  incoming.seq = 0;
+  incoming.device = own.device;
+  incoming.client_id = set.key;
+  incoming.user_name = own.local_name;
+  incoming.role = own.role;
+  incoming.changes = set.body.changes;
+  return incoming;
+}
+
+lib::Status record_undone(db::Connection& connection, const char* action, std::int64_t id,
+                          const std::optional<Json>& entry, const std::string& reason) {
+  auto statement = connection.prepare(
+      "INSERT INTO sync_undone (action, transaction_id, entry, reason) VALUES (?, ?, ?, ?)");
+  if (!statement) return statement.failure();
+  (void)statement->bind_text(1, action);
+  (void)statement->bind_int64(2, id);
+  (void)(entry ? statement->bind_text(3, entry->dump()) : statement->bind_null(3));
+  (void)statement->bind_text(4, reason);
+  return statement->run();
+}
+
+lib::Status apply_rows(db::Connection& connection, ApplyContext& context, const std::vector<const OutboxRow*>& rows) {
+  for (const OutboxRow* row : rows)
+    if (auto status = apply_upsert_change(connection, context, std::nullopt, change_of_outbox_row(*row)); !status)
+      return status;
+  return {};
+}
+
+// What the others make of a person's own change to protected numbers or the
+// ACH settings when they are neither owner nor admin: the same is done here,
+// and the outbox row is made to say so, so the note is written once.
+lib::Status fit_own_protected_values(db::Connection& connection, ApplyContext& context, const OwnSets& own,
+                                     const std::vector<const OutboxRow*>& rows, ApplySummary& summary) {
+  if (!own.role || is_owner_or_admin(own.role)) return {};
+  const std::string author = own.local_name && !own.local_name->empty() ? *own.local_name : "Someone";
+  for (const OutboxRow* row : rows) {
+    const Change change = change_of_outbox_row(*row);
+    auto kept = keep_protected_numbers(connection, context, std::nullopt, author, change, summary);
+    if (!kept) return kept.failure();
+    auto skipped = skip_ach_settings(connection, std::nullopt, author, *kept, summary);
+    if (!skipped) return skipped.failure();
+    if (*skipped) {
+      if (auto status = drop_pushed_outbox_row(connection, {row->id}); !status) return status;
+      continue;
+    }
+    if (kept->v && change.v && !json_equal(*kept->v, *change.v)) {
+      auto update = connection.prepare("UPDATE sync_outbox SET row_values = ? WHERE id = ?");
+      if (!update) return update.failure();
+      (void)update->bind_text(1, kept->v->dump());
+      (void)update->bind_int64(2, row->id);
+      if (auto status = update->run(); !status) return status;
+      const_cast<OutboxRow*>(row)->row_values = kept->v->dump();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Json> undone_entry(const std::vector<Change>& changes, std::int64_t transaction_id) {
+  const Change* inserted = nullptr;
+  for (const Change& change : changes)
+    if (change.t == "transactions" && change.a == "insert" && key_id(change.k) == transaction_id) {
+      inserted = &change;
+      break;
+    }
+  if (!inserted) return std::nullopt;
+  Json entry = Json::object();
+  if (inserted->v)
+    copy_present(*inserted->v, entry,
+                 {"kind", "date", "reference", "memo", "payee_id", "due_date", "ship_to", "delivery", "no_tax_reason",
+                  "tax_state"});
+  Json splits = Json::array(), applications = Json::array();
+  for (const Change& change : changes) {
+    if (change.a == "delete" || !change.v) continue;
+    const Json& values = *change.v;
+    if (change.t == "splits" && values.value("transaction_id", Json()) == Json(transaction_id)) {
+      if (auto cost = values.find("stock_cost"); cost != values.end() && cost->is_number_integer() && *cost != 0)
+        continue;
+      Json line = Json::object();
+      copy_present(values, line,
+                   {"account_id", "amount", "memo", "quantity", "unit_price", "tax_rate_id", "product_id",
+                    "project_id", "track1_id", "track2_id", "billable_customer_id", "po_line_id", "po_quantity"});
+      if (auto taxable = values.find("taxable"); taxable != values.end() && taxable->is_number_integer())
+        line["taxable"] = *taxable != 0;
+      splits.push_back(std::move(line));
+    } else if (change.t == "payment_applications" &&
+               values.value("payment_id", Json()) == Json(transaction_id)) {
+      applications.push_back(Json{{"invoiceId", values.value("invoice_id", Json())},
+                                  {"amount", values.value("amount", Json())}});
+    }
+  }
+  entry["splits"] = std::move(splits);
+  entry["applications"] = std::move(applications);
+  return entry;
+}
+
+lib::Status take_back(db::Connection& connection, ApplyContext& context, const PendingSet& set,
+                      const std::vector<const OutboxRow*>& rows, const std::string& reason, ApplySummary& summary) {
+  const auto& changes = set.body.changes;
+  const auto made = transactions_with_action(changes, "insert");
+  const auto deleted = transactions_with_action(changes, "delete");
+  IncomingSet alone;
+  alone.changes = changes;
+  std::vector<std::int64_t> changed;
+  for (std::int64_t id : touched_transactions({&alone}, false))
+    if (std::find(made.begin(), made.end(), id) == made.end() &&
+        std::find(deleted.begin(), deleted.end(), id) == deleted.end())
+      changed.push_back(id);
+  for (std::int64_t id : made)
+    if (auto status = record_undone(connection, "new", id, undone_entry(changes, id), reason); !status) return status;
+  for (std::int64_t id : deleted)
+    if (auto status = record_undone(connection, "deleted", id, std::nullopt, reason); !status) return status;
+  for (std::int64_t id : changed)
+    if (auto status = record_undone(connection, "changed", id, std::nullopt, reason); !status) return status;
+  // The rows as they are now, to put back once the set was done again: the
+  // audit log then shows the set made and unmade under this computer's name.
+  std::vector<std::tuple<std::string, Json, std::optional<Json>>> snapshot;
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const OutboxRow* row : rows) {
+    const Change change = change_of_outbox_row(*row);
+    std::vector<Json> keys{change.k};
+    if (change.ok) keys.push_back(*change.ok);
+    for (const Json& key : keys) {
+      if (!seen.insert({change.t, key.dump()}).second || !context.table(change.t)) continue;
+      auto values = read_row(connection, context, change.t, key);
+      if (!values) return values.failure();
+      snapshot.emplace_back(change.t, key, std::move(*values));
+    }
+  }
+  if (auto status = set_replaying(connection, true); !status) return status;
+  if (auto status = apply_rows(connection, context, rows); !status) return status;
+  if (auto status = set_replaying(connection, false); !status) return status;
+  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    const auto& [table, key, values] = *it;
+    auto status = values ? upsert_row(connection, context, table, *values) : delete_row(connection, context, table, key);
+    if (!status) return status;
+  }
+  if (auto status = drop_pushed_outbox_row(connection, set.ids); !status) return status;
+  if (auto status = note_adjustment(connection, std::nullopt, "sync", std::nullopt,
+                                    "A change made here was undone, because the other computers would skip it: " +
+                                        reason);
+      !status)
+    return status;
+  ++summary.noted_rows;
+  return {};
+}
+
+lib::Result<OwnVerdict> own_refusal(db::Connection& connection, ApplyContext& context, const OwnSets& own,
+                                    const PendingSet& set, const std::vector<const OutboxRow*>& rows,
+                                    ApplySummary& summary) {
+  const IncomingSet incoming = as_incoming(own, set);
+  auto refusal = reconciled_refusal(connection, context, incoming);
+  if (!refusal) return refusal.failure();
+  if (!*refusal && own.role && !may_close_books(own.role)) {
+    refusal = closed_period_refusal(connection, context, incoming, own.role);
+    if (!refusal) return refusal.failure();
+  }
+  if (!*refusal) return OwnVerdict::Kept;
+  if (auto status = take_back(connection, context, set, rows, **refusal, summary); !status) return status.failure();
+  return OwnVerdict::TakenBack;
+}
+
+lib::Status replay_own_sets(db::Connection& connection, ApplyContext& context, const OwnSets& own,
+                            const std::vector<PendingSet>& sets, const std::vector<OutboxRow>& rows,
+                            ApplySummary& summary) {
+  std::unordered_map<std::int64_t, const OutboxRow*> by_id;
+  for (const OutboxRow& row : rows) by_id.emplace(row.id, &row);
+  std::vector<const Keep*> keeps;
+  for (const PendingSet& set : sets) {
+    std::vector<const OutboxRow*> own_rows;
+    std::vector<std::string> tables;
+    for (std::int64_t id : set.ids)
+      if (auto found = by_id.find(id); found != by_id.end()) {
+        own_rows.push_back(found->second);
+        tables.push_back(found->second->table_name);
+      }
+    auto verdict = own_refusal(connection, context, own, set, own_rows, summary);
+    if (!verdict) return verdict.failure();
+    if (*verdict == OwnVerdict::TakenBack) continue;
+    // Each set under a savepoint: one the others' changes left pointing at a
+    // row that is gone (a payee deleted there) is taken back, instead of
+    // failing this and every later pass.
+    if (auto status = connection.exec("SAVEPOINT own_set"); !status) return status;
+    auto fitted = fit_own_protected_values(connection, context, own, own_rows, summary);
+    if (!fitted) return fitted;
+    std::vector<const OutboxRow*> still_there;
+    for (const OutboxRow* row : own_rows) {
+      auto exists = connection.prepare("SELECT 1 FROM sync_outbox WHERE id = ?");
+      if (!exists) return exists.failure();
+      (void)exists->bind_int64(1, row->id);
+      auto found = exists->step();
+      if (!found) return found.failure();
+      if (*found) still_there.push_back(row);
+    }
+    if (auto status = set_replaying(connection, true); !status) return status;
+    if (auto status = apply_rows(connection, context, still_there); !status) return status;
+    if (auto status = set_replaying(connection, false); !status) return status;
+    auto broken = first_broken_reference_near(connection, context, tables);
+    if (!broken) return broken.failure();
+    if (*broken) {
+      if (auto status = connection.exec("ROLLBACK TO own_set; RELEASE own_set"); !status) return status;
+      if (auto status = take_back(connection, context, set, own_rows, kBrokenReferenceReason, summary); !status)
+        return status;
+      continue;
+    }
+    if (auto status = connection.exec("RELEASE own_set"); !status) return status;
+    for (const Keep& keep : set.body.keep) keeps.push_back(&keep);
+  }
+  if (auto status = set_replaying(connection, true); !status) return status;
+  for (const Keep* keep : keeps)
+    if (auto status = apply_keep(connection, context, *keep); !status) return status;
+  return set_replaying(connection, false);
+}
+
+}  // namespace sync_apply

@@ -1,0 +1,183 @@
+#include "sync_apply/rows.hpp"
+
+#include <set>
+
+#include "sync/tables.hpp"
+
+namespace sync_apply {
+
+std::string quote_ident(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string key_where(const std::vector<std::string>& columns) {
+  std::string out;
+  for (const auto& column : columns) {
+    if (!out.empty()) out += " AND ";
+    out += quote_ident(column) + " IS ?";
+  }
+  return out;
+}
+
+std::string excluded_assignments(const std::vector<std::string>& written, const std::vector<std::string>& keys) {
+  std::string out;
+  for (const auto& column : written) {
+    if (std::find(keys.begin(), keys.end(), column) != keys.end()) continue;
+    if (!out.empty()) out += ", ";
+    out += quote_ident(column) + " = excluded." + quote_ident(column);
+  }
+  return out;
+}
+
+std::string json_object_arguments(const std::vector<std::string>& columns) {
+  std::string out;
+  for (const auto& column : columns) {
+    if (!out.empty()) out += ", ";
+    out += "'";
+    for (char c : column) out += c == '\'' ? std::string("''") : std::string(1, c);
+    out += "', " + quote_ident(column);
+  }
+  return out;
+}
+
+lib::Status bind_value(db::Statement& statement, const Json& value) {
+  return statement.bind_json(nlohmann::ordered_json(value));
+}
+
+bool json_equal(const Json& a, const Json& b) {
+  const bool a_integer = a.is_number_integer(), b_integer = b.is_number_integer();
+  if (a_integer || b_integer) {
+    if (!(a_integer && b_integer)) return false;
+    if (a.is_number_unsigned() != b.is_number_unsigned()) {
+      const Json& unsigned_one = a.is_number_unsigned() ? a : b;
+      const Json& signed_one = a.is_number_unsigned() ? b : a;
+      return signed_one.get<std::int64_t>() >= 0 &&
+             unsigned_one.get<std::uint64_t>() == static_cast<std::uint64_t>(signed_one.get<std::int64_t>());
+    }
+    return a == b;
+  }
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!json_equal(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto other = b.find(it.key());
+      if (other == b.end() || !json_equal(*it, *other)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+std::optional<Json> parse_row_values(std::string_view text) {
+  Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  return value;
+}
+
+lib::Status delete_row(db::Connection& connection, ApplyContext& context, const std::string& table,
+                       const Json& key) {
+  const TableInfo* info = context.table(table);
+  if (!info) return lib::fail("A change to " + table + " isn't something this version of Wendrosil shares.");
+  auto statement =
+      context.statement(connection, "DELETE FROM " + quote_ident(table) + " WHERE " + key_where(info->key_columns));
+  if (!statement) return statement.failure();
+  if (key.is_array())
+    for (const Json& part : key) (void)bind_value(**statement, part);
+  return (*statement)->run();
+}
+
+lib::Status upsert_row(db::Connection& connection, ApplyContext& context, const std::string& table,
+                       const Json& values) {
+  const TableInfo* info = context.table(table);
+  if (!info) return lib::fail("A change to " + table + " isn't something this version of Wendrosil shares.");
+  std::vector<std::string> written;
+  for (const auto& column : info->columns)
+    if (values.contains(column)) written.push_back(column);
+  std::string names, marks, keys;
+  for (const auto& column : written) {
+    names += (names.empty() ? "" : ", ") + quote_ident(column);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  for (const auto& column : info->key_columns) keys += (keys.empty() ? "" : ", ") + quote_ident(column);
+  const std::string assignments = excluded_assignments(written, info->key_columns);
+  const std::string sql = "INSERT INTO " + quote_ident(table) + " (" + names + ") VALUES (" + marks +
+                          ") ON CONFLICT (" + keys + ") DO " +
+                          (assignments.empty() ? std::string("NOTHING") : "UPDATE SET " + assignments);
+  auto statement = context.statement(connection, sql);
+  if (!statement) return statement.failure();
+  for (const auto& column : written) (void)bind_value(**statement, values.at(column));
+  return (*statement)->run();
+}
+
+lib::Result<std::optional<Json>> read_row(db::Connection& connection, ApplyContext& context,
+                                          const std::string& table, const Json& key) {
+  const TableInfo* info = context.table(table);
+  if (!info || info->columns.empty()) return std::optional<Json>();
+  auto statement = context.statement(connection, "SELECT json_object(" + json_object_arguments(info->columns) +
+                                                     ") FROM " + quote_ident(table) + " WHERE " +
+                                                     key_where(info->key_columns));
+  if (!statement) return statement.failure();
+  if (key.is_array())
+    for (const Json& part : key) (void)bind_value(**statement, part);
+  auto row = (*statement)->step();
+  if (!row) return row.failure();
+  if (!*row) return std::optional<Json>();
+  auto values = parse_row_values((*statement)->column_text(0));
+  (*statement)->reset();
+  return values;
+}
+
+namespace {
+
+lib::Result<std::optional<BrokenReference>> first_shared_violation(db::Statement& statement) {
+  for (;;) {
+    auto row = statement.step();
+    if (!row) return row.failure();
+    if (!*row) return std::optional<BrokenReference>();
+    BrokenReference broken{statement.column_text(0), statement.column_int64(1), statement.column_text(2)};
+    // A shared row pointing into a table kept on each computer only (a bank
+    // feed account's login) never resolves on the others: not a break.
+    if (syncing::find_shared_table(broken.table) && !syncing::find_shared_table(broken.parent)) continue;
+    return std::optional<BrokenReference>(std::move(broken));
+  }
+}
+
+}  // namespace
+
+lib::Result<std::optional<BrokenReference>> first_broken_reference(db::Connection& connection) {
+  auto statement = connection.prepare("SELECT \"table\", rowid, parent FROM pragma_foreign_key_check");
+  if (!statement) return statement.failure();
+  return first_shared_violation(*statement);
+}
+
+lib::Result<std::optional<BrokenReference>> first_broken_reference_near(db::Connection& connection,
+                                                                        const ApplyContext& context,
+                                                                        const std::vector<std::string>& tables) {
+  std::set<std::string> checked;
+  for (const auto& table : tables) {
+    checked.insert(table);
+    if (const TableInfo* info = context.table(table))
+      for (const auto& child : info->referenced_by) checked.insert(child);
+  }
+  for (const auto& table : checked) {
+    auto statement = connection.prepare("SELECT \"table\", rowid, parent FROM pragma_foreign_key_check(?)");
+    if (!statement) return statement.failure();
+    (void)statement->bind_text(1, table);
+    auto broken = first_shared_violation(*statement);
+    if (!broken || *broken) return broken;
+  }
+  return std::optional<BrokenReference>();
+}
+
+}  // namespace sync_apply
