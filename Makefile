@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend configure native sanitize bench fuzz fuzz-bank crash-test
+.PHONY: run test deps build frontend configure native sanitize bench bench-sync fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -63,6 +63,12 @@ crash-test: build
 fuzz: sanitize
 	@bash scripts/run-fuzz.sh $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-bank.sh
+
+# Applying other computers' change sets and undoing and replaying this
+# computer's outbox at 1,000, 10,000 and 100,000, with the growth between sizes.
+bench-sync: build
+	@ninja -C $(BUILD) wendrosil_bench_sync_apply
+	@$(BUILD)/wendrosil_bench_sync_apply
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
