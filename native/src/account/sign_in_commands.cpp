@@ -45,13 +45,6 @@ const json* errors_of(const json& reply) {
   return errors != reply.end() && errors->is_object() ? &*errors : nullptr;
 }
 
-// The server asks for the typed password itself to move an account off an
-// older login scheme.
-bool asks_for_legacy_password(const json& reply) {
-  const json* errors = errors_of(reply);
-  return errors && errors->contains("legacy_password");
-}
-
 bool asks_for(const json& reply, const char* code) {
   const json* errors = errors_of(reply);
   return errors && errors->contains(code) && !errors->contains("email");
@@ -148,11 +141,9 @@ lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
   const char* route = sign_up ? "/api/auth/register" : "/api/auth/login";
   auto reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
   if (!reply) return reply.failure();
-  if (!sign_up && asks_for_legacy_password(reply->value)) {
-    body["legacy_password"] = args.text("password");
-    reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
-    if (!reply) return reply.failure();
-  }
+  // A reply asking for the typed password ("legacy_password") is a refusal
+  // like any other: the typed password never leaves this computer, since
+  // the account's key pair is locked with it.
   auto status = complete_sign_in(app, loaded, *reply);
   // This computer's account key pair, with the password just typed; a
   // failure is written to standard error and never fails the sign-in.
