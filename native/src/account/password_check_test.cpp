@@ -82,7 +82,13 @@ class StandInAccountPasswordCheck : public ::testing::Test {
   testing_support::TestApp app;
 };
 
-TEST_F(StandInAccountPasswordCheck, AServerProblemIsARefusal) {
+TEST_F(StandInAccountPasswordCheck, TheCheckSendsTheLoginKeyAsAKeyCheckAndAServerProblemIsARefusal) {
+  ASSERT_TRUE(account::check_account_password(*app, kRightPassword));
+  EXPECT_EQ(json::parse(server.requests().front().body),
+            (json{{"email", "ann@example.com"},
+                  {"password", account::login_key("ann@example.com", kRightPassword)},
+                  {"device_name", "Wendrosil key check"}}));
+
   server.answer("POST", "/api/auth/login", 500, R"({"message":"Server Error"})");
   EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kNotTheAccountPasswordText);
 }
