@@ -154,6 +154,9 @@ lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std:
     built = built && headers.add("Content-Type: application/octet-stream");
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->data());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  } else if (method != "GET" && method != "HEAD" && method != "DELETE") {
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
   if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
