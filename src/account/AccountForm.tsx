@@ -6,6 +6,7 @@ import { errorText } from '../shell';
 import { FormError } from '../ui';
 import { AuthenticatorCodeField, SixDigitField } from './CodeFields';
 import { codeAskedFor, signIn, signUp, signupInfo, type AccountStatus } from './commands';
+import { Field } from './Field';
 import { ForgotPasswordForm } from './ForgotPasswordForm';
 import { FormButtons } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
@@ -130,21 +131,28 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
         <span>Email</span>
         <input type="email" autoComplete="username" value={email} onChange={(e) => setEmail(e.target.value)} data-autofocus />
       </label>
-      <label className="field">
-        <span>Password</span>
-        <PasswordInput
-          autoComplete={creating ? 'new-password' : 'current-password'}
-          value={password}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-        {creating ? (
-          <small className="muted">At least {PASSWORD_MIN} characters.</small>
-        ) : (
-          <button type="button" className="link-button" onClick={() => setForgotten(true)}>
-            Forgot password?
-          </button>
+      <Field
+        label="Password"
+        hint={
+          creating ? (
+            <small className="muted">At least {PASSWORD_MIN} characters.</small>
+          ) : (
+            <button type="button" className="link-button" onClick={() => setForgotten(true)}>
+              Forgot password?
+            </button>
+          )
+        }
+      >
+        {(id, hintId) => (
+          <PasswordInput
+            id={id}
+            aria-describedby={creating ? hintId : undefined}
+            autoComplete={creating ? 'new-password' : 'current-password'}
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
         )}
-      </label>
+      </Field>
       {creating && <ConfirmPasswordField value={again} onChange={setAgain} password={password} label="Password again" />}
       {codePending && (
         <SixDigitField
@@ -153,12 +161,15 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
           value={emailCode}
           onChange={setEmailCode}
           autoFocus
-        >
-          <small className="muted">{emailMessage}</small>
-          <button type="button" className="link-button" disabled={busy} onClick={() => void submit(true)}>
-            Send a new code
-          </button>
-        </SixDigitField>
+          hint={
+            <>
+              <small className="muted">{emailMessage}</small>
+              <button type="button" className="link-button" disabled={busy} onClick={() => void submit(true)}>
+                Send a new code
+              </button>
+            </>
+          }
+        />
       )}
       {codeAsked && <AuthenticatorCodeField value={code} onChange={setCode} autoFocus />}
       {creating && inviteRequired && (

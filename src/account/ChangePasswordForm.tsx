@@ -6,6 +6,7 @@ import { errorText } from '../shell';
 import { FormError } from '../ui';
 import { AuthenticatorCodeField } from './CodeFields';
 import { changePassword } from './commands';
+import { Field } from './Field';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
 import { ConfirmPasswordField, PasswordInput } from './PasswordInput';
@@ -51,11 +52,17 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
         <span>Current password</span>
         <PasswordInput autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} autoFocus />
       </label>
-      <label className="field">
-        <span>New password</span>
-        <PasswordInput autoComplete="new-password" value={password} onChange={(e) => setPassword(e.target.value)} />
-        <small className="muted">At least {PASSWORD_MIN} characters.</small>
-      </label>
+      <Field label="New password" hint={<small className="muted">At least {PASSWORD_MIN} characters.</small>}>
+        {(id, hintId) => (
+          <PasswordInput
+            id={id}
+            aria-describedby={hintId}
+            autoComplete="new-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        )}
+      </Field>
       <ConfirmPasswordField value={again} onChange={setAgain} password={password} />
       {twoFactor && <AuthenticatorCodeField value={code} onChange={setCode} />}
       <FormError text={error} />
