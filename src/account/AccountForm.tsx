@@ -119,7 +119,7 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
   const submitLabel = busy ? 'One moment…' : codePending ? 'Confirm email' : creating ? 'Create account' : 'Sign in';
 
   return (
-    <form className="account-form always-writable" onSubmit={onSubmit} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={onSubmit} noValidate>
       {!compact && <Introduction />}
       {creating && name === undefined && (
         <label className="field">

@@ -45,7 +45,7 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
   };
 
   return (
-    <form className="account-form always-writable" onSubmit={(e) => void submit(e)} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={(e) => void submit(e)} noValidate>
       <FormTitle>Change your password</FormTitle>
       <p className="muted">Your other computers are signed out and need the new password. This one stays signed in.</p>
       <label className="field">

@@ -38,7 +38,7 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
   };
 
   return (
-    <form className="account-form always-writable" onSubmit={(e) => void submit(e)} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={(e) => void submit(e)} noValidate>
       <FormTitle>Delete your Wendrosil account?</FormTitle>
       <p className="muted">
         Every bank is disconnected and your account is deleted from the Wendrosil server. Transactions already downloaded

@@ -63,7 +63,7 @@ export function ForgotPasswordForm({ initialEmail, onSignedIn, onCancel }: Forgo
 
   if (sent === null)
     return (
-      <form className="account-form always-writable" onSubmit={submit} noValidate>
+      <form className="account-form always-writable" data-enter-submits onSubmit={submit} noValidate>
         <FormTitle>Forgot your password?</FormTitle>
         <p className="muted">We'll email you a 6-digit code for setting a new one.</p>
         <label className="field">
@@ -83,7 +83,7 @@ export function ForgotPasswordForm({ initialEmail, onSignedIn, onCancel }: Forgo
     );
 
   return (
-    <form className="account-form always-writable" onSubmit={submit} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={submit} noValidate>
       <FormTitle>Set a new password</FormTitle>
       {sent !== '' && <p className="muted">{sent}</p>}
       <SixDigitField label="Code from the email" placeholder="123456" value={resetCode} onChange={setResetCode} autoFocus />

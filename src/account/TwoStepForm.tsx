@@ -61,7 +61,7 @@ function TurnOffView({ onChanged, onCancel }: Omit<TwoStepFormProps, 'user'>) {
     });
   };
   return (
-    <form className="account-form always-writable" onSubmit={submit} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={submit} noValidate>
       <FormTitle>Turn off two-step sign-in?</FormTitle>
       <p className="muted">Signing in will need only your password, and new banks can't be connected until you turn it on again.</p>
       <label className="field">
@@ -93,7 +93,7 @@ function PasswordView({ onSetUp, onCancel }: { onSetUp: (setUp: SetUp) => void; 
     });
   };
   return (
-    <form className="account-form always-writable" onSubmit={submit} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={submit} noValidate>
       <FormTitle>Turn on two-step sign-in</FormTitle>
       <p className="muted">
         Signing in will also ask for a 6-digit code from an authenticator app on your phone. Connecting a bank needs it.
@@ -136,7 +136,7 @@ function SetUpView({ setUp, onConfirmed, onCancel }: SetUpViewProps) {
   };
   const addToPasswords = () => openUrl(setUp.uri).catch((e: unknown) => setError(errorText(e)));
   return (
-    <form className="account-form always-writable" onSubmit={submit} noValidate>
+    <form className="account-form always-writable" data-enter-submits onSubmit={submit} noValidate>
       <FormTitle>Add Wendrosil to your authenticator app</FormTitle>
       <p className="muted">Scan this with your phone's camera or authenticator app.</p>
       <QrCode text={setUp.uri} label="QR code for your authenticator app" />
