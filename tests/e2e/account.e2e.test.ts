@@ -180,6 +180,58 @@ describe('account screens against the account server', () => {
     await dialog.getByRole('button', { name: 'Done' }).click();
   });
 
+  test('the signed-out computer sets a new password with an e-mailed code and signs in', async () => {
+    const { page } = second;
+    // Signed out by the change, this computer starts at the sign-in screen.
+    await page.reload();
+    const gate = page.locator('.gate-card');
+    await gate.getByRole('button', { name: 'Sign in' }).waitFor({ timeout: 30_000 });
+    await gate.getByText(/A Wendrosil account lets you download transactions/).waitFor();
+    await saveScreenshot(page, 'account-signed-out-gate');
+    await gate.getByLabel('Email').fill(ANN.email);
+    await gate.getByRole('button', { name: 'Forgot password?' }).click();
+
+    await gate.getByRole('heading', { name: 'Forgot your password?' }).waitFor();
+    expect(await gate.getByLabel('Email').inputValue()).toBe(ANN.email);
+    await saveScreenshot(page, 'account-forgot-password');
+    const mailsBefore = server.mailsTo(ANN.email).length;
+    await gate.getByRole('button', { name: 'Email me a code' }).click();
+
+    await gate.getByRole('heading', { name: 'Set a new password' }).waitFor();
+    await gate.getByText('Check your email for a 6-digit code.').waitFor();
+    await gate.getByLabel('Code from the email').fill(await server.codeMailedTo(ANN.email, mailsBefore));
+    await gate.getByLabel('New password', { exact: true }).fill('reset to this passphrase');
+    await gate.getByLabel('New password again').fill('reset to this passphrase');
+    await saveScreenshot(page, 'account-set-new-password');
+    await gate.getByRole('button', { name: 'Set password and sign in' }).click();
+
+    // Two-step sign-in is on: the code comes next, and a backup code does.
+    await gate.getByLabel('Code from your authenticator app').fill(backupCodes[1]);
+    await gate.getByRole('button', { name: 'Set password and sign in' }).click();
+    await page.getByRole('button', { name: /Ann Example|Add your name/ }).first().waitFor({ timeout: 30_000 });
+    expect(await second.ok('account_status')).toMatchObject({ signed_in: true, email: ANN.email });
+  });
+
+  test('turns two-step sign-in off with a backup code', async () => {
+    const { page } = second;
+    const dialog = await openAccountDialog(page);
+    await dialog.getByRole('button', { name: 'Turn off…' }).click();
+    await dialog.getByRole('heading', { name: 'Turn off two-step sign-in?' }).waitFor();
+    await dialog.getByLabel('Your Wendrosil password').fill('reset to this passphrase');
+    await dialog.getByLabel('Code from your authenticator app, or a backup code').fill(backupCodes[0]);
+    await dialog.getByRole('button', { name: 'Turn off' }).click();
+    // That backup code was used for the password change: it works once.
+    await dialog
+      .getByRole('alert')
+      .getByText("That code didn't work. Try the newest code from your authenticator app, or a backup code.")
+      .waitFor();
+    await dialog.getByLabel('Code from your authenticator app, or a backup code').fill(backupCodes[2]);
+    await saveScreenshot(page, 'account-two-step-off');
+    await dialog.getByRole('button', { name: 'Turn off' }).click();
+    await dialog.getByText('Two-step sign-in is off. Connecting a bank needs it.').waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+  });
+
   test('asks an account that has not agreed to the current terms to agree, once', async () => {
     // An account made without agreeing, as an earlier version of the app made them.
     const third = await start();
@@ -212,5 +264,21 @@ describe('account screens against the account server', () => {
     await page.waitForSelector('html[data-booted="1"]');
     await page.getByRole('button', { name: /Your settings|Bob Example/ }).first().waitFor();
     expect(await page.locator('dialog.terms-dialog[open]').count()).toBe(0);
+  });
+
+  test('deletes the account and signs this computer out', async () => {
+    const { page } = second;
+    const dialog = await openAccountDialog(page);
+    await dialog.getByRole('button', { name: 'Delete account…' }).click();
+    await dialog.getByRole('heading', { name: 'Delete your Wendrosil account?' }).waitFor();
+    const remove = dialog.getByRole('button', { name: 'Delete account' });
+    expect(await remove.isDisabled()).toBe(true);
+    await dialog.getByLabel('Your Wendrosil password').fill('reset to this passphrase');
+    await saveScreenshot(page, 'account-delete');
+    await remove.click();
+    // Signing out reloads the window onto the sign-in screen.
+    await page.locator('.gate-card').getByRole('button', { name: 'Sign in' }).waitFor({ timeout: 30_000 });
+    expect(await second.ok('account_status')).toMatchObject({ signed_in: false });
+    expect(await first.refused('server_request', { method: 'GET', path: '/api/me', body: null })).toBe(SIGNED_OUT_TEXT);
   });
 });
