@@ -1,8 +1,8 @@
 #include "account/login_key.hpp"
 
-#include <glib.h>
 #include <openssl/sha.h>
 #include <sodium.h>
+#include <unicode/ucasemap.h>
 
 #include <array>
 #include <cstdlib>
@@ -25,10 +25,19 @@ constexpr size_t kMemoryBytes = 64ull * 1024 * 1024;
 
 std::string normalized_email(std::string_view email) {
   const std::string trimmed(lib::trim_white_space(email));
-  gchar* lower = g_utf8_strdown(trimmed.c_str(), static_cast<gssize>(trimmed.size()));
-  std::string text = lower ? lower : trimmed;
-  g_free(lower);
-  return text;
+  // The root locale's full lower-case mapping ("İ" becomes "i" and a combining
+  // dot), whatever this computer's locale: every computer must derive the
+  // same salt from the same address.
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return trimmed;
+  std::string lower(trimmed.size() * 3 + 1, '\0');
+  int32_t length = ucasemap_utf8ToLower(map, lower.data(), static_cast<int32_t>(lower.size()), trimmed.data(),
+                                        static_cast<int32_t>(trimmed.size()), &status);
+  ucasemap_close(map);
+  if (U_FAILURE(status)) return trimmed;
+  lower.resize(static_cast<size_t>(length));
+  return lower;
 }
 
 std::string login_key(std::string_view email, std::string_view password) {

@@ -13,8 +13,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-bool is_success_status(long status) { return status >= 200 && status <= 299; }
-
 json password_check_body(lib::App& app, const std::string& email, std::string_view password) {
   return {{"email", email},
           {"password", derive_login_key(app, email, password)},

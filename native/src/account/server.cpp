@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
+#include "account/sign_in.hpp"
 #include "lib/app.hpp"
 
 namespace account {
@@ -15,6 +17,8 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr long kJsonTimeoutMs = 90'000;
+// Snapshots can be large; they are read whole.
+constexpr long kBytesTimeoutMs = 600'000;
 
 struct CurlHandle {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -42,12 +46,13 @@ void init_curl_once() {
 }
 
 // Only https, no redirects: the token must never follow a reply elsewhere.
-void set_transfer_options(CURL* curl, const lib::App& app, const std::string& url, std::string& body_out) {
+void set_transfer_options(CURL* curl, const lib::App& app, const std::string& url, long timeout_ms,
+                          std::string& body_out) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kJsonTimeoutMs);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body_out);
   if (app.account_server_ca) curl_easy_setopt(curl, CURLOPT_CAINFO, app.account_server_ca->c_str());
@@ -57,6 +62,17 @@ json parse_reply_body(const std::string& body) {
   json value = json::parse(body, nullptr, false);
   return value.is_discarded() ? json(nullptr) : value;
 }
+
+std::optional<std::int64_t> reply_sequence(CURL* curl) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, "X-Seq", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header || !header->value)
+    return std::nullopt;
+  return sequence_number(header->value);
+}
+
+// A send failure that is not about the connection (the body couldn't be
+// written down) keeps libcurl's own words.
+bool failed_while_reading(CURLcode code) { return code == CURLE_WRITE_ERROR || code == CURLE_OUT_OF_MEMORY; }
 
 }  // namespace
 
@@ -81,7 +97,7 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
   if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
 
   std::string received;
-  set_transfer_options(curl.get(), app, base + std::string(path), received);
+  set_transfer_options(curl.get(), app, base + std::string(path), kJsonTimeoutMs, received);
   const std::string method_text(method);
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
 
@@ -110,6 +126,83 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
   reply.value = parse_reply_body(received);
   return reply;
+}
+
+lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
+                                    const std::optional<std::string>& body) {
+  const AccountConfig config = load_account_config(app);
+  const std::string base = server_base_url(config);
+  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
+  const auto token = sign_in_token(app, config);
+  if (!token) return lib::fail(kSignInFirstText);
+  init_curl_once();
+  std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
+  if (!curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
+
+  ByteReply reply;
+  set_transfer_options(curl.get(), app, base + std::string(path), kBytesTimeoutMs, reply.bytes);
+  const std::string method_text(method);
+  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  HeaderList headers;
+  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + *token);
+  if (body) {
+    built = built && headers.add("Content-Type: application/octet-stream");
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
+
+  if (CURLcode done = curl_easy_perform(curl.get()); done != CURLE_OK) {
+    if (failed_while_reading(done)) return lib::fail(curl_easy_strerror(done));
+    std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
+    return lib::fail(kUnreachableText);
+  }
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  if (reply.status == 401) {
+    forget_sign_in(app, config);
+    return lib::fail(kSignedOutText);
+  }
+  reply.sequence = reply_sequence(curl.get());
+  return reply;
+}
+
+std::optional<std::int64_t> sequence_number(std::string_view text) {
+  for (char c : text)
+    if ((c < ' ' || c > '~') && c != '\t') return std::nullopt;
+  // from_chars takes a "-" but not a "+"; a lone sign or anything after the
+  // digits is no number.
+  if (text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return std::nullopt;
+  }
+  if (text.empty() || text == "-") return std::nullopt;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+lib::Result<JsonReply> send_signed_json_any_status(lib::App& app, std::string_view method, std::string_view path,
+                                                   const json* body) {
+  const AccountConfig config = load_account_config(app);
+  const auto token = sign_in_token(app, config);
+  if (!token) return lib::fail(kSignInFirstText);
+  auto reply = server_json(app, config, method, path, token, body);
+  if (!reply) return reply.failure();
+  if (reply->status == 401) {
+    forget_sign_in(app, config);
+    return lib::fail(kSignedOutText);
+  }
+  return reply;
+}
+
+lib::Result<json> send_signed_json(lib::App& app, std::string_view method, std::string_view path, const json* body) {
+  auto reply = send_signed_json_any_status(app, method, path, body);
+  if (!reply) return reply.failure();
+  if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  return std::move(reply->value);
 }
 
 bool asks_for_code(const json& reply) {

@@ -1,6 +1,7 @@
 #pragma once
 // One JSON request to the account server, over HTTPS only, and the rule that
 // turns a refused reply into one sentence for the user.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,35 @@ struct JsonReply {
 lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& config, std::string_view method,
                                    std::string_view path, const std::optional<std::string>& token,
                                    const nlohmann::ordered_json* body);
+
+struct ByteReply {
+  long status = 0;
+  std::optional<std::int64_t> sequence;  // the reply's "X-Seq", when it reads as a number
+  std::string bytes;
+};
+
+// For large encrypted payloads (snapshots): sends the raw bytes (when given)
+// as application/octet-stream with the sign-in token of the account file,
+// waits up to 600 seconds and answers every status but 401, which forgets
+// the token and fails with the signed-out sentence.
+lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
+                                    const std::optional<std::string>& body);
+
+// A reply header's sequence number: base-10, an optional sign, nothing else,
+// within 64 bits, made of printable ASCII (tab allowed); otherwise none.
+std::optional<std::int64_t> sequence_number(std::string_view header_value);
+
+// Signed JSON requests with the token of the account file. Without a token
+// they fail with the sign-in-first sentence; a 401 forgets the token and
+// fails with the signed-out sentence. send_signed_json answers the value of
+// a 2xx reply and turns any other status into server_error_text;
+// send_signed_json_any_status answers every other reply as it came.
+lib::Result<nlohmann::ordered_json> send_signed_json(lib::App& app, std::string_view method, std::string_view path,
+                                                     const nlohmann::ordered_json* body);
+lib::Result<JsonReply> send_signed_json_any_status(lib::App& app, std::string_view method, std::string_view path,
+                                                   const nlohmann::ordered_json* body);
+
+inline bool is_success_status(long status) { return status >= 200 && status <= 299; }
 
 // The sentence for a refused reply: the first text of the first field in the
 // reply's "errors" (fields in byte order), else its "message" (not for a 500),

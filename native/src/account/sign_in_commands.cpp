@@ -19,16 +19,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kCodePrefix = "[code] ";
-constexpr const char* kEmailCodePrefix = "[email-code] ";
-
-size_t character_count(std::string_view text) {
-  size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 std::optional<std::string> text_at(const json& value, const char* pointer) {
@@ -37,19 +27,10 @@ std::optional<std::string> text_at(const json& value, const char* pointer) {
   return value.at(where).get<std::string>();
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 const json* errors_of(const json& reply) {
   if (!reply.is_object()) return nullptr;
   auto errors = reply.find("errors");
   return errors != reply.end() && errors->is_object() ? &*errors : nullptr;
-}
-
-// The server asks for the typed password itself to move an account off an
-// older login scheme.
-bool asks_for_legacy_password(const json& reply) {
-  const json* errors = errors_of(reply);
-  return errors && errors->contains("legacy_password");
 }
 
 bool asks_for(const json& reply, const char* code) {
@@ -106,9 +87,17 @@ lib::Status recheck_open_company(lib::App& app, bool signed_in) {
 
 }  // namespace
 
-lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, const JsonReply& reply) {
+bool is_too_short_password(std::string_view password) {
+  size_t characters = 0;
+  for (unsigned char c : password)
+    if ((c & 0xC0) != 0x80) ++characters;
+  return characters < kPasswordMinCharacters;
+}
+
+lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, const JsonReply& reply,
+                                   std::string_view password) {
   const json& value = reply.value;
-  if (!is_success(reply.status)) {
+  if (!is_success_status(reply.status)) {
     const std::string text = server_error_text(reply.status, value);
     if (asks_for(value, "email_code")) return lib::fail(kEmailCodePrefix + text);
     if (asks_for(value, "code")) return lib::fail(kCodePrefix + text);
@@ -131,7 +120,9 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
   if (auto saved = save_account_config(app, signed_in); !saved) return saved.failure();
   json status = read_account_status(app);
 
-  // What follows never makes the sign-in fail.
+  // What follows never makes the sign-in fail. The key set-up writes its
+  // failure to standard error.
+  keys::set_up_account_keys_quietly(app, password);
   fill_in_name(app, signed_in.name);
   (void)recheck_open_company(app, true);
   company::update_company_user_name(app);
@@ -141,23 +132,16 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
 lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
   const AccountConfig loaded = load_account_config(app);
   const bool sign_up = args.optional_text("name").has_value();
-  if (sign_up && character_count(args.text("password")) < kPasswordMinCharacters)
-    return lib::fail(kPasswordTooShortText);
+  if (sign_up && is_too_short_password(args.text("password"))) return lib::fail(kPasswordTooShortText);
 
   json body = sign_in_body(app, args, sign_up);
   const char* route = sign_up ? "/api/auth/register" : "/api/auth/login";
   auto reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
   if (!reply) return reply.failure();
-  if (!sign_up && asks_for_legacy_password(reply->value)) {
-    body["legacy_password"] = args.text("password");
-    reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
-    if (!reply) return reply.failure();
-  }
-  auto status = complete_sign_in(app, loaded, *reply);
-  // This computer's account key pair, with the password just typed; a
-  // failure is written to standard error and never fails the sign-in.
-  if (status) keys::set_up_account_keys_quietly(app, args.text("password"));
-  return status;
+  // A reply asking for the typed password ("legacy_password") is a refusal
+  // like any other: the typed password never leaves this computer, since
+  // the account's key pair is locked with it.
+  return complete_sign_in(app, loaded, *reply, args.text("password"));
 }
 
 lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
@@ -173,19 +157,10 @@ lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
   return json(nullptr);
 }
 
-lib::Result<json> account_set_up_key(lib::App& app, const lib::Args& args) {
-  const AccountConfig config = load_account_config(app);
-  const auto token = sign_in_token(app, config);
-  if (!token) return lib::fail(kSignInFirstText);
-  auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), args.optional_text("code"));
-  if (!done) return done.failure();
-  return json(nullptr);
-}
-
 lib::Result<json> account_signup_info(lib::App& app, const lib::Args&) {
   auto reply = server_json(app, load_account_config(app), "GET", "/api/auth/signup", std::nullopt, nullptr);
   if (!reply) return reply.failure();
-  if (!is_success(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
   return std::move(reply->value);
 }
 

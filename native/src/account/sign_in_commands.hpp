@@ -18,20 +18,23 @@ inline constexpr const char* kNoTokenText = "The server didn't send a sign-in to
 inline constexpr const char* kDeviceName = "Wendrosil for Linux";
 inline constexpr size_t kPasswordMinCharacters = 10;
 
+inline constexpr const char* kCodePrefix = "[code] ";
+inline constexpr const char* kEmailCodePrefix = "[email-code] ";
+
+// Whether a new password is under the minimum, counted in characters.
+bool is_too_short_password(std::string_view password);
+
 // The end every sign-in shares (sign-in, sign-up, password reset): a 2xx reply
-// stores its token and its user in the account file and answers the account
-// status; another reply becomes the server's sentence, with the prefix of the
-// code it asks for.
+// stores its token and its user in the account file, sets up this
+// computer's account key pair with the password typed, fills in the
+// person's name and answers the account status; another reply becomes the
+// server's sentence, with the prefix of the code it asks for.
 lib::Result<nlohmann::ordered_json> complete_sign_in(lib::App& app, const AccountConfig& loaded,
-                                                     const JsonReply& reply);
+                                                     const JsonReply& reply, std::string_view password);
 
 // The commands.
 lib::Result<nlohmann::ordered_json> account_sign_in(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_sign_out(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_signup_info(lib::App& app, const lib::Args& args);
-// Sets up this computer's account key pair with the account password (and
-// the two-step code when the server asks for one); may replace a server pair
-// that neither the password nor this computer opens.
-lib::Result<nlohmann::ordered_json> account_set_up_key(lib::App& app, const lib::Args& args);
 
 }  // namespace account

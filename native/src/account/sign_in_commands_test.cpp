@@ -147,18 +147,20 @@ TEST_F(SignInTest, TwoStepSignInAsksForTheCodeThenSignsIn) {
   EXPECT_EQ(answer.value["signed_in"], true);
 }
 
-TEST_F(SignInTest, AnOlderPasswordSchemeIsAnsweredOnceAtSignInNeverAtSignUp) {
-  server.answer("POST", "/api/auth/login", 422, R"({"errors":{"legacy_password":["Send it once more."]}})");
-  EXPECT_EQ(sign_in().value, "Send it once more.");
-  const auto logins = bodies("/api/auth/login");
-  ASSERT_EQ(logins.size(), 2u);
-  EXPECT_FALSE(logins[0].contains("legacy_password"));
-  EXPECT_EQ(logins[1]["legacy_password"], kPassword);
-  EXPECT_EQ(logins[1]["password"], account::login_key("ann@example.com", kPassword));
-
-  server.answer("POST", "/api/auth/register", 422, R"({"errors":{"legacy_password":["Send it once more."]}})");
-  EXPECT_EQ(sign_in(kPassword, {{"name", "Bob"}}).value, "Send it once more.");
-  EXPECT_EQ(bodies("/api/auth/register").size(), 1u);
+// Only a scripted stand-in can ask for the typed password: with it the server
+// could open the account's key pair, which is locked with that password. The
+// request is a refusal like any other: no second request, no typed password.
+TEST_F(SignInTest, StandInAskingForTheTypedPasswordGetsNoRetryAndNeverThePassword) {
+  for (const char* route : {"/api/auth/login", "/api/auth/register"}) {
+    server.answer("POST", route, 422, R"({"errors":{"legacy_password":["Send it once more."]}})");
+    json extra = std::string(route) == "/api/auth/register" ? json{{"name", "Bob"}} : json::object();
+    EXPECT_EQ(sign_in(kPassword, extra).value, "Send it once more.") << route;
+    EXPECT_EQ(bodies(route).size(), 1u) << route;
+  }
+  for (const auto& request : server.requests()) {
+    EXPECT_EQ(request.body.find(kPassword), std::string::npos) << request.body;
+    EXPECT_EQ(request.body.find("legacy_password"), std::string::npos) << request.body;
+  }
 }
 
 TEST_F(SignInTest, SignUpChecksThePasswordLengthInCharactersAndSendsTheTerms) {

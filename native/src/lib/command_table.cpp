@@ -2,7 +2,9 @@
 // or by a task, its arguments in the order they are read, and its handler.
 // Commands whose subsystem is not built yet answer "This isn't available yet.".
 #include "account/account_config.hpp"
+#include "account/feedback.hpp"
 #include "account/open_url.hpp"
+#include "account/password_commands.hpp"
 #include "account/server_request.hpp"
 #include "account/sign_in_commands.hpp"
 #include "accounts/merge_accounts.hpp"
@@ -204,10 +206,11 @@ std::vector<Command> build_table() {
        secure::unlock_company_file, OffMainThread},
 
       // Online account
-      {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")}, later},
-      {"account_forgot_password", Task, {text("email")}, later},
+      {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")},
+       account::account_change_password},
+      {"account_forgot_password", Task, {text("email")}, account::account_forgot_password},
       {"account_reset_password", Task,
-       {text("email"), text("resetCode"), text("password"), maybe_text("code")}, later},
+       {text("email"), text("resetCode"), text("password"), maybe_text("code")}, account::account_reset_password},
       {"account_set_server", Direct, {text("url")}, account::account_set_server},
       {"account_set_up_key", Task, {text("password"), maybe_text("code")}, account::account_set_up_key},
       {"account_sign_in", Task,
@@ -218,7 +221,7 @@ std::vector<Command> build_table() {
       {"account_signup_info", Task, {}, account::account_signup_info},
       {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
-      {"send_feedback", Task, {text("message"), maybe_text("email")}, later},
+      {"send_feedback", Task, {text("message"), maybe_text("email")}, account::send_feedback},
       {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, account::server_request},
 
       // Sync engine and sharing

@@ -20,11 +20,12 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-std::vector<std::string> environment_for(const fs::path& home) {
+std::vector<std::string> environment_for(const fs::path& home, bool keyring_in_memory) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
     if (text.starts_with("HOME=") || text.starts_with("XDG_")) continue;
+    if (keyring_in_memory && text.starts_with("DBUS_SESSION_BUS_ADDRESS=")) continue;
     environment.push_back(text);
   }
   environment.push_back("HOME=" + home.string());
@@ -49,6 +50,9 @@ std::string path_segment(const std::string& name) {
 
 ServeProcess::ServeProcess(fs::path program, fs::path home) : program_(std::move(program)), home_(std::move(home)) {}
 
+ServeProcess::ServeProcess(fs::path program, fs::path home, Options options)
+    : program_(std::move(program)), home_(std::move(home)), options_(std::move(options)) {}
+
 ServeProcess::~ServeProcess() { kill(); }
 
 bool ServeProcess::start() {
@@ -59,13 +63,16 @@ bool ServeProcess::start() {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   const std::string log = (home_ / "server.log").string();
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  std::vector<std::string> environment = environment_for(home_);
+  std::vector<std::string> environment = environment_for(home_, options_.keyring_in_memory);
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string path = program_.string(), serve = "--serve";
-  char* argv[] = {path.data(), serve.data(), nullptr};
-  const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+  std::vector<std::string> arguments = {program_.string(), "--serve"};
+  arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (spawned != 0) {

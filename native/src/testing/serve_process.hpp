@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,14 @@ class ServeProcess {
  public:
   // `program` is the wendrosil executable; its stderr goes to home/server.log.
   ServeProcess(std::filesystem::path program, std::filesystem::path home);
+  // With more options after "--serve" (such as --account-server). Without a
+  // session bus of its own, the keyring of such a process is in its memory:
+  // another computer, whose keyring items are not this test process's.
+  struct Options {
+    std::vector<std::string> arguments;
+    bool keyring_in_memory = false;
+  };
+  ServeProcess(std::filesystem::path program, std::filesystem::path home, Options options);
   ~ServeProcess();
   ServeProcess(const ServeProcess&) = delete;
   ServeProcess& operator=(const ServeProcess&) = delete;
@@ -41,6 +50,7 @@ class ServeProcess {
  private:
   std::filesystem::path program_;
   std::filesystem::path home_;
+  Options options_;
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;

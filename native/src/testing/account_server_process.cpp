@@ -1,0 +1,181 @@
+#include "testing/account_server_process.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "testing/build_paths.hpp"
+#include "testing/temp_home.hpp"
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The server's first line, its address; empty when it ended or said nothing
+// within 30 seconds.
+std::string first_line_of(int output) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string line;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{output, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char c;
+    if (::read(output, &c, 1) <= 0) return "";
+    if (c == '\n') return line;
+    line += c;
+  }
+  return "";
+}
+
+std::vector<std::uint8_t> from_base32(const std::string& text) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t buffer = 0;
+  int bits = 0;
+  for (char c : text) {
+    const auto at = alphabet.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (at == std::string_view::npos) continue;  // padding, spaces
+    buffer = (buffer << 5) | static_cast<std::uint32_t>(at);
+    bits += 5;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<std::uint8_t>(buffer >> bits));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+fs::path account_server_program() { return fs::path(program_path()).parent_path() / "wendrosil-server"; }
+
+AccountServerProcess::AccountServerProcess() : AccountServerProcess(Options{}) {}
+
+AccountServerProcess::AccountServerProcess(Options options) {
+  const fs::path program = account_server_program();
+  if (!fs::exists(program))
+    throw std::runtime_error("build wendrosil-server first: " + program.string() + " is missing");
+  const fs::path folder = make_temp_dir("account-server");
+  data_ = folder / "data";
+  log_ = folder / "server.log";
+  std::vector<std::string> argv = {program.string(), "--data", data_.string(), "--port", "0"};
+  if (options.token_lifetime_seconds) {
+    argv.push_back("--token-lifetime");
+    argv.push_back(std::to_string(*options.token_lifetime_seconds));
+  }
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("couldn't make a pipe for the account server");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const bool spawned = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  if (!spawned) {
+    ::close(pipe_ends[0]);
+    pid_ = -1;
+    throw std::runtime_error("couldn't start " + program.string());
+  }
+  url_ = first_line_of(pipe_ends[0]);
+  // Only the address goes to standard output; the request log goes to
+  // standard error, which is the log file.
+  ::close(pipe_ends[0]);
+  if (!url_.starts_with("https://")) {
+    stop();
+    throw std::runtime_error("the account server didn't start: " + read_whole(log_));
+  }
+}
+
+AccountServerProcess::~AccountServerProcess() { stop(); }
+
+void AccountServerProcess::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+std::vector<fs::path> AccountServerProcess::outbox_files_to(const std::string& email) const {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(data_ / "outbox", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") || !name.ends_with(".txt")) continue;
+    std::istringstream text(read_whole(entry.path()));
+    std::string to;
+    std::getline(text, to);
+    if (to == "To: " + email) found.push_back(entry.path());
+  }
+  // Outbox files sort by name in the order they were written.
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::optional<std::string> AccountServerProcess::newest_code(const std::string& email) const {
+  const auto files = outbox_files_to(email);
+  if (files.empty()) return std::nullopt;
+  std::string text = read_whole(files.back());
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
+}
+
+std::size_t AccountServerProcess::mails_to(const std::string& email) const { return outbox_files_to(email).size(); }
+
+std::size_t AccountServerProcess::requests_logged(const std::string& method, const std::string& path) const {
+  std::istringstream lines(read_whole(log_));
+  std::string line;
+  std::size_t count = 0;
+  // "{time} {client} {method} {path} {status} {duration}"
+  while (std::getline(lines, line)) count += line.find(" " + method + " " + path + " ") != std::string::npos;
+  return count;
+}
+
+std::string totp_code(const std::string& base32_secret, std::int64_t unix_seconds) {
+  const std::vector<std::uint8_t> key = from_base32(base32_secret);
+  std::uint64_t step = static_cast<std::uint64_t>(unix_seconds / 30);
+  unsigned char counter[8];
+  for (int i = 7; i >= 0; --i, step >>= 8) counter[i] = static_cast<unsigned char>(step & 0xff);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), counter, sizeof counter, digest, &length);
+  const int offset = digest[length - 1] & 0x0f;
+  const std::uint32_t binary = (static_cast<std::uint32_t>(digest[offset] & 0x7f) << 24) |
+                               (static_cast<std::uint32_t>(digest[offset + 1]) << 16) |
+                               (static_cast<std::uint32_t>(digest[offset + 2]) << 8) | digest[offset + 3];
+  char code[7];
+  std::snprintf(code, sizeof code, "%06u", binary % 1'000'000);
+  return code;
+}
+
+}  // namespace testing_support

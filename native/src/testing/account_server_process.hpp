@@ -1,0 +1,63 @@
+#pragma once
+// The real account server (the wendrosil-server program of this build
+// folder) as a process of the test: started on any free port in a fresh data
+// folder, trusted through the certificate it makes for itself there (what the
+// app's --account-server-ca option names), its e-mailed codes read from its
+// outbox, stopped with SIGTERM when the test ends.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class AccountServerProcess {
+ public:
+  struct Options {
+    std::optional<int> token_lifetime_seconds;  // --token-lifetime
+  };
+
+  // Throws when the program isn't built or doesn't start.
+  AccountServerProcess();
+  explicit AccountServerProcess(Options options);
+  ~AccountServerProcess();
+  AccountServerProcess(const AccountServerProcess&) = delete;
+  AccountServerProcess& operator=(const AccountServerProcess&) = delete;
+
+  // "https://127.0.0.1:{port}", the first line the server printed.
+  const std::string& url() const { return url_; }
+  // The self-signed certificate the server made: its own authority.
+  std::filesystem::path ca_file() const { return data_ / "cert.pem"; }
+  const std::filesystem::path& data_folder() const { return data_; }
+  std::filesystem::path database() const { return data_ / "server.db"; }
+
+  // The code of the newest e-mail the server wrote to this address (the last
+  // line of its outbox file), or none when it sent none.
+  std::optional<std::string> newest_code(const std::string& email) const;
+  // How many e-mails went to this address.
+  std::size_t mails_to(const std::string& email) const;
+  // How many requests "{method} {path}" the server has logged (a line is
+  // logged as its reply goes out).
+  std::size_t requests_logged(const std::string& method, const std::string& path) const;
+
+ private:
+  void stop();  // SIGTERM, then waits for the end
+  std::vector<std::filesystem::path> outbox_files_to(const std::string& email) const;
+
+  std::filesystem::path data_;
+  std::filesystem::path log_;
+  std::string url_;
+  pid_t pid_ = -1;
+};
+
+// The built wendrosil-server program, beside the wendrosil program.
+std::filesystem::path account_server_program();
+
+// The 6-digit code an authenticator app shows for a base32 secret at a time
+// (RFC 6238: HMAC-SHA1, 30-second steps).
+std::string totp_code(const std::string& base32_secret, std::int64_t unix_seconds);
+
+}  // namespace testing_support
