@@ -20,7 +20,7 @@ export async function startAccountInstance(serverArgs: string[]): Promise<Accoun
   const bus: KeyringBus = startKeyringBus(home);
   const app = await onBus(bus.address, () => startApp(serverArgs, home));
   const browser = await launchBrowser(home);
-  const page = await openPage(browser, app);
+  const page = await openPage(browser, app, { termsAsked: true });
   await page.waitForSelector('html[data-booted="1"]');
   const { ok, refused } = bridgeCalls(() => app);
   const stop = async () => {
