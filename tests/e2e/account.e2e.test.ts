@@ -92,6 +92,7 @@ describe('account screens against the account server', () => {
 
     await dialog.getByRole('heading', { name: 'Turn on two-step sign-in' }).waitFor();
     await dialog.getByLabel('Your Wendrosil password').fill(ANN.password);
+    await saveScreenshot(page, 'account-two-step-password');
     await dialog.getByRole('button', { name: 'Continue' }).click();
 
     await dialog.getByRole('heading', { name: 'Add Wendrosil to your authenticator app' }).waitFor();

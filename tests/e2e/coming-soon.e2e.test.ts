@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
 import { accountServerProcess } from './wendrosilServer';
 
@@ -39,6 +40,7 @@ describe('coming-soon banners', () => {
     const signIn = s.page.locator('dialog[open]', { has: s.page.getByRole('heading', { name: 'Sign in to your Wendrosil account' }) });
     await signIn.getByLabel('Email').fill('ann@example.com');
     await signIn.locator('input[type="password"]').fill('correct horse battery');
+    await saveScreenshot(s.page, 'account-sign-in-dialog');
     await signIn.getByRole('button', { name: 'Sign in', exact: true }).click();
     await signIn.waitFor({ state: 'detached' });
 
