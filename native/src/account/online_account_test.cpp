@@ -227,6 +227,16 @@ TEST_F(OnlineAccount, TwoStepSignInAsksAnotherComputerForTheCodeThenTakesARightO
   EXPECT_TRUE(other.sign_in(kPassword, {{"code", backup_codes[0]}}).ok);
   ASSERT_TRUE(other.call("account_sign_out").ok);
   EXPECT_EQ(other.sign_in(kPassword, {{"code", backup_codes[0]}}).value, std::string("[code] ") + kWrongTwoStepCode);
+
+  // A reset asks for the second step too, and completes with it.
+  ASSERT_TRUE(other.call("account_forgot_password", {{"email", kEmail}}).ok);
+  json reset = {{"email", kEmail}, {"resetCode", *server.newest_code(kEmail)}, {"password", "a reset password here"},
+                {"code", nullptr}};
+  EXPECT_EQ(other.call("account_reset_password", reset).value, std::string("[code] ") + kEnterTwoStepCode);
+  reset["code"] = backup_codes[1];
+  auto reset_in = other.call("account_reset_password", reset);
+  ASSERT_TRUE(reset_in.ok) << reset_in.value;
+  EXPECT_EQ(reset_in.value["signed_in"], true);
 }
 
 TEST_F(OnlineAccount, APasswordChangeSignsTheOtherComputerOutAndKeepsThisOneAndTheKeyPair) {
@@ -361,6 +371,70 @@ TEST_F(OnlineAccount, TheServersDatabaseHoldsArgon2idHashesAndNoPasswordLoginKey
   for (const std::string& secret : {std::string(kPassword), new_password, account::login_key(kEmail, kPassword),
                                     account::login_key(kEmail, new_password), token})
     EXPECT_EQ(stored.find(secret), std::string::npos) << "found a secret in the server's database";
+}
+
+TEST_F(OnlineAccount, SignedRequestsAnswerValuesBytesOrOneSentence) {
+  EXPECT_EQ(account::send_signed_json(*app, "GET", "/api/me", nullptr).error(), account::kSignInFirstText);
+  EXPECT_EQ(account::server_bytes(*app, "GET", "/api/me", std::nullopt).error(), account::kSignInFirstText);
+  sign_up_and_confirm();
+
+  auto me = account::send_signed_json(*app, "GET", "/api/me", nullptr);
+  ASSERT_TRUE(me) << me.error();
+  EXPECT_EQ((*me)["user"]["name"], kName);
+  const json no_message = {{"message", ""}};
+  EXPECT_EQ(account::send_signed_json(*app, "POST", "/api/feedback", &no_message).error(), "Write a message first.");
+  auto any = account::send_signed_json_any_status(*app, "POST", "/api/feedback", &no_message);
+  ASSERT_TRUE(any) << any.error();
+  EXPECT_EQ(any->status, 422);
+  EXPECT_EQ(account::send_signed_json(*app, "GET /x", "/api/me", nullptr).error(), account::kInvalidMethodText);
+
+  auto bytes = account::server_bytes(*app, "GET", "/api/me", std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_EQ(bytes->status, 200);
+  EXPECT_EQ(bytes->sequence, std::nullopt);
+  EXPECT_EQ(json::parse(bytes->bytes)["user"]["email"], kEmail);
+
+  // Signed out elsewhere (the account's password reset): every form says so
+  // and forgets the token.
+  ASSERT_TRUE(call("account_forgot_password", {{"email", kEmail}}).ok);
+  const json reset = {{"email", kEmail}, {"reset_code", *server.newest_code(kEmail)},
+                      {"password", account::login_key(kEmail, "another password")}};
+  ASSERT_EQ(server.send("POST", "/api/auth/reset-password", reset).first, 200);
+  EXPECT_EQ(account::server_bytes(*app, "GET", "/api/me", std::string("x")).error(), account::kSignedOutText);
+  EXPECT_EQ(keyring_token(), std::nullopt);
+}
+
+TEST_F(OnlineAccount, TransportFailuresAreOneSentence) {
+  sign_up_and_confirm();
+  EXPECT_EQ(request("GET /x", "/api/me").value, account::kInvalidMethodText);
+  // Without the server's own certificate it is not trusted.
+  app->account_server_ca = std::nullopt;
+  EXPECT_EQ(request("GET", "/api/me").value, account::kUnreachableText);
+  app->account_server_ca = server.ca_file().string();
+
+  const std::string token = *keyring_token();
+  for (auto [url, text] : {std::pair{std::string("http://127.0.0.1:1"), account::kServerAddressText},
+                           std::pair{std::string("https://127.0.0.1:1"), account::kUnreachableText}}) {
+    const account::AccountConfig elsewhere{url, kEmail, std::nullopt};
+    ASSERT_TRUE(account::save_account_config(*app, elsewhere));
+    account::cache_sign_in_token(elsewhere, token);
+    EXPECT_EQ(request("GET", "/api/me").value, text) << url;
+    account::cache_sign_in_token(elsewhere, std::nullopt);
+  }
+  ASSERT_TRUE(account::save_account_config(*app, {server.url(), kEmail, kName}));
+}
+
+TEST(FeedbackSystem, NamesTheDistributionOrSaysLinux) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+       "Linux Debian GNU/Linux 12 (bookworm)"},
+      {"PRETTY_NAME='Fedora Linux 40'\n", "Linux Fedora Linux 40"},
+      {"PRETTY_NAME=Arch\n", "Linux Arch"},
+      {"PRETTY_NAME=\"Say \\\"hi\\\"\"\n", "Linux Say \"hi\""},
+      {"PRETTY_NAME=\"\"\nNAME=x\n", "linux"},
+      {"NAME=x\n", "linux"},
+  };
+  for (const auto& [os_release, system] : cases) EXPECT_EQ(account::feedback_system_text(os_release), system);
 }
 
 class OnlineAccountShortTokens : public OnlineAccount {

@@ -4,7 +4,6 @@
 #include "account/login_key.hpp"
 #include "account/server.hpp"
 #include "account/server_request.hpp"
-#include "account/sign_in_commands.hpp"
 #include "lib/app.hpp"
 
 namespace account {
@@ -13,14 +12,11 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+// The check names itself, so the server's list of sign-ins never shows it
+// as a computer.
 json password_check_body(lib::App& app, const std::string& email, std::string_view password) {
-  return {{"email", email},
-          {"password", derive_login_key(app, email, password)},
-          {"name", nullptr},
-          {"invite_code", nullptr},
-          {"code", nullptr},
-          {"email_code", nullptr},
-          {"device_name", kDeviceName}};
+  const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
+  return {{"email", email}, {"password", derive_login_key(app, email, password)}, {"device_name", product + " key check"}};
 }
 
 // The check must not leave a session behind on the server.

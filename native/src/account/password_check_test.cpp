@@ -7,6 +7,7 @@
 #include "account/server.hpp"
 #include "account/server_request.hpp"
 #include "testing/account_server.hpp"
+#include "testing/account_server_process.hpp"
 #include "testing/test_app.hpp"
 
 namespace password_check_checks {
@@ -15,8 +16,54 @@ using json = nlohmann::ordered_json;
 
 const char* const kRightPassword = "correct horse battery";
 
-// The password is checked by the stand-in account server on loopback.
+// The password is checked by the real account server on loopback.
 class AccountPasswordCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app->account_server_ca = server.ca_file().string();
+    ASSERT_TRUE(account::save_account_config(*app, {server.url(), "ann@example.com", "Ann"}));
+  }
+
+  testing_support::AccountServerProcess server;
+  testing_support::TestApp app;
+};
+
+TEST_F(AccountPasswordCheck, TheRightPasswordGivesTheEmailAndItsSessionIsEndedAgain) {
+  server.add_account("ann@example.com", kRightPassword, "Ann");
+  ASSERT_EQ(server.tokens_kept(), 0);
+  auto checked = account::check_account_password(*app, kRightPassword);
+  ASSERT_TRUE(checked) << checked.error();
+  EXPECT_EQ(*checked, "ann@example.com");
+  EXPECT_EQ(server.tokens_kept(), 0) << "the check's sign-in was ended";
+  // Nothing of the check is kept: the account file is as it was.
+  EXPECT_EQ(account::load_account_config(*app).email, "ann@example.com");
+}
+
+TEST_F(AccountPasswordCheck, ATwoStepAccountProvesThePasswordWithoutTheCode) {
+  server.add_account("ann@example.com", kRightPassword, "Ann", true);
+  auto checked = account::check_account_password(*app, kRightPassword);
+  ASSERT_TRUE(checked) << checked.error();
+  EXPECT_EQ(*checked, "ann@example.com");
+  EXPECT_EQ(server.tokens_kept(), 0);
+  EXPECT_EQ(account::check_account_password(*app, "wrong password").error(), account::kNotTheAccountPasswordText);
+}
+
+TEST_F(AccountPasswordCheck, RefusalsAreOneSentence) {
+  server.add_account("ann@example.com", kRightPassword, "Ann");
+  EXPECT_EQ(account::check_account_password(*app, "wrong password").error(), account::kNotTheAccountPasswordText);
+
+  ASSERT_TRUE(account::save_account_config(*app, {server.url(), std::nullopt, std::nullopt}));
+  const size_t sent = server.requests_logged("POST", "/api/auth/login");
+  EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kSignInFirstText);
+  EXPECT_EQ(server.requests_logged("POST", "/api/auth/login"), sent);
+
+  // Nothing listens on port 1 of this computer.
+  ASSERT_TRUE(account::save_account_config(*app, {"https://127.0.0.1:1", "ann@example.com", std::nullopt}));
+  EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kUnreachableText);
+}
+
+// Replies the real server never gives, from a scripted stand-in.
+class StandInAccountPasswordCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     app->account_server_ca = server.ca_file().string();
@@ -35,45 +82,20 @@ class AccountPasswordCheck : public ::testing::Test {
   testing_support::TestApp app;
 };
 
-TEST_F(AccountPasswordCheck, TheRightPasswordGivesTheEmailAndItsSessionIsEndedAgain) {
-  auto checked = account::check_account_password(*app, kRightPassword);
-  ASSERT_TRUE(checked) << checked.error();
-  EXPECT_EQ(*checked, "ann@example.com");
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(json::parse(requests[0].body)["password"], account::login_key("ann@example.com", kRightPassword));
-  EXPECT_EQ(requests[1].path, "/api/auth/logout");
-  EXPECT_EQ(requests[1].authorization, "Bearer stand-in-token-1");
-  // Nothing of the check is kept: the account file is as it was.
-  EXPECT_EQ(account::load_account_config(*app).email, "ann@example.com");
-}
+TEST_F(StandInAccountPasswordCheck, TheCheckSendsTheLoginKeyAsAKeyCheckAndAServerProblemIsARefusal) {
+  ASSERT_TRUE(account::check_account_password(*app, kRightPassword));
+  EXPECT_EQ(json::parse(server.requests().front().body),
+            (json{{"email", "ann@example.com"},
+                  {"password", account::login_key("ann@example.com", kRightPassword)},
+                  {"device_name", "Wendrosil key check"}}));
 
-TEST_F(AccountPasswordCheck, ATwoStepAccountProvesThePasswordWithoutTheCode) {
-  server.add_user("ann@example.com", kRightPassword, "Ann", "123456");
-  auto checked = account::check_account_password(*app, kRightPassword);
-  ASSERT_TRUE(checked) << checked.error();
-  EXPECT_EQ(*checked, "ann@example.com");
-  EXPECT_EQ(server.requests().size(), 1u) << "no session was opened, so none is ended";
-}
-
-TEST_F(AccountPasswordCheck, RefusalsAreOneSentence) {
-  EXPECT_EQ(account::check_account_password(*app, "wrong password").error(), account::kNotTheAccountPasswordText);
   server.answer("POST", "/api/auth/login", 500, R"({"message":"Server Error"})");
   EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kNotTheAccountPasswordText);
-
-  ASSERT_TRUE(account::save_account_config(*app, {server.url(), std::nullopt, std::nullopt}));
-  const size_t sent = server.requests().size();
-  EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kSignInFirstText);
-  EXPECT_EQ(server.requests().size(), sent);
-
-  // Nothing listens on port 1 of this computer.
-  ASSERT_TRUE(account::save_account_config(*app, {"https://127.0.0.1:1", "ann@example.com", std::nullopt}));
-  EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kUnreachableText);
 }
 
 // A server that asks for the typed password must never get it: with it, the
 // server could open the account's key pair, which is locked with that password.
-TEST_F(AccountPasswordCheck, AReplyAskingForTheOlderPasswordNeverGetsTheTypedPassword) {
+TEST_F(StandInAccountPasswordCheck, AReplyAskingForTheOlderPasswordNeverGetsTheTypedPassword) {
   server.answer("POST", "/api/auth/login", 422, R"({"errors":{"legacy_password":["Send your password once more."]}})");
   EXPECT_EQ(account::check_account_password(*app, kRightPassword).error(), account::kNotTheAccountPasswordText);
   EXPECT_EQ(server.requests().size(), 1u);

@@ -1,6 +1,7 @@
 #include "account/server.hpp"
 
 #include <curl/curl.h>
+#include <sodium.h>
 
 #include <charconv>
 #include <cstdio>
@@ -118,7 +119,10 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
   if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
 
-  if (CURLcode done = curl_easy_perform(curl.get()); done != CURLE_OK) {
+  const CURLcode done = curl_easy_perform(curl.get());
+  // The body may carry login keys and locked key parts.
+  sodium_memzero(sent.data(), sent.size());
+  if (done != CURLE_OK) {
     std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
     return lib::fail(kUnreachableText);
   }

@@ -55,6 +55,14 @@ TEST(ServerErrorText, NamesTheFirstFieldsErrorThenTheMessageThenTheStatus) {
     EXPECT_EQ(account::server_error_text(test.status, json::parse(test.reply)), test.text) << test.reply;
 }
 
+TEST(SequenceNumber, ReadsASignedDecimalAndNothingElse) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"+7", 7}, {"-3", -3}, {"42", 42}, {"-", std::nullopt}, {"+", std::nullopt}, {"7a", std::nullopt},
+      {"", std::nullopt}, {"+-3", std::nullopt}, {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt}, {"1 2", std::nullopt}, {"\xc3\xa97", std::nullopt}};
+  for (const auto& [text, number] : cases) EXPECT_EQ(account::sequence_number(text), number) << text;
+}
+
 TEST(LoginKey, DependsOnTheNormalisedEmailAndThePasswordAsTyped) {
   const std::string key = account::login_key("ann@example.com", "correct horse");
   EXPECT_EQ(key.size(), 44u);
@@ -63,11 +71,15 @@ TEST(LoginKey, DependsOnTheNormalisedEmailAndThePasswordAsTyped) {
   EXPECT_EQ(account::login_key("  ANN@Example.com\t", "correct horse"), key);
   EXPECT_NE(account::login_key("ann@example.com", " correct horse"), key);
   EXPECT_EQ(account::normalized_email(" ÉMILE@Example.COM "), "émile@example.com");
+  // Full lower-case mapping, the same under any locale.
+  EXPECT_EQ(account::normalized_email("\u00a0İSTANBUL@Example.com\u3000"), "i\u0307stanbul@example.com");
 }
 
-// The forwarder against a stand-in account server on loopback, over HTTPS
-// with a certificate made for the test and trusted through --account-server-ca.
-class ServerRequestTest : public ::testing::Test {
+// The forwarder against a scripted stand-in of the account server on
+// loopback, for what the real server never answers (a 204, plain text, a 500)
+// or never shows (the exact request it received). The forwarder against the
+// real server is in online_account_test.
+class StandInServerRequest : public ::testing::Test {
  protected:
   void SetUp() override {
     app->account_server_ca = server.ca_file().string();
@@ -92,7 +104,7 @@ class ServerRequestTest : public ::testing::Test {
   TestApp app;
 };
 
-TEST_F(ServerRequestTest, ForwardsTheRequestWithTheTokenAndAnswersTheServersJson) {
+TEST_F(StandInServerRequest, ForwardsTheRequestWithTheTokenAndAnswersTheServersJson) {
   sign_in();
   const json body = {{"company", {{"ref", "r-1"}, {"name", "Acme"}}},
                      {"date", "2025-05-14"},
@@ -120,7 +132,7 @@ TEST_F(ServerRequestTest, ForwardsTheRequestWithTheTokenAndAnswersTheServersJson
   EXPECT_EQ(seen[1].body, "");
 }
 
-TEST_F(ServerRequestTest, RefusedRoutesAndSignedOutRequestsNeverReachTheServer) {
+TEST_F(StandInServerRequest, RefusedRoutesAndSignedOutRequestsNeverReachTheServer) {
   auto refused = request("POST", "/api/auth/login", {{"email", "ann@example.com"}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, account::kNotAServerRouteText);
@@ -136,17 +148,7 @@ TEST_F(ServerRequestTest, RefusedRoutesAndSignedOutRequestsNeverReachTheServer) 
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ServerRequestTest, A401ForgetsTheTokenAndSaysSo) {
-  sign_in();
-  server.answer("POST", "/api/stripe/connect", 401, R"({"message": "Token expired"})");
-  auto answer = request("POST", "/api/stripe/connect", {{"company_ref", "r-1"}});
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.value, account::kSignedOutText);
-  EXPECT_FALSE(account::sign_in_token(*app, account::load_account_config(*app)));
-  EXPECT_EQ(testing_support::call_command(*app, "account_status")->value["signed_in"], false);
-}
-
-TEST_F(ServerRequestTest, RepliesBecomeValuesOrOneSentence) {
+TEST_F(StandInServerRequest, RepliesBecomeValuesOrOneSentence) {
   sign_in();
   struct Case {
     int status;
@@ -169,7 +171,7 @@ TEST_F(ServerRequestTest, RepliesBecomeValuesOrOneSentence) {
   }
 }
 
-TEST_F(ServerRequestTest, ATypedPasswordTravelsAsTheLoginKey) {
+TEST_F(StandInServerRequest, ATypedPasswordTravelsAsTheLoginKey) {
   sign_in();
   server.answer("DELETE", "/api/me", 200, "{}");
   ASSERT_TRUE(request("DELETE", "/api/me", {{"password", "s3cret pw"}, {"reason", {{"password", "nested"}}}}).ok);
@@ -179,23 +181,6 @@ TEST_F(ServerRequestTest, ATypedPasswordTravelsAsTheLoginKey) {
   EXPECT_EQ(json::parse(seen[0].body),
             (json{{"password", account::login_key("ann@example.com", "s3cret pw")}, {"reason", {{"password", "nested"}}}}));
   EXPECT_EQ(json::parse(seen[1].body), (json{{"password", 1234}}));
-}
-
-TEST_F(ServerRequestTest, TransportFailuresAreOneSentence) {
-  sign_in();
-  EXPECT_EQ(request("GET /x", "/api/stripe/status").value, account::kInvalidMethodText);
-
-  // Without the test's certificate authority the stand-in server is not trusted.
-  app->account_server_ca = std::nullopt;
-  EXPECT_EQ(request("GET", "/api/stripe/status").value, account::kUnreachableText);
-  EXPECT_TRUE(server.requests().empty());
-
-  for (auto [url, text] : {std::pair{std::string("http://127.0.0.1:1"), account::kServerAddressText},
-                           std::pair{std::string("https://127.0.0.1:1"), account::kUnreachableText}}) {
-    write_account(url, "ann@example.com");
-    sign_in();
-    EXPECT_EQ(request("GET", "/api/stripe/status").value, text) << url;
-  }
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ using testing_support::TestApp;
 
 const char* const kPassword = "correct horse battery";
 
-// Signing in and out against the stand-in account server on loopback, with the
-// token in a real gnome-keyring on a private session bus.
-class SignInTest : public ::testing::Test {
+// Signing in against a scripted stand-in of the account server, for what the
+// real server never answers or never shows (the exact body it received),
+// with the token in a real gnome-keyring on a private session bus. The real
+// server's sign-in, sign-up, two-step and sign-out are in online_account_test.
+class StandInSignIn : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::use_keyring_session();
@@ -60,7 +62,7 @@ class SignInTest : public ::testing::Test {
   TestApp app;
 };
 
-TEST_F(SignInTest, SignsInWithTheLoginKeyKeepsTheTokenInTheKeyringAndSignsOut) {
+TEST_F(StandInSignIn, TheBodyCarriesTheLoginKeyTheTokenStaysInTheKeyringAndSignOutTellsTheServer) {
   auto answer = sign_in();
   ASSERT_TRUE(answer.ok) << answer.value;
   EXPECT_EQ(answer.value, (json{{"server_url", server.url()}, {"signed_in", true}, {"email", "ann@example.com"},
@@ -103,16 +105,7 @@ TEST_F(SignInTest, SignsInWithTheLoginKeyKeepsTheTokenInTheKeyringAndSignsOut) {
   EXPECT_EQ(server.requests().size(), sent);
 }
 
-TEST_F(SignInTest, A401ToAForwardedRequestDeletesTheKeyringItem) {
-  ASSERT_TRUE(sign_in().ok);
-  server.answer("POST", "/api/tax/calculate", 401, R"({"message":"Unauthenticated."})");
-  auto answer = call("server_request", {{"method", "POST"}, {"path", "/api/tax/calculate"}, {"body", json::object()}});
-  EXPECT_EQ(answer.value, account::kSignedOutText);
-  EXPECT_EQ(keyring_token("ann@example.com"), std::nullopt);
-  EXPECT_EQ(call("account_status").value["signed_in"], false);
-}
-
-TEST_F(SignInTest, RefusalsAndSecondStepsBecomeOneSentenceAndStoreNothing) {
+TEST_F(StandInSignIn, RefusalsAndSecondStepsBecomeOneSentenceAndStoreNothing) {
   struct Case {
     int status;
     const char* reply;
@@ -139,18 +132,7 @@ TEST_F(SignInTest, RefusalsAndSecondStepsBecomeOneSentenceAndStoreNothing) {
   EXPECT_EQ(keyring_token("ann@example.com"), std::nullopt);
 }
 
-TEST_F(SignInTest, TwoStepSignInAsksForTheCodeThenSignsIn) {
-  server.add_user("ann@example.com", kPassword, "Ann Example", "123456");
-  EXPECT_EQ(sign_in().value, "[code] Enter the code from your authenticator app.");
-  auto answer = sign_in(kPassword, {{"code", "123456"}});
-  ASSERT_TRUE(answer.ok) << answer.value;
-  EXPECT_EQ(answer.value["signed_in"], true);
-}
-
-// Only a scripted stand-in can ask for the typed password: with it the server
-// could open the account's key pair, which is locked with that password. The
-// request is a refusal like any other: no second request, no typed password.
-TEST_F(SignInTest, StandInAskingForTheTypedPasswordGetsNoRetryAndNeverThePassword) {
+TEST_F(StandInSignIn, AskingForTheTypedPasswordGetsNoRetryAndNeverThePassword) {
   for (const char* route : {"/api/auth/login", "/api/auth/register"}) {
     server.answer("POST", route, 422, R"({"errors":{"legacy_password":["Send it once more."]}})");
     json extra = std::string(route) == "/api/auth/register" ? json{{"name", "Bob"}} : json::object();
@@ -163,7 +145,7 @@ TEST_F(SignInTest, StandInAskingForTheTypedPasswordGetsNoRetryAndNeverThePasswor
   }
 }
 
-TEST_F(SignInTest, SignUpChecksThePasswordLengthInCharactersAndSendsTheTerms) {
+TEST_F(StandInSignIn, SignUpChecksThePasswordLengthInCharactersAndSendsTheTerms) {
   // Nine characters, one of them two bytes long.
   EXPECT_EQ(sign_in("pässword1", {{"name", "Bob"}}).value, account::kPasswordTooShortText);
   EXPECT_TRUE(server.requests().empty());

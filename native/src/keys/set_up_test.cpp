@@ -50,7 +50,7 @@ keys::AccountKey x25519_only_key() {
 // account server on loopback, with the pair in a real gnome-keyring on a
 // private session bus. Signing out deletes this computer's copy, so signing
 // in again is what a second computer does.
-class AccountKeySetUp : public ::testing::Test {
+class StandInAccountKeySetUp : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::use_keyring_session();
@@ -100,7 +100,7 @@ class AccountKeySetUp : public ::testing::Test {
   testing_support::TestApp app;
 };
 
-TEST_F(AccountKeySetUp, TheFirstSignInMakesAPairUploadsItAsNewAndKeepsItInTheKeyring) {
+TEST_F(StandInAccountKeySetUp, TheFirstSignInMakesAPairUploadsItAsNewAndKeepsItInTheKeyring) {
   ASSERT_TRUE(sign_in().ok);
   const auto sent = uploads();
   ASSERT_EQ(sent.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(AccountKeySetUp, TheFirstSignInMakesAPairUploadsItAsNewAndKeepsItInTheKey
   EXPECT_EQ(call("account_key_post_quantum").value, false);
 }
 
-TEST_F(AccountKeySetUp, AnotherComputerOpensTheServerCopyUploadsNothingAndKeepsTheSamePair) {
+TEST_F(StandInAccountKeySetUp, AnotherComputerOpensTheServerCopyUploadsNothingAndKeepsTheSamePair) {
   ASSERT_TRUE(sign_in().ok);
   const auto first = local_value();
   ASSERT_TRUE(call("account_sign_out").ok);
@@ -147,7 +147,7 @@ TEST_F(AccountKeySetUp, AnotherComputerOpensTheServerCopyUploadsNothingAndKeepsT
   EXPECT_EQ(uploads().size(), 1u);
 }
 
-TEST_F(AccountKeySetUp, AServerCopyWithoutAnMlKemPartGetsOneAndKeepsItsX25519Key) {
+TEST_F(StandInAccountKeySetUp, AServerCopyWithoutAnMlKemPartGetsOneAndKeepsItsX25519Key) {
   ASSERT_TRUE(sign_in().ok);
   const keys::AccountKey old_pair = x25519_only_key();
   server.set_user_keys(kEmail, as_json(keys::lock_account_keys(old_pair, kPassword)));
@@ -164,7 +164,7 @@ TEST_F(AccountKeySetUp, AServerCopyWithoutAnMlKemPartGetsOneAndKeepsItsX25519Key
   EXPECT_EQ(server_keys().pq_public_key, keys::encapsulation_key_base64(local->pq));
 }
 
-TEST_F(AccountKeySetUp, AfterThePasswordChangedElsewhereThisComputersPairIsLockedWithTheNewOne) {
+TEST_F(StandInAccountKeySetUp, AfterThePasswordChangedElsewhereThisComputersPairIsLockedWithTheNewOne) {
   ASSERT_TRUE(sign_in().ok);
   const auto pair = local_key();
   ASSERT_TRUE(pair);
@@ -185,7 +185,7 @@ TEST_F(AccountKeySetUp, AfterThePasswordChangedElsewhereThisComputersPairIsLocke
 // After a sign-in, a server pair that neither the password nor this computer
 // opens must stay: replacing it would cut every computer off from the books
 // shared through it. Only the explicit set-up may replace it.
-TEST_F(AccountKeySetUp, TheQuietSetUpNeverReplacesAServerPairItCannotOpenTheExplicitOneDoes) {
+TEST_F(StandInAccountKeySetUp, TheQuietSetUpNeverReplacesAServerPairItCannotOpenTheExplicitOneDoes) {
   const keys::AccountKey others = keys::make_account_key();
   const json their_copy = as_json(keys::lock_account_keys(others, "a password this computer never had"));
   server.set_user_keys(kEmail, their_copy);
@@ -214,7 +214,7 @@ TEST_F(AccountKeySetUp, TheQuietSetUpNeverReplacesAServerPairItCannotOpenTheExpl
   EXPECT_EQ(keys::open_sealed_key(*replacement, *sealed), std::nullopt);
 }
 
-TEST_F(AccountKeySetUp, TheQuietSetUpKeepsAnMlKemPartItCannotOpenToo) {
+TEST_F(StandInAccountKeySetUp, TheQuietSetUpKeepsAnMlKemPartItCannotOpenToo) {
   // The X25519 part opens with the password, the ML-KEM part (locked with
   // another password) doesn't, and this computer has no copy.
   const keys::AccountKey pair = keys::make_account_key();
@@ -235,7 +235,7 @@ TEST_F(AccountKeySetUp, TheQuietSetUpKeepsAnMlKemPartItCannotOpenToo) {
   EXPECT_NE(server_keys().pq_public_key, copy.pq_public_key);
 }
 
-TEST_F(AccountKeySetUp, AConflictStartsOverOnceAndTwiceGivesUp) {
+TEST_F(StandInAccountKeySetUp, AConflictStartsOverOnceAndTwiceGivesUp) {
   server.answer_once("PUT", "/api/me/keys", 409, R"({"message":"Keys changed."})");
   ASSERT_TRUE(sign_in().ok);
   EXPECT_EQ(uploads().size(), 2u);
@@ -250,7 +250,7 @@ TEST_F(AccountKeySetUp, AConflictStartsOverOnceAndTwiceGivesUp) {
   EXPECT_EQ(local_value(), std::nullopt);
 }
 
-TEST_F(AccountKeySetUp, RefusalsAreTheServersSentenceAndATwoStepCodeIsAskedFor) {
+TEST_F(StandInAccountKeySetUp, RefusalsAreTheServersSentenceAndATwoStepCodeIsAskedFor) {
   server.add_user(kEmail, kPassword, "Ann", "123456");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(sign_in({{"code", "123456"}}).ok);
@@ -270,7 +270,7 @@ TEST_F(AccountKeySetUp, RefusalsAreTheServersSentenceAndATwoStepCodeIsAskedFor) 
   EXPECT_EQ(set_up_key().value, "The Wendrosil server had a problem (500). Try again in a minute.");
 }
 
-TEST_F(AccountKeySetUp, WithoutASignInThereIsNothingToSetUp) {
+TEST_F(StandInAccountKeySetUp, WithoutASignInThereIsNothingToSetUp) {
   EXPECT_EQ(set_up_key().value, account::kSignInFirstText);
   EXPECT_TRUE(server.requests().empty());
 }

@@ -17,7 +17,7 @@
 #include "secure/protected_values.hpp"
 #include "secure/role.hpp"
 #include "secure/unlock.hpp"
-#include "testing/account_server.hpp"
+#include "testing/account_server_process.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/keyring_session.hpp"
 #include "testing/open_company_test.hpp"
@@ -173,10 +173,10 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
 // The online account's password becomes a way in only once the account
 // server has taken it; unlocking with it later needs no server.
 TEST_F(ProtectionSetUp, TheOnlineAccountsPasswordProtectsTheCompanyOnceTheServerTakesIt) {
-  testing_support::StandInAccountServer server;
+  testing_support::AccountServerProcess server;
   app->account_server_ca = server.ca_file().string();
   ASSERT_TRUE(account::save_account_config(*app, {server.url(), "ann@example.com", "Ann"}));
-  server.add_user("ann@example.com", kPassword, "Ann");
+  server.add_account("ann@example.com", kPassword, "Ann");
 
   EXPECT_EQ(refused("secure_enable", {{"kind", "account"}, {"password", "not her password"}}),
             account::kNotTheAccountPasswordText);
@@ -185,10 +185,10 @@ TEST_F(ProtectionSetUp, TheOnlineAccountsPasswordProtectsTheCompanyOnceTheServer
   EXPECT_EQ(ok("secure_status")["holders"],
             json::parse(R"([{"kind":"account","label":"ann@example.com"},{"kind":"recovery","label":null}])"));
 
-  const auto requests_before = server.requests().size();
+  const auto sign_ins_before = server.requests_logged("POST", "/api/auth/login");
   app->secure_state.set(std::nullopt);
   ok("secure_unlock", {{"secret", kPassword}});
-  EXPECT_EQ(server.requests().size(), requests_before);
+  EXPECT_EQ(server.requests_logged("POST", "/api/auth/login"), sign_ins_before);
   // From the account to a password of the file's own.
   ok("secure_change_password", {{"secret", kPassword}, {"kind", "password"}, {"password", "the file's own 10"}});
   EXPECT_EQ(ok("secure_status")["holders"],

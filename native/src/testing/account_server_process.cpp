@@ -17,6 +17,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <httplib.h>
+#include <sqlcipher/sqlite3.h>
+
+#include "account/login_key.hpp"
 #include "testing/build_paths.hpp"
 #include "testing/temp_home.hpp"
 
@@ -151,6 +155,69 @@ std::optional<std::string> AccountServerProcess::newest_code(const std::string& 
 }
 
 std::size_t AccountServerProcess::mails_to(const std::string& email) const { return outbox_files_to(email).size(); }
+
+std::pair<int, nlohmann::json> AccountServerProcess::send(const std::string& method, const std::string& path,
+                                                          const nlohmann::json& body, const std::string& token) const {
+  const auto port_at = url_.rfind(':');
+  httplib::SSLClient client("127.0.0.1", std::stoi(url_.substr(port_at + 1)));
+  client.set_ca_cert_path(ca_file().string());
+  client.enable_server_certificate_verification(true);
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.headers = headers;
+  if (!body.is_null()) {
+    request.body = body.dump();
+    request.set_header("Content-Type", "application/json");
+  }
+  auto result = client.send(request);
+  if (!result) throw std::runtime_error("the account server didn't answer " + method + " " + path);
+  return {result->status, nlohmann::json::parse(result->body, nullptr, false)};
+}
+
+std::optional<std::string> AccountServerProcess::add_account(const std::string& email, const std::string& password,
+                                                             const std::string& name, bool two_step) const {
+  const std::string key = account::login_key(email, password);
+  auto refused = [](const std::string& what, const nlohmann::json& answer) {
+    return std::runtime_error("the account server refused " + what + ": " + answer.dump());
+  };
+  auto [registered, register_answer] =
+      send("POST", "/api/auth/register", {{"email", email}, {"password", key}, {"name", name}});
+  if (registered != 200) throw refused("the sign-up", register_answer);
+  auto [status, signed_in] = send("POST", "/api/auth/login",
+                                  {{"email", email}, {"password", key}, {"email_code", *newest_code(email)}});
+  if (status != 200) throw refused("the e-mailed code", signed_in);
+  const std::string token = signed_in["token"];
+  std::optional<std::string> secret;
+  if (two_step) {
+    auto [started, data] = send("POST", "/api/me/two-factor", {{"password", key}}, token);
+    if (started != 200) throw refused("two-step sign-in", data);
+    secret = data["data"]["secret"];
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    auto [confirmed, answer] = send("POST", "/api/me/two-factor/confirm", {{"code", totp_code(*secret, now)}}, token);
+    if (confirmed != 200) throw refused("the two-step code", answer);
+  }
+  send("POST", "/api/auth/logout", nullptr, token);
+  return secret;
+}
+
+int AccountServerProcess::tokens_kept() const {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM tokens", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+      count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
 
 std::size_t AccountServerProcess::requests_logged(const std::string& method, const std::string& path) const {
   std::istringstream lines(read_whole(log_));

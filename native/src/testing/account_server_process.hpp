@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace testing_support {
 
 class AccountServerProcess {
@@ -33,6 +35,20 @@ class AccountServerProcess {
   std::filesystem::path ca_file() const { return data_ / "cert.pem"; }
   const std::filesystem::path& data_folder() const { return data_; }
   std::filesystem::path database() const { return data_ / "server.db"; }
+
+  // One request straight to the server, as another program would make it:
+  // the status and the JSON answer (null when the body isn't JSON).
+  std::pair<int, nlohmann::json> send(const std::string& method, const std::string& path,
+                                      const nlohmann::json& body, const std::string& token = "") const;
+
+  // An account with a confirmed address, made as the app makes one (the
+  // password travels as its login key). With two_step, two-step sign-in is
+  // turned on and its secret answered. Throws when the server refuses.
+  std::optional<std::string> add_account(const std::string& email, const std::string& password,
+                                         const std::string& name, bool two_step = false) const;
+
+  // How many sign-ins the server keeps (tokens of any account).
+  int tokens_kept() const;
 
   // The code of the newest e-mail the server wrote to this address (the last
   // line of its outbox file), or none when it sent none.
