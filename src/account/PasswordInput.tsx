@@ -1,4 +1,5 @@
 import { useState, type InputHTMLAttributes } from 'react';
+import { Field } from './Field';
 import './account.css';
 
 export type PasswordInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'type'>;
@@ -31,15 +32,23 @@ export interface PasswordAgainProps {
 }
 
 // The second entry of a new password, with a quiet note while it doesn't
-// match the first one yet.
+// match the first one yet. The note sits outside the label, so the field's
+// name doesn't change as the user types.
 export function PasswordAgain({ value, onChange, password, label = 'New password again' }: PasswordAgainProps) {
   const differs = value !== '' && value !== password;
   return (
-    <label className="field">
-      <span>{label}</span>
-      <PasswordInput value={value} onChange={(event) => onChange(event.target.value)} required autoComplete="new-password" />
-      {differs && <small className="password-mismatch">Doesn't match the password above yet.</small>}
-    </label>
+    <Field label={label} hint={differs && <small className="password-mismatch">Doesn't match the password above yet.</small>}>
+      {(id, hintId) => (
+        <PasswordInput
+          id={id}
+          aria-describedby={hintId}
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+          required
+          autoComplete="new-password"
+        />
+      )}
+    </Field>
   );
 }
 

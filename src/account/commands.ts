@@ -1,5 +1,6 @@
 // The online account's commands as the screens call them. A refused command
 // rejects with the back end's own sentence.
+import { reloadPage, removeStored, STORAGE_KEYS } from '../companyData';
 import { invoke } from '../shell';
 
 export interface AccountStatus {
@@ -42,13 +43,91 @@ export interface SignInInput {
   emailCode: string | null;
 }
 
+// A typed code as the back end takes it: trimmed, and none when blank.
+export const trimmedOrNull = (text: string | null | undefined): string | null => {
+  const trimmed = (text ?? '').trim();
+  return trimmed === '' ? null : trimmed;
+};
+
 // Signs this computer in. A refusal that begins with "[code] " or
 // "[email-code] " asks for that code; the caller asks for it and calls again.
-export function signIn(input: SignInInput): Promise<AccountStatus> {
-  return invoke<AccountStatus>('account_sign_in', { ...input, name: null, inviteCode: null, termsVersion: null });
+export function signIn({ email, password, code, emailCode }: SignInInput): Promise<AccountStatus> {
+  return invoke<AccountStatus>('account_sign_in', {
+    email,
+    password,
+    code: trimmedOrNull(code),
+    emailCode: trimmedOrNull(emailCode),
+  });
 }
 
-export const signOut = () => invoke<void>('account_sign_out');
+export interface SignUpInput {
+  name: string;
+  email: string;
+  password: string;
+  inviteCode: string | null;
+  termsVersion: string;
+}
+
+// Creates an account. The server usually answers by e-mailing a code first
+// ("[email-code] "); signing in with that code finishes the sign-up.
+export function signUp({ name, email, password, inviteCode, termsVersion }: SignUpInput): Promise<AccountStatus> {
+  return invoke<AccountStatus>('account_sign_in', {
+    email,
+    password,
+    name,
+    inviteCode: trimmedOrNull(inviteCode),
+    termsVersion,
+  });
+}
+
+// Signing out starts the window again from the account gate, which then
+// asks again whether to go on without an account.
+export async function signOut(): Promise<void> {
+  await invoke<void>('account_sign_out');
+  removeStored(STORAGE_KEYS.withoutAccount);
+  reloadPage();
+}
+
+export const forgotPassword = (email: string) => invoke<string>('account_forgot_password', { email });
+
+export interface ResetInput {
+  email: string;
+  resetCode: string;
+  password: string;
+  code: string | null;
+}
+
+export function resetPassword({ email, resetCode, password, code }: ResetInput): Promise<AccountStatus> {
+  return invoke<AccountStatus>('account_reset_password', { email, resetCode, password, code: trimmedOrNull(code) });
+}
+
+export function changePassword(currentPassword: string, password: string, code: string | null): Promise<void> {
+  return invoke<void>('account_change_password', { currentPassword, password, code: trimmedOrNull(code) });
+}
+
+export interface SignupInfo {
+  invite_required?: boolean;
+}
+
+export const signupInfo = () => invoke<SignupInfo>('account_signup_info');
+
+export function setUpKey(password: string, code: string | null): Promise<void> {
+  return invoke<void>('account_set_up_key', { password, code: trimmedOrNull(code) });
+}
+
+// The signed-in user as the account server describes it.
+export interface AccountUser {
+  email?: string;
+  name?: string | null;
+  two_factor: boolean;
+  terms_version?: string | null;
+  terms_accepted?: string | null;
+}
+
+export async function fetchMe(): Promise<AccountUser> {
+  const answer = await serverRequest<{ user: AccountUser }>('GET', '/api/me');
+  return answer.user;
+}
 
 export type CodeStep = 'code' | 'email-code';
 

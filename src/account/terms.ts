@@ -1,5 +1,8 @@
 // The terms the user agrees to, where they are published, and the record of
 // the last agreement on this computer.
+import { getVersion } from '../shell';
+import { serverRequest, type AccountUser } from './commands';
+
 export const TERMS_VERSION = '2026-12-08';
 export const TERMS_STORAGE_KEY = 'wendrosil.termsAccepted';
 
@@ -31,4 +34,19 @@ export function acceptedTermsVersion(): string | null {
   } catch {
     return null;
   }
+}
+
+export type TermsHow = 'earlier-in-app' | 'updated-terms';
+
+// Records on the server that the signed-in user agreed to `version`, then
+// on this computer; answers the user as the server now has it.
+export async function acceptTerms(version: string, how: TermsHow): Promise<AccountUser> {
+  const appVersion = await getVersion().catch(() => null);
+  const answer = await serverRequest<{ user: AccountUser }>('POST', '/api/terms/accept', {
+    terms_version: version,
+    how,
+    app_version: appVersion,
+  });
+  recordTermsAccepted(version);
+  return answer.user;
 }

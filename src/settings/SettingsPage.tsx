@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { AccountCard } from '../account';
 import { BooksCheckCard } from '../booksCheck';
 import { ProtectionSection } from '../protection';
 import { guardNavigation, PinButton, Toast } from '../ui';
@@ -25,8 +26,8 @@ export interface SettingsPageProps {
 }
 
 // Settings: the sections built so far are Books (its check of the books and
-// the company file's protection) and Tracking; the others say they aren't
-// available yet.
+// the company file's protection), Tracking and, of You, the Wendrosil
+// account; the others say they aren't available yet.
 export function SettingsPage({ section, onSection, onOpenTransaction }: SettingsPageProps) {
   const [toast, setToast] = useState<string | null>(null);
   const saved = (phrase: string) => setToast(`Saved ${phrase}.`);
@@ -39,6 +40,7 @@ export function SettingsPage({ section, onSection, onOpenTransaction }: Settings
       </>
     );
   else if (section === 'tracking') panel = <TrackingSection onSaved={saved} />;
+  else if (section === 'you') panel = <AccountCard />;
   else panel = <p className="placeholder-line">This section isn't available yet.</p>;
   const current = SETTINGS_SECTION_LIST.find((s) => s.id === section);
   return (

@@ -128,11 +128,25 @@ export async function offerProtectionAsMade(target: Page | BrowserContext): Prom
   });
 }
 
+// A new browser has no record of the terms the user agreed to, so a program
+// started again on a kept home would ask for them once more over the page.
+// Tests of other screens start their pages as if the user had agreed to the
+// current terms in this browser (the welcome dialog records the same).
+export async function termsAgreedHere(target: Page | BrowserContext): Promise<void> {
+  await target.addInitScript(() => {
+    const key = 'wendrosil.termsAccepted';
+    if (window.localStorage.getItem(key) === null)
+      window.localStorage.setItem(key, JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() }));
+  });
+}
+
 // `protectOffer` leaves the protection offer to open by itself, for the tests
-// of protection.
-export async function openPage(browser: Browser, app: RunningApp, { protectOffer = false } = {}): Promise<Page> {
+// of protection; `termsAsked` leaves the terms unagreed in this browser, for
+// the tests of the account screens.
+export async function openPage(browser: Browser, app: RunningApp, { protectOffer = false, termsAsked = false } = {}): Promise<Page> {
   const page = withBusyMachineLimits(await browser.newPage({ viewport: { width: 1400, height: 900 } }));
   if (!protectOffer) await offerProtectionAsMade(page);
+  if (!termsAsked) await termsAgreedHere(page);
   await page.goto(app.url);
   return page;
 }

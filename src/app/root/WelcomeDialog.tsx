@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useState } from 'react';
 import { invoke } from '../../shell';
 import { Dialog } from '../../ui';
 import { usePrefs } from '../../companyData';
@@ -51,9 +51,9 @@ function WelcomeStep({ onFinished }: { onFinished: () => void }) {
     onFinished();
   };
 
-  const submit = (event: FormEvent) => event.preventDefault();
+  // A block rather than a form: the account form inside is a form of its own.
   return (
-    <form className="welcome-step always-writable" onSubmit={submit}>
+    <div className="welcome-step always-writable">
       <h2 className="dialog-title">Welcome to Wendrosil</h2>
       <p className="muted">Bookkeeping for your business, kept in a file on your own computer.</p>
       <label className="field">
@@ -82,7 +82,7 @@ function WelcomeStep({ onFinished }: { onFinished: () => void }) {
           Continue without an account
         </button>
       </div>
-    </form>
+    </div>
   );
 }
 

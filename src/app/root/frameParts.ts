@@ -9,7 +9,7 @@ import type { ComponentType } from 'react';
 import type { AccountStatus } from '../../account';
 import type { Locked } from '../../companyData';
 import type { HelpHit } from '../nav/goTo';
-import { recordTermsAccepted, TermsCheckbox } from '../../account';
+import { AccountForm, recordTermsAccepted, TermsCheckbox, TermsUpdateDialog } from '../../account';
 import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
 import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
@@ -44,6 +44,7 @@ export interface FrameParts {
 export const frameParts: FrameParts = {
   UnlockFileDialog,
   UnlockFilePrompt,
+  SignInForm: AccountForm,
   TermsCheckbox,
   recordTermsAccepted,
   CompanySwitcher,
@@ -62,5 +63,6 @@ export const frameParts: FrameParts = {
     AttachmentsFolderDialog,
     DropOverlay,
     BooksCheckBanner,
+    TermsUpdateDialog,
   ],
 };
