@@ -9,6 +9,7 @@ import { changeTransactionDates, deleteTransaction, loadPayees, saveBankingOrder
 import { errorText } from '../shell';
 import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
 import { AccountStrip } from './AccountStrip';
+import { BankFeedsDialog } from './BankFeedsDialog';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
@@ -64,7 +65,8 @@ type OpenDialog =
   | { kind: 'find'; lines: RecordLine[]; payeeName: string; preselected: number[]; files: Map<number, string[]> }
   | { kind: 'confirm'; title: string; body: string; label: string; ids: number[]; run: () => Promise<string> }
   | { kind: 'set-payee' | 'set-category' | 'change-date' }
-  | { kind: 'account'; editing: boolean };
+  | { kind: 'account'; editing: boolean }
+  | { kind: 'feeds' };
 
 const tabOf = (tab: string): BankingTab => (tab === 'added' || tab === 'excluded' ? tab : 'review');
 
@@ -338,6 +340,7 @@ export function BankingPage(props: BankingPageProps) {
     ...(accountId !== null ? [{ label: 'Reconcile', onSelect: () => props.onReconcile(accountId) }] : []),
     ...(accountId !== null && isCard ? [{ label: 'Record credit', onSelect: () => props.onRecordCredit(accountId) }] : []),
     ...(account ? [{ label: 'Edit account', onSelect: () => setDialog({ kind: 'account', editing: true }) }] : []),
+    { label: 'Manage connections…', onSelect: () => setDialog({ kind: 'feeds' }) },
     { label: 'Add account', onSelect: () => setDialog({ kind: 'account', editing: false }) },
     { label: 'Rules', onSelect: props.onOpenRules },
   ];
@@ -654,6 +657,18 @@ export function BankingPage(props: BankingPageProps) {
               await changeTransactionDates(transactions, date);
               return `Moved ${countOf(transactions.length, 'transaction')} to ${formatDate(date)}.`;
             });
+          }}
+        />
+      )}
+      {dialog?.kind === 'feeds' && (
+        <BankFeedsDialog
+          onClose={() => {
+            setDialog(null);
+            reload();
+          }}
+          onDownloaded={(text) => {
+            setMessage(text);
+            reload();
           }}
         />
       )}
