@@ -20,6 +20,8 @@ export interface BankFeedSyncProps {
   // The sentence of a finished run; the screen shows it and reloads.
   onDone: (message: string) => void;
   processor?: ProcessorSync | null;
+  // Changes when the bank connections were managed elsewhere on the screen.
+  feedsVersion?: number;
   // Shown after the control (the processor's own offers).
   children?: ReactNode;
 }
@@ -51,7 +53,7 @@ async function loadSyncState(processor: ProcessorSync | null): Promise<SyncState
 
 const latest = (times: readonly (string | null)[]) => times.filter((t): t is string => !!t).sort().at(-1) ?? null;
 
-export function BankFeedSync({ onDone, processor = null, children }: BankFeedSyncProps) {
+export function BankFeedSync({ onDone, processor = null, feedsVersion = 0, children }: BankFeedSyncProps) {
   const { readOnly } = useReadOnly();
   const [state, setState] = useState<SyncState | null>(null);
   const [running, setRunning] = useState(false);
@@ -85,6 +87,9 @@ export function BankFeedSync({ onDone, processor = null, children }: BankFeedSyn
     }, () => setState(null));
     // Loaded once as the control first shows; runs reload it themselves.
   }, []);
+  useEffect(() => {
+    if (feedsVersion > 0) void refresh();
+  }, [feedsVersion]);
 
   const dialog = managing && (
     <BankFeedsDialog

@@ -310,10 +310,10 @@ function FeedCard({ feed, view, server, onReconnect, onDownloadAgain, onDisconne
       <table className="bank-feed-accounts">
         <thead>
           <tr>
-            <th>Bank account</th>
+            <th className="bank-feed-name">Bank account</th>
             <th className="num">Bank balance</th>
-            <th>Goes to</th>
-            <th>Starting</th>
+            <th className="bank-feed-goes-to">Goes to</th>
+            <th className="bank-feed-start">Starting</th>
           </tr>
         </thead>
         <tbody>
@@ -354,39 +354,47 @@ function FeedAccountRow({ row, view, balance, onChanged, onError }: FeedAccountR
     <tr>
       <td>{row.mask ? `${row.name} ••${row.mask}` : row.name}</td>
       <td className="num">{balance === null ? '' : formatMoney(balance)}</td>
-      <td className="bank-feed-goes-to">
-        <AccountPicker
-          accounts={view.accounts}
-          value={row.account_id}
-          onChange={(id) => void linkTo(id)}
-          filter={(a) => !takenElsewhere.has(a.id)}
-          allowCreate="bank"
-          placeholder="Link to an account…"
-          ariaLabel={`Goes to, for ${row.name}`}
-        />
-        {row.account_id !== null && (
-          <button type="button" className="icon-button" title="Stop syncing this account" aria-label="Stop syncing this account" onClick={() => link(null, null)}>×</button>
-        )}
+      <td>
+        <div className="bank-feed-cell">
+          <AccountPicker
+            accounts={view.accounts}
+            value={row.account_id}
+            onChange={(id) => void linkTo(id)}
+            filter={(a) => !takenElsewhere.has(a.id)}
+            allowCreate="bank"
+            placeholder="Link to an account…"
+            ariaLabel={`Goes to, for ${row.name}`}
+          />
+          {row.account_id !== null && (
+            <button type="button" className="icon-button" title="Stop syncing this account" aria-label="Stop syncing this account" onClick={() => link(null, null)}>
+              ×
+            </button>
+          )}
+        </div>
       </td>
-      <td className="bank-feed-start">
-        {row.account_id === null ? (
-          <span className="muted">Not synced</span>
-        ) : row.start_date === null ? (
-          <>
-            Everything{' '}
-            <button type="button" className="link-button" onClick={() => link(row.account_id, today())}>Set a date</button>
-          </>
-        ) : (
-          <>
-            <DateField
-              value={row.start_date}
-              max={today()}
-              aria-label={`Starting, for ${row.name}`}
-              onChange={(e) => e.target.value && e.target.value !== row.start_date && link(row.account_id, e.target.value)}
-            />
-            <button type="button" className="icon-button" title="Download everything instead" aria-label="Download everything instead" onClick={() => link(row.account_id, null)}>×</button>
-          </>
-        )}
+      <td>
+        <div className="bank-feed-cell">
+          {row.account_id === null ? (
+            <span className="muted">Not synced</span>
+          ) : row.start_date === null ? (
+            <>
+              <span>Everything</span>
+              <button type="button" className="link-button" onClick={() => link(row.account_id, today())}>Set a date</button>
+            </>
+          ) : (
+            <>
+              <DateField
+                value={row.start_date}
+                max={today()}
+                aria-label={`Starting, for ${row.name}`}
+                onChange={(e) => e.target.value && e.target.value !== row.start_date && link(row.account_id, e.target.value)}
+              />
+              <button type="button" className="icon-button" title="Download everything instead" aria-label="Download everything instead" onClick={() => link(row.account_id, null)}>
+                ×
+              </button>
+            </>
+          )}
+        </div>
       </td>
     </tr>
   );

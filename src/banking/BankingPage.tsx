@@ -41,9 +41,10 @@ export interface BankingPageProps {
   onOpenRegister: (accountId: number) => void;
   onRecordCredit: (accountId: number) => void;
   onOpenRules: () => void;
-  // The online payments' sync control, given the screen's way to show a
-  // finished run's sentence and reload.
-  renderSync?: (done: (message: string) => void) => ReactNode;
+  // The sync control of the downloads, given the screen's way to show a
+  // finished run's sentence and reload, and a number that changes whenever
+  // the bank connections may have changed.
+  renderSync?: (done: (message: string) => void, feedsVersion: number) => ReactNode;
   // What is owed for payroll taxes, so that tax payments are recognised.
   payrollTaxes?: () => Promise<PayrollTaxFacts | null>;
 }
@@ -106,6 +107,7 @@ export function BankingPage(props: BankingPageProps) {
   const [message, setMessage] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
+  const [feedsVersion, setFeedsVersion] = useState(0);
   const searchKey = `${accountId}:${tab}`;
   const [search, setSearchText] = useState(searches.get(searchKey) ?? '');
   useEffect(() => setSearchText(searches.get(searchKey) ?? ''), [searchKey]);
@@ -351,7 +353,7 @@ export function BankingPage(props: BankingPageProps) {
         {props.renderSync?.((text) => {
           setMessage(text);
           reload();
-        })}
+        }, feedsVersion)}
         <SplitButton
           label={accountId === null ? 'Import file' : 'View register'}
           onClick={() => (accountId === null ? setDialog({ kind: 'import', file: null }) : props.onOpenRegister(accountId))}
@@ -664,6 +666,7 @@ export function BankingPage(props: BankingPageProps) {
         <BankFeedsDialog
           onClose={() => {
             setDialog(null);
+            setFeedsVersion((v) => v + 1);
             reload();
           }}
           onDownloaded={(text) => {

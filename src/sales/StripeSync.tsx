@@ -13,9 +13,10 @@ import { downloadStripeActivity } from './stripeDownload';
 export interface StripeSyncProps {
   // The sentence of a finished run; the screen shows it and reloads.
   onDone: (message: string) => void;
+  feedsVersion?: number;
 }
 
-export function StripeSync({ onDone }: StripeSyncProps) {
+export function StripeSync({ onDone, feedsVersion }: StripeSyncProps) {
   const [offer, setOffer] = useState<{ check: StripeBalanceCheck; connectedAt: number } | null>(null);
   const [processor] = useState<ProcessorSync>(() => ({
     load: async () => {
@@ -42,7 +43,7 @@ export function StripeSync({ onDone }: StripeSyncProps) {
   };
 
   return (
-    <BankFeedSync onDone={onDone} processor={processor}>
+    <BankFeedSync onDone={onDone} processor={processor} feedsVersion={feedsVersion}>
       {offer?.check.start && (
         <span className="stripe-opening">
           {' '}

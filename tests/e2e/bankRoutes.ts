@@ -23,8 +23,12 @@ export interface BankRequest {
 }
 
 type Reply = { status: number; body?: unknown };
-// An answer that isn't {status, body} is a 200 with that body.
+// An answer that isn't {status: number, body} is a 200 with that body (a
+// link status's own `status` is text).
 export type BankAnswer = (request: BankRequest) => Reply | unknown;
+
+const isReply = (answer: unknown): answer is Reply =>
+  typeof answer === 'object' && answer !== null && typeof (answer as { status?: unknown }).status === 'number';
 
 const serverExecutable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil-server');
 
@@ -44,6 +48,10 @@ export class BankRoutesStandIn {
   private proxy: Server | null = null;
   private readonly routes = new Map<string, BankAnswer>();
   url = '';
+  // Turning two-step sign-in on needs the login key only the application
+  // derives from the password; screens that need it on say so here, and the
+  // account's details are answered with it on.
+  twoStepOn = false;
 
   async start(): Promise<void> {
     await this.startRealServer();
@@ -59,9 +67,10 @@ export class BankRoutesStandIn {
       request.on('end', () => {
         const body = Buffer.concat(chunks);
         const path = request.url ?? '/';
+        const method = request.method ?? 'GET';
         const reply = path.startsWith('/api/bank/')
-          ? this.answerBank(request.method ?? 'GET', path, request.headers, body)
-          : this.forward(request.method ?? 'GET', path, request.headers, body);
+          ? this.answerBank(method, path, request.headers, body)
+          : this.forward(method, path, request.headers, body).then((r) => (method === 'GET' && path === '/api/me' ? this.withTwoStep(r) : r));
         reply.then(
           (r) => {
             response.writeHead(r.status, r.headers);
@@ -111,6 +120,15 @@ export class BankRoutesStandIn {
     return readFileSync(join(outbox, newest), 'utf8').trim().split('\n').at(-1)!.trim();
   }
 
+  private withTwoStep(reply: Forwarded): Forwarded {
+    if (!this.twoStepOn || reply.status !== 200) return reply;
+    const me = JSON.parse(reply.body.toString('utf8')) as { user: Record<string, unknown> };
+    me.user.two_factor = true;
+    const body = Buffer.from(JSON.stringify(me));
+    const { 'transfer-encoding': _chunked, ...headers } = reply.headers;
+    return { ...reply, headers: { ...headers, 'content-length': String(body.length) }, body };
+  }
+
   private async startRealServer(): Promise<void> {
     const child = spawn(serverExecutable, ['--data', this.serverData, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
     this.realServer = child;
@@ -158,7 +176,7 @@ export class BankRoutesStandIn {
     let reply: Reply = { status: 404, body: { message: "This server doesn't offer that yet." } };
     if (custom) {
       const answered = custom(recorded);
-      reply = typeof answered === 'object' && answered !== null && 'status' in answered ? (answered as Reply) : { status: 200, body: answered };
+      reply = isReply(answered) ? answered : { status: 200, body: answered };
     }
     return {
       status: reply.status,

@@ -17,7 +17,7 @@ export const BANKING_PAGES: PageTable = {
       onOpenRegister={(accountId) => frame.openRegister(accountId, undefined, 'banking')}
       onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
       onOpenRules={() => frame.navigateTo('bank-rules')}
-      renderSync={(done) => <StripeSync onDone={done} />}
+      renderSync={(done, feedsVersion) => <StripeSync onDone={done} feedsVersion={feedsVersion} />}
       payrollTaxes={payrollTaxFacts}
     />
   ),
