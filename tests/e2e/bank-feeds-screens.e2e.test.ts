@@ -114,6 +114,23 @@ describe('bank download screens', () => {
     await page.getByText('No new transactions.').waitFor();
   });
 
+  test('a feed last downloaded more than six hours ago downloads on its own when Banking first shows', async () => {
+    const { page } = s;
+    const syncs = () => server.sent(`/api/bank/connections/${BANK}/sync`).length;
+    const before = syncs();
+    await s.write({ sql: 'UPDATE bank_feeds SET last_synced_at = $1', params: [new Date(Date.now() - 7 * 3_600_000).toISOString()] });
+    await page.reload();
+    await page.waitForSelector('html[data-booted="1"]');
+    await s.go('Banking', 'Books');
+    await page.getByText('No new transactions.').waitFor();
+    expect(syncs()).toBe(before + 1);
+    // Fresh now: going away and back downloads nothing more.
+    await s.go('Journal', 'Books');
+    await s.go('Banking', 'Books');
+    await page.locator('.page-header').getByText(/^Synced today /).waitFor();
+    expect(syncs()).toBe(before + 1);
+  });
+
   test('disconnecting asks first, tells the server, and forgets the bank here; its lines stay', async () => {
     const { page } = s;
     await page.locator('.page-header').getByRole('button', { name: 'More banking actions' }).click();
