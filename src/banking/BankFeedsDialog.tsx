@@ -297,14 +297,16 @@ function FeedCard({ feed, view, server, onReconnect, onDownloadAgain, onDisconne
   return (
     <section className="bank-feed" aria-label={feed.institution}>
       <div className="bank-feed-head">
-        <strong>{feed.institution}</strong>
-        <span className="muted">{`last downloaded ${syncedWhen(feed.last_synced_at)}`}</span>
-        <span className="spacer" />
-        {server?.needs_reconnect && (
-          <button type="button" onClick={onReconnect}>Reconnect</button>
-        )}
-        <button type="button" title="Reads everything again; lines already here aren't doubled" onClick={onDownloadAgain}>Download all again</button>
-        <button type="button" onClick={onDisconnect}>Disconnect…</button>
+        <div className="bank-feed-title">
+          <strong>{feed.institution}</strong> <span className="muted">{`last downloaded ${syncedWhen(feed.last_synced_at)}`}</span>
+        </div>
+        <div className="bank-feed-actions">
+          {server?.needs_reconnect && (
+            <button type="button" onClick={onReconnect}>Reconnect</button>
+          )}
+          <button type="button" title="Reads everything again; lines already here aren't doubled" onClick={onDownloadAgain}>Download all again</button>
+          <button type="button" onClick={onDisconnect}>Disconnect…</button>
+        </div>
       </div>
       {server?.needs_reconnect && <p className="form-error">The bank wants you to sign in again before downloads continue.</p>}
       <table className="bank-feed-accounts">

@@ -25,7 +25,7 @@ const connection = { id: BANK, institution: 'First Platypus Bank', needs_reconne
 // a bank through its sign-in page, the feed's status in the heading,
 // downloading, and disconnecting. The app is signed in to the real account
 // server; a stand-in answers the bank routes.
-describe('bank download screens', () => {
+describe('bank download screens, with a stand-in of the bank routes (no bank data service can run here)', () => {
   const server = bankRoutesStandIn();
   const s = ledgerSession(() => server.appArgs());
   const dialog = () => s.page.locator('dialog.bank-feeds-dialog[open]');
@@ -129,6 +129,23 @@ describe('bank download screens', () => {
     await s.go('Banking', 'Books');
     await page.locator('.page-header').getByText(/^Synced today /).waitFor();
     expect(syncs()).toBe(before + 1);
+  });
+
+  test('a bank that wants its sign-in again offers Reconnect; leaving the bank page tells so', async () => {
+    const { page } = s;
+    listed = [{ ...connection, needs_reconnect: true }];
+    server.answer('GET /api/bank/link/lt-2', () => ({ status: 'exited' }));
+    server.answer('POST /api/bank/link', () => ({ url: 'https://bank-sign-in.example/link/lt-2', link_token: 'lt-2' }));
+    await page.locator('.page-header').getByRole('button', { name: 'More banking actions' }).click();
+    await page.getByRole('menuitem', { name: 'Manage connections…' }).click();
+    const bank = dialog().getByRole('region', { name: 'First Platypus Bank' });
+    await bank.getByText('The bank wants you to sign in again before downloads continue.').waitFor();
+    await saveScreenshot(page, 'bank-feeds-reconnect');
+    await bank.getByRole('button', { name: 'Reconnect' }).click();
+    await dialog().getByText('Connecting was cancelled.').waitFor({ timeout: 20_000 });
+    expect(server.sent('/api/bank/link').filter((r) => r.method === 'POST').at(-1)?.body).toEqual({ reconnect_id: BANK });
+    listed = [connection];
+    await dialog().getByRole('button', { name: 'Done' }).click();
   });
 
   test('disconnecting asks first, tells the server, and forgets the bank here; its lines stay', async () => {

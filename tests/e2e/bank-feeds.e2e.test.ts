@@ -30,7 +30,7 @@ const bankAccounts = [
   { id: 'card', name: 'Rewards Card', mask: '9876', type: 'credit', balance_cents: 12_345, balance_at: null },
 ];
 
-describe('bank downloads against the bank routes', () => {
+describe('bank downloads against a stand-in of the bank routes (no bank data service can run here)', () => {
   const server = bankRoutesStandIn();
   let app: RunningApp;
   let db = '';
