@@ -4,17 +4,10 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { accountStatusOrSignedOut, companyRef, SignInDialog } from '../account';
 import { useReadOnly } from '../companyData';
-import { isStale, loadBankFeeds, syncAllFeeds, syncedWhen, type BankFeed, type BankFeedAccount, type ProcessorRun } from '../ledger';
+import { isStale, loadBankFeeds, syncAllFeeds, syncedWhen, type BankFeed, type BankFeedAccount } from '../ledger';
 import { errorText } from '../shell';
 import { BankFeedsDialog } from './BankFeedsDialog';
-import { isLinked, namesText } from './bankFeedData';
-
-// The payment processor's side of the control, given by the screen that
-// knows about it.
-export interface ProcessorSync {
-  load: () => Promise<{ connected: boolean; syncedAt: string | null }>;
-  download: () => Promise<ProcessorRun>;
-}
+import { isLinked, namesText, type ProcessorSync } from './bankFeedData';
 
 export interface BankFeedSyncProps {
   // The sentence of a finished run; the screen shows it and reloads.
@@ -98,7 +91,7 @@ export function BankFeedSync({ onDone, processor = null, feedsVersion = 0, child
         void refresh();
       }}
       onDownloaded={onDone}
-      processor={state ? withProcessor(state) : null}
+      processor={processor}
     />
   );
   if (!state) return null;

@@ -4,14 +4,15 @@
 // downloading now, and disconnecting.
 import { useEffect, useRef, useState } from 'react';
 import { companyRef, openUrl, PRIVACY_URL, SignInDialog } from '../account';
+import { useReadOnly } from '../companyData';
 import { formatMoney, today } from '../format';
 import {
   bankLinkStatus, disconnectBank, feedStartDate, linkDays, linkFeedAccount, removeBankFeed, resetFeedCursor, saveBankFeedConnection, startBankLink,
-  syncAllFeeds, syncedWhen, type BankFeed, type BankFeedAccount, type ProcessorRun, type ServerConnection,
+  syncAllFeeds, syncedWhen, type BankFeed, type BankFeedAccount, type ServerConnection,
 } from '../ledger';
 import { errorText } from '../shell';
 import { AccountPicker, ConfirmDialog, DateField, Dialog, FormError, HelpDot } from '../ui';
-import { isLinked, loadFeedsView, namesText, type FeedsView } from './bankFeedData';
+import { isLinked, loadFeedsView, namesText, type FeedsView, type ProcessorSync } from './bankFeedData';
 import { lastFileLineDate } from './lineStore';
 
 
@@ -19,8 +20,8 @@ export interface BankFeedsDialogProps {
   onClose: () => void;
   // A finished download's sentence, for the Banking screen's flash.
   onDownloaded: (message: string) => void;
-  // The payment processor's download, when "Download now" runs it too.
-  processor?: (() => Promise<ProcessorRun>) | null;
+  // The payment processor, whose activity "Download now" brings too.
+  processor?: ProcessorSync | null;
   // Opens the two-step sign-in set-up, where the application offers it.
   onTurnOnTwoStep?: () => void;
 }
@@ -33,6 +34,7 @@ interface Waiting {
 }
 
 export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTurnOnTwoStep }: BankFeedsDialogProps) {
+  const { readOnly } = useReadOnly();
   const [view, setView] = useState<FeedsView | null>(null);
   const [version, setVersion] = useState(0);
   const [message, setMessage] = useState<string | null>(null);
@@ -45,7 +47,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
 
   useEffect(() => {
     let live = true;
-    loadFeedsView().then(
+    loadFeedsView(processor).then(
       (loaded) => live && setView(loaded),
       (e: unknown) => live && setError(errorText(e)),
     );
@@ -88,7 +90,8 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
     if (!view) return;
     setDownloading(true);
     try {
-      onDownloaded(await syncAllFeeds(view.feeds, view.feedAccounts, processor, await companyRef()));
+      const withProcessor = processor && view.processorConnected && !readOnly ? processor.download : null;
+      onDownloaded(await syncAllFeeds(view.feeds, view.feedAccounts, withProcessor, await companyRef()));
     } finally {
       setDownloading(false);
       reload();

@@ -10,6 +10,7 @@ import { errorText } from '../shell';
 import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
 import { AccountStrip } from './AccountStrip';
 import { BankFeedsDialog } from './BankFeedsDialog';
+import type { ProcessorSync } from './bankFeedData';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
@@ -45,6 +46,9 @@ export interface BankingPageProps {
   // finished run's sentence and reload, and a number that changes whenever
   // the bank connections may have changed.
   renderSync?: (done: (message: string) => void, feedsVersion: number) => ReactNode;
+  // The payment processor, whose activity the bank downloads dialog's
+  // Download now brings too.
+  processor?: ProcessorSync;
   // What is owed for payroll taxes, so that tax payments are recognised.
   payrollTaxes?: () => Promise<PayrollTaxFacts | null>;
 }
@@ -664,6 +668,7 @@ export function BankingPage(props: BankingPageProps) {
       )}
       {dialog?.kind === 'feeds' && (
         <BankFeedsDialog
+          processor={props.processor ?? null}
           onClose={() => {
             setDialog(null);
             setFeedsVersion((v) => v + 1);

@@ -3,8 +3,15 @@
 // and the accounts of the books they can go to.
 import { accountStatusOrSignedOut, companyRef, serverRequest } from '../account';
 import { loadSettings } from '../companyData';
-import { isBankOrCard, listBankConnections, loadAccounts, loadBankFeeds, saveBankFeedConnection, type AccountRow, type BankFeed, type BankFeedAccount, type ServerConnection } from '../ledger';
+import { isBankOrCard, listBankConnections, loadAccounts, loadBankFeeds, saveBankFeedConnection, type AccountRow, type BankFeed, type BankFeedAccount, type ProcessorRun, type ServerConnection } from '../ledger';
 import { errorText } from '../shell';
+
+// The payment processor's downloads, given by the screens that know about
+// it, so Sync and Download now bring its activity with the banks'.
+export interface ProcessorSync {
+  load: () => Promise<{ connected: boolean; syncedAt: string | null }>;
+  download: () => Promise<ProcessorRun>;
+}
 
 export interface FeedsView {
   signedIn: boolean;
@@ -16,6 +23,7 @@ export interface FeedsView {
   serverError: string | null;
   accounts: AccountRow[];
   booksStart: string | null;
+  processorConnected: boolean;
 }
 
 async function twoStepOn(): Promise<boolean> {
@@ -25,7 +33,7 @@ async function twoStepOn(): Promise<boolean> {
 
 // Signed in, the server's logins are stored first (names refreshed, new
 // bank accounts added), so the list below shows them.
-export async function loadFeedsView(): Promise<FeedsView> {
+export async function loadFeedsView(processor: ProcessorSync | null): Promise<FeedsView> {
   const status = await accountStatusOrSignedOut();
   let server: ServerConnection[] | null = null;
   let serverError: string | null = null;
@@ -39,7 +47,12 @@ export async function loadFeedsView(): Promise<FeedsView> {
       serverError = errorText(e);
     }
   }
-  const [{ feeds, feedAccounts }, accounts, settings] = await Promise.all([loadBankFeeds(), loadAccounts(), loadSettings()]);
+  const [{ feeds, feedAccounts }, accounts, settings, processorState] = await Promise.all([
+    loadBankFeeds(),
+    loadAccounts(),
+    loadSettings(),
+    processor ? processor.load().catch(() => ({ connected: false })) : { connected: false },
+  ]);
   return {
     signedIn: status.signed_in,
     twoStep,
@@ -49,6 +62,7 @@ export async function loadFeedsView(): Promise<FeedsView> {
     serverError,
     accounts: accounts.filter((a) => isBankOrCard(a)),
     booksStart: settings.books_start || null,
+    processorConnected: processorState.connected,
   };
 }
 

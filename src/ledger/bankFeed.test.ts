@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { feedLinesByAccount, feedStartDate, isStale, linkDays, merchantFirst, type BankFeedAccount, type ServerTransaction } from './bankFeed';
-import { syncMessage } from './bankFeedDownload';
+import { syncAllFeeds, syncMessage } from './bankFeedDownload';
 
 describe('merchantFirst', () => {
   it.each([
@@ -81,4 +81,23 @@ describe('syncMessage', () => {
     [1, 0, [], 'Downloaded 1 new transaction to review.'],
     [3, 2, ['Bank: It failed.'], 'Downloaded 3 new transactions to review. Recorded 2 from Stripe. Bank: It failed.'],
   ])('%i added, %i recorded, %j', (added, recorded, failures, expected) => expect(syncMessage(added, recorded, failures)).toBe(expected));
+});
+
+describe('syncAllFeeds with the payment processor', () => {
+  // No bank feed here: only the processor's run is counted.
+  it.each([
+    [{ added: 3, handled: 1, recorded: 1, failure: 'The books are closed.' }, 'Downloaded 2 new transactions to review. Recorded 1 from Stripe. Stripe: The books are closed.'],
+    [{ added: 1, handled: 2, recorded: 2 }, 'No new transactions. Recorded 2 from Stripe.'],
+  ])('%j', async (run, expected) => {
+    expect(await syncAllFeeds([], [], async () => run, 'ref')).toBe(expected);
+  });
+
+  it('tells a failed processor run and goes on', async () => {
+    const failing = async () => {
+      throw new Error('Sign in to your Wendrosil account first (Your settings → Wendrosil account).');
+    };
+    expect(await syncAllFeeds([], [], failing, 'ref')).toBe(
+      'No new transactions. Stripe: Sign in to your Wendrosil account first (Your settings → Wendrosil account).',
+    );
+  });
 });

@@ -10,6 +10,15 @@ import { onlinePayments, stripeStatus } from './onlinePayments';
 import { recordStripeOpeningBalance, stripeBalanceCheck, type StripeBalanceCheck } from './stripeBalance';
 import { downloadStripeActivity } from './stripeDownload';
 
+// Stripe as one of the Banking screen's downloads.
+export const stripeDownloads: ProcessorSync = {
+  load: async () => {
+    const payments = onlinePayments(await loadSettings());
+    return { connected: payments.connected, syncedAt: payments.syncedAt };
+  },
+  download: downloadStripeActivity,
+};
+
 export interface StripeSyncProps {
   // The sentence of a finished run; the screen shows it and reloads.
   onDone: (message: string) => void;
@@ -19,10 +28,7 @@ export interface StripeSyncProps {
 export function StripeSync({ onDone, feedsVersion }: StripeSyncProps) {
   const [offer, setOffer] = useState<{ check: StripeBalanceCheck; connectedAt: number } | null>(null);
   const [processor] = useState<ProcessorSync>(() => ({
-    load: async () => {
-      const payments = onlinePayments(await loadSettings());
-      return { connected: payments.connected, syncedAt: payments.syncedAt };
-    },
+    load: stripeDownloads.load,
     download: async () => {
       const result = await downloadStripeActivity();
       const connectedAt = (await stripeStatus()).connected_at;

@@ -2,7 +2,7 @@
 // reconciling.
 import { BankingPage, BankRulesPage, ReconcilePage } from '../../banking';
 import { payrollTaxFacts } from '../../payroll';
-import { StripeSync } from '../../sales';
+import { StripeSync, stripeDownloads } from '../../sales';
 import { openReconcile } from './navState';
 import type { PageTable } from './pageTypes';
 
@@ -18,6 +18,7 @@ export const BANKING_PAGES: PageTable = {
       onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
       onOpenRules={() => frame.navigateTo('bank-rules')}
       renderSync={(done, feedsVersion) => <StripeSync onDone={done} feedsVersion={feedsVersion} />}
+      processor={stripeDownloads}
       payrollTaxes={payrollTaxFacts}
     />
   ),
