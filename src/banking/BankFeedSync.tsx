@@ -30,11 +30,6 @@ const AUTO_CHECK_EVERY_MS = 1_800_000;
 // When this run of the application last looked whether to download on its own.
 let lastAutoCheck = Number.NEGATIVE_INFINITY;
 
-// For tests: as if the application had just started.
-export function forgetAutomaticDownloadForTests(): void {
-  lastAutoCheck = Number.NEGATIVE_INFINITY;
-}
-
 async function loadSyncState(processor: ProcessorSync | null): Promise<SyncState> {
   const [{ feeds, feedAccounts }, status, processorState] = await Promise.all([
     loadBankFeeds(),
