@@ -2,7 +2,7 @@
 // payment processor's activity, when one is connected) and says when they
 // last ran. Without anything to download it offers to connect a bank.
 import { useEffect, useState, type ReactNode } from 'react';
-import { accountStatusOrSignedOut, companyRef, SignInDialog } from '../account';
+import { accountStatusOrSignedOut, companyRef } from '../account';
 import { useReadOnly } from '../companyData';
 import { isStale, loadBankFeeds, syncAllFeeds, syncedWhen, type BankFeed, type BankFeedAccount } from '../ledger';
 import { errorText } from '../shell';
@@ -45,7 +45,6 @@ export function BankFeedSync({ onDone, processor = null, feedsVersion = 0, child
   const { readOnly } = useReadOnly();
   const [state, setState] = useState<SyncState | null>(null);
   const [running, setRunning] = useState(false);
-  const [signingIn, setSigningIn] = useState(false);
   const [managing, setManaging] = useState(false);
   const refresh = () => loadSyncState(processor).then(setState, () => setState(null));
 
@@ -108,20 +107,12 @@ export function BankFeedSync({ onDone, processor = null, feedsVersion = 0, child
         type="button"
         disabled={running}
         title={state.signedIn ? `Download from ${sources}. Last: ${when}.` : `Signed out: sign in to download from ${sources}.`}
-        onClick={() => (state.signedIn ? void sync(state) : setSigningIn(true))}
+        onClick={() => (state.signedIn ? void sync(state) : setManaging(true))}
       >
         {running ? 'Syncing…' : 'Sync'}
       </button>{' '}
       <span className="muted">{running ? 'Syncing now…' : last ? `Synced ${when}` : 'Not synced yet'}</span>
       {children}
-      {signingIn && (
-        <SignInDialog
-          onClose={() => {
-            setSigningIn(false);
-            void refresh();
-          }}
-        />
-      )}
       {dialog}
     </span>
   );

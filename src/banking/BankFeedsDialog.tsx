@@ -100,7 +100,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
 
   if (!view)
     return (
-      <Dialog open onClose={onClose} className="dialog bank-feeds-dialog">
+      <Dialog open saved onClose={onClose} className="dialog bank-feeds-dialog">
         <h2 className="dialog-title">Bank downloads</h2>
         <div className="dialog-body">{error ? <FormError text={error} /> : <p className="muted">Loading…</p>}</div>
         <div className="dialog-buttons">
@@ -131,76 +131,80 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
     />
   );
 
+  // Every choice here is saved as it is made, so closing never asks. The
+  // sign-in and the confirmation are dialogs of their own beside this one.
   return (
-    <Dialog open onClose={onClose} className="dialog bank-feeds-dialog">
-      <h2 className="dialog-title">
-        Bank downloads <HelpDot guide="bank-downloads" />
-      </h2>
-      <div className="dialog-body">
-        {!view.signedIn ? (
-          <>
-            <p>Sign in to your Wendrosil account to connect a bank.</p>
-            <button type="button" className="primary" onClick={() => setSigningIn(true)}>Sign in…</button>
-          </>
-        ) : (
-          <>
-            {!view.twoStep && (
-              <div className="bank-feeds-notice">
-                <p>Connecting a bank needs two-step sign-in on your Wendrosil account, so your password alone can't reach your bank data.</p>
-                <button type="button" disabled={!onTurnOnTwoStep} onClick={() => onTurnOnTwoStep?.()}>Turn it on…</button>
-              </div>
-            )}
-            {waiting ? (
-              <div className="bank-feeds-waiting" role="status">
-                <p>Finish signing in to your bank in the browser window that opened. This updates on its own when you're done.</p>
-                <button type="button" onClick={failSafe(() => openUrl(waiting.url))}>Open it again</button>{' '}
-                <button type="button" onClick={() => setWaiting(null)}>Stop waiting</button>
-              </div>
-            ) : (
-              <p>
-                <button type="button" className="primary" onClick={connect({ days })}>
-                  {shown.length > 0 ? 'Connect another bank…' : 'Connect a bank…'}
-                </button>
-              </p>
-            )}
-          </>
-        )}
-        {message && <p className="bank-feeds-message" role="status">{message}</p>}
-        <FormError text={error ?? view.serverError} />
-        {shown.length === 0 ? (
-          <p className="muted bank-feeds-empty">
-            No banks connected yet. Plaid's sign-in page opens in your browser; Wendrosil never sees your bank password. Connecting shares your account
-            names, balances and transactions with Wendrosil, as the{' '}
-            <button type="button" className="link-button" onClick={() => void openUrl(PRIVACY_URL)}>Privacy Policy</button> describes. Plaid asks for your
-            permission before anything is shared.
-          </p>
-        ) : (
-          <>
-            {used.map(feedCard)}
-            {used.length > 0 && (
-              <p className="muted">Starting: the first day synced, set for you so nothing doubles up with lines you imported from a file. New lines wait in Banking for review.</p>
-            )}
-            {unused.length > 0 && (
-              <details className="bank-feeds-unused" open={used.length === 0}>
-                <summary>{`Banks this company doesn't use (${unused.length})`}</summary>
-                <p className="muted">
-                  Connected for another of your companies, or not linked here yet. Link an account to use it here too; it's the same connection, so it doesn't
-                  cost another.
+    <>
+      <Dialog open saved onClose={onClose} className="dialog bank-feeds-dialog">
+        <h2 className="dialog-title">
+          Bank downloads <HelpDot guide="bank-downloads" />
+        </h2>
+        <div className="dialog-body">
+          {!view.signedIn ? (
+            <>
+              <p>Sign in to your Wendrosil account to connect a bank.</p>
+              <button type="button" className="primary" onClick={() => setSigningIn(true)}>Sign in…</button>
+            </>
+          ) : (
+            <>
+              {!view.twoStep && (
+                <div className="bank-feeds-notice">
+                  <p>Connecting a bank needs two-step sign-in on your Wendrosil account, so your password alone can't reach your bank data.</p>
+                  <button type="button" disabled={!onTurnOnTwoStep} onClick={() => onTurnOnTwoStep?.()}>Turn it on…</button>
+                </div>
+              )}
+              {waiting ? (
+                <div className="bank-feeds-waiting" role="status">
+                  <p>Finish signing in to your bank in the browser window that opened. This updates on its own when you're done.</p>
+                  <button type="button" onClick={failSafe(() => openUrl(waiting.url))}>Open it again</button>{' '}
+                  <button type="button" onClick={() => setWaiting(null)}>Stop waiting</button>
+                </div>
+              ) : (
+                <p>
+                  <button type="button" className="primary" onClick={connect({ days })}>
+                    {shown.length > 0 ? 'Connect another bank…' : 'Connect a bank…'}
+                  </button>
                 </p>
-                {unused.map(feedCard)}
-              </details>
-            )}
-          </>
-        )}
-      </div>
-      <div className="dialog-buttons">
-        <button type="button" data-dismiss onClick={onClose}>Done</button>
-        {view.signedIn && anyLinked && (
-          <button type="button" className="primary" disabled={downloading} onClick={() => void downloadNow()}>
-            {downloading ? 'Downloading…' : 'Download now'}
-          </button>
-        )}
-      </div>
+              )}
+            </>
+          )}
+          {message && <p className="bank-feeds-message" role="status">{message}</p>}
+          <FormError text={error ?? view.serverError} />
+          {shown.length === 0 ? (
+            <p className="muted bank-feeds-empty">
+              No banks connected yet. Plaid's sign-in page opens in your browser; Wendrosil never sees your bank password. Connecting shares your account
+              names, balances and transactions with Wendrosil, as the{' '}
+              <button type="button" className="link-button" onClick={() => void openUrl(PRIVACY_URL)}>Privacy Policy</button> describes. Plaid asks for your
+              permission before anything is shared.
+            </p>
+          ) : (
+            <>
+              {used.map(feedCard)}
+              {used.length > 0 && (
+                <p className="muted">Starting: the first day synced, set for you so nothing doubles up with lines you imported from a file. New lines wait in Banking for review.</p>
+              )}
+              {unused.length > 0 && (
+                <details className="bank-feeds-unused" open={used.length === 0}>
+                  <summary>{`Banks this company doesn't use (${unused.length})`}</summary>
+                  <p className="muted">
+                    Connected for another of your companies, or not linked here yet. Link an account to use it here too; it's the same connection, so it doesn't
+                    cost another.
+                  </p>
+                  {unused.map(feedCard)}
+                </details>
+              )}
+            </>
+          )}
+        </div>
+        <div className="dialog-buttons">
+          <button type="button" data-dismiss onClick={onClose}>Done</button>
+          {view.signedIn && anyLinked && (
+            <button type="button" className="primary" disabled={downloading} onClick={() => void downloadNow()}>
+              {downloading ? 'Downloading…' : 'Download now'}
+            </button>
+          )}
+        </div>
+      </Dialog>
       {signingIn && (
         <SignInDialog
           onClose={() => {
@@ -228,7 +232,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
           })();
         }}
       />
-    </Dialog>
+    </>
   );
 }
 

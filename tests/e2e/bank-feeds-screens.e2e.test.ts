@@ -92,8 +92,14 @@ describe('bank download screens, with a stand-in of the bank routes (no bank dat
     await bank.getByText('Savings ••5555').waitFor();
     await bank.getByText('Not synced').waitFor();
     await saveScreenshot(page, 'bank-feeds-connected');
+    // Choices are saved as they are made: a start date typed here is kept,
+    // and closing asks nothing.
+    const start = bank.getByLabel('Starting, for Everyday Checking');
+    await start.fill('02/01/2026');
+    await start.press('Tab');
+    await expect.poll(async () => (await s.select("SELECT start_date FROM bank_feed_accounts WHERE provider_account_id = 'chk'"))[0].start_date).toBe('2026-02-01');
     expect(await s.select('SELECT provider_account_id, account_id IS NOT NULL AS linked, start_date FROM bank_feed_accounts ORDER BY provider_account_id')).toEqual([
-      { provider_account_id: 'chk', linked: 1, start_date: '2026-01-01' },
+      { provider_account_id: 'chk', linked: 1, start_date: '2026-02-01' },
       { provider_account_id: 'sav', linked: 0, start_date: null },
     ]);
   });
@@ -146,6 +152,28 @@ describe('bank download screens, with a stand-in of the bank routes (no bank dat
     expect(server.sent('/api/bank/link').filter((r) => r.method === 'POST').at(-1)?.body).toEqual({ reconnect_id: BANK });
     listed = [connection];
     await dialog().getByRole('button', { name: 'Done' }).click();
+  });
+
+  test('signed out, Sync says so and opens the dialog, which signs in', async () => {
+    const { page } = s;
+    await s.ok('account_sign_out');
+    await page.reload();
+    await page.waitForSelector('html[data-booted="1"]');
+    await s.go('Banking', 'Books');
+    const sync = page.locator('.page-header').getByRole('button', { name: 'Sync', exact: true });
+    await expect.poll(() => sync.getAttribute('title')).toBe('Signed out: sign in to download from First Platypus Bank.');
+    await sync.click();
+    await dialog().getByText('Sign in to your Wendrosil account to connect a bank.').waitFor();
+    expect(await dialog().getByRole('button', { name: 'Download now' }).count()).toBe(0);
+    await dialog().getByRole('button', { name: 'Sign in…' }).click();
+    const signIn = page.locator('dialog[open]', { has: page.getByRole('heading', { name: 'Sign in to your Wendrosil account' }) });
+    await signIn.getByLabel('Email').fill('ann@example.com');
+    await signIn.locator('input[type="password"]').fill('correct horse battery');
+    await signIn.getByRole('button', { name: 'Sign in', exact: true }).click();
+    await signIn.waitFor({ state: 'detached' });
+    await dialog().getByRole('button', { name: 'Download now' }).waitFor();
+    await dialog().getByRole('button', { name: 'Done' }).click();
+    await expect.poll(() => sync.getAttribute('title')).toMatch(/^Download from First Platypus Bank\. Last: today /);
   });
 
   test('disconnecting asks first, tells the server, and forgets the bank here; its lines stay', async () => {
