@@ -9,6 +9,8 @@ import { changeTransactionDates, deleteTransaction, loadPayees, saveBankingOrder
 import { errorText } from '../shell';
 import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
 import { AccountStrip } from './AccountStrip';
+import { BankFeedsDialog } from './BankFeedsDialog';
+import type { ProcessorSync } from './bankFeedData';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
@@ -40,9 +42,13 @@ export interface BankingPageProps {
   onOpenRegister: (accountId: number) => void;
   onRecordCredit: (accountId: number) => void;
   onOpenRules: () => void;
-  // The online payments' sync control, given the screen's way to show a
-  // finished run's sentence and reload.
-  renderSync?: (done: (message: string) => void) => ReactNode;
+  // The sync control of the downloads, given the screen's way to show a
+  // finished run's sentence and reload, and a number that changes whenever
+  // the bank connections may have changed.
+  renderSync?: (done: (message: string) => void, feedsVersion: number) => ReactNode;
+  // The payment processor, whose activity the bank downloads dialog's
+  // Download now brings too.
+  processor?: ProcessorSync;
   // What is owed for payroll taxes, so that tax payments are recognised.
   payrollTaxes?: () => Promise<PayrollTaxFacts | null>;
 }
@@ -64,7 +70,8 @@ type OpenDialog =
   | { kind: 'find'; lines: RecordLine[]; payeeName: string; preselected: number[]; files: Map<number, string[]> }
   | { kind: 'confirm'; title: string; body: string; label: string; ids: number[]; run: () => Promise<string> }
   | { kind: 'set-payee' | 'set-category' | 'change-date' }
-  | { kind: 'account'; editing: boolean };
+  | { kind: 'account'; editing: boolean }
+  | { kind: 'feeds' };
 
 const tabOf = (tab: string): BankingTab => (tab === 'added' || tab === 'excluded' ? tab : 'review');
 
@@ -104,6 +111,7 @@ export function BankingPage(props: BankingPageProps) {
   const [message, setMessage] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
+  const [feedsVersion, setFeedsVersion] = useState(0);
   const searchKey = `${accountId}:${tab}`;
   const [search, setSearchText] = useState(searches.get(searchKey) ?? '');
   useEffect(() => setSearchText(searches.get(searchKey) ?? ''), [searchKey]);
@@ -338,6 +346,7 @@ export function BankingPage(props: BankingPageProps) {
     ...(accountId !== null ? [{ label: 'Reconcile', onSelect: () => props.onReconcile(accountId) }] : []),
     ...(accountId !== null && isCard ? [{ label: 'Record credit', onSelect: () => props.onRecordCredit(accountId) }] : []),
     ...(account ? [{ label: 'Edit account', onSelect: () => setDialog({ kind: 'account', editing: true }) }] : []),
+    { label: 'Manage connections…', onSelect: () => setDialog({ kind: 'feeds' }) },
     { label: 'Add account', onSelect: () => setDialog({ kind: 'account', editing: false }) },
     { label: 'Rules', onSelect: props.onOpenRules },
   ];
@@ -348,7 +357,7 @@ export function BankingPage(props: BankingPageProps) {
         {props.renderSync?.((text) => {
           setMessage(text);
           reload();
-        })}
+        }, feedsVersion)}
         <SplitButton
           label={accountId === null ? 'Import file' : 'View register'}
           onClick={() => (accountId === null ? setDialog({ kind: 'import', file: null }) : props.onOpenRegister(accountId))}
@@ -654,6 +663,20 @@ export function BankingPage(props: BankingPageProps) {
               await changeTransactionDates(transactions, date);
               return `Moved ${countOf(transactions.length, 'transaction')} to ${formatDate(date)}.`;
             });
+          }}
+        />
+      )}
+      {dialog?.kind === 'feeds' && (
+        <BankFeedsDialog
+          processor={props.processor ?? null}
+          onClose={() => {
+            setDialog(null);
+            setFeedsVersion((v) => v + 1);
+            reload();
+          }}
+          onDownloaded={(text) => {
+            setMessage(text);
+            reload();
           }}
         />
       )}

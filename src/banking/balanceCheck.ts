@@ -3,6 +3,7 @@
 // far as it can be by entries the bank has not shown yet.
 import { formatDate, formatMoney } from '../format';
 import { getDatabase } from '../db';
+import { RECORD_BANK_BALANCE_SQL } from '../ledger';
 import { loadMatchData, waitingInBooks } from './inBooks';
 import { kindLabel } from './ledgerLink';
 import type { DatedAmount } from './types';
@@ -25,12 +26,7 @@ export interface BankCheck {
 // ignored, one of the same date replaces it.
 export async function recordBankBalance(accountId: number, balance: DatedAmount, source: 'file' | 'download'): Promise<void> {
   const db = await getDatabase();
-  await db.execute(
-    `INSERT INTO bank_balances (account_id, amount, as_of, source) VALUES ($1, $2, $3, $4)
-     ON CONFLICT (account_id) DO UPDATE SET amount = excluded.amount, as_of = excluded.as_of, source = excluded.source
-     WHERE excluded.as_of >= bank_balances.as_of`,
-    [accountId, balance.amount, balance.date, source],
-  );
+  await db.execute(RECORD_BANK_BALANCE_SQL, [accountId, balance.amount, balance.date, source]);
 }
 
 export const BOOKS_WITH_WAITING_SQL = `SELECT

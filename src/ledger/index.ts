@@ -19,3 +19,5 @@ export { budgetNamesUsing } from './budgetNames';
 export * from './payKinds';
 export * from './invoiceNumbers';
 export * from './payrollFacts';
+export * from './bankFeed';
+export * from './bankFeedDownload';

@@ -1,59 +1,42 @@
-// The Banking screen's "Sync" of the online payments: downloads the Stripe
-// activity into the clearing account, says what it brought, and offers the
-// opening balance when Stripe holds money the books don't show yet.
-import { useEffect, useState } from 'react';
-import { accountStatusOrSignedOut, SignInDialog } from '../account';
+// The Banking screen's sync control with the online payments in it: the
+// bank feeds' control runs the Stripe download too, and after a run offers
+// the opening balance when Stripe holds money the books don't show yet.
+import { useState } from 'react';
+import { BankFeedSync, type ProcessorSync } from '../banking';
 import { loadSettings } from '../companyData';
 import { formatMoney } from '../format';
 import { errorText } from '../shell';
 import { onlinePayments, stripeStatus } from './onlinePayments';
 import { recordStripeOpeningBalance, stripeBalanceCheck, type StripeBalanceCheck } from './stripeBalance';
-import { downloadStripeActivity, type StripeDownload } from './stripeDownload';
-import { stripeSyncText, syncedWhen } from './stripeSync';
+import { downloadStripeActivity } from './stripeDownload';
+
+// Stripe as one of the Banking screen's downloads.
+export const stripeDownloads: ProcessorSync = {
+  load: async () => {
+    const payments = onlinePayments(await loadSettings());
+    return { connected: payments.connected, syncedAt: payments.syncedAt };
+  },
+  download: downloadStripeActivity,
+};
 
 export interface StripeSyncProps {
   // The sentence of a finished run; the screen shows it and reloads.
   onDone: (message: string) => void;
+  feedsVersion?: number;
 }
 
-interface SyncState {
-  connected: boolean;
-  signedIn: boolean;
-  syncedAt: string | null;
-}
-
-async function loadSyncState(): Promise<SyncState> {
-  const [settings, status] = await Promise.all([loadSettings(), accountStatusOrSignedOut()]);
-  const payments = onlinePayments(settings);
-  return { connected: payments.connected, signedIn: status.signed_in, syncedAt: payments.syncedAt };
-}
-
-export function StripeSync({ onDone }: StripeSyncProps) {
-  const [state, setState] = useState<SyncState | null>(null);
-  const [running, setRunning] = useState(false);
-  const [signingIn, setSigningIn] = useState(false);
+export function StripeSync({ onDone, feedsVersion }: StripeSyncProps) {
   const [offer, setOffer] = useState<{ check: StripeBalanceCheck; connectedAt: number } | null>(null);
-  const refresh = () => void loadSyncState().then(setState, () => setState(null));
-  useEffect(refresh, []);
-  if (!state?.connected) return null;
-
-  const sync = async () => {
-    setRunning(true);
-    let result: StripeDownload | null = null;
-    let failure: string | null = null;
-    try {
-      result = await downloadStripeActivity();
+  const [processor] = useState<ProcessorSync>(() => ({
+    load: stripeDownloads.load,
+    download: async () => {
+      const result = await downloadStripeActivity();
       const connectedAt = (await stripeStatus()).connected_at;
       const check = connectedAt ? await stripeBalanceCheck(connectedAt) : null;
       setOffer(check?.start && connectedAt ? { check, connectedAt } : null);
-    } catch (e) {
-      failure = errorText(e);
-    } finally {
-      setRunning(false);
-    }
-    onDone(stripeSyncText(result, failure));
-    refresh();
-  };
+      return result;
+    },
+  }));
   const recordOpening = async () => {
     if (!offer?.check.start) return;
     try {
@@ -64,19 +47,9 @@ export function StripeSync({ onDone }: StripeSyncProps) {
     }
     setOffer(null);
   };
-  const when = syncedWhen(state.syncedAt);
 
   return (
-    <span className="stripe-sync">
-      <button
-        type="button"
-        disabled={running}
-        title={state.signedIn ? `Download from Stripe. Last: ${when}.` : 'Signed out: sign in to download from Stripe.'}
-        onClick={() => (state.signedIn ? void sync() : setSigningIn(true))}
-      >
-        {running ? 'Syncing…' : 'Sync'}
-      </button>{' '}
-      <span className="muted">{running ? 'Syncing now…' : state.syncedAt ? `Synced ${when}` : 'Not synced yet'}</span>
+    <BankFeedSync onDone={onDone} processor={processor} feedsVersion={feedsVersion}>
       {offer?.check.start && (
         <span className="stripe-opening">
           {' '}
@@ -86,14 +59,6 @@ export function StripeSync({ onDone }: StripeSyncProps) {
           </button>
         </span>
       )}
-      {signingIn && (
-        <SignInDialog
-          onClose={() => {
-            setSigningIn(false);
-            refresh();
-          }}
-        />
-      )}
-    </span>
+    </BankFeedSync>
   );
 }

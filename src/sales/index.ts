@@ -148,7 +148,7 @@ export { CompanyBlock, DocumentArticle, DocumentField, DocumentToolbar, ItemCell
 export type { DocumentSettings, EmailRequest } from './DocumentFrame';
 export type { InvoicePrintPageProps, PrintedKind } from './InvoicePrintPage';
 export { payOnlineText, printedLines, printedTotals, salesTaxLabel } from './printedDocument';
-export { StripeSync } from './StripeSync';
+export { StripeSync, stripeDownloads } from './StripeSync';
 export type { StripeSyncProps } from './StripeSync';
 export { recordStripeOpeningBalance, stripeBalanceCheck } from './stripeBalance';
 export type { StripeBalanceCheck } from './stripeBalance';

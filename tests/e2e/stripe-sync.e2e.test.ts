@@ -34,12 +34,20 @@ describe("Banking's Sync of the online payments", () => {
     );
 
     await s.go('Banking', 'Books');
+    // Signed in with Stripe connected, the control downloads on its own the
+    // first time it shows in this run of the application.
     const sync = s.page.getByRole('button', { name: 'Sync', exact: true });
-    await expect.poll(() => sync.getAttribute('title')).toBe('Download from Stripe. Last: never.');
-    await s.page.getByText('Not synced yet').waitFor();
-    await sync.click();
     await s.page.getByText('No new transactions.').waitFor();
     await s.page.getByText(/^Synced today /).waitFor();
+    expect(server.logged('POST', '/api/stripe/activity')).toBe(1);
+    await expect.poll(() => sync.getAttribute('title')).toMatch(/^Download from Stripe\. Last: today \d{1,2}:\d\d [AP]M\.$/);
+    // Coming back to the screen doesn't download again so soon; Sync does.
+    await s.go('Journal', 'Books');
+    await s.go('Banking', 'Books');
+    await sync.waitFor();
+    expect(server.logged('POST', '/api/stripe/activity')).toBe(1);
+    await sync.click();
+    await expect.poll(() => server.logged('POST', '/api/stripe/activity')).toBe(2);
 
     await s.page.getByRole('button', { name: 'Record 250.00 as the opening balance' }).click();
     await s.page.getByText("Recorded 250.00 as Stripe's opening balance.").waitFor();
@@ -48,6 +56,6 @@ describe("Banking's Sync of the online payments", () => {
     expect(await s.select("SELECT t.date, t.memo, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id WHERE t.memo = 'Opening balance: Stripe' AND s.account_id = $1", [clearing])).toEqual([
       { date, memo: 'Opening balance: Stripe', account_id: clearing, amount: 25_000 },
     ]);
-    expect(server.logged('POST', '/api/stripe/activity')).toBe(1);
+    expect(server.logged('POST', '/api/stripe/activity')).toBe(2);
   });
 });

@@ -2,7 +2,7 @@
 // reconciling.
 import { BankingPage, BankRulesPage, ReconcilePage } from '../../banking';
 import { payrollTaxFacts } from '../../payroll';
-import { StripeSync } from '../../sales';
+import { StripeSync, stripeDownloads } from '../../sales';
 import { openReconcile } from './navState';
 import type { PageTable } from './pageTypes';
 
@@ -17,7 +17,8 @@ export const BANKING_PAGES: PageTable = {
       onOpenRegister={(accountId) => frame.openRegister(accountId, undefined, 'banking')}
       onRecordCredit={(accountId) => frame.openForm('card_credit', { accountId, returnTo: 'banking' })}
       onOpenRules={() => frame.navigateTo('bank-rules')}
-      renderSync={(done) => <StripeSync onDone={done} />}
+      renderSync={(done, feedsVersion) => <StripeSync onDone={done} feedsVersion={feedsVersion} />}
+      processor={stripeDownloads}
       payrollTaxes={payrollTaxFacts}
     />
   ),
