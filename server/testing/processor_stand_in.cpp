@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "testing/files.hpp"
+#include "testing/listen_in_background.hpp"
 #include "testing/server_paths.hpp"
 
 namespace server_testing {
@@ -47,7 +48,7 @@ ProcessorStandIn::ProcessorStandIn()
   const int port = server_->bind_to_any_port("127.0.0.1");
   if (port <= 0) throw std::runtime_error("the processor stand-in couldn't listen");
   url_ = "http://127.0.0.1:" + std::to_string(port);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = testing_support::listen_in_background(*server_);
 }
 
 ProcessorStandIn::~ProcessorStandIn() {

@@ -2,7 +2,7 @@ import type { Locator, Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { saveScreenshot } from './harness';
-import { accountServerProcess, totpCode } from './wendrosilServer';
+import { accountServerProcess, totpCode } from './accountServerProcess';
 
 // The account screens as new users meet them, against the real account
 // server: creating an account from the welcome dialog with the e-mailed code,

@@ -10,9 +10,10 @@ import { request as httpsRequest } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { createHmac } from 'node:crypto';
 import { argon2id } from '@noble/hashes/argon2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
-import { afterAll, beforeAll } from 'vitest';
+import { afterAll, beforeAll, expect } from 'vitest';
 import { repoRoot } from './harness';
 
 export const serverExecutable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil-server');
@@ -20,6 +21,7 @@ export const serverExecutable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'b
 export interface ServerOptions {
   taxRates?: string; // the rate table's CSV text (--tax-rates)
   processor?: { url: string; key: string }; // the card processor (--stripe-api, --stripe-key-file)
+  extraArgs?: string[]; // any other options, as given
 }
 
 export interface ServerAnswer {
@@ -39,6 +41,7 @@ export function loginKey(email: string, password: string): string {
 export class AccountServerProcess {
   readonly folder = mkdtempSync(join(tmpdir(), 'wendrosil-server-'));
   readonly caFile = join(this.folder, 'data', 'cert.pem');
+  readonly outbox = join(this.folder, 'data', 'outbox');
   url = '';
   private child: ChildProcess | null = null;
   private log = '';
@@ -58,6 +61,7 @@ export class AccountServerProcess {
       writeFileSync(join(this.folder, 'stripe-key'), `${options.processor.key}\n`, { mode: 0o600 });
       args.push('--stripe-key-file', join(this.folder, 'stripe-key'), '--stripe-api', options.processor.url);
     }
+    args.push(...(options.extraArgs ?? []));
     const child = spawn(serverExecutable, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, WENDROSIL_STRIPE_KEY: '' } });
     this.child = child;
     child.stderr?.on('data', (chunk) => (this.log += chunk));
@@ -89,15 +93,31 @@ export class AccountServerProcess {
     return this.log.split('\n').filter((line) => line.split(' ')[2] === method && line.split(' ')[3] === route).length;
   }
 
-  // The code in the newest e-mail to the address.
-  newestCode(email: string): string {
-    const outbox = join(this.folder, 'data', 'outbox');
-    const mails = readdirSync(outbox).filter((name) => name.endsWith('.txt') && !name.startsWith('.')).sort();
-    for (const name of mails.reverse()) {
-      const lines = readFileSync(join(outbox, name), 'utf8').trimEnd().split('\n');
-      if (lines[0] === `To: ${email}`) return lines[lines.length - 1];
+  // The e-mails sent to the address so far, oldest first (the outbox names
+  // its files by the time they were sent).
+  mailsTo(email: string): string[] {
+    let names: string[] = [];
+    try {
+      names = readdirSync(this.outbox).filter((name) => name.endsWith('.txt') && !name.startsWith('.')).sort();
+    } catch {
+      return [];
     }
-    throw new Error(`no e-mail to ${email}`);
+    return names
+      .map((name) => readFileSync(join(this.outbox, name), 'utf8'))
+      .filter((mail) => mail.split('\n', 1)[0].trim().toLowerCase() === `to: ${email.toLowerCase()}`);
+  }
+
+  // The code in the newest e-mail to the address (a code is an e-mail's last line).
+  newestCode(email: string): string {
+    const newest = this.mailsTo(email).at(-1);
+    if (newest === undefined) throw new Error(`no e-mail to ${email}`);
+    return newest.trimEnd().split('\n').at(-1)!.trim();
+  }
+
+  // The newest code once more than `after` e-mails went to the address.
+  async codeMailedTo(email: string, after = 0): Promise<string> {
+    await expect.poll(() => this.mailsTo(email).length, { timeout: 15_000 }).toBeGreaterThan(after);
+    return this.newestCode(email);
   }
 
   request(method: string, path: string, body?: unknown, token?: string): Promise<ServerAnswer> {
@@ -143,4 +163,37 @@ export function accountServerProcess(options: () => ServerOptions = () => ({})):
   beforeAll(() => server.start(), 30_000);
   afterAll(() => server.stop());
   return server;
+}
+
+// RFC 6238 codes as an authenticator app shows them: HMAC-SHA-1 over the
+// 30-second step, six digits. `stepsAhead` gives a later step's code, which
+// the server also takes (one step either side), for a code not yet used.
+export function totpCode(base32Secret: string, stepsAhead = 0, now = Date.now()): string {
+  const key = base32Decode(base32Secret);
+  const step = Math.floor(now / 1000 / 30) + stepsAhead;
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(step));
+  const mac = createHmac('sha1', key).update(counter).digest();
+  const offset = mac[mac.length - 1] & 0x0f;
+  const value = mac.readUInt32BE(offset) & 0x7fffffff;
+  return String(value % 1_000_000).padStart(6, '0');
+}
+
+const BASE32 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
+
+function base32Decode(text: string): Buffer {
+  const bytes: number[] = [];
+  let bits = 0;
+  let value = 0;
+  for (const char of text.replace(/[\s=]/g, '').toUpperCase()) {
+    const index = BASE32.indexOf(char);
+    if (index < 0) throw new Error(`not base32: ${char}`);
+    value = (value << 5) | index;
+    bits += 5;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push((value >> bits) & 0xff);
+    }
+  }
+  return Buffer.from(bytes);
 }

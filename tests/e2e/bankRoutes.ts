@@ -5,16 +5,15 @@
 // throwaway certificate only the application under test trusts; it forwards
 // every other request to the real server unchanged and records the bank
 // requests it answers. Each test scripts the bank's answers.
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, request as httpsRequest, type Server } from 'node:https';
 import type { IncomingHttpHeaders } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { afterAll, beforeAll } from 'vitest';
-import { repoRoot } from './harness';
+import { AccountServerProcess } from './accountServerProcess';
 
 export interface BankRequest {
   method: string;
@@ -30,8 +29,6 @@ export type BankAnswer = (request: BankRequest) => Reply | unknown;
 const isReply = (answer: unknown): answer is Reply =>
   typeof answer === 'object' && answer !== null && typeof (answer as { status?: unknown }).status === 'number';
 
-const serverExecutable = join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil-server');
-
 interface Forwarded {
   status: number;
   headers: IncomingHttpHeaders;
@@ -41,10 +38,8 @@ interface Forwarded {
 export class BankRoutesStandIn {
   readonly requests: BankRequest[] = [];
   private readonly folder = mkdtempSync(join(tmpdir(), 'wendrosil-bank-routes-'));
-  private readonly serverData = join(this.folder, 'server');
   readonly caFile = join(this.folder, 'stand-in.pem');
-  private realServer: ChildProcess | null = null;
-  private realUrl = '';
+  private readonly realServer = new AccountServerProcess();
   private proxy: Server | null = null;
   private readonly routes = new Map<string, BankAnswer>();
   url = '';
@@ -54,7 +49,7 @@ export class BankRoutesStandIn {
   twoStepOn = false;
 
   async start(): Promise<void> {
-    await this.startRealServer();
+    await this.realServer.start();
     const keyFile = join(this.folder, 'stand-in-key.pem');
     execFileSync('openssl', [
       'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-days', '1',
@@ -89,11 +84,7 @@ export class BankRoutesStandIn {
 
   async stop(): Promise<void> {
     await new Promise((done) => (this.proxy ? this.proxy.close(done) : done(undefined)));
-    if (this.realServer && this.realServer.exitCode === null) {
-      const exited = new Promise((done) => this.realServer!.once('exit', done));
-      this.realServer.kill('SIGTERM');
-      await exited;
-    }
+    await this.realServer.stop();
     rmSync(this.folder, { recursive: true, force: true });
   }
 
@@ -114,10 +105,9 @@ export class BankRoutesStandIn {
 
   // The code of the newest e-mail the real server sent (its last line).
   latestEmailCode(): string {
-    const outbox = join(this.serverData, 'outbox');
-    const newest = readdirSync(outbox).sort().at(-1);
+    const newest = readdirSync(this.realServer.outbox).sort().at(-1);
     if (!newest) throw new Error('the server sent no e-mail');
-    return readFileSync(join(outbox, newest), 'utf8').trim().split('\n').at(-1)!.trim();
+    return readFileSync(join(this.realServer.outbox, newest), 'utf8').trim().split('\n').at(-1)!.trim();
   }
 
   private withTwoStep(reply: Forwarded): Forwarded {
@@ -129,25 +119,12 @@ export class BankRoutesStandIn {
     return { ...reply, headers: { ...headers, 'content-length': String(body.length) }, body };
   }
 
-  private async startRealServer(): Promise<void> {
-    const child = spawn(serverExecutable, ['--data', this.serverData, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    this.realServer = child;
-    let stderr = '';
-    child.stderr?.on('data', (chunk) => (stderr += chunk));
-    this.realUrl = await new Promise<string>((done, failed) => {
-      createInterface({ input: child.stdout! }).once('line', done);
-      child.once('exit', (code) => failed(new Error(`wendrosil-server exited with ${code}: ${stderr}`)));
-    });
-    // The rest of its output (one line per request) is read and dropped.
-    child.stdout?.resume();
-  }
-
   private forward(method: string, path: string, headers: IncomingHttpHeaders, body: Buffer): Promise<Forwarded> {
-    const target = new URL(path, this.realUrl);
+    const target = new URL(path, this.realServer.url);
     return new Promise((done, failed) => {
       const outgoing = httpsRequest(
         target,
-        { method, headers: { ...headers, host: target.host }, ca: readFileSync(join(this.serverData, 'cert.pem')) },
+        { method, headers: { ...headers, host: target.host }, ca: readFileSync(this.realServer.caFile) },
         (incoming) => {
           const chunks: Buffer[] = [];
           incoming.on('data', (chunk: Buffer) => chunks.push(chunk));

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import { saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
-import { accountServerProcess } from './wendrosilServer';
+import { accountServerProcess } from './accountServerProcess';
 
 // The "Coming soon" banners of paid add-ons, against the account server, which
 // keeps the list of features each account asked about.

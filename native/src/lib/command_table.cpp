@@ -46,6 +46,7 @@
 #include "secure/protection.hpp"
 #include "secure/unlock.hpp"
 #include "spreadsheet/commands.hpp"
+#include "sync/status.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
@@ -233,7 +234,7 @@ std::vector<Command> build_table() {
       {"sync_open_shared", Task, {text("companyRef")}, later},
       {"sync_share", Task, {}, later},
       {"sync_shared_companies", Task, {}, later},
-      {"sync_status", Task, {}, later},
+      {"sync_status", Task, {}, syncing::sync_status},
 
       // Spreadsheet reading and data import
       {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},

@@ -11,6 +11,7 @@
 
 #include "account/login_key.hpp"
 #include "testing/temp_home.hpp"
+#include "testing/listen_in_background.hpp"
 
 namespace testing_support {
 
@@ -120,7 +121,7 @@ StandInAccountServer::StandInAccountServer() : folder_(make_temp_dir("account-se
   server_->Delete(any, handle);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the stand-in account server couldn't listen");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  thread_ = testing_support::listen_in_background(*server_);
 }
 
 StandInAccountServer::~StandInAccountServer() {
