@@ -3,7 +3,7 @@
 // account of the books each bank account's lines go to and from which day,
 // downloading now, and disconnecting.
 import { useEffect, useRef, useState } from 'react';
-import { companyRef, openUrl, PRIVACY_URL, SignInDialog } from '../account';
+import { AccountDialog, companyRef, openUrl, PRIVACY_URL, SignInDialog } from '../account';
 import { useReadOnly } from '../companyData';
 import { formatMoney, today } from '../format';
 import {
@@ -22,8 +22,6 @@ export interface BankFeedsDialogProps {
   onDownloaded: (message: string) => void;
   // The payment processor, whose activity "Download now" brings too.
   processor?: ProcessorSync | null;
-  // Opens the two-step sign-in set-up, where the application offers it.
-  onTurnOnTwoStep?: () => void;
 }
 
 const POLL_MS = 3_000;
@@ -33,7 +31,7 @@ interface Waiting {
   token: string;
 }
 
-export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTurnOnTwoStep }: BankFeedsDialogProps) {
+export function BankFeedsDialog({ onClose, onDownloaded, processor = null }: BankFeedsDialogProps) {
   const { readOnly } = useReadOnly();
   const [view, setView] = useState<FeedsView | null>(null);
   const [version, setVersion] = useState(0);
@@ -41,6 +39,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
   const [error, setError] = useState<string | null>(null);
   const [waiting, setWaiting] = useState<Waiting | null>(null);
   const [signingIn, setSigningIn] = useState(false);
+  const [turningOnTwoStep, setTurningOnTwoStep] = useState(false);
   const [downloading, setDownloading] = useState(false);
   const [disconnecting, setDisconnecting] = useState<BankFeed | null>(null);
   const reload = () => setVersion((v) => v + 1);
@@ -77,7 +76,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
   const connect = (start: { days: number } | { reconnect_id: number }) =>
     failSafe(async () => {
       if (view && !view.twoStep) {
-        onTurnOnTwoStep?.();
+        setTurningOnTwoStep(true);
         return;
       }
       const link = await startBankLink(start);
@@ -150,7 +149,7 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
               {!view.twoStep && (
                 <div className="bank-feeds-notice">
                   <p>Connecting a bank needs two-step sign-in on your Wendrosil account, so your password alone can't reach your bank data.</p>
-                  <button type="button" disabled={!onTurnOnTwoStep} onClick={() => onTurnOnTwoStep?.()}>Turn it on…</button>
+                  <button type="button" onClick={() => setTurningOnTwoStep(true)}>Turn it on…</button>
                 </div>
               )}
               {waiting ? (
@@ -209,6 +208,15 @@ export function BankFeedsDialog({ onClose, onDownloaded, processor = null, onTur
         <SignInDialog
           onClose={() => {
             setSigningIn(false);
+            reload();
+          }}
+        />
+      )}
+      {turningOnTwoStep && (
+        <AccountDialog
+          twoFactor
+          onClose={() => {
+            setTurningOnTwoStep(false);
             reload();
           }}
         />

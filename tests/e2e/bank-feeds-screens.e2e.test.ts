@@ -74,6 +74,13 @@ describe('bank download screens, with a stand-in of the bank routes (no bank dat
     await dialog().getByText("Connecting a bank needs two-step sign-in on your Wendrosil account, so your password alone can't reach your bank data.").waitFor();
     await dialog().getByText(/^No banks connected yet\. Plaid's sign-in page opens in your browser/).waitFor();
     await saveScreenshot(page, 'bank-feeds-two-step-off');
+    // "Turn it on…" opens the account's two-step set-up over the dialog.
+    await dialog().getByRole('button', { name: 'Turn it on…' }).click();
+    const twoStep = page.locator('form.account-form').filter({ hasText: 'Turn on two-step sign-in' });
+    await twoStep.getByLabel('Your Wendrosil password').waitFor();
+    await saveScreenshot(page, 'bank-feeds-turn-on-two-step');
+    await twoStep.getByRole('button', { name: 'Cancel' }).click();
+    await twoStep.waitFor({ state: 'detached' });
     await dialog().getByRole('button', { name: 'Done' }).click();
 
     server.twoStepOn = true;
