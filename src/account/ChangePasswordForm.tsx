@@ -2,7 +2,6 @@
 // computer's account key with it, so the other computers can still open it
 // once they sign in again.
 import { useState, type FormEvent } from 'react';
-import { errorText } from '../shell';
 import { FormError } from '../ui';
 import { AuthenticatorCodeField } from './CodeFields';
 import { changePassword } from './commands';
@@ -10,6 +9,7 @@ import { Field } from './Field';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
 import { ConfirmPasswordField, PasswordInput } from './PasswordInput';
+import { useServerCall } from './useServerCall';
 
 export interface ChangePasswordFormProps {
   twoFactor: boolean;
@@ -22,8 +22,7 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
   const [password, setPassword] = useState('');
   const [again, setAgain] = useState('');
   const [code, setCode] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useServerCall();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -32,16 +31,10 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
       setError(problem);
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       await changePassword(current, password, twoFactor ? code : null);
       onDone();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (

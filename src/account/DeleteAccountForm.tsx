@@ -1,12 +1,12 @@
 // Deleting the Wendrosil account on the server; this computer is signed out
 // after it and keeps its books.
 import { useState, type FormEvent } from 'react';
-import { errorText } from '../shell';
 import { FormError } from '../ui';
 import { CodeOrBackupField } from './CodeFields';
 import { serverRequest, signOut, trimmedOrNull } from './commands';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PasswordInput } from './PasswordInput';
+import { useServerCall } from './useServerCall';
 
 export interface DeleteAccountFormProps {
   twoFactor: boolean;
@@ -17,24 +17,17 @@ export interface DeleteAccountFormProps {
 export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAccountFormProps) {
   const [password, setPassword] = useState('');
   const [code, setCode] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, run } = useServerCall();
   const ready = password !== '' && (!twoFactor || code.trim() !== '');
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!ready) return;
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       await serverRequest('DELETE', '/api/me', { password, code: trimmedOrNull(code) });
       await signOut();
       onDeleted();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   return (

@@ -9,6 +9,7 @@ import { Field } from './Field';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
 import { ConfirmPasswordField, PasswordInput } from './PasswordInput';
+import { useServerCall } from './useServerCall';
 
 export interface ForgotPasswordFormProps {
   initialEmail: string;
@@ -25,20 +26,7 @@ export function ForgotPasswordForm({ initialEmail, onSignedIn, onCancel }: Forgo
   const [again, setAgain] = useState('');
   const [codeAsked, setCodeAsked] = useState(false);
   const [code, setCode] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      await work();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { busy, error, run } = useServerCall();
 
   const askForCode = () => run(async () => setSent(await forgotPassword(email)));
 

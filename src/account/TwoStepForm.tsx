@@ -9,6 +9,7 @@ import { openUrl, serverRequest, type AccountUser } from './commands';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PasswordInput } from './PasswordInput';
 import { inGroupsOfFour, QrCode } from './QrCode';
+import { useServerCall } from './useServerCall';
 
 export interface TwoStepFormProps {
   user: AccountUser;
@@ -22,24 +23,6 @@ interface SetUp {
 }
 
 type View = { name: 'password' } | { name: 'set-up'; setUp: SetUp } | { name: 'codes'; codes: string[] };
-
-// One form's busy flag and failure text around its server calls.
-function useServerCall() {
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    setError(null);
-    try {
-      await work();
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { busy, error, setError, run };
-}
 
 export function TwoStepForm({ user, onChanged, onCancel }: TwoStepFormProps) {
   const [view, setView] = useState<View>({ name: 'password' });
