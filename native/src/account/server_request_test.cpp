@@ -59,7 +59,7 @@ TEST(SequenceNumber, ReadsASignedDecimalAndNothingElse) {
   const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
       {"+7", 7}, {"-3", -3}, {"42", 42}, {"-", std::nullopt}, {"+", std::nullopt}, {"7a", std::nullopt},
       {"", std::nullopt}, {"+-3", std::nullopt}, {"9223372036854775807", INT64_MAX},
-      {"9223372036854775808", std::nullopt}, {"1 2", std::nullopt}, {"\xc3\xa97", std::nullopt}};
+      {"9223372036854775808", std::nullopt}, {"1 2", std::nullopt}, {"\xc3\xa9" "7", std::nullopt}};
   for (const auto& [text, number] : cases) EXPECT_EQ(account::sequence_number(text), number) << text;
 }
 
