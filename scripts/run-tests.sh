@@ -88,7 +88,7 @@ sanitized_suites() {
   echo "== sanitizer build"
   timed sanitizer_compile bash -c "cmake -S . -B '$sanitize_build' -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null &&
-    ninja -C '$sanitize_build' wendrosil wendrosil_tests fuzz_targets" || return 1
+    ninja -C '$sanitize_build' wendrosil wendrosil-server wendrosil_tests fuzz_targets" || return 1
   # A finding stops the test's process, so that test fails.
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   rm -rf "$sanitize_build/test-reports"
