@@ -27,7 +27,9 @@ lib::Status read_columns(db::Connection& connection, const std::string& table, T
 }
 
 lib::Status read_references(db::Connection& connection, const std::string& table, TableInfo& info) {
-  auto statement = connection.prepare("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?)");
+  auto statement = connection.prepare(
+      "SELECT \"from\", \"table\", \"to\", id, (SELECT COUNT(*) FROM pragma_foreign_key_list(?1) AS same "
+      "WHERE same.id = list.id) FROM pragma_foreign_key_list(?1) AS list ORDER BY id, seq");
   if (!statement) return statement.failure();
   (void)statement->bind_text(1, table);
   for (;;) {
@@ -36,7 +38,14 @@ lib::Status read_references(db::Connection& connection, const std::string& table
     if (!*row) break;
     std::string parent = statement->column_text(1);
     if (!syncing::find_shared_table(parent)) continue;
-    info.references[statement->column_text(0)] = std::move(parent);
+    std::string column = statement->column_text(0);
+    if (statement->column_int64(4) > 1) {
+      info.has_composite_reference = true;
+    } else {
+      std::string to = statement->column_is_null(2) ? std::string() : statement->column_text(2);
+      info.foreign_keys.push_back({column, parent, std::move(to)});
+    }
+    info.references[column] = std::move(parent);
   }
   return {};
 }
@@ -51,6 +60,13 @@ lib::Result<ApplyContext> ApplyContext::load(db::Connection& connection) {
     if (auto status = read_references(connection, name, info); !status) return status.failure();
     context.tables_.emplace(name, std::move(info));
   }
+  // A reference that names no parent column points to the parent's key.
+  for (auto& [name, info] : context.tables_)
+    for (auto& reference : info.foreign_keys)
+      if (reference.parent_column.empty())
+        if (auto parent = context.tables_.find(reference.parent);
+            parent != context.tables_.end() && parent->second.key_columns.size() == 1)
+          reference.parent_column = parent->second.key_columns.front();
   for (const auto& [name, info] : context.tables_) {
     std::unordered_set<std::string> parents;
     for (const auto& [column, parent] : info.references) parents.insert(parent);
