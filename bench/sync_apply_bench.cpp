@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "company/connect.hpp"
 #include "company/migrations.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
@@ -37,7 +38,8 @@ db::Pool open_company(const std::filesystem::path& path, bool create) {
   options.path = path;
   options.create_if_missing = create;
   options.pragma("foreign_keys", "ON").pragma("synchronous", "OFF");
-  auto pool = db::connect_pool(options);
+  // The page cache the program gives a company it opens.
+  auto pool = db::connect_pool(company::with_book_cache(std::move(options)));
   bench::check(pool.ok(), pool.ok() ? "" : pool.error());
   return *pool;
 }

@@ -276,3 +276,92 @@ TEST_F(ApplySets, BeforeAPushABookkeepersOwnTaxIdIsPutBack) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// With isolate, each set's reference check looks only at the rows it wrote:
+// their own references and, for a row gone or re-keyed, the rows pointing to
+// it. Each case is one set after a payee 7 used by transaction 1099511627900.
+TEST_F(ApplySets, EachSetsReferenceCheckFindsBreaksAroundTheRowsItWrote) {
+  struct Case {
+    const char* what;
+    const char* changes;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a payee still used is deleted", R"([{"t":"payees","k":[7],"a":"delete"}])", false},
+      {"a payee still used gets a new key",
+       R"([{"t":"payees","k":[8],"ok":[7],"a":"update","v":{"id":8,"name":"Seven"}}])", false},
+      {"a line points to a transaction no set made",
+       R"([{"t":"splits","k":[2199023255700],"a":"insert","v":{"id":2199023255700,
+           "transaction_id":2199023255701,"account_id":9001,"amount":5}}])", false},
+      {"a transaction's payee is changed to one that isn't there",
+       R"([{"t":"transactions","k":[1099511627900],"a":"update","v":{"id":1099511627900,"kind":"journal",
+           "date":"2025-03-01","payee_id":99}}])", false},
+      {"the payee goes with the transaction that used it",
+       R"([{"t":"transactions","k":[1099511627900],"a":"delete"},{"t":"payees","k":[7],"a":"delete"}])", true},
+      {"a payee re-keyed with its transaction moved along",
+       R"([{"t":"payees","k":[8],"ok":[7],"a":"update","v":{"id":8,"name":"Seven"}},
+           {"t":"transactions","k":[1099511627900],"a":"update","v":{"id":1099511627900,"kind":"journal",
+           "date":"2025-03-01","payee_id":8}}])", true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    testing_support::TestCompany fresh;
+    fresh.exec("INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset');"
+               "INSERT INTO payees (id, name) VALUES (7, 'Seven');"
+               "INSERT INTO transactions (id, kind, date, payee_id) VALUES (1099511627900, 'journal', "
+               "'2025-03-01', 7)");
+    auto summary = apply_change_sets(fresh.pool(), "owner",
+                                     {from_there(1, "owner", one.changes), from_there(2, "owner", new_payee(9, "Nine"))},
+                                     kHere, true);
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->applied_sets, one.applied ? 2u : 1u);
+    EXPECT_EQ(fresh.number("SELECT COUNT(*) FROM payees WHERE id = 9"), 1);
+    EXPECT_EQ(fresh.number("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
+    EXPECT_EQ(fresh.text("SELECT COALESCE(group_concat(detail), '') FROM sync_adjustments"),
+              one.applied ? "" : "A change from Bo couldn't be applied here and was skipped: it would leave a row "
+                                 "pointing to one that isn't there");
+  }
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered here and merged into another computer's of the same name:
+// replayed after every later pull, its insert must not overwrite the values
+// the merged-into payee gets from elsewhere.
+TEST_F(ApplySets, AMergedOwnInsertDoneAgainLeavesTheOtherRowsValues) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'ACME')");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "Acme"))}).ok());
+  EXPECT_EQ(company.number("SELECT to_id FROM sync_aliases WHERE from_id = 1099511627777"), 2199023255553);
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([{"t":"payees","k":[2199023255553],"a":"update",
+      "v":{"id":2199023255553,"name":"Acme","email":"a@example.com"}}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 2199023255553"), "Acme a@example.com");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 1);
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered here, merged after a pull into another computer's of the
+// same name, comes back as itself once that other payee is deleted: the
+// other computers, getting it after the delete, make it as a new payee too.
+TEST_F(ApplySets, AnUnsentPayeeMergedEarlierIsJudgedAfreshAtEveryPull) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Bell')");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "Bell"))}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees WHERE id = 1099511627777"), 0);
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([{"t":"payees","k":[2199023255553],"a":"delete"}])")}).ok());
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "1099511627777 Bell");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_aliases"), 0);
+}
+
+}  // namespace
+}  // namespace sync_apply

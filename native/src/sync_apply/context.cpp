@@ -102,6 +102,10 @@ void ApplyContext::add_alias(const std::string& table, std::int64_t from, std::i
   aliases_[table][from] = to;
 }
 
+void ApplyContext::remove_alias(const std::string& table, std::int64_t from) {
+  if (auto of_table = aliases_.find(table); of_table != aliases_.end()) of_table->second.erase(from);
+}
+
 lib::Result<db::Statement*> ApplyContext::statement(db::Connection& connection, const std::string& sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) {

@@ -63,6 +63,7 @@ class ApplyContext {
 
   std::optional<std::int64_t> alias(const std::string& table, std::int64_t from) const;
   void add_alias(const std::string& table, std::int64_t from, std::int64_t to);
+  void remove_alias(const std::string& table, std::int64_t from);
 
   // A statement prepared once per call and handed out again, reset and with
   // its bindings cleared, for every later use of the same text.

@@ -175,12 +175,34 @@ lib::Status set_replaying(db::Connection& connection, bool replaying) {
                                    : "UPDATE sync_state SET replaying = 0 WHERE id = 1");
 }
 
+namespace {
+
+// A row entered here and not sent yet may have been merged into another
+// computer's row of the same name when it was done again after a pull. That
+// merge belongs to the state of that pull: the row is judged afresh at every
+// replay, against the books as they are then (which is what the other
+// computers will judge it against), so its alias goes with the undo.
+lib::Status forget_own_merge(db::Connection& connection, ApplyContext& context, const Change& change) {
+  const TableInfo* info = context.table(change.t);
+  const auto id = key_id(change.k);
+  if (!info || info->key_columns.size() != 1 || !id || !context.alias(change.t, *id)) return {};
+  context.remove_alias(change.t, *id);
+  auto statement = context.statement(connection, "DELETE FROM sync_aliases WHERE table_name = ? AND from_id = ?");
+  if (!statement) return statement.failure();
+  (void)(*statement)->bind_text(1, change.t);
+  (void)(*statement)->bind_int64(2, *id);
+  return (*statement)->run();
+}
+
+}  // namespace
+
 lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, const std::vector<OutboxRow>& rows) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
     const Change change = change_of_outbox_row(*row);
     const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
     if (!context.table(change.t)) continue;
     if (change.a == "insert") {
+      if (auto status = forget_own_merge(connection, context, change); !status) return status;
       if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
     } else if (change.a == "update") {
       if (change.ok && !json_equal(*change.ok, change.k))
