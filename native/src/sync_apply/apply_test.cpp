@@ -365,3 +365,22 @@ TEST_F(ApplySets, AnUnsentPayeeMergedEarlierIsJudgedAfreshAtEveryPull) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and then changed here, merged after a pull into another
+// computer's of the same name: the next pull takes both changes back and
+// does them again without a clash, and the merged payee holds the change.
+TEST_F(ApplySets, AnUnsentPayeeMergedAndChangedIsTakenBackWithoutAClash) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("UPDATE payees SET email = 'a@example.com' WHERE id = 1099511627777");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "ACME"))}).ok());
+  auto again = apply({from_there(2, "owner", new_payee(2199023255554, "Bell"))});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name || ' ' || COALESCE(email, '-'), ', ') FROM payees"),
+            "2199023255553 Acme a@example.com, 2199023255554 Bell -");
+}
+
+}  // namespace
+}  // namespace sync_apply

@@ -194,6 +194,12 @@ lib::Status forget_own_merge(db::Connection& connection, ApplyContext& context, 
   return (*statement)->run();
 }
 
+bool is_merged_away(const ApplyContext& context, const Change& change) {
+  const TableInfo* info = context.table(change.t);
+  const auto id = key_id(change.k);
+  return info && info->key_columns.size() == 1 && id && context.alias(change.t, *id);
+}
+
 }  // namespace
 
 lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, const std::vector<OutboxRow>& rows) {
@@ -201,6 +207,11 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
     const Change change = change_of_outbox_row(*row);
     const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
     if (!context.table(change.t)) continue;
+    // A row entered here and merged into another one: its later changes
+    // went to that other row when done again, and its old values, written
+    // back under its own key, would only clash with that row's name; the
+    // other computers' sets then rewrite that row anyway.
+    if (change.a != "insert" && is_merged_away(context, change)) continue;
     if (change.a == "insert") {
       if (auto status = forget_own_merge(connection, context, change); !status) return status;
       if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;

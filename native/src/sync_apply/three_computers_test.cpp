@@ -171,10 +171,14 @@ class Changes {
       }
   }
 
+  // One of the ids the query answers, chosen by the seed (never by SQLite's
+  // own random(), which would make a seed's run differ from one go to the next).
   std::optional<std::int64_t> any(db::Connection& connection, const std::string& sql) {
-    auto value = connection.query_value(sql + " ORDER BY random() LIMIT 1");
-    if (!value || !value->is_number_integer()) return std::nullopt;
-    return value->get<std::int64_t>();
+    auto ids = connection.query_value("SELECT json_group_array(id) FROM (" + sql + " ORDER BY 1)");
+    if (!ids || !ids->is_string()) return std::nullopt;
+    const Json list = Json::parse(ids->get<std::string>());
+    if (list.empty()) return std::nullopt;
+    return list[static_cast<std::size_t>(pick(static_cast<int>(list.size())))].get<std::int64_t>();
   }
 
   std::optional<std::int64_t> id_for(db::Connection& connection, const char* table) {
@@ -245,7 +249,7 @@ class Changes {
   // One line of a three-line journal deleted, another changed to balance it.
   bool drop_a_line(db::Connection& connection) {
     const auto journal = any(connection,
-                             "SELECT transaction_id FROM splits JOIN transactions t ON t.id = transaction_id WHERE "
+                             "SELECT transaction_id AS id FROM splits JOIN transactions t ON t.id = transaction_id WHERE "
                              "t.kind = 'journal' GROUP BY transaction_id HAVING COUNT(*) = 3");
     if (!journal) return false;
     const std::string id = std::to_string(*journal);
@@ -268,11 +272,12 @@ class Changes {
   bool reconcile(db::Connection& connection) {
     auto id = id_for(connection, "reconciliations");
     if (!id) return false;
-    return run(connection, "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES (" +
+    const auto line = any(connection, "SELECT id FROM splits WHERE account_id = 9001 AND reconciliation_id IS NULL");
+    return line &&
+           run(connection, "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES (" +
                                std::to_string(*id) + ", 9001, '" + date() + "', 0)") &&
            run(connection, "UPDATE splits SET reconciliation_id = " + std::to_string(*id) +
-                               " WHERE account_id = 9001 AND reconciliation_id IS NULL AND id IN (SELECT id FROM "
-                               "splits WHERE account_id = 9001 ORDER BY random() LIMIT 2)");
+                               " WHERE id = " + std::to_string(*line));
   }
 
   bool close_books(db::Connection& connection) {
