@@ -384,3 +384,25 @@ TEST_F(ApplySets, AnUnsentPayeeMergedAndChangedIsTakenBackWithoutAClash) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and deleted here, merged after a pull into another
+// computer's payee that an invoice uses: the delete would take that payee
+// away, so the set is taken back, and the payee it landed on is put back.
+TEST_F(ApplySets, ATakenBackDeleteOfAMergedPayeePutsBackTheRowItLandedOn) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("DELETE FROM payees WHERE id = 1099511627777");
+  auto summary = apply({from_there(1, "owner", R"([
+      {"t":"payees","k":[2199023255553],"a":"insert","v":{"id":2199023255553,"name":"ACME"}},
+      {"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"journal",
+       "date":"2025-01-03","payee_id":2199023255553}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "2199023255553 ACME");
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
+                     "row pointing to one that isn't there");
+}
+
+}  // namespace
+}  // namespace sync_apply

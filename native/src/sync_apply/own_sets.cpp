@@ -164,8 +164,10 @@ lib::Status take_back(db::Connection& connection, ApplyContext& context, const P
   // audit log then shows the set made and unmade under this computer's name.
   std::vector<std::tuple<std::string, Json, std::optional<Json>>> snapshot;
   std::set<std::pair<std::string, std::string>> seen;
+  // Keys as the changes will land: a row merged into another here is
+  // written under that other row's key.
   for (const OutboxRow* row : rows) {
-    const Change change = change_of_outbox_row(*row);
+    const Change change = resolve_aliases(context, change_of_outbox_row(*row));
     std::vector<Json> keys{change.k};
     if (change.ok) keys.push_back(*change.ok);
     for (const Json& key : keys) {
