@@ -268,6 +268,14 @@ lib::Result<ApplySummary> apply_change_sets(const db::Pool& pool, const std::opt
 
 lib::Result<ApplySummary> refuse_unsendable_sets(const db::Pool& pool, const std::optional<std::string>& role,
                                                  std::int64_t device) {
+  // Nothing waiting to be sent (most passes): nothing to check.
+  {
+    auto lease = pool.acquire();
+    if (!lease) return lease.failure();
+    auto waiting = lease->connection().query_value("SELECT EXISTS (SELECT 1 FROM sync_outbox)");
+    if (!waiting) return waiting.failure();
+    if (waiting->is_number_integer() && waiting->get<std::int64_t>() == 0) return ApplySummary{};
+  }
   return in_apply_transaction(pool, [&](Call& call) -> lib::Status {
     auto local_name = local_user_name(call.connection);
     if (!local_name) return local_name.failure();

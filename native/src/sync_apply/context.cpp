@@ -8,9 +8,14 @@ namespace sync_apply {
 
 namespace {
 
-lib::Status read_columns(db::Connection& connection, const std::string& table, TableInfo& info) {
-  auto statement = connection.prepare("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid");
-  if (!statement) return statement.failure();
+constexpr const char* kColumnsSql = "SELECT name, pk FROM pragma_table_info(?) ORDER BY cid";
+constexpr const char* kReferencesSql =
+    "SELECT \"from\", \"table\", \"to\", id, (SELECT COUNT(*) FROM pragma_foreign_key_list(?1) AS same "
+    "WHERE same.id = list.id) FROM pragma_foreign_key_list(?1) AS list ORDER BY id, seq";
+
+// Both read with one statement each, prepared once and run for every table.
+lib::Status read_columns(db::Statement* statement, const std::string& table, TableInfo& info) {
+  statement->reset();
   (void)statement->bind_text(1, table);
   std::vector<std::pair<std::int64_t, std::string>> keys;
   for (;;) {
@@ -26,11 +31,8 @@ lib::Status read_columns(db::Connection& connection, const std::string& table, T
   return {};
 }
 
-lib::Status read_references(db::Connection& connection, const std::string& table, TableInfo& info) {
-  auto statement = connection.prepare(
-      "SELECT \"from\", \"table\", \"to\", id, (SELECT COUNT(*) FROM pragma_foreign_key_list(?1) AS same "
-      "WHERE same.id = list.id) FROM pragma_foreign_key_list(?1) AS list ORDER BY id, seq");
-  if (!statement) return statement.failure();
+lib::Status read_references(db::Statement* statement, const std::string& table, TableInfo& info) {
+  statement->reset();
   (void)statement->bind_text(1, table);
   for (;;) {
     auto row = statement->step();
@@ -54,10 +56,14 @@ lib::Status read_references(db::Connection& connection, const std::string& table
 
 lib::Result<ApplyContext> ApplyContext::load(db::Connection& connection) {
   ApplyContext context;
+  auto columns = context.statement(connection, kColumnsSql);
+  if (!columns) return columns.failure();
+  auto references = context.statement(connection, kReferencesSql);
+  if (!references) return references.failure();
   for (const auto& [name, entry] : syncing::sync_tables()) {
     TableInfo info;
-    if (auto status = read_columns(connection, name, info); !status) return status.failure();
-    if (auto status = read_references(connection, name, info); !status) return status.failure();
+    if (auto status = read_columns(*columns, name, info); !status) return status.failure();
+    if (auto status = read_references(*references, name, info); !status) return status.failure();
     context.tables_.emplace(name, std::move(info));
   }
   // A reference that names no parent column points to the parent's key.

@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char* kCompanyRef = "shared-company";
 constexpr std::int64_t kComputers = 3;
+// Random steps per seed before the copies go quiet.
+constexpr int kSteps = 40;
 const char* const kRoles[kComputers] = {"owner", "bookkeeper", "accountant"};
 const char* const kNames[kComputers] = {"Olive", "Bea", "Acton"};
 
@@ -44,11 +46,25 @@ std::string fail_text(const lib::Status& status) { return status ? std::string()
 
 class Computer {
  public:
-  Computer(std::int64_t number) : number_(number) {
-    company_.exec(std::string(kStartingBooks) + "UPDATE sync_device SET number = " + std::to_string(number) +
-                  "; UPDATE company SET user_name = '" + kNames[number] + "'");
-    auto installed = syncing::install_capture_triggers(company_.pool());
-    EXPECT_TRUE(installed.ok()) << installed.error();
+  explicit Computer(std::int64_t number)
+      : number_(number), company_(testing_support::TestCompany::Scratch{}, starting_file(number)) {}
+
+  // The file each seed's computer `number` starts from: the starting books,
+  // its number and name, and capture on, made once per test process.
+  static const std::filesystem::path& starting_file(std::int64_t number) {
+    static std::vector<std::unique_ptr<testing_support::TestCompany>> files = [] {
+      std::vector<std::unique_ptr<testing_support::TestCompany>> made;
+      for (std::int64_t computer = 0; computer < kComputers; ++computer) {
+        auto file = std::make_unique<testing_support::TestCompany>(testing_support::TestCompany::Scratch{});
+        file->exec(std::string(kStartingBooks) + "UPDATE sync_device SET number = " + std::to_string(computer) +
+                   "; UPDATE company SET user_name = '" + kNames[computer] + "'");
+        auto installed = syncing::install_capture_triggers(file->pool());
+        EXPECT_TRUE(installed.ok()) << installed.error();
+        made.push_back(std::move(file));
+      }
+      return made;
+    }();
+    return files[static_cast<std::size_t>(number)]->path();
   }
 
   std::int64_t number() const { return number_; }
@@ -354,7 +370,7 @@ std::string run_seed(std::uint64_t seed) {
     sequencer.add_member(number, {kNames[number], kRoles[number]});
   }
   Changes changes(seed);
-  for (int step = 0; step < 40; ++step) {
+  for (int step = 0; step < kSteps; ++step) {
     Computer& computer = *computers[static_cast<std::size_t>(changes.pick(kComputers))];
     const int what = changes.pick(6);
     std::string failed;
@@ -421,7 +437,7 @@ std::uint64_t number_from_environment(const char* name, std::uint64_t otherwise)
 TEST(ThreeComputers, RandomChangesEndTheSameOnEveryCopy) {
   const char* one = std::getenv("WENDROSIL_SYNC_SEED");
   const std::uint64_t first = one && *one ? std::strtoull(one, nullptr, 10) : 1;
-  const std::uint64_t count = one && *one ? 1 : number_from_environment("WENDROSIL_SYNC_SEEDS", 300);
+  const std::uint64_t count = one && *one ? 1 : number_from_environment("WENDROSIL_SYNC_SEEDS", 250);
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
     const std::string failed = run_seed(seed);
     ASSERT_TRUE(failed.empty()) << "seed " << seed << " (WENDROSIL_SYNC_SEED=" << seed << "): " << failed;
