@@ -406,3 +406,94 @@ TEST_F(ApplySets, ATakenBackDeleteOfAMergedPayeePutsBackTheRowItLandedOn) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// Rows by composite key, a key that changes, and the rows a Keep leaves of a
+// replaced document, each as another computer's sets.
+TEST_F(ApplySets, CompositeKeysKeyChangesAndKeepLists) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO transactions (id, kind, date) VALUES (1, 'invoice', '2025-01-01'), (2, 'payment', "
+               "'2025-01-02');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (11, 1, 9003, 300), (12, 1, 9002, "
+               "-100), (13, 1, 9002, -200), (21, 2, 9001, 50), (22, 2, 9003, -50);"
+               "INSERT INTO settings (key, value) VALUES ('old_name', 'kept');"
+               "UPDATE sync_state SET applying = 0");
+  auto summary = apply({from_there(1, "owner", R"([
+      {"t":"payment_applications","k":[2,1],"a":"insert","v":{"payment_id":2,"invoice_id":1,"amount":50}},
+      {"t":"settings","k":["new_name"],"ok":["old_name"],"a":"update","v":{"key":"new_name","value":"kept"}},
+      {"t":"splits","k":[12],"a":"update","v":{"id":12,"transaction_id":1,"account_id":9002,"amount":-300}},
+      {"t":"splits","k":[13],"a":"delete"}])",
+                                   R"([{"t":"splits","d":"transactions:1","k":[[11],[12]]},
+                                       {"t":"payment_applications","d":"transactions:2","k":[[2,1]]},
+                                       {"t":"settings","d":"settings:1","k":[]}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT payment_id || '/' || invoice_id || ' ' || amount FROM payment_applications"),
+            "2/1 50");
+  EXPECT_EQ(company.text("SELECT group_concat(key || '=' || value) FROM settings WHERE value = 'kept'"),
+            "new_name=kept");
+  EXPECT_EQ(company.text("SELECT group_concat(id) FROM (SELECT id FROM splits WHERE transaction_id = 1 ORDER BY id)"),
+            "11,12");
+  // A later set: the amount changes under the same composite key, then the
+  // payment's Keep no longer lists the application, which goes.
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([
+      {"t":"payment_applications","k":[2,1],"a":"update","v":{"payment_id":2,"invoice_id":1,"amount":40}}])")})
+                  .ok());
+  EXPECT_EQ(company.number("SELECT amount FROM payment_applications WHERE payment_id = 2 AND invoice_id = 1"), 40);
+  ASSERT_TRUE(apply({from_there(3, "owner", "[]", R"([{"t":"payment_applications","d":"transactions:2","k":[]}])")})
+                  .ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payment_applications"), 0);
+  EXPECT_EQ(notes(), "");
+}
+
+// The after-checks' notes, with amounts written as the screens read them.
+TEST_F(ApplySets, OutOfBalanceAndOverAppliedDocumentsAreNoted) {
+  struct Case {
+    const char* what;
+    const char* changes;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"lines five cents short",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"journal","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9001,"amount":100}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-105}}])",
+       "After changes from another computer, transaction #2199023255600 is out of balance by -0.05. Open it, check "
+       "its lines, and save it again."},
+      {"an invoice paid half as much again",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9003,"amount":10000}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-10000}},
+           {"t":"transactions","k":[2199023255610],"a":"insert","v":{"id":2199023255610,"kind":"payment","date":"2025-01-03"}},
+           {"t":"splits","k":[2199023255611],"a":"insert","v":{"id":2199023255611,"transaction_id":2199023255610,"account_id":9001,"amount":15000}},
+           {"t":"splits","k":[2199023255612],"a":"insert","v":{"id":2199023255612,"transaction_id":2199023255610,"account_id":9003,"amount":-15000}},
+           {"t":"payment_applications","k":[2199023255610,2199023255600],"a":"insert","v":{"payment_id":2199023255610,"invoice_id":2199023255600,"amount":15000}}])",
+       "After changes from another computer, document #2199023255600 has 150.00 applied to it but totals 100.00. "
+       "Check the payments applied to it."},
+      {"a document without receivable or payable lines",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9001,"amount":100}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-100}},
+           {"t":"transactions","k":[2199023255610],"a":"insert","v":{"id":2199023255610,"kind":"payment","date":"2025-01-03"}},
+           {"t":"splits","k":[2199023255611],"a":"insert","v":{"id":2199023255611,"transaction_id":2199023255610,"account_id":9001,"amount":500}},
+           {"t":"splits","k":[2199023255612],"a":"insert","v":{"id":2199023255612,"transaction_id":2199023255610,"account_id":9002,"amount":-500}},
+           {"t":"payment_applications","k":[2199023255610,2199023255600],"a":"insert","v":{"payment_id":2199023255610,"invoice_id":2199023255600,"amount":500}}])",
+       ""},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    testing_support::TestCompany fresh;
+    fresh.exec("INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset'), (9002, 'X2', "
+               "'Sales', 'income');"
+               "INSERT INTO accounts (id, code, name, type, subtype) VALUES (9003, 'X3', 'Receivable', 'asset', "
+               "'receivable')");
+    auto summary = apply_change_sets(fresh.pool(), "owner", {from_there(1, "owner", one.changes)}, kHere, false);
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->noted_rows, 0u);  // the after-checks' notes are not counted
+    EXPECT_EQ(fresh.text("SELECT COALESCE(group_concat(detail, ' | '), '') FROM sync_adjustments"), one.note);
+  }
+}
+
+}  // namespace
+}  // namespace sync_apply
