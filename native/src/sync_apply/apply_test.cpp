@@ -497,3 +497,29 @@ TEST_F(ApplySets, OutOfBalanceAndOverAppliedDocumentsAreNoted) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and deleted here, merged after a pull into another
+// computer's: the delete lands on that payee. At the next pull it is put back
+// before the other computers' sets go in, so a set using that payee applies,
+// and the delete, now leaving that set's row without its payee, is taken back.
+TEST_F(ApplySets, AnUnsentDeleteThatLandedOnAMergedRowIsUndoneBeforeTheNextSets) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("DELETE FROM payees WHERE id = 1099511627777");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "ACME"))}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  auto summary = apply({from_there(2, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"journal","date":"2025-01-03","payee_id":2199023255553}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  // (Its values are those the delete took back: this computer never saw the
+  // merged-into payee's own values after the delete landed on it.)
+  EXPECT_EQ(company.text("SELECT group_concat(id) FROM payees"), "2199023255553");
+  EXPECT_EQ(company.number("SELECT payee_id FROM transactions WHERE id = 2199023255600"), 2199023255553);
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
+                     "row pointing to one that isn't there");
+}
+
+}  // namespace
+}  // namespace sync_apply

@@ -4,6 +4,7 @@
 
 #include "sync/tables.hpp"
 #include "sync_apply/rows.hpp"
+#include "sync_apply/unique.hpp"
 
 namespace sync_apply {
 
@@ -208,10 +209,18 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
     const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
     if (!context.table(change.t)) continue;
     // A row entered here and merged into another one: its later changes
-    // went to that other row when done again, and its old values, written
-    // back under its own key, would only clash with that row's name; the
-    // other computers' sets then rewrite that row anyway.
-    if (change.a != "insert" && is_merged_away(context, change)) continue;
+    // went to that other row when done again, so their old values go back
+    // there too (under its own key they would only clash with that row's
+    // name, and a delete that landed there must not stay while the other
+    // computers' sets go in).
+    if (change.a != "insert" && is_merged_away(context, change)) {
+      if (!old_values) continue;
+      Change landed = change;
+      landed.v = old_values;
+      landed = resolve_aliases(context, landed);
+      if (auto status = upsert_row(connection, context, landed.t, *landed.v); !status) return status;
+      continue;
+    }
     if (change.a == "insert") {
       if (auto status = forget_own_merge(connection, context, change); !status) return status;
       if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <random>
 #include <utility>
 
@@ -92,6 +93,20 @@ class Computer {
       auto incoming = receive_fetched_sets(key, fetched.sets, kCompanyRef, number_);
       if (!incoming) return "receive: " + incoming.error();
       auto applied = apply_change_sets(company_.pool(), role(), *incoming, number_, false);
+      if (!applied && std::getenv("WENDROSIL_SYNC_DEBUG")) {
+        std::fprintf(stderr, "computer %lld, sets after %lld: %s\n", static_cast<long long>(number_),
+                     static_cast<long long>(last_seq()), applied.error().c_str());
+        for (const auto& set : *incoming) {
+          std::fprintf(stderr, "  set %lld from %lld:", static_cast<long long>(set.seq), static_cast<long long>(set.device));
+          for (const auto& change : set.changes)
+            std::fprintf(stderr, " %s %s %s %s;", change.a.c_str(), change.t.c_str(), change.k.dump().c_str(),
+                         change.v ? change.v->dump().substr(0, 80).c_str() : "");
+          std::fprintf(stderr, "\n");
+        }
+        std::fprintf(stderr, "  aliases: %s\n  payees: %s\n",
+                     company_.text("SELECT group_concat(table_name || ' ' || from_id || '>' || to_id) FROM sync_aliases").c_str(),
+                     company_.text("SELECT group_concat(id || ' ' || name) FROM payees").c_str());
+      }
       if (!applied) applied = apply_change_sets(company_.pool(), role(), *incoming, number_, true);
       if (!applied) return "apply on computer " + std::to_string(number_) + ": " + applied.error();
     }
