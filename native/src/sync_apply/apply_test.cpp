@@ -523,3 +523,26 @@ TEST_F(ApplySets, AnUnsentDeleteThatLandedOnAMergedRowIsUndoneBeforeTheNextSets)
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee changed here while another computer deleted it and gave its name
+// to a new payee: done again, the change makes the payee with a numbered
+// name; at the next pull its old values can't go back under the taken name.
+TEST_F(ApplySets, AnUnsentChangeWhoseOldNameIsTakenIsUndoneWithoutAClash) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Acme');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET email = 'x@example.com' WHERE id = 7");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"delete"},
+      {"t":"payees","k":[2199023255553],"a":"insert","v":{"id":2199023255553,"name":"Acme"}}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name FROM payees WHERE id = 7"), "Acme (2)");
+  auto again = apply({from_there(2, "owner", new_payee(2199023255554, "Bell"))});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name || ' ' || COALESCE(email, '-'), ', ') FROM "
+                         "(SELECT * FROM payees ORDER BY id)"),
+            "7 Acme (2) x@example.com, 2199023255553 Acme -, 2199023255554 Bell -");
+}
+
+}  // namespace
+}  // namespace sync_apply

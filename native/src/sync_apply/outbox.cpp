@@ -201,6 +201,17 @@ bool is_merged_away(const ApplyContext& context, const Change& change) {
   return info && info->key_columns.size() == 1 && id && context.alias(change.t, *id);
 }
 
+// Writes a row's values from before this computer's change. When another row
+// now holds one of its unique values (the row was deleted elsewhere and its
+// name taken by a new one, and doing the change again made it with a
+// numbered name), the row wasn't there before the change in the books as
+// they are now, so it is removed rather than written back.
+lib::Status put_back(db::Connection& connection, ApplyContext& context, const Change& change, const Json& values) {
+  auto written = upsert_row(connection, context, change.t, values);
+  if (written || written.error().find("UNIQUE constraint failed: ") == std::string::npos) return written;
+  return delete_row(connection, context, change.t, change.k);
+}
+
 }  // namespace
 
 lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, const std::vector<OutboxRow>& rows) {
@@ -228,9 +239,9 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
       if (change.ok && !json_equal(*change.ok, change.k))
         if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
       if (old_values)
-        if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+        if (auto status = put_back(connection, context, change, *old_values); !status) return status;
     } else if (old_values) {
-      if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+      if (auto status = put_back(connection, context, change, *old_values); !status) return status;
     }
   }
   return {};

@@ -4,7 +4,9 @@
 // three copies must be the same. A failure names its seed.
 //
 // WENDROSIL_SYNC_SEEDS=1000 runs that many seeds (the default is a few
-// hundred); WENDROSIL_SYNC_SEED=n runs that one seed.
+// hundred); WENDROSIL_SYNC_SEED=n runs that one seed, and with
+// WENDROSIL_SYNC_DEBUG=1 a failure also shows each copy's aliases, payees and
+// payee audit rows, and every batch that had to be applied set by set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
