@@ -513,9 +513,7 @@ TEST_F(ApplySets, AnUnsentDeleteThatLandedOnAMergedRowIsUndoneBeforeTheNextSets)
   auto summary = apply({from_there(2, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
       "v":{"id":2199023255600,"kind":"journal","date":"2025-01-03","payee_id":2199023255553}}])")});
   ASSERT_TRUE(summary.ok()) << summary.error();
-  // (Its values are those the delete took back: this computer never saw the
-  // merged-into payee's own values after the delete landed on it.)
-  EXPECT_EQ(company.text("SELECT group_concat(id) FROM payees"), "2199023255553");
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "2199023255553 ACME");
   EXPECT_EQ(company.number("SELECT payee_id FROM transactions WHERE id = 2199023255600"), 2199023255553);
   EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
                      "row pointing to one that isn't there");

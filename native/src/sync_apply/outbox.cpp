@@ -220,10 +220,10 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
     const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
     if (!context.table(change.t)) continue;
     // A row entered here and merged into another one: its later changes
-    // went to that other row when done again, so their old values go back
-    // there too (under its own key they would only clash with that row's
-    // name, and a delete that landed there must not stay while the other
-    // computers' sets go in).
+    // went to that other row when done again, so that row is put back as it
+    // was just before (kept by the replay as the old values); under its own
+    // key the row would only clash with that row's name, and a delete that
+    // landed there must not stay while the other computers' sets go in.
     if (change.a != "insert" && is_merged_away(context, change)) {
       if (!old_values) continue;
       Change landed = change;

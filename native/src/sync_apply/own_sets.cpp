@@ -102,6 +102,31 @@ lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& con
   return fitted;
 }
 
+// This computer's rows done again. A change to a row that was merged into
+// another one lands on that other row: its values just before are kept as
+// the outbox row's old values, so the next undo puts that row back exactly
+// (the values captured here are those of the row merged away).
+lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
+                           const std::vector<const OutboxRow*>& rows) {
+  for (const OutboxRow* row : rows) {
+    const Change change = change_of_outbox_row(*row);
+    if (change.a != "insert") {
+      const Change landed = resolve_aliases(context, change);
+      if (!json_equal(landed.k, change.k)) {
+        auto before = read_row(connection, context, landed.t, landed.k);
+        if (!before) return before.failure();
+        auto keep = context.statement(connection, "UPDATE sync_outbox SET old_values = ? WHERE id = ?");
+        if (!keep) return keep.failure();
+        (void)(*before ? (*keep)->bind_text(1, (*before)->dump()) : (*keep)->bind_null(1));
+        (void)(*keep)->bind_int64(2, row->id);
+        if (auto status = (*keep)->run(); !status) return status;
+      }
+    }
+    if (auto status = apply_upsert_change(connection, context, std::nullopt, change); !status) return status;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<Json> undone_entry(const std::vector<Change>& changes, std::int64_t transaction_id) {
@@ -235,7 +260,7 @@ lib::Status replay_own_sets(db::Connection& connection, ApplyContext& context, c
     std::vector<const OutboxRow*> replayed;
     for (const OutboxRow& row : *fitted) replayed.push_back(&row);
     if (auto status = set_replaying(connection, true); !status) return status;
-    if (auto status = apply_rows(connection, context, replayed); !status) return status;
+    if (auto status = apply_own_rows(connection, context, replayed); !status) return status;
     if (auto status = set_replaying(connection, false); !status) return status;
     auto broken = first_broken_reference_near(connection, context, mark);
     if (!broken) return broken.failure();
