@@ -544,3 +544,26 @@ TEST_F(ApplySets, AnUnsentChangeWhoseOldNameIsTakenIsUndoneWithoutAClash) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee deleted here while another computer changed it: when the delete is
+// finally taken back (a later set uses the payee), the payee comes back as
+// the other computer left it, not as it was when it was deleted here.
+TEST_F(ApplySets, ATakenBackDeleteBringsTheRowBackAsTheOthersLeftIt) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Seven');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM payees WHERE id = 7");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"update",
+      "v":{"id":7,"name":"Seven","email":"new@example.com"}}])")}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  auto summary = apply({from_there(2, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"journal","date":"2025-01-03","payee_id":7}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 7"), "Seven new@example.com");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+}  // namespace
+}  // namespace sync_apply

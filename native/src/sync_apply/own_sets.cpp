@@ -102,19 +102,23 @@ lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& con
   return fitted;
 }
 
-// This computer's rows done again. A change to a row that was merged into
-// another one lands on that other row: its values just before are kept as
-// the outbox row's old values, so the next undo puts that row back exactly
-// (the values captured here are those of the row merged away).
+// This computer's rows done again. Each change to a stored row first keeps
+// that row's values, as they are now, as the outbox row's old values: the
+// next undo then puts back the books as the other computers' sets left them,
+// not as they were when the change was first made here (others may have
+// changed the row since), and a change that lands on another row through a
+// merge puts that row back exactly.
 lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
                            const std::vector<const OutboxRow*>& rows) {
   for (const OutboxRow* row : rows) {
     const Change change = change_of_outbox_row(*row);
     if (change.a != "insert") {
       const Change landed = resolve_aliases(context, change);
-      if (!json_equal(landed.k, change.k)) {
-        auto before = read_row(connection, context, landed.t, landed.k);
-        if (!before) return before.failure();
+      const Json& key = landed.ok && !json_equal(*landed.ok, landed.k) ? *landed.ok : landed.k;
+      auto before = read_row(connection, context, landed.t, key);
+      if (!before) return before.failure();
+      const std::optional<Json> stored = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
+      if (before->has_value() != stored.has_value() || (*before && !json_equal(**before, *stored))) {
         auto keep = context.statement(connection, "UPDATE sync_outbox SET old_values = ? WHERE id = ?");
         if (!keep) return keep.failure();
         (void)(*before ? (*keep)->bind_text(1, (*before)->dump()) : (*keep)->bind_null(1));
