@@ -4,7 +4,8 @@
 // three copies must be the same. A failure names its seed.
 //
 // WENDROSIL_SYNC_SEEDS=1000 runs that many seeds (the default is a few
-// hundred); WENDROSIL_SYNC_SEED=n runs that one seed, and with
+// hundred); WENDROSIL_SYNC_SEED=n runs that one seed (or, with the count
+// given too, that many from there), and with
 // WENDROSIL_SYNC_DEBUG=1 a failure also shows each copy's aliases, payees and
 // payee audit rows, and every batch that had to be applied set by set.
 #include <gtest/gtest.h>
@@ -454,7 +455,7 @@ std::uint64_t number_from_environment(const char* name, std::uint64_t otherwise)
 TEST(ThreeComputers, RandomChangesEndTheSameOnEveryCopy) {
   const char* one = std::getenv("WENDROSIL_SYNC_SEED");
   const std::uint64_t first = one && *one ? std::strtoull(one, nullptr, 10) : 1;
-  const std::uint64_t count = one && *one ? 1 : number_from_environment("WENDROSIL_SYNC_SEEDS", 250);
+  const std::uint64_t count = number_from_environment("WENDROSIL_SYNC_SEEDS", one && *one ? 1 : 250);
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
     const std::string failed = run_seed(seed);
     ASSERT_TRUE(failed.empty()) << "seed " << seed << " (WENDROSIL_SYNC_SEED=" << seed << "): " << failed;
