@@ -68,26 +68,17 @@ lib::Status set_authorship(Call& call, const std::optional<std::string>& name, c
   return (*when)->run();
 }
 
-std::vector<std::string> tables_written(const IncomingSet& set) {
-  std::vector<std::string> tables;
-  std::unordered_set<std::string> seen;
-  for (const Change& change : set.changes)
-    if (seen.insert(change.t).second) tables.push_back(change.t);
-  for (const Keep& keep : set.keep)
-    if (seen.insert(keep.t).second) tables.push_back(keep.t);
-  return tables;
-}
-
 // One other computer's set under its own savepoint: a set that can't be
 // applied, or that leaves a broken reference, is rolled back and noted.
 lib::Status apply_isolated(Call& call, const IncomingSet& set) {
   if (auto status = call.connection.exec("SAVEPOINT one_set"); !status) return status;
   const auto fitted = call.context.fitted;
+  const std::size_t mark = call.context.written_mark();
   std::optional<std::string> reason;
   if (auto checked = check_change(call.connection, call.context, set, call.summary); !checked) {
     reason = checked.error();
   } else {
-    auto broken = first_broken_reference_near(call.connection, call.context, tables_written(set));
+    auto broken = first_broken_reference_near(call.connection, call.context, mark);
     if (!broken) return broken.failure();
     if (*broken) reason = kBrokenReferenceReason;
   }
@@ -99,6 +90,7 @@ lib::Status apply_isolated(Call& call, const IncomingSet& set) {
   }
   if (auto status = call.connection.exec("ROLLBACK TO one_set; RELEASE one_set"); !status) return status;
   call.context.fitted = fitted;
+  call.context.forget_written_since(mark);
   const std::string author = set.user_name ? *set.user_name : "another computer";
   if (auto status = note_adjustment(call.connection, set.seq, "sync", std::nullopt,
                                     "A change from " + author + " couldn't be applied here and was skipped: " + *reason);
@@ -276,6 +268,14 @@ lib::Result<ApplySummary> apply_change_sets(const db::Pool& pool, const std::opt
 
 lib::Result<ApplySummary> refuse_unsendable_sets(const db::Pool& pool, const std::optional<std::string>& role,
                                                  std::int64_t device) {
+  // Nothing waiting to be sent (most passes): nothing to check.
+  {
+    auto lease = pool.acquire();
+    if (!lease) return lease.failure();
+    auto waiting = lease->connection().query_value("SELECT EXISTS (SELECT 1 FROM sync_outbox)");
+    if (!waiting) return waiting.failure();
+    if (waiting->is_number_integer() && waiting->get<std::int64_t>() == 0) return ApplySummary{};
+  }
   return in_apply_transaction(pool, [&](Call& call) -> lib::Status {
     auto local_name = local_user_name(call.connection);
     if (!local_name) return local_name.failure();

@@ -276,3 +276,294 @@ TEST_F(ApplySets, BeforeAPushABookkeepersOwnTaxIdIsPutBack) {
 
 }  // namespace
 }  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// With isolate, each set's reference check looks only at the rows it wrote:
+// their own references and, for a row gone or re-keyed, the rows pointing to
+// it. Each case is one set after a payee 7 used by transaction 1099511627900.
+TEST_F(ApplySets, EachSetsReferenceCheckFindsBreaksAroundTheRowsItWrote) {
+  struct Case {
+    const char* what;
+    const char* changes;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a payee still used is deleted", R"([{"t":"payees","k":[7],"a":"delete"}])", false},
+      {"a payee still used gets a new key",
+       R"([{"t":"payees","k":[8],"ok":[7],"a":"update","v":{"id":8,"name":"Seven"}}])", false},
+      {"a line points to a transaction no set made",
+       R"([{"t":"splits","k":[2199023255700],"a":"insert","v":{"id":2199023255700,
+           "transaction_id":2199023255701,"account_id":9001,"amount":5}}])", false},
+      {"a transaction's payee is changed to one that isn't there",
+       R"([{"t":"transactions","k":[1099511627900],"a":"update","v":{"id":1099511627900,"kind":"journal",
+           "date":"2025-03-01","payee_id":99}}])", false},
+      {"the payee goes with the transaction that used it",
+       R"([{"t":"transactions","k":[1099511627900],"a":"delete"},{"t":"payees","k":[7],"a":"delete"}])", true},
+      {"a payee re-keyed with its transaction moved along",
+       R"([{"t":"payees","k":[8],"ok":[7],"a":"update","v":{"id":8,"name":"Seven"}},
+           {"t":"transactions","k":[1099511627900],"a":"update","v":{"id":1099511627900,"kind":"journal",
+           "date":"2025-03-01","payee_id":8}}])", true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    testing_support::TestCompany fresh;
+    fresh.exec("INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset');"
+               "INSERT INTO payees (id, name) VALUES (7, 'Seven');"
+               "INSERT INTO transactions (id, kind, date, payee_id) VALUES (1099511627900, 'journal', "
+               "'2025-03-01', 7)");
+    auto summary = apply_change_sets(fresh.pool(), "owner",
+                                     {from_there(1, "owner", one.changes), from_there(2, "owner", new_payee(9, "Nine"))},
+                                     kHere, true);
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->applied_sets, one.applied ? 2u : 1u);
+    EXPECT_EQ(fresh.number("SELECT COUNT(*) FROM payees WHERE id = 9"), 1);
+    EXPECT_EQ(fresh.number("SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
+    EXPECT_EQ(fresh.text("SELECT COALESCE(group_concat(detail), '') FROM sync_adjustments"),
+              one.applied ? "" : "A change from Bo couldn't be applied here and was skipped: it would leave a row "
+                                 "pointing to one that isn't there");
+  }
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered here and merged into another computer's of the same name:
+// replayed after every later pull, its insert must not overwrite the values
+// the merged-into payee gets from elsewhere.
+TEST_F(ApplySets, AMergedOwnInsertDoneAgainLeavesTheOtherRowsValues) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'ACME')");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "Acme"))}).ok());
+  EXPECT_EQ(company.number("SELECT to_id FROM sync_aliases WHERE from_id = 1099511627777"), 2199023255553);
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([{"t":"payees","k":[2199023255553],"a":"update",
+      "v":{"id":2199023255553,"name":"Acme","email":"a@example.com"}}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 2199023255553"), "Acme a@example.com");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 1);
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered here, merged after a pull into another computer's of the
+// same name, comes back as itself once that other payee is deleted: the
+// other computers, getting it after the delete, make it as a new payee too.
+TEST_F(ApplySets, AnUnsentPayeeMergedEarlierIsJudgedAfreshAtEveryPull) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Bell')");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "Bell"))}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees WHERE id = 1099511627777"), 0);
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([{"t":"payees","k":[2199023255553],"a":"delete"}])")}).ok());
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "1099511627777 Bell");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_aliases"), 0);
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and then changed here, merged after a pull into another
+// computer's of the same name: the next pull takes both changes back and
+// does them again without a clash, and the merged payee holds the change.
+TEST_F(ApplySets, AnUnsentPayeeMergedAndChangedIsTakenBackWithoutAClash) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("UPDATE payees SET email = 'a@example.com' WHERE id = 1099511627777");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "ACME"))}).ok());
+  auto again = apply({from_there(2, "owner", new_payee(2199023255554, "Bell"))});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name || ' ' || COALESCE(email, '-'), ', ') FROM payees"),
+            "2199023255553 Acme a@example.com, 2199023255554 Bell -");
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and deleted here, merged after a pull into another
+// computer's payee that an invoice uses: the delete would take that payee
+// away, so the set is taken back, and the payee it landed on is put back.
+TEST_F(ApplySets, ATakenBackDeleteOfAMergedPayeePutsBackTheRowItLandedOn) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("DELETE FROM payees WHERE id = 1099511627777");
+  auto summary = apply({from_there(1, "owner", R"([
+      {"t":"payees","k":[2199023255553],"a":"insert","v":{"id":2199023255553,"name":"ACME"}},
+      {"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"journal",
+       "date":"2025-01-03","payee_id":2199023255553}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "2199023255553 ACME");
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
+                     "row pointing to one that isn't there");
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// Rows by composite key, a key that changes, and the rows a Keep leaves of a
+// replaced document, each as another computer's sets.
+TEST_F(ApplySets, CompositeKeysKeyChangesAndKeepLists) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO transactions (id, kind, date) VALUES (1, 'invoice', '2025-01-01'), (2, 'payment', "
+               "'2025-01-02');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (11, 1, 9003, 300), (12, 1, 9002, "
+               "-100), (13, 1, 9002, -200), (21, 2, 9001, 50), (22, 2, 9003, -50);"
+               "INSERT INTO settings (key, value) VALUES ('old_name', 'kept');"
+               "UPDATE sync_state SET applying = 0");
+  auto summary = apply({from_there(1, "owner", R"([
+      {"t":"payment_applications","k":[2,1],"a":"insert","v":{"payment_id":2,"invoice_id":1,"amount":50}},
+      {"t":"settings","k":["new_name"],"ok":["old_name"],"a":"update","v":{"key":"new_name","value":"kept"}},
+      {"t":"splits","k":[12],"a":"update","v":{"id":12,"transaction_id":1,"account_id":9002,"amount":-300}},
+      {"t":"splits","k":[13],"a":"delete"}])",
+                                   R"([{"t":"splits","d":"transactions:1","k":[[11],[12]]},
+                                       {"t":"payment_applications","d":"transactions:2","k":[[2,1]]},
+                                       {"t":"settings","d":"settings:1","k":[]}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT payment_id || '/' || invoice_id || ' ' || amount FROM payment_applications"),
+            "2/1 50");
+  EXPECT_EQ(company.text("SELECT group_concat(key || '=' || value) FROM settings WHERE value = 'kept'"),
+            "new_name=kept");
+  EXPECT_EQ(company.text("SELECT group_concat(id) FROM (SELECT id FROM splits WHERE transaction_id = 1 ORDER BY id)"),
+            "11,12");
+  // A later set: the amount changes under the same composite key, then the
+  // payment's Keep no longer lists the application, which goes.
+  ASSERT_TRUE(apply({from_there(2, "owner", R"([
+      {"t":"payment_applications","k":[2,1],"a":"update","v":{"payment_id":2,"invoice_id":1,"amount":40}}])")})
+                  .ok());
+  EXPECT_EQ(company.number("SELECT amount FROM payment_applications WHERE payment_id = 2 AND invoice_id = 1"), 40);
+  ASSERT_TRUE(apply({from_there(3, "owner", "[]", R"([{"t":"payment_applications","d":"transactions:2","k":[]}])")})
+                  .ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payment_applications"), 0);
+  EXPECT_EQ(notes(), "");
+}
+
+// The after-checks' notes, with amounts written as the screens read them.
+TEST_F(ApplySets, OutOfBalanceAndOverAppliedDocumentsAreNoted) {
+  struct Case {
+    const char* what;
+    const char* changes;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"lines five cents short",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"journal","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9001,"amount":100}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-105}}])",
+       "After changes from another computer, transaction #2199023255600 is out of balance by -0.05. Open it, check "
+       "its lines, and save it again."},
+      {"an invoice paid half as much again",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9003,"amount":10000}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-10000}},
+           {"t":"transactions","k":[2199023255610],"a":"insert","v":{"id":2199023255610,"kind":"payment","date":"2025-01-03"}},
+           {"t":"splits","k":[2199023255611],"a":"insert","v":{"id":2199023255611,"transaction_id":2199023255610,"account_id":9001,"amount":15000}},
+           {"t":"splits","k":[2199023255612],"a":"insert","v":{"id":2199023255612,"transaction_id":2199023255610,"account_id":9003,"amount":-15000}},
+           {"t":"payment_applications","k":[2199023255610,2199023255600],"a":"insert","v":{"payment_id":2199023255610,"invoice_id":2199023255600,"amount":15000}}])",
+       "After changes from another computer, document #2199023255600 has 150.00 applied to it but totals 100.00. "
+       "Check the payments applied to it."},
+      {"a document without receivable or payable lines",
+       R"([{"t":"transactions","k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice","date":"2025-01-02"}},
+           {"t":"splits","k":[2199023255601],"a":"insert","v":{"id":2199023255601,"transaction_id":2199023255600,"account_id":9001,"amount":100}},
+           {"t":"splits","k":[2199023255602],"a":"insert","v":{"id":2199023255602,"transaction_id":2199023255600,"account_id":9002,"amount":-100}},
+           {"t":"transactions","k":[2199023255610],"a":"insert","v":{"id":2199023255610,"kind":"payment","date":"2025-01-03"}},
+           {"t":"splits","k":[2199023255611],"a":"insert","v":{"id":2199023255611,"transaction_id":2199023255610,"account_id":9001,"amount":500}},
+           {"t":"splits","k":[2199023255612],"a":"insert","v":{"id":2199023255612,"transaction_id":2199023255610,"account_id":9002,"amount":-500}},
+           {"t":"payment_applications","k":[2199023255610,2199023255600],"a":"insert","v":{"payment_id":2199023255610,"invoice_id":2199023255600,"amount":500}}])",
+       ""},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    testing_support::TestCompany fresh;
+    fresh.exec("INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset'), (9002, 'X2', "
+               "'Sales', 'income');"
+               "INSERT INTO accounts (id, code, name, type, subtype) VALUES (9003, 'X3', 'Receivable', 'asset', "
+               "'receivable')");
+    auto summary = apply_change_sets(fresh.pool(), "owner", {from_there(1, "owner", one.changes)}, kHere, false);
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->noted_rows, 0u);  // the after-checks' notes are not counted
+    EXPECT_EQ(fresh.text("SELECT COALESCE(group_concat(detail, ' | '), '') FROM sync_adjustments"), one.note);
+  }
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee entered and deleted here, merged after a pull into another
+// computer's: the delete lands on that payee. At the next pull it is put back
+// before the other computers' sets go in, so a set using that payee applies,
+// and the delete, now leaving that set's row without its payee, is taken back.
+TEST_F(ApplySets, AnUnsentDeleteThatLandedOnAMergedRowIsUndoneBeforeTheNextSets) {
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Acme')");
+  save_here("DELETE FROM payees WHERE id = 1099511627777");
+  ASSERT_TRUE(apply({from_there(1, "owner", new_payee(2199023255553, "ACME"))}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  auto summary = apply({from_there(2, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"journal","date":"2025-01-03","payee_id":2199023255553}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name) FROM payees"), "2199023255553 ACME");
+  EXPECT_EQ(company.number("SELECT payee_id FROM transactions WHERE id = 2199023255600"), 2199023255553);
+  EXPECT_EQ(notes(), "A change made here was undone, because the other computers would skip it: it would leave a "
+                     "row pointing to one that isn't there");
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee changed here while another computer deleted it and gave its name
+// to a new payee: done again, the change makes the payee with a numbered
+// name; at the next pull its old values can't go back under the taken name.
+TEST_F(ApplySets, AnUnsentChangeWhoseOldNameIsTakenIsUndoneWithoutAClash) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Acme');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET email = 'x@example.com' WHERE id = 7");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"delete"},
+      {"t":"payees","k":[2199023255553],"a":"insert","v":{"id":2199023255553,"name":"Acme"}}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name FROM payees WHERE id = 7"), "Acme (2)");
+  auto again = apply({from_there(2, "owner", new_payee(2199023255554, "Bell"))});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name || ' ' || COALESCE(email, '-'), ', ') FROM "
+                         "(SELECT * FROM payees ORDER BY id)"),
+            "7 Acme (2) x@example.com, 2199023255553 Acme -, 2199023255554 Bell -");
+}
+
+}  // namespace
+}  // namespace sync_apply
+
+namespace sync_apply {
+namespace {
+
+// A payee deleted here while another computer changed it: when the delete is
+// finally taken back (a later set uses the payee), the payee comes back as
+// the other computer left it, not as it was when it was deleted here.
+TEST_F(ApplySets, ATakenBackDeleteBringsTheRowBackAsTheOthersLeftIt) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Seven');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM payees WHERE id = 7");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"update",
+      "v":{"id":7,"name":"Seven","email":"new@example.com"}}])")}).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  auto summary = apply({from_there(2, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"journal","date":"2025-01-03","payee_id":7}}])")});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 7"), "Seven new@example.com");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+}  // namespace
+}  // namespace sync_apply

@@ -8,9 +8,14 @@ namespace sync_apply {
 
 namespace {
 
-lib::Status read_columns(db::Connection& connection, const std::string& table, TableInfo& info) {
-  auto statement = connection.prepare("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid");
-  if (!statement) return statement.failure();
+constexpr const char* kColumnsSql = "SELECT name, pk FROM pragma_table_info(?) ORDER BY cid";
+constexpr const char* kReferencesSql =
+    "SELECT \"from\", \"table\", \"to\", id, (SELECT COUNT(*) FROM pragma_foreign_key_list(?1) AS same "
+    "WHERE same.id = list.id) FROM pragma_foreign_key_list(?1) AS list ORDER BY id, seq";
+
+// Both read with one statement each, prepared once and run for every table.
+lib::Status read_columns(db::Statement* statement, const std::string& table, TableInfo& info) {
+  statement->reset();
   (void)statement->bind_text(1, table);
   std::vector<std::pair<std::int64_t, std::string>> keys;
   for (;;) {
@@ -26,9 +31,8 @@ lib::Status read_columns(db::Connection& connection, const std::string& table, T
   return {};
 }
 
-lib::Status read_references(db::Connection& connection, const std::string& table, TableInfo& info) {
-  auto statement = connection.prepare("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?)");
-  if (!statement) return statement.failure();
+lib::Status read_references(db::Statement* statement, const std::string& table, TableInfo& info) {
+  statement->reset();
   (void)statement->bind_text(1, table);
   for (;;) {
     auto row = statement->step();
@@ -36,7 +40,14 @@ lib::Status read_references(db::Connection& connection, const std::string& table
     if (!*row) break;
     std::string parent = statement->column_text(1);
     if (!syncing::find_shared_table(parent)) continue;
-    info.references[statement->column_text(0)] = std::move(parent);
+    std::string column = statement->column_text(0);
+    if (statement->column_int64(4) > 1) {
+      info.has_composite_reference = true;
+    } else {
+      std::string to = statement->column_is_null(2) ? std::string() : statement->column_text(2);
+      info.foreign_keys.push_back({column, parent, std::move(to)});
+    }
+    info.references[column] = std::move(parent);
   }
   return {};
 }
@@ -45,12 +56,23 @@ lib::Status read_references(db::Connection& connection, const std::string& table
 
 lib::Result<ApplyContext> ApplyContext::load(db::Connection& connection) {
   ApplyContext context;
+  auto columns = context.statement(connection, kColumnsSql);
+  if (!columns) return columns.failure();
+  auto references = context.statement(connection, kReferencesSql);
+  if (!references) return references.failure();
   for (const auto& [name, entry] : syncing::sync_tables()) {
     TableInfo info;
-    if (auto status = read_columns(connection, name, info); !status) return status.failure();
-    if (auto status = read_references(connection, name, info); !status) return status.failure();
+    if (auto status = read_columns(*columns, name, info); !status) return status.failure();
+    if (auto status = read_references(*references, name, info); !status) return status.failure();
     context.tables_.emplace(name, std::move(info));
   }
+  // A reference that names no parent column points to the parent's key.
+  for (auto& [name, info] : context.tables_)
+    for (auto& reference : info.foreign_keys)
+      if (reference.parent_column.empty())
+        if (auto parent = context.tables_.find(reference.parent);
+            parent != context.tables_.end() && parent->second.key_columns.size() == 1)
+          reference.parent_column = parent->second.key_columns.front();
   for (const auto& [name, info] : context.tables_) {
     std::unordered_set<std::string> parents;
     for (const auto& [column, parent] : info.references) parents.insert(parent);
@@ -84,6 +106,10 @@ std::optional<std::int64_t> ApplyContext::alias(const std::string& table, std::i
 
 void ApplyContext::add_alias(const std::string& table, std::int64_t from, std::int64_t to) {
   aliases_[table][from] = to;
+}
+
+void ApplyContext::remove_alias(const std::string& table, std::int64_t from) {
+  if (auto of_table = aliases_.find(table); of_table != aliases_.end()) of_table->second.erase(from);
 }
 
 lib::Result<db::Statement*> ApplyContext::statement(db::Connection& connection, const std::string& sql) {

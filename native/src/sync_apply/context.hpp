@@ -27,6 +27,24 @@ struct TableInfo {
   std::map<std::string, std::string> references;
   // Shared tables whose foreign keys point into this one.
   std::vector<std::string> referenced_by;
+  // The same single-column references with the parent column they name (the
+  // parent's key column when the schema names none), for lookups by index.
+  struct Reference {
+    std::string column;
+    std::string parent;
+    std::string parent_column;
+  };
+  std::vector<Reference> foreign_keys;
+  // A reference over several columns: rows of this table are then checked
+  // with the database's own foreign-key check, table-wide.
+  bool has_composite_reference = false;
+};
+
+// One row a call wrote or deleted, by its key: what the reference checks
+// after each set look at, instead of whole tables.
+struct WrittenRow {
+  std::string table;
+  Json key;
 };
 
 struct ApplySummary {
@@ -45,6 +63,7 @@ class ApplyContext {
 
   std::optional<std::int64_t> alias(const std::string& table, std::int64_t from) const;
   void add_alias(const std::string& table, std::int64_t from, std::int64_t to);
+  void remove_alias(const std::string& table, std::int64_t from);
 
   // A statement prepared once per call and handed out again, reset and with
   // its bindings cleared, for every later use of the same text.
@@ -52,7 +71,17 @@ class ApplyContext {
 
   std::uint64_t fitted = 0;
 
+  // The rows written so far, in order; a savepoint rolled back forgets the
+  // rows written since its mark.
+  void note_written(const std::string& table, Json key) { written_.push_back({table, std::move(key)}); }
+  std::size_t written_mark() const { return written_.size(); }
+  void forget_written_since(std::size_t mark) {
+    if (mark < written_.size()) written_.resize(mark);
+  }
+  const std::vector<WrittenRow>& written() const { return written_; }
+
  private:
+  std::vector<WrittenRow> written_;
   std::unordered_map<std::string, TableInfo> tables_;
   std::unordered_map<std::string, std::unordered_map<std::int64_t, std::int64_t>> aliases_;
   std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;

@@ -4,6 +4,7 @@
 
 #include "sync/tables.hpp"
 #include "sync_apply/rows.hpp"
+#include "sync_apply/unique.hpp"
 
 namespace sync_apply {
 
@@ -175,20 +176,72 @@ lib::Status set_replaying(db::Connection& connection, bool replaying) {
                                    : "UPDATE sync_state SET replaying = 0 WHERE id = 1");
 }
 
+namespace {
+
+// A row entered here and not sent yet may have been merged into another
+// computer's row of the same name when it was done again after a pull. That
+// merge belongs to the state of that pull: the row is judged afresh at every
+// replay, against the books as they are then (which is what the other
+// computers will judge it against), so its alias goes with the undo.
+lib::Status forget_own_merge(db::Connection& connection, ApplyContext& context, const Change& change) {
+  const TableInfo* info = context.table(change.t);
+  const auto id = key_id(change.k);
+  if (!info || info->key_columns.size() != 1 || !id || !context.alias(change.t, *id)) return {};
+  context.remove_alias(change.t, *id);
+  auto statement = context.statement(connection, "DELETE FROM sync_aliases WHERE table_name = ? AND from_id = ?");
+  if (!statement) return statement.failure();
+  (void)(*statement)->bind_text(1, change.t);
+  (void)(*statement)->bind_int64(2, *id);
+  return (*statement)->run();
+}
+
+bool is_merged_away(const ApplyContext& context, const Change& change) {
+  const TableInfo* info = context.table(change.t);
+  const auto id = key_id(change.k);
+  return info && info->key_columns.size() == 1 && id && context.alias(change.t, *id);
+}
+
+// Writes a row's values from before this computer's change. When another row
+// now holds one of its unique values (the row was deleted elsewhere and its
+// name taken by a new one, and doing the change again made it with a
+// numbered name), the row wasn't there before the change in the books as
+// they are now, so it is removed rather than written back.
+lib::Status put_back(db::Connection& connection, ApplyContext& context, const Change& change, const Json& values) {
+  auto written = upsert_row(connection, context, change.t, values);
+  if (written || written.error().find("UNIQUE constraint failed: ") == std::string::npos) return written;
+  return delete_row(connection, context, change.t, change.k);
+}
+
+}  // namespace
+
 lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, const std::vector<OutboxRow>& rows) {
   for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
     const Change change = change_of_outbox_row(*row);
     const std::optional<Json> old_values = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
     if (!context.table(change.t)) continue;
+    // A row entered here and merged into another one: its later changes
+    // went to that other row when done again, so that row is put back as it
+    // was just before (kept by the replay as the old values); under its own
+    // key the row would only clash with that row's name, and a delete that
+    // landed there must not stay while the other computers' sets go in.
+    if (change.a != "insert" && is_merged_away(context, change)) {
+      if (!old_values) continue;
+      Change landed = change;
+      landed.v = old_values;
+      landed = resolve_aliases(context, landed);
+      if (auto status = upsert_row(connection, context, landed.t, *landed.v); !status) return status;
+      continue;
+    }
     if (change.a == "insert") {
+      if (auto status = forget_own_merge(connection, context, change); !status) return status;
       if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
     } else if (change.a == "update") {
       if (change.ok && !json_equal(*change.ok, change.k))
         if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
       if (old_values)
-        if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+        if (auto status = put_back(connection, context, change, *old_values); !status) return status;
     } else if (old_values) {
-      if (auto status = upsert_row(connection, context, change.t, *old_values); !status) return status;
+      if (auto status = put_back(connection, context, change, *old_values); !status) return status;
     }
   }
   return {};

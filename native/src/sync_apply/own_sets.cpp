@@ -62,11 +62,21 @@ lib::Status apply_rows(db::Connection& connection, ApplyContext& context, const 
 }
 
 // What the others make of a person's own change to protected numbers or the
-// ACH settings when they are neither owner nor admin: the same is done here,
-// and the outbox row is made to say so, so the note is written once.
-lib::Status fit_own_protected_values(db::Connection& connection, ApplyContext& context, const OwnSets& own,
-                                     const std::vector<const OutboxRow*>& rows, ApplySummary& summary) {
-  if (!own.role || is_owner_or_admin(own.role)) return {};
+// ACH settings when they are neither owner nor admin: the same is done here.
+// The answer is the rows to do again: a row the others skip whole is dropped
+// from the outbox and left out, and a row whose protected values they keep
+// is stored in the outbox as they will apply it (so its note is written once)
+// and answered as that altered copy.
+lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& connection, ApplyContext& context,
+                                                             const OwnSets& own,
+                                                             const std::vector<const OutboxRow*>& rows,
+                                                             ApplySummary& summary) {
+  std::vector<OutboxRow> fitted;
+  fitted.reserve(rows.size());
+  if (!own.role || is_owner_or_admin(own.role)) {
+    for (const OutboxRow* row : rows) fitted.push_back(*row);
+    return fitted;
+  }
   const std::string author = own.local_name && !own.local_name->empty() ? *own.local_name : "Someone";
   for (const OutboxRow* row : rows) {
     const Change change = change_of_outbox_row(*row);
@@ -75,17 +85,48 @@ lib::Status fit_own_protected_values(db::Connection& connection, ApplyContext& c
     auto skipped = skip_ach_settings(connection, std::nullopt, author, *kept, summary);
     if (!skipped) return skipped.failure();
     if (*skipped) {
-      if (auto status = drop_pushed_outbox_row(connection, {row->id}); !status) return status;
+      if (auto status = drop_pushed_outbox_row(connection, {row->id}); !status) return status.failure();
       continue;
     }
+    OutboxRow copy = *row;
     if (kept->v && change.v && !json_equal(*kept->v, *change.v)) {
-      auto update = connection.prepare("UPDATE sync_outbox SET row_values = ? WHERE id = ?");
+      copy.row_values = kept->v->dump();
+      auto update = context.statement(connection, "UPDATE sync_outbox SET row_values = ? WHERE id = ?");
       if (!update) return update.failure();
-      (void)update->bind_text(1, kept->v->dump());
-      (void)update->bind_int64(2, row->id);
-      if (auto status = update->run(); !status) return status;
-      const_cast<OutboxRow*>(row)->row_values = kept->v->dump();
+      (void)(*update)->bind_text(1, *copy.row_values);
+      (void)(*update)->bind_int64(2, row->id);
+      if (auto status = (*update)->run(); !status) return status.failure();
     }
+    fitted.push_back(std::move(copy));
+  }
+  return fitted;
+}
+
+// This computer's rows done again. Each change to a stored row first keeps
+// that row's values, as they are now, as the outbox row's old values: the
+// next undo then puts back the books as the other computers' sets left them,
+// not as they were when the change was first made here (others may have
+// changed the row since), and a change that lands on another row through a
+// merge puts that row back exactly.
+lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
+                           const std::vector<const OutboxRow*>& rows) {
+  for (const OutboxRow* row : rows) {
+    const Change change = change_of_outbox_row(*row);
+    if (change.a != "insert") {
+      const Change landed = resolve_aliases(context, change);
+      const Json& key = landed.ok && !json_equal(*landed.ok, landed.k) ? *landed.ok : landed.k;
+      auto before = read_row(connection, context, landed.t, key);
+      if (!before) return before.failure();
+      const std::optional<Json> stored = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
+      if (before->has_value() != stored.has_value() || (*before && !json_equal(**before, *stored))) {
+        auto keep = context.statement(connection, "UPDATE sync_outbox SET old_values = ? WHERE id = ?");
+        if (!keep) return keep.failure();
+        (void)(*before ? (*keep)->bind_text(1, (*before)->dump()) : (*keep)->bind_null(1));
+        (void)(*keep)->bind_int64(2, row->id);
+        if (auto status = (*keep)->run(); !status) return status;
+      }
+    }
+    if (auto status = apply_upsert_change(connection, context, std::nullopt, change); !status) return status;
   }
   return {};
 }
@@ -152,8 +193,10 @@ lib::Status take_back(db::Connection& connection, ApplyContext& context, const P
   // audit log then shows the set made and unmade under this computer's name.
   std::vector<std::tuple<std::string, Json, std::optional<Json>>> snapshot;
   std::set<std::pair<std::string, std::string>> seen;
+  // Keys as the changes will land: a row merged into another here is
+  // written under that other row's key.
   for (const OutboxRow* row : rows) {
-    const Change change = change_of_outbox_row(*row);
+    const Change change = resolve_aliases(context, change_of_outbox_row(*row));
     std::vector<Json> keys{change.k};
     if (change.ok) keys.push_back(*change.ok);
     for (const Json& key : keys) {
@@ -204,37 +247,32 @@ lib::Status replay_own_sets(db::Connection& connection, ApplyContext& context, c
   std::vector<const Keep*> keeps;
   for (const PendingSet& set : sets) {
     std::vector<const OutboxRow*> own_rows;
-    std::vector<std::string> tables;
     for (std::int64_t id : set.ids)
-      if (auto found = by_id.find(id); found != by_id.end()) {
-        own_rows.push_back(found->second);
-        tables.push_back(found->second->table_name);
-      }
+      if (auto found = by_id.find(id); found != by_id.end()) own_rows.push_back(found->second);
     auto verdict = own_refusal(connection, context, own, set, own_rows, summary);
     if (!verdict) return verdict.failure();
     if (*verdict == OwnVerdict::TakenBack) continue;
     // Each set under a savepoint: one the others' changes left pointing at a
     // row that is gone (a payee deleted there) is taken back, instead of
     // failing this and every later pass.
+    const std::size_t mark = context.written_mark();
+    const ApplySummary summary_before = summary;
+    const std::uint64_t fitted_before = context.fitted;
     if (auto status = connection.exec("SAVEPOINT own_set"); !status) return status;
     auto fitted = fit_own_protected_values(connection, context, own, own_rows, summary);
-    if (!fitted) return fitted;
-    std::vector<const OutboxRow*> still_there;
-    for (const OutboxRow* row : own_rows) {
-      auto exists = connection.prepare("SELECT 1 FROM sync_outbox WHERE id = ?");
-      if (!exists) return exists.failure();
-      (void)exists->bind_int64(1, row->id);
-      auto found = exists->step();
-      if (!found) return found.failure();
-      if (*found) still_there.push_back(row);
-    }
+    if (!fitted) return fitted.failure();
+    std::vector<const OutboxRow*> replayed;
+    for (const OutboxRow& row : *fitted) replayed.push_back(&row);
     if (auto status = set_replaying(connection, true); !status) return status;
-    if (auto status = apply_rows(connection, context, still_there); !status) return status;
+    if (auto status = apply_own_rows(connection, context, replayed); !status) return status;
     if (auto status = set_replaying(connection, false); !status) return status;
-    auto broken = first_broken_reference_near(connection, context, tables);
+    auto broken = first_broken_reference_near(connection, context, mark);
     if (!broken) return broken.failure();
     if (*broken) {
       if (auto status = connection.exec("ROLLBACK TO own_set; RELEASE own_set"); !status) return status;
+      context.forget_written_since(mark);
+      summary = summary_before;
+      context.fitted = fitted_before;
       if (auto status = take_back(connection, context, set, own_rows, kBrokenReferenceReason, summary); !status)
         return status;
       continue;

@@ -1,6 +1,7 @@
 #include "sync_apply/rows.hpp"
 
 #include <set>
+#include <unordered_set>
 
 #include "sync/tables.hpp"
 
@@ -94,6 +95,7 @@ lib::Status delete_row(db::Connection& connection, ApplyContext& context, const 
   if (!statement) return statement.failure();
   if (key.is_array())
     for (const Json& part : key) (void)bind_value(**statement, part);
+  context.note_written(table, key);
   return (*statement)->run();
 }
 
@@ -117,6 +119,9 @@ lib::Status upsert_row(db::Connection& connection, ApplyContext& context, const 
   auto statement = context.statement(connection, sql);
   if (!statement) return statement.failure();
   for (const auto& column : written) (void)bind_value(**statement, values.at(column));
+  Json key = Json::array();
+  for (const auto& column : info->key_columns) key.push_back(values.contains(column) ? values.at(column) : Json());
+  context.note_written(table, std::move(key));
   return (*statement)->run();
 }
 
@@ -161,20 +166,114 @@ lib::Result<std::optional<BrokenReference>> first_broken_reference(db::Connectio
   return first_shared_violation(*statement);
 }
 
-lib::Result<std::optional<BrokenReference>> first_broken_reference_near(db::Connection& connection,
-                                                                        const ApplyContext& context,
-                                                                        const std::vector<std::string>& tables) {
-  std::set<std::string> checked;
-  for (const auto& table : tables) {
-    checked.insert(table);
-    if (const TableInfo* info = context.table(table))
-      for (const auto& child : info->referenced_by) checked.insert(child);
-  }
-  for (const auto& table : checked) {
-    auto statement = connection.prepare("SELECT \"table\", rowid, parent FROM pragma_foreign_key_check(?)");
+namespace {
+
+lib::Result<std::optional<BrokenReference>> broken_in_table(db::Connection& connection, const std::string& table) {
+  auto statement = connection.prepare("SELECT \"table\", rowid, parent FROM pragma_foreign_key_check(?)");
+  if (!statement) return statement.failure();
+  (void)statement->bind_text(1, table);
+  return first_shared_violation(*statement);
+}
+
+// The first row the statement answers, as a break of `table` towards `parent`.
+lib::Result<std::optional<BrokenReference>> first_row_as_break(db::Statement& statement, const std::string& table,
+                                                               const std::string& parent) {
+  auto row = statement.step();
+  if (!row) return row.failure();
+  std::optional<BrokenReference> broken;
+  if (*row) broken = BrokenReference{table, statement.column_int64(0), parent};
+  statement.reset();
+  return broken;
+}
+
+void bind_key(db::Statement& statement, const Json& key) {
+  for (const Json& part : key) (void)bind_value(statement, part);
+}
+
+// What one written row's own references point to, each looked up by the
+// parent's key or unique index.
+lib::Result<std::optional<BrokenReference>> broken_from_row(db::Connection& connection, ApplyContext& context,
+                                                            const WrittenRow& row, const TableInfo& info) {
+  for (const auto& reference : info.foreign_keys) {
+    if (reference.parent_column.empty()) continue;
+    const std::string column = "c." + quote_ident(reference.column);
+    std::string where;
+    for (const auto& key : info.key_columns) where += (where.empty() ? "" : " AND ") + ("c." + quote_ident(key)) + " IS ?";
+    auto statement = context.statement(
+        connection, "SELECT c.rowid FROM " + quote_ident(row.table) + " AS c WHERE " + where + " AND " + column +
+                        " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + quote_ident(reference.parent) + " AS p WHERE p." +
+                        quote_ident(reference.parent_column) + " = " + column + ")");
     if (!statement) return statement.failure();
-    (void)statement->bind_text(1, table);
-    auto broken = first_shared_violation(*statement);
+    bind_key(**statement, row.key);
+    auto broken = first_row_as_break(**statement, row.table, reference.parent);
+    if (!broken || *broken) return broken;
+  }
+  return std::optional<BrokenReference>();
+}
+
+// Rows of other tables still pointing to a row that is gone, looked up
+// through the index on their referencing column.
+lib::Result<std::optional<BrokenReference>> broken_towards_row(db::Connection& connection, ApplyContext& context,
+                                                               const WrittenRow& row, const TableInfo& info,
+                                                               std::set<std::string>& whole_tables) {
+  for (const auto& child : info.referenced_by) {
+    const TableInfo* child_info = context.table(child);
+    if (!child_info) continue;
+    for (const auto& reference : child_info->foreign_keys) {
+      if (reference.parent != row.table) continue;
+      const auto at = std::find(info.key_columns.begin(), info.key_columns.end(), reference.parent_column);
+      if (at == info.key_columns.end()) {
+        // Pointing to a column other than the key: the key alone can't find
+        // the rows, so that table is checked whole (once).
+        whole_tables.insert(child);
+        continue;
+      }
+      auto statement = context.statement(connection, "SELECT rowid FROM " + quote_ident(child) + " WHERE " +
+                                                         quote_ident(reference.column) + " = ? LIMIT 1");
+      if (!statement) return statement.failure();
+      (void)bind_value(**statement, row.key[static_cast<std::size_t>(at - info.key_columns.begin())]);
+      auto broken = first_row_as_break(**statement, child, row.table);
+      if (!broken || *broken) return broken;
+    }
+    if (child_info->has_composite_reference) whole_tables.insert(child);
+  }
+  return std::optional<BrokenReference>();
+}
+
+lib::Result<bool> row_exists(db::Connection& connection, ApplyContext& context, const WrittenRow& row,
+                             const TableInfo& info) {
+  auto statement = context.statement(
+      connection, "SELECT 1 FROM " + quote_ident(row.table) + " WHERE " + key_where(info.key_columns));
+  if (!statement) return statement.failure();
+  bind_key(**statement, row.key);
+  auto found = (*statement)->step();
+  if (!found) return found.failure();
+  (*statement)->reset();
+  return *found;
+}
+
+}  // namespace
+
+lib::Result<std::optional<BrokenReference>> first_broken_reference_near(db::Connection& connection,
+                                                                        ApplyContext& context, std::size_t mark) {
+  std::unordered_set<std::string> seen;
+  std::set<std::string> whole_tables;
+  const auto& written = context.written();
+  for (std::size_t i = mark; i < written.size(); ++i) {
+    const WrittenRow& row = written[i];
+    const TableInfo* info = context.table(row.table);
+    if (!info || !row.key.is_array() || row.key.size() != info->key_columns.size() || info->key_columns.empty())
+      continue;
+    if (!seen.insert(row.table + '\n' + row.key.dump()).second) continue;
+    auto exists = row_exists(connection, context, row, *info);
+    if (!exists) return exists.failure();
+    auto broken = *exists ? broken_from_row(connection, context, row, *info)
+                          : broken_towards_row(connection, context, row, *info, whole_tables);
+    if (!broken || *broken) return broken;
+    if (info->has_composite_reference) whole_tables.insert(row.table);
+  }
+  for (const auto& table : whole_tables) {
+    auto broken = broken_in_table(connection, table);
     if (!broken || *broken) return broken;
   }
   return std::optional<BrokenReference>();

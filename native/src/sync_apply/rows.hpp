@@ -56,9 +56,11 @@ struct BrokenReference {
 // The first row of the whole file that points to a row that isn't there.
 // References into tables kept on each computer only are not counted.
 lib::Result<std::optional<BrokenReference>> first_broken_reference(db::Connection& connection);
-// The same over these tables and the shared tables that reference them only.
+// The same around the rows written since `mark` (ApplyContext::written_mark)
+// only: each written row's own references, and, for a row that is gone, the
+// rows still pointing to it, every one looked up by index. The cost follows
+// the rows the set wrote, not the size of the file.
 lib::Result<std::optional<BrokenReference>> first_broken_reference_near(db::Connection& connection,
-                                                                        const ApplyContext& context,
-                                                                        const std::vector<std::string>& tables);
+                                                                        ApplyContext& context, std::size_t mark);
 
 }  // namespace sync_apply

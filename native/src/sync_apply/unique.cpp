@@ -176,6 +176,10 @@ lib::Status apply_upsert_change(db::Connection& connection, ApplyContext& contex
     return lib::fail("A change to " + change.t + " isn't something this version of Wendrosil shares.");
   Change resolved = resolve_aliases(context, change);
   if (resolved.a == "delete") return delete_row(connection, context, resolved.t, resolved.k);
+  // An insert of a row already merged into another: the merge kept the other
+  // row's values, so doing the insert again (this computer's own, replayed
+  // after every pull) must not overwrite them.
+  if (resolved.a == "insert" && !json_equal(resolved.k, change.k)) return {};
   if (!resolved.v) return {};
   if (resolved.ok && !json_equal(*resolved.ok, resolved.k))
     if (auto status = delete_row(connection, context, resolved.t, *resolved.ok); !status) return status;

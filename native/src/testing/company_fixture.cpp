@@ -54,8 +54,28 @@ const std::filesystem::path& migrated_template() {
 
 TestCompany::TestCompany(db::PoolOptions pool_options)
     : folder_(make_temp_dir("company")), path_(folder_ / "books.wendrosil") {
-  std::filesystem::copy_file(migrated_template(), path_);
-  auto pool = db::connect_pool(company_connect_options(path_), pool_options);
+  start(migrated_template(), std::move(pool_options));
+}
+
+TestCompany::TestCompany(Scratch, db::PoolOptions pool_options)
+    : folder_(make_temp_dir("company")), path_(folder_ / "books.wendrosil"), scratch_(true) {
+  start(migrated_template(), std::move(pool_options));
+}
+
+TestCompany::TestCompany(Scratch, const std::filesystem::path& copy_of, db::PoolOptions pool_options)
+    : folder_(make_temp_dir("company")), path_(folder_ / "books.wendrosil"), scratch_(true) {
+  start(copy_of, std::move(pool_options));
+}
+
+db::ConnectOptions TestCompany::options() const {
+  auto options = company_connect_options(path_);
+  if (scratch_) options.pragma("synchronous", "OFF").pragma("journal_mode", "MEMORY");
+  return options;
+}
+
+void TestCompany::start(const std::filesystem::path& copy_of, db::PoolOptions pool_options) {
+  std::filesystem::copy_file(copy_of, path_);
+  auto pool = db::connect_pool(options(), pool_options);
   if (!pool) {
     ADD_FAILURE() << "company pool: " << pool.error();
     return;
@@ -70,7 +90,7 @@ TestCompany::~TestCompany() {
 }
 
 lib::Result<db::Connection> TestCompany::connect() const {
-  return db::connect(company_connect_options(path_));
+  return db::connect(options());
 }
 
 company::OpenCompany TestCompany::open_company(bool read_only, bool view_only) const {

@@ -23,6 +23,14 @@ db::ConnectOptions company_connect_options(const std::filesystem::path& path);
 class TestCompany {
  public:
   explicit TestCompany(db::PoolOptions pool_options = {});
+  // A file never waited for on the disk (no sync, journal in memory): for
+  // tests that make many copies and many small writes, such as the random
+  // runs of several computers, where only what the books hold matters.
+  struct Scratch {};
+  explicit TestCompany(Scratch, db::PoolOptions pool_options = {});
+  // A scratch copy of another company file (one whose pool has no write
+  // open), rather than of the empty migrated one.
+  TestCompany(Scratch, const std::filesystem::path& copy_of, db::PoolOptions pool_options = {});
   ~TestCompany();
   TestCompany(const TestCompany&) = delete;
   TestCompany& operator=(const TestCompany&) = delete;
@@ -42,8 +50,12 @@ class TestCompany {
   std::int64_t number(const std::string& sql);
 
  private:
+  void start(const std::filesystem::path& copy_of, db::PoolOptions pool_options);
+  db::ConnectOptions options() const;
+
   std::filesystem::path folder_;
   std::filesystem::path path_;
+  bool scratch_ = false;
   std::optional<db::Pool> pool_;
 };
 
