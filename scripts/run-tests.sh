@@ -93,7 +93,9 @@ sanitized_suites() {
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   rm -rf "$sanitize_build/test-reports"
   seed_test_costs "$sanitize_build" sanitizer
-  timed sanitizer env ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+  # The three-computer sync test runs 250 random seeds in the plain build;
+  # under the sanitizers, where each seed costs several times as much, 25.
+  timed sanitizer env WENDROSIL_SYNC_SEEDS=25 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
     ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$test_jobs" \

@@ -64,7 +64,7 @@ lib::Result<std::optional<ReconciledLine>> stored_reconciled_line(db::Connection
 
 // True when the split update only sets what it already holds, billing aside:
 // billing a closed period's line to an invoice stays allowed.
-lib::Result<bool> only_billing_changes(db::Connection& connection, ApplyContext& context, const Change& change) {
+lib::Result<bool> only_billing_changes(db::Connection& connection, const Change& change) {
   const auto id = key_id(change.k);
   if (change.t != "splits" || change.a != "update" || !id || !change.v) return false;
   std::vector<std::string> columns;
@@ -194,7 +194,7 @@ lib::Result<std::optional<std::string>> closed_period_refusal(db::Connection& co
         return std::optional<std::string>(closed_text);
   IncomingSet counted;
   for (const Change& change : set.changes) {
-    auto billing_only = only_billing_changes(connection, context, change);
+    auto billing_only = only_billing_changes(connection, change);
     if (!billing_only) return billing_only.failure();
     if (!*billing_only) counted.changes.push_back(change);
   }
