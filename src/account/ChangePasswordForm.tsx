@@ -5,10 +5,9 @@ import { useState, type FormEvent } from 'react';
 import { FormError } from '../ui';
 import { AuthenticatorCodeField } from './CodeFields';
 import { changePassword } from './commands';
-import { Field } from './Field';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
-import { ConfirmPasswordField, PasswordInput } from './PasswordInput';
+import { ConfirmPasswordField, NewPasswordField, PasswordInput } from './PasswordInput';
 import { useServerCall } from './useServerCall';
 
 export interface ChangePasswordFormProps {
@@ -45,17 +44,7 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
         <span>Current password</span>
         <PasswordInput autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} autoFocus />
       </label>
-      <Field label="New password" hint={<small className="muted">At least {PASSWORD_MIN} characters.</small>}>
-        {(id, hintId) => (
-          <PasswordInput
-            id={id}
-            aria-describedby={hintId}
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        )}
-      </Field>
+      <NewPasswordField value={password} onChange={setPassword} />
       <ConfirmPasswordField value={again} onChange={setAgain} password={password} />
       {twoFactor && <AuthenticatorCodeField value={code} onChange={setCode} />}
       <FormError text={error} />

@@ -5,10 +5,9 @@ import { errorText } from '../shell';
 import { FormError } from '../ui';
 import { AuthenticatorCodeField, SixDigitField } from './CodeFields';
 import { codeAskedFor, forgotPassword, resetPassword, type AccountStatus } from './commands';
-import { Field } from './Field';
 import { FormButtons, FormTitle } from './FormButtons';
 import { PASSWORD_MIN, passwordProblem } from './password';
-import { ConfirmPasswordField, PasswordInput } from './PasswordInput';
+import { ConfirmPasswordField, NewPasswordField } from './PasswordInput';
 import { useServerCall } from './useServerCall';
 
 export interface ForgotPasswordFormProps {
@@ -75,17 +74,7 @@ export function ForgotPasswordForm({ initialEmail, onSignedIn, onCancel }: Forgo
       <FormTitle>Set a new password</FormTitle>
       {sent !== '' && <p className="muted">{sent}</p>}
       <SixDigitField label="Code from the email" placeholder="123456" value={resetCode} onChange={setResetCode} autoFocus />
-      <Field label="New password" hint={<small className="muted">At least {PASSWORD_MIN} characters. Your other computers are signed out.</small>}>
-        {(id, hintId) => (
-          <PasswordInput
-            id={id}
-            aria-describedby={hintId}
-            autoComplete="new-password"
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-        )}
-      </Field>
+      <NewPasswordField value={password} onChange={setPassword} note="Your other computers are signed out." />
       <ConfirmPasswordField value={again} onChange={setAgain} password={password} />
       {codeAsked && <AuthenticatorCodeField value={code} onChange={setCode} autoFocus />}
       <FormError text={error} />

@@ -1,5 +1,6 @@
 import { useState, type InputHTMLAttributes } from 'react';
 import { Field } from './Field';
+import { PASSWORD_MIN } from './password';
 import './account.css';
 
 export type PasswordInputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'type'>;
@@ -54,3 +55,28 @@ export function PasswordAgain({ value, onChange, password, label = 'New password
 
 // The account screens' name for the same field.
 export const ConfirmPasswordField = PasswordAgain;
+
+export interface NewPasswordFieldProps {
+  value: string;
+  onChange: (value: string) => void;
+  // What the quiet line under the field says after the length rule.
+  note?: string;
+}
+
+// A new password's first entry, with the length rule beside it.
+export function NewPasswordField({ value, onChange, note }: NewPasswordFieldProps) {
+  const rule = `At least ${PASSWORD_MIN} characters.${note ? ` ${note}` : ''}`;
+  return (
+    <Field label="New password" hint={<small className="muted">{rule}</small>}>
+      {(id, hintId) => (
+        <PasswordInput
+          id={id}
+          aria-describedby={hintId}
+          autoComplete="new-password"
+          value={value}
+          onChange={(event) => onChange(event.target.value)}
+        />
+      )}
+    </Field>
+  );
+}

@@ -439,13 +439,16 @@ TEST(FeedbackSystem, NamesTheDistributionOrSaysLinux) {
 
 class OnlineAccountShortTokens : public OnlineAccount {
  protected:
-  OnlineAccountShortTokens() : OnlineAccount({.token_lifetime_seconds = 2}) {}
+  // Long enough that a busy machine's sign-up (key set-up included) uses the
+  // token again well within it; the test then lets it lapse.
+  OnlineAccountShortTokens() : OnlineAccount({.token_lifetime_seconds = kLifetimeSeconds}) {}
+  static constexpr int kLifetimeSeconds = 6;
 };
 
 TEST_F(OnlineAccountShortTokens, ATokenIdlePastItsLifetimeSignsOutAndLeavesTheKeyring) {
   sign_up_and_confirm();
   ASSERT_TRUE(request("GET", "/api/me").ok);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  std::this_thread::sleep_for(std::chrono::seconds(kLifetimeSeconds + 2));
   EXPECT_EQ(request("GET", "/api/me").value, account::kSignedOutText);
   EXPECT_EQ(keyring_token(), std::nullopt);
   EXPECT_EQ(call("account_status").value["signed_in"], false);

@@ -274,11 +274,6 @@ TEST_F(ApplySets, BeforeAPushABookkeepersOwnTaxIdIsPutBack) {
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_adjustments"), 1);  // noted once
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // With isolate, each set's reference check looks only at the rows it wrote:
 // their own references and, for a row gone or re-keyed, the rows pointing to
@@ -326,11 +321,6 @@ TEST_F(ApplySets, EachSetsReferenceCheckFindsBreaksAroundTheRowsItWrote) {
   }
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee entered here and merged into another computer's of the same name:
 // replayed after every later pull, its insert must not overwrite the values
@@ -345,11 +335,6 @@ TEST_F(ApplySets, AMergedOwnInsertDoneAgainLeavesTheOtherRowsValues) {
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 1);
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee entered here, merged after a pull into another computer's of the
 // same name, comes back as itself once that other payee is deleted: the
@@ -363,11 +348,6 @@ TEST_F(ApplySets, AnUnsentPayeeMergedEarlierIsJudgedAfreshAtEveryPull) {
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_aliases"), 0);
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee entered and then changed here, merged after a pull into another
 // computer's of the same name: the next pull takes both changes back and
@@ -382,11 +362,6 @@ TEST_F(ApplySets, AnUnsentPayeeMergedAndChangedIsTakenBackWithoutAClash) {
             "2199023255553 Acme a@example.com, 2199023255554 Bell -");
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee entered and deleted here, merged after a pull into another
 // computer's payee that an invoice uses: the delete would take that payee
@@ -404,11 +379,6 @@ TEST_F(ApplySets, ATakenBackDeleteOfAMergedPayeePutsBackTheRowItLandedOn) {
                      "row pointing to one that isn't there");
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // Rows by composite key, a key that changes, and the rows a Keep leaves of a
 // replaced document, each as another computer's sets.
@@ -495,11 +465,6 @@ TEST_F(ApplySets, OutOfBalanceAndOverAppliedDocumentsAreNoted) {
   }
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee entered and deleted here, merged after a pull into another
 // computer's: the delete lands on that payee. At the next pull it is put back
@@ -519,11 +484,6 @@ TEST_F(ApplySets, AnUnsentDeleteThatLandedOnAMergedRowIsUndoneBeforeTheNextSets)
                      "row pointing to one that isn't there");
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee changed here while another computer deleted it and gave its name
 // to a new payee: done again, the change makes the payee with a numbered
@@ -542,11 +502,6 @@ TEST_F(ApplySets, AnUnsentChangeWhoseOldNameIsTakenIsUndoneWithoutAClash) {
             "7 Acme (2) x@example.com, 2199023255553 Acme -, 2199023255554 Bell -");
 }
 
-}  // namespace
-}  // namespace sync_apply
-
-namespace sync_apply {
-namespace {
 
 // A payee deleted here while another computer changed it: when the delete is
 // finally taken back (a later set uses the payee), the payee comes back as
