@@ -439,10 +439,12 @@ TEST(FeedbackSystem, NamesTheDistributionOrSaysLinux) {
 
 class OnlineAccountShortTokens : public OnlineAccount {
  protected:
-  // Long enough that a busy machine's sign-up (key set-up included) uses the
-  // token again well within it; the test then lets it lapse.
+  // Long enough that a busy machine's sign-up uses the token again within it:
+  // the account key set-up after the sign-in works locally for seconds (far
+  // longer in the sanitizer build) before it sends the keys. The test then
+  // lets it lapse.
   OnlineAccountShortTokens() : OnlineAccount({.token_lifetime_seconds = kLifetimeSeconds}) {}
-  static constexpr int kLifetimeSeconds = 6;
+  static constexpr int kLifetimeSeconds = 30;
 };
 
 TEST_F(OnlineAccountShortTokens, ATokenIdlePastItsLifetimeSignsOutAndLeavesTheKeyring) {

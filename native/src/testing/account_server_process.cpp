@@ -162,6 +162,11 @@ std::pair<int, nlohmann::json> AccountServerProcess::send(const std::string& met
   httplib::SSLClient client("127.0.0.1", std::stoi(url_.substr(port_at + 1)));
   client.set_ca_cert_path(ca_file().string());
   client.enable_server_certificate_verification(true);
+  // As long as the application itself waits: a sign-up's 64 MiB hash on a busy
+  // machine, or in the sanitizer build, takes far longer than httplib's 5 s.
+  client.set_connection_timeout(std::chrono::seconds(30));
+  client.set_read_timeout(std::chrono::seconds(90));
+  client.set_write_timeout(std::chrono::seconds(90));
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   httplib::Request request;
