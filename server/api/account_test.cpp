@@ -243,7 +243,7 @@ TEST_P(ServerAccount, TheStoreHoldsNoPasswordTokenOrCodeAsSent) {
 
   const auto users = server_->store().inspect("SELECT login_hash FROM users");
   ASSERT_EQ(users.size(), 1u);
-  EXPECT_EQ(users[0].text(0).rfind("$argon2id$v=19$m=65536,", 0), 0u) << users[0].text(0);
+  EXPECT_EQ(users[0].text(0).rfind("$argon2id$v=19$m=1024,", 0), 0u) << users[0].text(0);  // the tests' 1 MiB
 
   std::vector<std::string> secrets = {"login-key-of-ann-44-characters-long-aaaaaaa=", token, reset_code};
   secrets.insert(secrets.end(), two_step.backup_codes.begin(), two_step.backup_codes.end());

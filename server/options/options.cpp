@@ -54,6 +54,13 @@ const std::map<std::string, Setter>& setters() {
          o.token_lifetime_seconds = *seconds;
          return std::string();
        }},
+      {"--login-hash-memory",
+       [](Options& o, const std::string& v) {
+         auto mib = whole_number(v);
+         if (!mib || *mib < 1 || *mib > 4096) return std::string("--login-hash-memory needs a number of MiB from 1 to 4096.");
+         o.login_hash_memory_mib = static_cast<int>(*mib);
+         return std::string();
+       }},
       {"--database",
        [](Options& o, const std::string& v) {
          if (!starts_with(v, "postgresql://") && !starts_with(v, "postgres://"))
@@ -145,6 +152,7 @@ std::string usage() {
          "                          made once in DIR/cert.pem and DIR/key.pem)\n"
          "  --sendmail PATH         also hand every e-mail to this program, run as PATH -t\n"
          "  --token-lifetime S      seconds a sign-in lasts after its last use (default 30 days)\n"
+         "  --login-hash-memory MIB the memory each kept login key's Argon2id hash takes (default 64)\n"
          "  --database URL          keep everything in PostgreSQL (postgresql://...) instead of DIR/server.db\n"
          "  --tax-rates FILE        the sales-tax rates /api/tax/calculate answers from (see the README)\n"
          "  --stripe-key-file FILE  online payments through Stripe with the secret key on the file's first line\n"

@@ -16,6 +16,9 @@ struct Options {
   std::optional<std::filesystem::path> key;
   std::optional<std::filesystem::path> sendmail;
   std::int64_t token_lifetime_seconds = 30 * 24 * 3600;
+  // The memory of one login-key hash (Argon2id). Less makes sign-ins cheaper
+  // to check and a stolen database cheaper to attack: tests use 1.
+  int login_hash_memory_mib = 64;
   std::optional<std::string> database;  // a PostgreSQL URL; none: SQLite in the data folder
   std::optional<std::filesystem::path> tax_rates;
   // The card processor's secret key: given on the command line, read from a

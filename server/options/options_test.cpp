@@ -15,12 +15,13 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(parsed.options->host, "127.0.0.1");
   EXPECT_EQ(parsed.options->port, 8443);
   EXPECT_EQ(parsed.options->token_lifetime_seconds, 30 * 24 * 3600);
+  EXPECT_EQ(parsed.options->login_hash_memory_mib, 64);
   EXPECT_FALSE(parsed.options->database);
   EXPECT_FALSE(parsed.options->cert);
 
   parsed = parse({"--data", "d", "--host", "0.0.0.0", "--port", "0", "--cert", "c.pem", "--key", "k.pem",
                   "--sendmail", "/usr/sbin/sendmail", "--token-lifetime", "60", "--database",
-                  "postgresql://db.example/wendrosil"});
+                  "postgresql://db.example/wendrosil", "--login-hash-memory", "1"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->host, "0.0.0.0");
   EXPECT_EQ(parsed.options->port, 0);
@@ -29,6 +30,7 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(parsed.options->sendmail, "/usr/sbin/sendmail");
   EXPECT_EQ(parsed.options->token_lifetime_seconds, 60);
   EXPECT_EQ(parsed.options->database, "postgresql://db.example/wendrosil");
+  EXPECT_EQ(parsed.options->login_hash_memory_mib, 1);
 }
 
 TEST(ServerOptions, RefusesWithOneSentence) {
@@ -42,6 +44,7 @@ TEST(ServerOptions, RefusesWithOneSentence) {
       {{"--data", "d", "--port", "8o"}, "--port needs a number from 0 to 65535."},
       {{"--data", "d", "--port"}, "--port needs a value."},
       {{"--data", "d", "--token-lifetime", "0"}, "--token-lifetime needs a number of seconds from 1 to ten years."},
+      {{"--data", "d", "--login-hash-memory", "0"}, "--login-hash-memory needs a number of MiB from 1 to 4096."},
       {{"--data", "d", "--cert", "c.pem"}, "--cert and --key go together: give both or neither."},
       {{"--data", "d", "--database", "mysql://x"},
        "--database needs a PostgreSQL address starting with postgresql://."},

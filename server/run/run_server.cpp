@@ -127,7 +127,7 @@ int run_server(const options::Options& options) {
   auto store = open_store(options, store_error);
   if (!store) return fail(store_error);
   mail::Mailer mailer(options.data / "outbox", options.sendmail);
-  security::PasswordHasher hasher(security::usable_processors());
+  security::PasswordHasher hasher(security::usable_processors(), options.login_hash_memory_mib);
 
   // The service needs the pages' address, which needs the port: bind first.
   api::Settings settings{options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr,

@@ -26,7 +26,8 @@ class GatePass {
 
 }  // namespace
 
-PasswordHasher::PasswordHasher(int at_once) : gate_(std::clamp(at_once, 1, 1024)) {
+PasswordHasher::PasswordHasher(int at_once, int memory_mib)
+    : gate_(std::clamp(at_once, 1, 1024)), memory_bytes_(static_cast<std::size_t>(std::max(memory_mib, 1)) << 20) {
   decoy_ = hash(to_base64(random_bytes(32)));
 }
 
@@ -34,7 +35,7 @@ std::string PasswordHasher::hash(std::string_view login_key) {
   char out[crypto_pwhash_STRBYTES];
   GatePass pass(gate_);
   if (crypto_pwhash_str(out, login_key.data(), login_key.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                        memory_bytes_) != 0)
     throw std::runtime_error("not enough memory to hash a login key");
   return out;
 }

@@ -1,19 +1,25 @@
 #pragma once
 // What the server keeps of an account's login key: an Argon2id hash
-// (libsodium's string form, 64 MiB). The login key is already a slow hash of
+// (libsodium's string form, 64 MiB unless the server is told otherwise;
+// each hash records its own cost, so hashes kept at another cost still
+// verify). The login key is already a slow hash of
 // the typed password, made on the user's computer; hashing it again means a
 // copy of the database can't be replayed as login keys.
+#include <cstddef>
 #include <semaphore>
 #include <string>
 #include <string_view>
 
 namespace security {
 
+// The memory one hash takes, in MiB, unless --login-hash-memory says otherwise.
+inline constexpr int kLoginHashMemoryMiB = 64;
+
 class PasswordHasher {
  public:
-  // At most `at_once` hashes run at a time: each holds 64 MiB, and a burst of
-  // sign-ins must not take the machine's memory.
-  explicit PasswordHasher(int at_once);
+  // At most `at_once` hashes run at a time: each holds `memory_mib`, and a
+  // burst of sign-ins must not take the machine's memory.
+  explicit PasswordHasher(int at_once, int memory_mib = kLoginHashMemoryMiB);
 
   std::string hash(std::string_view login_key);
   bool verify(const std::string& stored, std::string_view login_key);
@@ -23,6 +29,7 @@ class PasswordHasher {
 
  private:
   std::counting_semaphore<1024> gate_;
+  std::size_t memory_bytes_;
   std::string decoy_;
 };
 

@@ -122,6 +122,13 @@ TEST(ServerPasswords, KeepsArgon2idHashesThatVerifyOnlyTheSameKey) {
   EXPECT_TRUE(hasher.verify(hash, "login-key-of-ann"));
   EXPECT_FALSE(hasher.verify(hash, "login-key-of-ann "));
   EXPECT_FALSE(hasher.verify("not a hash", "login-key-of-ann"));
+
+  // A server started with less memory still verifies the hashes kept before.
+  PasswordHasher lighter(2, 1);
+  const std::string light = lighter.hash("login-key-of-ann");
+  EXPECT_NE(light.find("m=1024,"), std::string::npos) << light;
+  EXPECT_TRUE(lighter.verify(hash, "login-key-of-ann"));
+  EXPECT_TRUE(hasher.verify(light, "login-key-of-ann"));
 }
 
 }  // namespace

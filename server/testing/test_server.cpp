@@ -10,10 +10,13 @@
 
 namespace server_testing {
 
+// Tests hash login keys in 1 MiB: they check which hash is kept and when it
+// is compared, not what a hash costs, and at 64 MiB hashing took four fifths
+// of the route tests' time. ServerPasswords checks the server's own cost.
 security::PasswordHasher& shared_hasher() {
   static security::PasswordHasher hasher = [] {
     security::start_crypto();
-    return security::PasswordHasher(security::usable_processors());
+    return security::PasswordHasher(security::usable_processors(), 1);
   }();
   return hasher;
 }

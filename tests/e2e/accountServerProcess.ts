@@ -51,7 +51,9 @@ export class AccountServerProcess {
 
   async start(): Promise<void> {
     const options = this.optionsWhenStarted();
-    const args = ['--data', join(this.folder, 'data'), '--port', '0'];
+    // Login keys hashed in 1 MiB, not the server's 64: the tests check the
+    // account's screens, not what a hash costs.
+    const args = ['--data', join(this.folder, 'data'), '--port', '0', '--login-hash-memory', '1'];
     if (options.taxRates !== undefined) {
       writeFileSync(join(this.folder, 'rates.csv'), options.taxRates);
       args.push('--tax-rates', join(this.folder, 'rates.csv'));

@@ -1,5 +1,5 @@
 // Kills in the middle of whole-file encryption: a child process converts a
-// company of 20,000 transactions and is killed with SIGKILL at each step the
+// company of 20,000 transactions (2,000 under the sanitizers) and is killed with SIGKILL at each step the
 // conversion completes and at random moments; after each kill the file is
 // opened as the launch opens it, and it must hold exactly the books it held,
 // plain or encrypted, with nothing of the conversion left beside it.
@@ -21,6 +21,7 @@
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "testing/big_books.hpp"
+#include "testing/sanitizers.hpp"
 #include "testing/temp_home.hpp"
 
 namespace conversion_kill_test {
@@ -28,7 +29,9 @@ namespace conversion_kill_test {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kTransactions = 20000;
+// Under the sanitizers the kill points and what the file must hold are the
+// same; a tenth of the books keeps the run to seconds instead of minutes.
+constexpr int kTransactions = testing_support::kUnderSanitizers ? 2000 : 20000;
 constexpr int kRandomKillsInMakeTest = 4;
 
 cipher::Key books_key() {

@@ -86,7 +86,10 @@ AccountServerProcess::AccountServerProcess(Options options) {
   const fs::path folder = make_temp_dir("account-server");
   data_ = folder / "data";
   log_ = folder / "server.log";
-  std::vector<std::string> argv = {program.string(), "--data", data_.string(), "--port", "0"};
+  // Login keys hashed in 1 MiB: at the server's 64 MiB, hashing was most of
+  // what the account tests cost.
+  std::vector<std::string> argv = {program.string(), "--data", data_.string(), "--port", "0",
+                                   "--login-hash-memory", "1"};
   if (options.token_lifetime_seconds) {
     argv.push_back("--token-lifetime");
     argv.push_back(std::to_string(*options.token_lifetime_seconds));
