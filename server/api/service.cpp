@@ -73,6 +73,12 @@ const std::vector<Service::Route>& Service::routes() {
       {"POST", "/api/stripe/", true, &Service::not_offered},
       {"PUT", "/api/stripe/", true, &Service::not_offered},
       {"DELETE", "/api/stripe/", true, &Service::not_offered},
+      {"GET", "/api/sync/", true, &Service::sync_get},
+      {"POST", "/api/sync/", true, &Service::sync_post},
+      {"PUT", "/api/sync/", true, &Service::sync_put},
+      {"PATCH", "/api/sync/", true, &Service::sync_patch},
+      {"DELETE", "/api/sync/", true, &Service::sync_delete},
+      {"POST", "/api/invitations/accept", true, &Service::accept_invitation},
   };
   return table;
 }

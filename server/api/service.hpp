@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ namespace api {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_clock_ms();
 
+// Hands each piece of a request's body to `receive` as it arrives (false
+// from `receive` stops it); false when the body couldn't be read whole.
+using BodyReader = std::function<bool(const std::function<bool(const char*, std::size_t)>& receive)>;
+
 struct Request {
   std::string method;
   std::string path;  // without the query
@@ -38,12 +43,26 @@ struct Request {
   std::string address;        // the client's IP address
   std::string authorization;  // the Authorization header, empty when none
   std::map<std::string, std::string> query;  // the query's fields, decoded
+  // For a route whose body is streamed (Service::streams_body) instead of
+  // being read into `body`.
+  BodyReader body_reader = nullptr;
 };
 
 struct Reply {
   int status = 200;
   nlohmann::json body;  // null: no body
+  // Bytes to stream instead of a JSON body, with their count, and headers.
+  std::shared_ptr<store::SnapshotReader> bytes = nullptr;
+  std::int64_t bytes_size = 0;
+  std::map<std::string, std::string> headers = {};
 };
+
+// The largest body a request may have: snapshots are streamed and may be
+// large; a push carries up to a few hundred change sets; everything else is
+// small.
+inline constexpr std::size_t kLargestSnapshot = 4ULL * 1024 * 1024 * 1024;
+inline constexpr std::size_t kLargestPush = 64 * 1024 * 1024;
+inline constexpr std::size_t kLargestBody = 256 * 1024;
 
 struct Settings {
   std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
@@ -73,6 +92,11 @@ class Service {
           Settings settings);
 
   Reply handle(const Request& request);
+
+  // Whether the route's body comes through Request::body_reader, and the
+  // most a body of any other route may hold.
+  static bool streams_body(const std::string& method, const std::string& path);
+  static std::size_t body_limit(const std::string& method, const std::string& path);
 
   // The processor's return and refresh addresses, once the server's own
   // address is known (before it serves).
@@ -145,6 +169,43 @@ class Service {
     std::optional<Reply> refusal;
   };
   Connected payment_connection_for(const Call& call, bool must_exist);
+
+  // sync_routes.cpp: shared companies, their change sets and snapshots
+  Reply sync_get(Call& call);
+  Reply sync_post(Call& call);
+  Reply sync_put(Call& call);
+  Reply sync_patch(Call& call);
+  Reply sync_delete(Call& call);
+  // One request about one company: the route's segments after the company
+  // reference, and the caller's place in the company.
+  struct CompanyCall {
+    Call& call;
+    std::vector<std::string> rest;
+    store::Membership member;
+  };
+  // The caller's place in the company the path names, or the refusal.
+  struct Reached {
+    std::optional<CompanyCall> company;
+    std::optional<Reply> refusal;
+  };
+  Reached reach_company(Call& call);
+  Reply list_companies(Call& call);
+  Reply share_company(Call& call);
+  Reply register_device(CompanyCall& call);
+  Reply pull_changes(CompanyCall& call);
+  Reply push_changes(CompanyCall& call);
+  Reply upload_snapshot(CompanyCall& call);
+  Reply download_snapshot(CompanyCall& call);
+  // people_routes.cpp: people, invitations and the company key's copies
+  Reply list_people(CompanyCall& call);
+  Reply change_role(CompanyCall& call);
+  Reply remove_person(CompanyCall& call);
+  Reply invite(CompanyCall& call);
+  Reply cancel_invitation(CompanyCall& call);
+  Reply put_my_key(CompanyCall& call);
+  Reply give_key(CompanyCall& call);
+  Reply keys_needed(CompanyCall& call);
+  Reply accept_invitation(Call& call);
 
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);

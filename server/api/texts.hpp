@@ -45,11 +45,38 @@ inline constexpr const char* kActivityNotReadable = "Say from when (and before w
 inline constexpr const char* kClaimsNotReadable = "The items to claim aren't in the form this server reads.";
 inline constexpr const char* kAccountRejected = "Stripe turned this account down. Contact Stripe's support.";
 
+// Shared companies.
+inline constexpr const char* kNotSharedWithYou = "This company isn't shared with your Wendrosil account.";  // 404
+inline constexpr const char* kSharedByAnother = "That company is shared by another account.";            // 403
+inline constexpr const char* kNotYourComputer = "That computer number isn't yours.";                     // 403
+inline constexpr const char* kViewOnlyCantSend =
+    "Your role in this company is View only, so your changes can't be sent.";  // 403
+inline constexpr const char* kOnlyManagers = "Only the company's owner or an admin can do that.";  // 403
+inline constexpr const char* kOwnerStays =
+    "The company's owner can't be removed, and their role can't be changed.";  // 403
+inline constexpr const char* kOwnersKeyIsTheirs = "Only the owner can change the owner's copy of the key.";  // 403
+inline constexpr const char* kNoSuchPerson = "That person isn't in this company.";                          // 404
+inline constexpr const char* kNoSuchInvitation = "That invitation isn't open any more.";                    // 404
+inline constexpr const char* kChooseRole = "Choose a role: Admin, Bookkeeper, Accountant or View only.";
+inline constexpr const char* kNameTheCompany = "Say the company's name.";
+inline constexpr const char* kNoComputerNumbersLeft =
+    "This company has used all of its computer numbers. Ask its owner to share it again as a new company.";  // 409
+inline constexpr const char* kChangesNotReadable = "The changes sent aren't in the form this server keeps.";
+inline constexpr const char* kCompanyKeyNotReadable = "The company key sent isn't in the form this server keeps.";
+inline constexpr const char* kHasKeyAlready = "You have this company's key already.";  // 409
+inline constexpr const char* kSnapshotNotReadable = "Say which changes the copy holds and which computer sends it.";
+inline constexpr const char* kNoSnapshotYet = "This company hasn't been uploaded yet.";  // 404
+inline constexpr const char* kInvitationNotValid =
+    "That invitation code isn't valid or has expired. Ask for a new invitation.";
+inline constexpr const char* kInvitationForAnother =
+    "This invitation was sent to another email address. Sign in with that address to accept it.";  // 403
+
 // Requests that aren't the client's.
 inline constexpr const char* kSignInAgain = "Sign in again.";  // status 401
 inline constexpr const char* kNoSuchRoute = "There's no such route on this server.";
 inline constexpr const char* kWrongMethod = "That route doesn't take this method.";
 inline constexpr const char* kBodyNotJson = "The request's body isn't a JSON object.";
+inline constexpr const char* kTooLarge = "The request is too large.";  // status 413
 inline constexpr const char* kServerProblem = "The server had a problem. Try again in a minute.";  // status 500
 
 // The version of the terms a user is asked to agree to.

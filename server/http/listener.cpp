@@ -10,7 +10,8 @@ namespace http {
 
 namespace {
 
-constexpr std::size_t kLargestBody = 256 * 1024;
+// How much of a streamed download is read from the store at a time.
+constexpr std::size_t kStreamPiece = 256 * 1024;
 
 std::string log_time() {
   const std::time_t now = std::time(nullptr);
@@ -57,20 +58,83 @@ Listener::Listener(api::Service& service, const tls::CertificateFiles& certifica
   // last one waits for the client's delayed acknowledgement, some 40 ms.
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000);
-  server_->set_payload_max_length(kLargestBody);
+  // The library's own limit lets a snapshot through; every other route's
+  // body is held to its own limit while it is read (Service::body_limit).
+  server_->set_payload_max_length(api::kLargestSnapshot);
   server_->set_read_timeout(30);
   server_->set_write_timeout(30);
 
-  auto handle = [this](const httplib::Request& request, httplib::Response& response) {
+  // A request whose body (when it has one) was read by `reader`: a body past
+  // its route's limit is refused before more of it is read, and a snapshot's
+  // goes to the store piece by piece.
+  auto serve_request = [this](const httplib::Request& request, httplib::Response& response,
+                              const httplib::ContentReader* reader) {
     const auto started = std::chrono::steady_clock::now();
-    const api::Reply reply = service_.handle(
-        {request.method, request.path, request.body, request.remote_addr, request.get_header_value("Authorization"),
-         std::map<std::string, std::string>(request.params.begin(), request.params.end())});
+    api::Request call{request.method,
+                      request.path,
+                      request.body,
+                      request.remote_addr,
+                      request.get_header_value("Authorization"),
+                      std::map<std::string, std::string>(request.params.begin(), request.params.end())};
+    bool body_read = reader == nullptr;
+    if (reader && api::Service::streams_body(request.method, request.path)) {
+      call.body_reader = [reader, &body_read](const std::function<bool(const char*, std::size_t)>& receive) {
+        body_read = true;
+        return (*reader)([&](const char* data, std::size_t size) { return receive(data, size); });
+      };
+    } else if (reader) {
+      const std::size_t limit = api::Service::body_limit(request.method, request.path);
+      bool too_large = false;
+      body_read = (*reader)([&](const char* data, std::size_t size) {
+        if (call.body.size() + size > limit) {
+          too_large = true;
+          return false;
+        }
+        call.body.append(data, size);
+        return true;
+      });
+      if (too_large || !body_read) {
+        response.status = too_large ? 413 : 400;
+        response.set_header("Connection", "close");
+        response.set_content(message_body(too_large ? "The request is too large." : "The server couldn't read the request."),
+                             "application/json");
+        log_request(request, response.status, std::chrono::steady_clock::now() - started);
+        return;
+      }
+    }
+    const api::Reply reply = service_.handle(call);
     response.status = reply.status;
-    if (!reply.body.is_null())
+    // A streamed body the route didn't take stays unread: the connection
+    // can't carry another request after it.
+    if (!body_read) response.set_header("Connection", "close");
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.bytes) {
+      std::shared_ptr<store::SnapshotReader> bytes = reply.bytes;
+      response.set_content_provider(
+          static_cast<std::size_t>(reply.bytes_size), "application/octet-stream",
+          [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> piece(std::min(length, kStreamPiece));
+            try {
+              const std::size_t got = bytes->read(static_cast<std::int64_t>(offset), piece.data(), piece.size());
+              if (got == 0) return false;
+              return sink.write(piece.data(), got);
+            } catch (const std::exception& error) {
+              std::fprintf(stderr, "Sending a snapshot failed: %s\n", error.what());
+              return false;
+            }
+          });
+    } else if (!reply.body.is_null()) {
       response.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                            "application/json");
+    }
     log_request(request, reply.status, std::chrono::steady_clock::now() - started);
+  };
+  auto handle = [serve_request](const httplib::Request& request, httplib::Response& response) {
+    serve_request(request, response, nullptr);
+  };
+  auto handle_with_body = [serve_request](const httplib::Request& request, httplib::Response& response,
+                                          const httplib::ContentReader& reader) {
+    serve_request(request, response, &reader);
   };
   // The processor's return pages come before the API's catch-all.
   server_->Get(kPaymentsReturnPage, [](const httplib::Request& request, httplib::Response& response) {
@@ -91,6 +155,10 @@ Listener::Listener(api::Service& service, const tls::CertificateFiles& certifica
   server_->Put(any, handle);
   server_->Patch(any, handle);
   server_->Delete(any, handle);
+  server_->Post(any, handle_with_body);
+  server_->Put(any, handle_with_body);
+  server_->Patch(any, handle_with_body);
+  server_->Delete(any, handle_with_body);
   // What the HTTP library refuses by itself (a body too large, a request it
   // can't read) still answers with a sentence.
   server_->set_error_handler([](const httplib::Request& request, httplib::Response& response) {

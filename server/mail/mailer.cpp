@@ -83,7 +83,9 @@ Mailer::~Mailer() { wait_for_deliveries(); }
 
 bool Mailer::send(const Message& message) {
   const std::string text = outbox_text(message);
-  if (!write_outbox_file(outbox_, text)) {
+  Message kept = message;
+  if (message.code_not_kept) kept.code = kCodeNotKept;
+  if (!write_outbox_file(outbox_, outbox_text(kept))) {
     std::fprintf(stderr, "Couldn't write an e-mail into %s.\n", outbox_.c_str());
     return false;
   }

@@ -16,7 +16,14 @@ struct Message {
   std::string subject;
   std::string body;
   std::string code;  // on a line of its own at the end
+  // The code opens something the server must not be able to open again (an
+  // invitation): it goes to sendmail only, and the outbox copy says so in
+  // its place.
+  bool code_not_kept = false;
 };
+
+// What the outbox copy of a message whose code isn't kept shows instead.
+inline constexpr const char* kCodeNotKept = "(The code went to sendmail only; the server keeps no copy of it.)";
 
 // The outbox file's text: the To and Subject lines, a blank line, the body,
 // a blank line and the code on a line of its own.

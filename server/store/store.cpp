@@ -6,14 +6,16 @@
 namespace store {
 
 std::unique_ptr<Store> Store::open_sqlite(const std::filesystem::path& path, std::size_t connections) {
-  return std::make_unique<Store>([path] { return store::open_sqlite(path); }, connections);
+  return std::make_unique<Store>([path] { return store::open_sqlite(path); }, connections,
+                                 path.parent_path() / "snapshots");
 }
 
 std::unique_ptr<Store> Store::open_postgres(const std::string& url, std::size_t connections) {
   return std::make_unique<Store>([url] { return store::open_postgres(url); }, connections);
 }
 
-Store::Store(Pool::Opener opener, std::size_t connections) : pool_(std::move(opener), connections) {
+Store::Store(Pool::Opener opener, std::size_t connections, std::optional<std::filesystem::path> snapshot_folder)
+    : pool_(std::move(opener), connections), snapshot_folder_(std::move(snapshot_folder)) {
   auto connection = pool_.acquire();
   migrate(*connection);
 }
@@ -68,8 +70,19 @@ void Store::accept_terms(std::int64_t user_id, const std::string& version, const
 }
 
 void Store::delete_user(std::int64_t user_id) {
+  // The companies the account owns go with it, their snapshots first (on
+  // SQLite those are files beside the database).
+  remove_snapshots("company_id IN (SELECT id FROM sync_companies WHERE owner_id = $1)", {user_id});
   auto connection = pool_.acquire();
   in_transaction(*connection, [&] {
+    for (const char* table : {"sync_members", "sync_devices", "sync_sets", "sync_invitations"})
+      connection->execute(std::string("DELETE FROM ") + table +
+                              " WHERE company_id IN (SELECT id FROM sync_companies WHERE owner_id = $1)",
+                          {user_id});
+    connection->execute("DELETE FROM sync_companies WHERE owner_id = $1", {user_id});
+    connection->execute("DELETE FROM sync_members WHERE user_id = $1", {user_id});
+    connection->execute("UPDATE sync_devices SET user_id = NULL WHERE user_id = $1", {user_id});
+    connection->execute("UPDATE sync_invitations SET invited_by = NULL WHERE invited_by = $1", {user_id});
     // Named one by one as well as by the foreign keys' cascade: an SQLite
     // connection opened elsewhere without foreign keys on still leaves nothing.
     for (const char* table : {"pay_links", "payment_claims"})

@@ -68,6 +68,106 @@ struct PayLink {
   bool pending = false;  // a payment is on its way
 };
 
+// --- Shared companies
+
+// The roles of a person in a shared company.
+inline constexpr const char* kOwner = "owner";
+inline constexpr const char* kAdmin = "admin";
+inline constexpr const char* kViewOnly = "view_only";
+
+struct SyncCompany {
+  std::int64_t id = 0;
+  std::string ref;  // as request paths carry it
+  std::string name;
+  std::int64_t owner_id = 0;
+  std::int64_t head = 0;  // the newest set's sequence number; 0 before any
+};
+
+// A person's place in a company.
+struct Membership {
+  SyncCompany company;
+  std::string role;
+  std::optional<std::string> locked_key;  // the company's key sealed to their account key
+};
+
+struct SnapshotInfo {
+  std::int64_t id = 0;
+  std::int64_t seq = 0;
+  std::int64_t size = 0;
+};
+
+// One line of the signed-in account's company list.
+struct CompanyListing {
+  Membership membership;
+  std::optional<SnapshotInfo> snapshot;
+};
+
+// A change set as a computer sends it: opaque to the server.
+struct OutgoingSet {
+  std::string client_id;
+  std::string body;
+};
+
+// A stored change set with who sent it.
+struct StoredSet {
+  std::int64_t seq = 0;
+  std::int64_t device = 0;
+  std::string client_id;
+  std::string body;
+  std::optional<std::string> user_name;
+  std::optional<std::string> user_email;
+  std::optional<std::string> role;
+};
+
+// Who posts a push, as the sign-in and the membership say.
+struct Poster {
+  std::string name;
+  std::string email;
+  std::string role;
+};
+
+struct Member {
+  std::int64_t user_id = 0;
+  std::string name;
+  std::string email;
+  std::string role;
+  std::optional<std::string> locked_key;
+  std::optional<std::string> public_key;  // the account's X25519 key, once set up
+  std::optional<std::string> pq_public_key;
+};
+
+struct Invitation {
+  std::int64_t id = 0;
+  std::int64_t company_id = 0;
+  std::string email;
+  std::optional<std::string> name;
+  std::string role;
+  std::optional<std::string> locked_key;  // locked with a key only the code gives
+  std::optional<std::int64_t> invited_by;
+  std::int64_t expires_at = 0;
+};
+
+enum class ShareOutcome { shared, shared_again, another_owner };
+
+// A snapshot on its way in, written as it arrives so that no upload is ever
+// held whole in memory. Dropped without finish(), it leaves nothing behind.
+class SnapshotWriter {
+ public:
+  virtual ~SnapshotWriter() = default;
+  virtual void write(const char* data, std::size_t size) = 0;
+  // Keeps it as the company's newest snapshot, unless one of a later
+  // sequence number is kept already: whether it was kept.
+  virtual bool finish(std::int64_t now) = 0;
+};
+
+// A kept snapshot's bytes, read front to back.
+class SnapshotReader {
+ public:
+  virtual ~SnapshotReader() = default;
+  // Up to `size` bytes from `offset`; 0 at the end.
+  virtual std::size_t read(std::int64_t offset, char* out, std::size_t size) = 0;
+};
+
 enum class CodePurpose { confirm_email, reset_password };
 
 struct StoredCode {
@@ -87,7 +187,10 @@ class Store {
   static std::unique_ptr<Store> open_sqlite(const std::filesystem::path& path, std::size_t connections);
   static std::unique_ptr<Store> open_postgres(const std::string& url, std::size_t connections);
 
-  Store(Pool::Opener opener, std::size_t connections);
+  // `snapshot_folder`: where snapshots are kept as files; none keeps them in
+  // the database, in chunks.
+  Store(Pool::Opener opener, std::size_t connections,
+        std::optional<std::filesystem::path> snapshot_folder = std::nullopt);
 
   // --- Accounts
   std::optional<User> user_by_email(const std::string& email);
@@ -191,6 +294,61 @@ class Store {
   void finish_claims(const std::string& company_ref, const std::string& device,
                      const std::vector<std::string>& items, std::int64_t now);
 
+  // --- Shared companies
+  std::optional<SyncCompany> sync_company(const std::string& ref);
+  std::optional<SyncCompany> sync_company_by_id(std::int64_t id);
+  // The account's place in the company; none when it isn't one of its people
+  // (or there is no such company).
+  std::optional<Membership> membership(const std::string& ref, std::int64_t user_id);
+  std::vector<CompanyListing> companies_of(std::int64_t user_id);
+  // Registers the company with the account as its owner, its key sealed to
+  // the owner and computer 0 as the owner's; the owner sharing it again
+  // replaces the key and the name.
+  ShareOutcome share_company(const std::string& ref, const std::string& name, std::int64_t user_id,
+                             const std::string& locked_key, const std::optional<std::string>& device_name,
+                             std::int64_t now);
+  // A new computer number of the company, bound to the account; none when
+  // every number is taken.
+  std::optional<std::int64_t> register_device(std::int64_t company_id, std::int64_t user_id,
+                                              const std::optional<std::string>& device_name, std::int64_t now);
+  // The account a computer number was registered by; none when the number
+  // isn't the company's (or its account is gone).
+  std::optional<std::int64_t> device_account(std::int64_t company_id, std::int64_t number);
+  // Stores the sets as head+1 onward in one transaction, when `after` is
+  // still the head; the head afterwards, or none when it had moved on.
+  std::optional<std::int64_t> push_sets(std::int64_t company_id, std::int64_t after, std::int64_t device,
+                                        const std::vector<OutgoingSet>& sets, const Poster& poster,
+                                        std::int64_t now);
+  struct Page {
+    std::vector<StoredSet> sets;
+    std::int64_t head = 0;
+  };
+  // The sets after `after`, oldest first, at most `limit`, with the head.
+  Page sets_after(std::int64_t company_id, std::int64_t after, std::int64_t limit);
+
+  std::vector<Member> members(std::int64_t company_id);
+  // Sets the member's locked key; with `only_when_missing`, only when they
+  // have none (false otherwise, or when they aren't a member).
+  bool set_locked_key(std::int64_t company_id, std::int64_t user_id, const std::string& locked_key,
+                      bool only_when_missing);
+  bool set_role(std::int64_t company_id, std::int64_t user_id, const std::string& role);
+  bool remove_member(std::int64_t company_id, std::int64_t user_id);
+
+  std::int64_t add_invitation(const Invitation& invitation, const std::string& proof_digest, std::int64_t now);
+  std::vector<Invitation> invitations(std::int64_t company_id, std::int64_t now);
+  std::optional<Invitation> invitation_by_proof(const std::string& proof_digest, std::int64_t now);
+  // Uses the invitation up and makes the account a member with its role
+  // (an existing member keeps theirs); false when it was used meanwhile.
+  bool accept_invitation(const Invitation& invitation, std::int64_t user_id, std::int64_t now);
+  bool remove_invitation(std::int64_t company_id, std::int64_t invitation_id);
+
+  // Snapshots: the newest kept one of a company, a new one being written,
+  // and a kept one's bytes.
+  std::optional<SnapshotInfo> latest_snapshot(std::int64_t company_id);
+  std::unique_ptr<SnapshotWriter> begin_snapshot(std::int64_t company_id, std::int64_t seq, std::int64_t device,
+                                                 std::int64_t now);
+  std::unique_ptr<SnapshotReader> open_snapshot(const SnapshotInfo& snapshot);
+
   void add_feedback(std::optional<std::int64_t> user_id, const std::optional<std::string>& email,
                     const std::string& message, const std::optional<std::string>& version,
                     const std::optional<std::string>& system, std::int64_t now);
@@ -204,7 +362,21 @@ class Store {
   std::vector<Row> inspect(const std::string& sql, const Params& params = {});
 
  private:
+  friend class FileSnapshotWriter;
+  friend class ChunkSnapshotWriter;
+  friend class ChunkSnapshotReader;
+  // Removes snapshots replaced long enough ago that no download still reads
+  // them, and uploads abandoned half way.
+  void forget_old_snapshots(std::int64_t now);
+  // Removes snapshot rows (and their files) chosen by `where`, a condition
+  // on sync_snapshots with parameters `params`.
+  void remove_snapshots(const std::string& where, const Params& params);
+  std::filesystem::path snapshot_file(std::int64_t id, bool partial) const;
+  // Keeps a written snapshot unless a later one is kept already.
+  bool keep_snapshot(std::int64_t id, std::int64_t size, std::int64_t now);
+
   Pool pool_;
+  std::optional<std::filesystem::path> snapshot_folder_;
 };
 
 }  // namespace store

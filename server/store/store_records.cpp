@@ -26,9 +26,19 @@ bool Store::put_account_keys(std::int64_t user_id, const AccountKeys& keys, bool
                 "private_key_salt = excluded.private_key_salt, pq_public_key = excluded.pq_public_key, "
                 "pq_private_key_locked = excluded.pq_private_key_locked, updated_at = excluded.updated_at"
               : "DO NOTHING";
-  return connection->execute(insert + on_conflict,
-                             {user_id, keys.public_key, keys.private_key_locked, keys.private_key_salt,
-                              rows::maybe(keys.pq_public_key), rows::maybe(keys.pq_private_key_locked), now}) > 0;
+  return in_transaction(*connection, [&] {
+    auto before = connection->query("SELECT public_key FROM account_keys WHERE user_id = $1", {user_id});
+    if (connection->execute(insert + on_conflict,
+                            {user_id, keys.public_key, keys.private_key_locked, keys.private_key_salt,
+                             rows::maybe(keys.pq_public_key), rows::maybe(keys.pq_private_key_locked), now}) == 0)
+      return false;
+    // Company keys sealed to the old key no longer open for the account:
+    // without them it shows as waiting for a key, and an owner or admin who
+    // checked the new key's fingerprint gives the company key again.
+    if (!before.empty() && before.front().text(0) != keys.public_key)
+      connection->execute("UPDATE sync_members SET locked_key = NULL WHERE user_id = $1", {user_id});
+    return true;
+  });
 }
 
 std::vector<std::string> Store::interests(std::int64_t user_id) {
@@ -63,10 +73,12 @@ void Store::add_feedback(std::optional<std::int64_t> user_id, const std::optiona
 }
 
 void Store::forget_expired(std::int64_t now, std::int64_t window_ms, std::int64_t token_lifetime_ms) {
+  forget_old_snapshots(now);
   auto connection = pool_.acquire();
   connection->execute("DELETE FROM events WHERE at <= $1", {now - window_ms});
   connection->execute("DELETE FROM codes WHERE created_at <= $1", {now - window_ms});
   connection->execute("DELETE FROM tokens WHERE last_used_at < $1", {now - token_lifetime_ms});
+  connection->execute("DELETE FROM sync_invitations WHERE expires_at <= $1", {now});
 }
 
 std::vector<Row> Store::inspect(const std::string& sql, const Params& params) {

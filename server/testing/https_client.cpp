@@ -42,4 +42,29 @@ Answer HttpsClient::call_raw(const std::string& method, const std::string& path,
   return answer;
 }
 
+ByteAnswer HttpsClient::call_bytes(const std::string& method, const std::string& path, const std::string& body,
+                                  const std::string& token) const {
+  httplib::SSLClient client(host_, port_);
+  client.set_ca_cert_path(ca_file_.c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_connection_timeout(10);
+  client.set_read_timeout(60);
+  client.set_write_timeout(60);
+  httplib::Request request;
+  request.method = method;
+  request.path = path;
+  request.headers = {{"Authorization", "Bearer " + token}};
+  if (!body.empty()) {
+    request.body = body;
+    request.set_header("Content-Type", "application/octet-stream");
+  }
+  auto result = client.send(request);
+  ByteAnswer answer;
+  if (!result) return answer;
+  answer.status = result->status;
+  answer.body = result->body;
+  for (const auto& [name, value] : result->headers) answer.headers[name] = value;
+  return answer;
+}
+
 }  // namespace server_testing

@@ -2,6 +2,7 @@
 // A client of the server over real HTTPS, trusting only the server's own
 // certificate, the way the desktop program is pointed at it.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,13 @@ namespace server_testing {
 struct Answer {
   int status = 0;  // 0: no answer (no connection, a TLS failure)
   nlohmann::json body;  // null when the body was empty or not JSON
+};
+
+// An answer whose body is bytes (a snapshot), with its headers.
+struct ByteAnswer {
+  int status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;
 };
 
 class HttpsClient {
@@ -26,6 +34,9 @@ class HttpsClient {
   // Sends the body text exactly as given.
   Answer call_raw(const std::string& method, const std::string& path, const std::string& body,
                   const std::string& token = "") const;
+  // Sends bytes and answers bytes, as snapshots travel.
+  ByteAnswer call_bytes(const std::string& method, const std::string& path, const std::string& body,
+                        const std::string& token) const;
 
  private:
   std::string host_;

@@ -39,6 +39,8 @@ class TestServer {
   const std::string& url() const { return url_; }
   HttpsClient client() const;
   store::Store& store() { return *store_; }
+  // The data folder: the SQLite database, the outbox, snapshot files.
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Moves the server's clock forward.
   void advance(std::int64_t ms) { offset_ms_ += ms; }
