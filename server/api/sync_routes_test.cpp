@@ -177,6 +177,17 @@ TEST_P(ServerSync, PushesStoreSetsFromTheHeadOnAndPullsPageThem) {
   EXPECT_EQ(pull(ann, 0).body["head"], head);
 }
 
+TEST_P(ServerSync, APushMayBeLargeWhereOtherBodiesMayNot) {
+  const std::string ann = share_as_ann();
+  json sets = json::array();
+  for (int i = 0; i < 200; ++i) sets.push_back({{"client_id", "o" + std::to_string(i)}, {"body", random_base64(6000)}});
+  Answer pushed = push(ann, 0, 0, sets);
+  EXPECT_EQ(pushed.status, 200) << pushed.body;
+  Answer feedback = call("POST", "/api/feedback", {{"message", std::string(300 * 1024, 'x')}});
+  EXPECT_EQ(feedback.status, 413);
+  EXPECT_EQ(feedback.body["message"], texts::kTooLarge);
+}
+
 TEST_P(ServerSync, ComputerNumbersAreNewEachTimeAndBoundToTheAccount) {
   const std::string ann = share_as_ann();
   const std::string bob = join(ann, "bob@example.com", "bookkeeper");

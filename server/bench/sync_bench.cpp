@@ -10,7 +10,8 @@
 // It logs each request on standard error, as the server does: run it with 2>/dev/null.
 //
 // Pushes go in batches of 200 (as computers send them) and pulls in the
-// server's pages of 500, for 1,000 and 10,000 sets of 256 random bytes each.
+// server's pages of 500, for 1,000 and 10,000 sets of 256 random bytes each;
+// then a 256 MiB snapshot goes up and comes down again.
 #include <sqlite3.h>
 
 #include <httplib.h>
@@ -154,6 +155,54 @@ Times through_sqlite(const std::filesystem::path& file, const std::vector<std::s
   return times;
 }
 
+// A snapshot of `bytes` up and down through the server.
+Times snapshot_through_server(httplib::SSLClient& client, const std::string& token, const std::string& ref,
+                              const std::string& bytes) {
+  const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
+  Times times;
+  auto start = Clock::now();
+  auto up = client.Post(("/api/sync/" + ref + "/snapshots?seq=1&device=0").c_str(), headers, bytes,
+                        "application/octet-stream");
+  if (!up || up->status != 200)
+    throw std::runtime_error("the snapshot upload was refused: " +
+                             (up ? std::to_string(up->status) + " " + up->body : httplib::to_string(up.error())));
+  times.push = seconds_since(start);
+  start = Clock::now();
+  auto down = client.Get(("/api/sync/" + ref + "/snapshots/latest").c_str(), headers);
+  if (!down || down->status != 200 || down->body.size() != bytes.size())
+    throw std::runtime_error("the snapshot download failed");
+  times.pull = seconds_since(start);
+  return times;
+}
+
+// The same bytes as one blob through SQLite's C API.
+Times snapshot_through_sqlite(const std::filesystem::path& file, const std::string& bytes) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open(file.c_str(), &db), db);
+  check(sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; CREATE TABLE snapshots (data BLOB)",
+                     nullptr, nullptr, nullptr),
+        db);
+  Times times;
+  sqlite3_stmt* insert = nullptr;
+  check(sqlite3_prepare_v2(db, "INSERT INTO snapshots VALUES (?)", -1, &insert, nullptr), db);
+  auto start = Clock::now();
+  sqlite3_bind_blob64(insert, 1, bytes.data(), bytes.size(), SQLITE_STATIC);
+  check(sqlite3_step(insert), db);
+  times.push = seconds_since(start);
+  sqlite3_stmt* read = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT data FROM snapshots", -1, &read, nullptr), db);
+  start = Clock::now();
+  check(sqlite3_step(read), db);
+  std::string copy(static_cast<const char*>(sqlite3_column_blob(read, 0)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(read, 0)));
+  times.pull = seconds_since(start);
+  sqlite3_finalize(insert);
+  sqlite3_finalize(read);
+  sqlite3_close(db);
+  if (copy.size() != bytes.size()) throw std::runtime_error("the baseline blob came back short");
+  return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +222,15 @@ int main(int argc, char** argv) {
     http::Listener listener(service, made.files, 16);
     const int port = listener.bind("127.0.0.1", 0);
     std::thread serving([&] { listener.serve(); });
+    // Stops the server however the run ends.
+    struct Stop {
+      http::Listener& listener;
+      std::thread& serving;
+      ~Stop() {
+        listener.stop();
+        serving.join();
+      }
+    } stop{listener, serving};
 
     // An account signed in directly through the store.
     const std::int64_t now = api::system_clock_ms();
@@ -185,7 +243,8 @@ int main(int argc, char** argv) {
     client.set_ca_cert_path(made.files.cert.c_str());
     client.enable_server_certificate_verification(true);
     client.set_keep_alive(true);
-    client.set_read_timeout(120);
+    client.set_read_timeout(600);
+    client.set_write_timeout(600);
 
     std::printf("%-8s %-5s %12s %12s %8s\n", "sets", "", database ? "PostgreSQL" : "server", "SQLite C API", "ratio");
     for (int count : {1000, 10000}) {
@@ -197,8 +256,27 @@ int main(int argc, char** argv) {
       std::printf("%-8d %-5s %10.3f s %10.3f s %7.1fx\n", count, "pull", server.pull, baseline.pull,
                   server.pull / baseline.pull);
     }
-    listener.stop();
-    serving.join();
+    constexpr std::size_t kSnapshotMiB = 256;
+    std::string snapshot(kSnapshotMiB * 1024 * 1024, '\0');
+    for (std::size_t at = 0; at < snapshot.size(); at += 1024 * 1024) {
+      const auto random = security::random_bytes(1024 * 1024);
+      std::copy(random.begin(), random.end(), snapshot.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    // A fresh connection: making the bytes took longer than the server keeps
+    // an idle one open.
+    httplib::SSLClient fresh("127.0.0.1", port);
+    fresh.set_ca_cert_path(made.files.cert.c_str());
+    fresh.enable_server_certificate_verification(true);
+    fresh.set_read_timeout(600);
+    fresh.set_write_timeout(600);
+    const Times server = snapshot_through_server(fresh, token, "bench-1000", snapshot);
+    const Times baseline = snapshot_through_sqlite(folder / "baseline-snapshot.db", snapshot);
+    std::printf("%-8s %-5s %10.3f s %10.3f s %7.1fx   (a 1 GB file: about %.0f s)\n",
+                (std::to_string(kSnapshotMiB) + "MiB").c_str(), "up", server.push, baseline.push,
+                server.push / baseline.push, server.push * 1024 / kSnapshotMiB);
+    std::printf("%-8s %-5s %10.3f s %10.3f s %7.1fx   (a 1 GB file: about %.0f s)\n",
+                (std::to_string(kSnapshotMiB) + "MiB").c_str(), "down", server.pull, baseline.pull,
+                server.pull / baseline.pull, server.pull * 1024 / kSnapshotMiB);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "The benchmark failed: %s\n", error.what());
     std::filesystem::remove_all(folder);
