@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend configure native sanitize bench bench-sync fuzz fuzz-bank crash-test
+.PHONY: run test deps build frontend configure native sanitize bench bench-sync bench-server-sync fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -69,6 +69,12 @@ fuzz: sanitize
 bench-sync: build
 	@ninja -C $(BUILD) wendrosil_bench_sync_apply
 	@$(BUILD)/wendrosil_bench_sync_apply
+
+# The account server's change sets: pushes and pulls of 1,000 and 10,000 sets
+# and a 256 MiB snapshot up and down, beside SQLite's C API doing the same.
+bench-server-sync: build
+	@ninja -C $(BUILD) wendrosil_bench_server_sync
+	@$(BUILD)/wendrosil_bench_server_sync 2>/dev/null
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company

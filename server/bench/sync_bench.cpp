@@ -4,10 +4,8 @@
 //
 //   sync_bench [--database postgresql://…]
 //
-// Built beside the server's library:
-//   g++ -std=c++20 -O2 -Iserver server/bench/sync_bench.cpp build/server/libwendrosil_server_core.a \
-//     $(pkg-config --cflags --libs sqlite3 libpq cpp-httplib libsodium icu-uc openssl) -lpthread -o build/sync_bench
-// It logs each request on standard error, as the server does: run it with 2>/dev/null.
+// `make bench-server-sync` builds and runs it (requests logged on standard
+// error, as the server does, go to /dev/null there).
 //
 // Pushes go in batches of 200 (as computers send them) and pulls in the
 // server's pages of 500, for 1,000 and 10,000 sets of 256 random bytes each;
