@@ -1,12 +1,13 @@
 // A system keyring for tests that restart the program: a private D-Bus
 // session bus with gnome-keyring on it, its login keyring created and unlocked
 // in the test's home, outliving the program's restarts like a desktop session.
-// The other tests point the program at a bus that isn't there, so that it
-// keeps company keys in memory for its own run only.
+// The other tests point the program at a bus that isn't there (the default
+// of every test file, vitest.config.ts), so that it keeps company keys in
+// memory for its own run only.
 import { execFileSync } from 'node:child_process';
 import { homeEnv } from './harness';
 
-export const MISSING_BUS = 'unix:path=/nonexistent/wendrosil-e2e-bus';
+export { MISSING_BUS } from './sessionBus';
 
 export interface KeyringBus {
   address: string;

@@ -1,5 +1,6 @@
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { bridgeCalls, freshHome, startApp, type RunningApp } from './harness';
 import { MISSING_BUS, onBus, startKeyringBus, type KeyringBus } from './keyringBus';
@@ -44,6 +45,38 @@ function headerSlot(path: string, slot: 0 | 1): { generation: number; kinds: str
     unlock: { holders: { kind: string }[] };
   };
   return { generation: parsed.generation, kinds: parsed.unlock.holders.map((h) => h.kind) };
+}
+
+// Checks an encrypted company file's first 4096 bytes byte by byte: the first
+// line, zeros to offset 64, slot 0 as compact JSON with its fields in order, a
+// line feed, the SHA-256 of the JSON in lower-case hex and zeros to the slot's
+// end, and slot 1 all zeros; the database follows in whole pages.
+function expectFreshHeader(path: string, holders: string[]): void {
+  const file = readFileSync(path);
+  expect(file.length % 4096).toBe(0);
+  expect(file.subarray(0, 23).toString('latin1')).toBe('Wendrosil company file\n');
+  expect(file.subarray(23, 64).every((b) => b === 0)).toBe(true);
+  const slot = file.subarray(64, 2080);
+  const end = slot.indexOf(10);
+  const text = slot.subarray(0, end).toString('utf8');
+  expect(slot.subarray(end + 1, end + 65).toString('latin1')).toBe(createHash('sha256').update(text).digest('hex'));
+  expect(slot.subarray(end + 65).every((b) => b === 0)).toBe(true);
+  expect(file.subarray(2080, 4096).every((b) => b === 0)).toBe(true);
+
+  const parsed = JSON.parse(text);
+  expect(JSON.stringify(parsed)).toBe(text);
+  expect(Object.keys(parsed)).toEqual(['generation', 'unlock']);
+  expect(parsed.generation).toBe(1);
+  expect(Object.keys(parsed.unlock)).toEqual(['key_id', 'check', 'holders']);
+  expect(parsed.unlock.key_id).toMatch(/^[A-Za-z0-9]{1,16}$/);
+  expect(parsed.unlock.check).toMatch(/^[A-Za-z0-9+/]{83}=$/);
+  expect(parsed.unlock.holders.map((h: { kind: string }) => h.kind)).toEqual(holders);
+  for (const holder of parsed.unlock.holders) {
+    expect(Object.keys(holder)).toEqual(['kind', 'label', 'salt', 'wrapped']);
+    expect(holder.label).toBeNull();
+    expect(holder.salt).toMatch(/^[A-Za-z0-9+/]{22}==$/);
+    expect(holder.wrapped).toMatch(/^[A-Za-z0-9+/]{96}$/);
+  }
 }
 
 // The answer of the sqlite3 command-line shell reading the file.
@@ -137,8 +170,14 @@ describe('protection through the bridge, with no system keyring', () => {
 
   test('encrypted, the file is locked at the next start and opens with its password', async () => {
     await ok('encrypt_company_file');
-    expect(readFileSync(path).subarray(0, 23).toString('latin1')).toBe('Wendrosil company file\n');
+    expectFreshHeader(path, ['password', 'recovery']);
     expect(sqliteShellSays(path)).toContain('file is not a database');
+    for (const leftover of ['.plain', '.encrypting', '.encrypting-journal']) expect(existsSync(path + leftover)).toBe(false);
+    const backups = await ok<{ path: string; file_name: string }[]>('list_backups');
+    const before = backups.filter((b) => b.file_name.includes('before encryption'));
+    expect(before).toHaveLength(1);
+    expectFreshHeader(before[0].path, ['password', 'recovery']);
+    expect(sqliteShellSays(before[0].path)).toContain('file is not a database');
     expect((await ok<{ file_encrypted: boolean }>('secure_status')).file_encrypted).toBe(true);
 
     await p.restart();

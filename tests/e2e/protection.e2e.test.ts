@@ -239,11 +239,20 @@ describe('an ACH file in a protected company: recorded, saved again, and locked 
 
   test('locked on this computer, the saved file is not read until the company is unlocked', async () => {
     const { page } = s;
+    // Protected, the file itself not encrypted yet: the banner and the
+    // Protection section say so.
+    await reloadedBy(page, () => page.reload());
+    await page.getByText('Only SSNs, tax IDs and bank account numbers are encrypted.').waitFor();
     await openBooksSettings(page);
+    const partly = 'Protected, but only SSNs, tax IDs and bank account numbers are encrypted. Unlocks with this file\'s password, or the recovery key.';
+    await expect.poll(() => protectionText(page)).toBe(`${partly} Unlocked on this computer.`);
+    await saveScreenshot(page, 'protection-partly');
     await reloadedBy(page, () => page.getByRole('button', { name: 'Lock on this computer' }).click());
     // A plain file stays open; its sensitive values are locked.
     await page.getByText('Sensitive information is locked on this computer.').waitFor();
     await saveScreenshot(page, 'locked-banner');
+    await openBooksSettings(page);
+    await expect.poll(() => protectionText(page)).toBe(`${partly} Locked on this computer.`);
 
     const dialog = await openAchDialog();
     await dialog.getByText('Earlier files (1)').click();

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -710,6 +711,9 @@ int main(int argc, char** argv) {
   }
   std::cout << "crash driver: " << kills << " kills, " << encryption_kills << " during encryption, seed " << seed
             << std::endl;
+  // The program protects the books: their key stays in its memory, never in
+  // the keyring of the session the driver was started from.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/wendrosil-crash-bus", 1);
   testing_support::TempHome home;
   Driver driver(fs::absolute(program), home.root(), seed);
   const int writes = driver.run(kills);

@@ -301,11 +301,10 @@ void check_keyring_failure_is_the_account_key_text() {
 
 TEST(AccountKeyWithoutKeyring, AFailedKeyringWriteIsTheAccountKeySentence) {
   if (std::getenv(kNoKeyringChild)) return check_keyring_failure_is_the_account_key_text();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = std::string(kNoKeyringChild) + "=1 DBUS_SESSION_BUS_ADDRESS='" +
-                              testing_support::bus_without_secret_service() + "' '" + self +
-                              "' --gtest_filter=AccountKeyWithoutKeyring.* >&2";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "see the output above";
+  EXPECT_EQ(testing_support::run_tests_on_bus("AccountKeyWithoutKeyring.*", kNoKeyringChild,
+                                              testing_support::bus_without_secret_service()),
+            0)
+      << "see the output above";
 }
 
 }  // namespace set_up_checks

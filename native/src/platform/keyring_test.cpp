@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,28 @@ TEST(Keyring, ABusThatDoesntAnswerKeepsItemsInMemoryOnly) {
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   EXPECT_FALSE(platform::keyring_is_in_memory());
   EXPECT_EQ(*platform::read_keyring_item(kept), std::nullopt);
+}
+
+// A developer runs the tests from a desktop whose session bus has a real
+// keyring on it: a test that didn't ask for a keyring of its own must keep its
+// keys in memory rather than write them there. The private keyring session
+// stands in for the desktop's, and the test program runs itself again on it.
+constexpr const char* kOrdinaryTestChild = "WENDROSIL_ORDINARY_TEST_CHILD";
+const platform::KeyringItem kLeakedItem{"Wendrosil test", "written by an ordinary test"};
+
+TEST(KeyringOfTests, AnOrdinaryTestNeverWritesToTheKeyringOfTheSessionItWasStartedFrom) {
+  if (std::getenv(kOrdinaryTestChild)) {
+    ASSERT_TRUE(platform::write_keyring_item(kLeakedItem, "secret"));
+    return;
+  }
+  testing_support::use_keyring_session();
+  ASSERT_FALSE(platform::keyring_is_in_memory());
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command =
+      std::string(kOrdinaryTestChild) + "=1 '" + self + "' --gtest_filter=KeyringOfTests.* >&2";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "see the output above";
+  EXPECT_EQ(*platform::read_keyring_item(kLeakedItem), std::nullopt);
+  ASSERT_TRUE(platform::delete_keyring_item(kLeakedItem));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "cipher/conversion.hpp"
@@ -14,6 +15,7 @@
 #include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "platform/keyring.hpp"
+#include "secure/protected_values.hpp"
 #include "testing/keyring_session.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -196,6 +198,65 @@ TEST_F(SecureUnlock, PutsTheOpenCompanysKeyInSecureStateTheCacheAndTheKeyring) {
   EXPECT_TRUE(held->key == key);
   EXPECT_EQ(keyring_value("kid-secure-unlock"), base64_of(key));
   EXPECT_TRUE(cipher::load_company_key({"kid-secure-unlock", cipher::make_key_check(key), {}, {}}));
+}
+
+// A keyring that is reachable but refuses every write (a session bus on which
+// no Secret Service can start). libsecret keeps its first connection, so the
+// test runs itself again on such a bus from the start.
+constexpr const char* kFailingKeyringChild = "WENDROSIL_FAILING_KEYRING_CHILD";
+constexpr const char* kKeyringFailure = "Couldn't save the key to the system keyring: ";
+
+class CompanyKeyWithFailingKeyring : public testing_support::OpenCompanyTest {
+ protected:
+  // Runs this test in a child process on the failing keyring; true in the child.
+  bool in_child() {
+    if (std::getenv(kFailingKeyringChild)) return true;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(testing_support::run_tests_on_bus(std::string(test->test_suite_name()) + "." + test->name(),
+                                                kFailingKeyringChild, testing_support::bus_without_secret_service()),
+              0)
+        << "see the output above";
+    return false;
+  }
+};
+
+TEST_F(CompanyKeyWithFailingKeyring, UnlockingAFileSaysSoAndKeepsNoKeyUnlessItAsksEachTime) {
+  if (!in_child()) return;
+  ASSERT_FALSE(platform::keyring_is_in_memory());
+  cipher::set_ask_each_time_file(app.config_folder() / "ask-for-password.json");
+  const LockedFile file = make_locked_file(app.root(), "kid-failing-keyring");
+  json args = {{"path", file.path.string()}, {"secret", kPassword}};
+
+  const std::string failed = refused("unlock_company_file", args);
+  EXPECT_TRUE(failed.starts_with(kKeyringFailure)) << failed;
+  EXPECT_GT(failed.size(), std::string(kKeyringFailure).size()) << "the keyring's own reason follows";
+  auto still_locked = company::open_company(*app, file.path, false);
+  ASSERT_FALSE(still_locked) << "the key was kept although it couldn't be saved";
+  EXPECT_TRUE(still_locked.error().starts_with("[locked] ")) << still_locked.error();
+
+  // Asking each time writes nothing to the keyring: the key is kept for this run.
+  args["remember"] = false;
+  ok("unlock_company_file", args);
+  auto opened = company::open_company(*app, file.path, false);
+  EXPECT_TRUE(opened) << (opened ? "" : opened.error());
+  company::close_current_company(*app);
+  cipher::replace_ask_each_time({});
+}
+
+TEST_F(CompanyKeyWithFailingKeyring, UnlockingTheOpenCompanySaysSoAndLeavesItLocked) {
+  if (!in_child()) return;
+  open_company_at(app.root() / "Books" / "Books.wendrosil");
+  const cipher::Key key = key_numbered(41);
+  const auto wrapped = cipher::wrap_company_key(key, kPassword);
+  exec("INSERT INTO key_holders (kind, salt, wrapped_key) VALUES ('password', '" + wrapped.salt + "', '" +
+       wrapped.wrapped + "')");
+  exec("UPDATE company SET key_id = 'kid-failing-secure', key_check = '" + cipher::make_key_check(key) + "'");
+
+  const std::string failed = refused("secure_unlock", {{"secret", kPassword}});
+  EXPECT_TRUE(failed.starts_with(kKeyringFailure)) << failed;
+  EXPECT_FALSE(app->secure_state.get());
+  EXPECT_FALSE(cipher::load_company_key({"kid-failing-secure", cipher::make_key_check(key), {}, {}}));
+  EXPECT_EQ(refused("secure_encrypt", {{"values", {"123-45-6789"}}}), secure::kLockedValuesText);
 }
 
 }  // namespace unlock_test

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/fresh_homes.hpp"
 #include "testing/temp_home.hpp"
 
 namespace testing_support {
@@ -80,6 +81,13 @@ std::string bus_without_secret_service() {
     std::atexit(stop_bare_bus);
   });
   return address;
+}
+
+int run_tests_on_bus(const std::string& filter, const std::string& child_flag, const std::string& bus) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = child_flag + "=1 " + kTestSessionBusVariable + "='" + bus + "' '" + self +
+                              "' --gtest_filter='" + filter + "' >&2";
+  return std::system(command.c_str());
 }
 
 }  // namespace testing_support

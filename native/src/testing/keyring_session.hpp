@@ -17,4 +17,11 @@ void use_keyring_session();
 // stops when this process ends. Throws when it can't start.
 std::string bus_without_secret_service();
 
+// Runs the tests matching `filter` in a new process of this test program
+// whose session bus is `bus` from its start (libsecret keeps its first
+// connection), with the environment variable `child_flag` set to 1 so that
+// the test knows it runs as the child. Its output goes to stderr; answers
+// std::system's status (0 when every test passed).
+int run_tests_on_bus(const std::string& filter, const std::string& child_flag, const std::string& bus);
+
 }  // namespace testing_support
