@@ -6,8 +6,9 @@
 // WENDROSIL_SYNC_SEEDS=1000 runs that many seeds (the default is a few
 // hundred); WENDROSIL_SYNC_SEED=n runs that one seed (or, with the count
 // given too, that many from there), and with
-// WENDROSIL_SYNC_DEBUG=1 a failure also shows each copy's aliases, payees and
-// payee audit rows, and every batch that had to be applied set by set.
+// WENDROSIL_SYNC_DEBUG=1 every pushed set is shown, and a failure also shows
+// each copy's aliases, payees, payee audit rows and the lines of its
+// unbalanced transactions, and every batch that had to be applied set by set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -131,6 +132,14 @@ class Computer {
       }
       if (pending.empty()) return {};
       std::vector<testing_support::SequencerStandIn::Posted> posted;
+      if (std::getenv("WENDROSIL_SYNC_DEBUG"))
+        for (const PendingSet& set : pending) {
+          std::fprintf(stderr, "computer %lld pushes %s:", static_cast<long long>(number_), set.key.c_str());
+          for (const auto& change : set.body.changes)
+            std::fprintf(stderr, " %s %s %s %s;", change.a.c_str(), change.t.c_str(), change.k.dump().c_str(),
+                         change.v ? (change.v->contains("name") ? change.v->at("name").dump() : change.v->dump().substr(0, 120)).c_str() : "");
+          std::fprintf(stderr, "\n");
+        }
       for (PendingSet& set : pending) {
         set.body.device = number_;
         set.body.company = kCompanyRef;
@@ -378,7 +387,10 @@ std::string run_seed(std::uint64_t seed) {
                (std::getenv("WENDROSIL_SYNC_DEBUG") ? "\n  audit: " + computer->company().text(
                    "SELECT group_concat(user_name || ' ' || action || ' ' || table_name || ' ' || row_id || ' ' || "
                    "COALESCE(json_extract(new_values, '$.tax_id'), '-') , char(10) || '  ') FROM audit_log WHERE "
-                   "table_name = 'payees'") : std::string());
+                   "table_name = 'payees'") + "\n  unbalanced lines: " + computer->company().text(
+                   "SELECT group_concat(id || ' t' || transaction_id || ' a' || account_id || ' ' || amount || ' r' || "
+                   "COALESCE(reconciliation_id, '-'), char(10) || '  ') FROM splits WHERE transaction_id IN "
+                   "(SELECT transaction_id FROM unbalanced_transactions)") : std::string());
     return failed + "\nsteps:" + trace + notes;
   };
   testing_support::SequencerStandIn sequencer;
