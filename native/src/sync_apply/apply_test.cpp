@@ -595,5 +595,61 @@ TEST_F(ApplySets, AnUnsentChangeMadeAnewIsGoneWhileTheNextSetsGoIn) {
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_aliases"), 0);
 }
 
+
+// Changes made here before the role became View only: taken back before a
+// push and when other computers' sets arrive, whatever they are.
+TEST_F(ApplySets, AViewOnlyPersonsOwnChangesAreTakenBack) {
+  const std::string note =
+      "A change made here was undone, because the other computers would skip it: their role is View only.";
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Mine')");
+  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "view_only", kHere).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(notes(), note);
+  save_here("INSERT INTO transactions (id, kind, date) VALUES (1099511627900, 'journal', '2025-03-01');"
+            "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (1099511627901, 1099511627900, "
+            "9001, 5), (1099511627902, 1099511627900, 9002, -5)");
+  auto summary = apply({from_there(1, "owner", new_payee(2199023255553, "Acme"))}, false, "view_only");
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id) FROM transactions"), "");
+  EXPECT_EQ(company.text("SELECT group_concat(name) FROM payees"), "Acme");
+  EXPECT_EQ(company.text("SELECT action || ' ' || transaction_id FROM sync_undone"), "new 1099511627900");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+
+// A closing date set here by a bookkeeper while the owner set one too: done
+// again, the insert lands on the owner's row. Taken back before the push, it
+// must leave the owner's date, not no date at all.
+TEST_F(ApplySets, AnUnsentInsertThatLandedOnAnotherComputersRowPutsItBack) {
+  save_here("INSERT INTO settings (key, value) VALUES ('closing_date', '2025-01-31')");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"settings","k":["closing_date"],"a":"insert",
+      "v":{"key":"closing_date","value":"2025-02-28"}}])")}, false, "accountant").ok());
+  EXPECT_EQ(company.text("SELECT value FROM settings WHERE key = 'closing_date'"), "2025-01-31");
+  auto summary = refuse_unsendable_sets(company.pool(), "bookkeeper", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT value FROM settings WHERE key = 'closing_date'"), "2025-02-28");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+
+// A line deleted here, then its whole journal: both taken back (the role
+// became View only). Taking the later set back does it again and puts back
+// the rows it names, and the journal's delete cascades to the line the
+// earlier set deleted, which is back by then: that line must come back too.
+TEST_F(ApplySets, ATakenBackDeleteKeepsTheRowsItCascadesTo) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO transactions (id, kind, date) VALUES (50, 'journal', '2025-01-10');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES "
+               "(501, 50, 9001, 30), (502, 50, 9002, -10), (503, 50, 9003, -20);"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM splits WHERE id = 503; UPDATE splits SET amount = -30 WHERE id = 502");
+  save_here("DELETE FROM splits WHERE transaction_id = 50; DELETE FROM transactions WHERE id = 50");
+  auto summary = refuse_unsendable_sets(company.pool(), "view_only", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || amount) FROM (SELECT * FROM splits ORDER BY id)"),
+            "501 30,502 -10,503 -20");
+}
+
 }  // namespace
 }  // namespace sync_apply

@@ -72,7 +72,6 @@ struct DocumentKeys {
   void take_back(const OutboxRow& row, const Change& change) {
     if (row.table_name != table || !column) return;
     if (change.a != "delete" && in_document(change.v, *column)) remove(change.k);
-    if (change.a == "insert") return;
     const std::optional<Json> before = row.old_values ? parse_row_values(*row.old_values) : std::nullopt;
     const bool was_in = before ? in_document(before, *column) : change.a == "delete" && row.doc == document;
     if (was_in) add(change.a == "update" && change.ok ? *change.ok : change.k);
@@ -327,7 +326,11 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
     }
     if (change.a == "insert") {
       if (auto status = forget_own_merge(connection, context, change); !status) return status;
-      if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
+      // Old values on an insert: the replay found another computer's row
+      // under the same key, which goes back as that computer left it.
+      auto status = old_values ? put_back(connection, context, change, *old_values)
+                               : delete_row(connection, context, change.t, change.k);
+      if (!status) return status;
     } else if (change.a == "update") {
       // Captured updates always hold the row before them; no old values at
       // all means the replay found the row gone (another computer deleted
