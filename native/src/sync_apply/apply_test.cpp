@@ -651,5 +651,24 @@ TEST_F(ApplySets, ATakenBackDeleteKeepsTheRowsItCascadesTo) {
             "501 30,502 -10,503 -20");
 }
 
+
+// An unsent invoice whose reference another computer's invoice took: done
+// again at every pull, it is numbered and noted once, and keeps that number
+// when it is sent.
+TEST_F(ApplySets, AnUnsentInvoiceWhoseReferenceIsTakenIsNumberedAndNotedOnce) {
+  save_here("INSERT INTO transactions (id, kind, date, reference) VALUES (1099511627900, 'invoice', '2025-03-01', "
+            "'1001')");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"invoice","date":"2025-03-02","reference":"1001"}}])")}).ok());
+  for (std::int64_t seq = 2; seq <= 3; ++seq) {
+    auto summary = apply({from_there(seq, "owner", new_payee(2199023255550 + seq, "P" + std::to_string(seq)))});
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->fitted_values, 0u);
+  }
+  EXPECT_EQ(company.text("SELECT reference FROM transactions WHERE id = 1099511627900"), "1001-2");
+  EXPECT_EQ(notes(), "reference \"1001\" was already used, so this one is \"1001-2\".");
+  EXPECT_EQ(company.text("SELECT json_extract(row_values, '$.reference') FROM sync_outbox"), "1001-2");
+}
+
 }  // namespace
 }  // namespace sync_apply

@@ -123,6 +123,23 @@ lib::Status keep_landing_values(db::Connection& connection, ApplyContext& contex
   return (*keep)->run();
 }
 
+// A value the unique rules changed when this computer's own change was done
+// again (its invoice's reference taken meanwhile by another computer's) is
+// kept in the outbox row, as the row now holds it: the next replay then
+// doesn't clash again and note the same change at every pull, and the others
+// get the reference this copy shows.
+lib::Status keep_fitted_values(db::Connection& connection, ApplyContext& context, const OutboxRow& row,
+                               const Change& change) {
+  if (context.fitted_columns.empty() || !change.v) return {};
+  Json values = *change.v;
+  for (const auto& [column, value] : context.fitted_columns) values[column] = value;
+  auto update = context.statement(connection, "UPDATE sync_outbox SET row_values = ? WHERE id = ?");
+  if (!update) return update.failure();
+  (void)(*update)->bind_text(1, values.dump());
+  (void)(*update)->bind_int64(2, row.id);
+  return (*update)->run();
+}
+
 // This computer's rows done again. Each change first keeps the values of the
 // row it lands on (above): the next undo then puts back the books as the
 // other computers' sets left them, not as they were when the change was
@@ -133,7 +150,9 @@ lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
   for (const OutboxRow* row : rows) {
     const Change change = change_of_outbox_row(*row);
     if (auto status = keep_landing_values(connection, context, *row, change); !status) return status;
+    context.fitted_columns.clear();
     if (auto status = apply_upsert_change(connection, context, std::nullopt, change); !status) return status;
+    if (auto status = keep_fitted_values(connection, context, *row, change); !status) return status;
   }
   return {};
 }
