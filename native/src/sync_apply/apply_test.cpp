@@ -7,6 +7,7 @@
 
 #include "sync/capture.hpp"
 #include "sync/write.hpp"
+#include "sync_apply/outbox.hpp"
 #include "sync_apply/unique.hpp"
 #include "testing/company_fixture.hpp"
 
@@ -518,6 +519,155 @@ TEST_F(ApplySets, ATakenBackDeleteBringsTheRowBackAsTheOthersLeftIt) {
   ASSERT_TRUE(summary.ok()) << summary.error();
   EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 7"), "Seven new@example.com");
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+
+// A line dropped here, then the whole journal deleted, its reconciled line
+// with it: the delete is taken back, and the earlier set's Keep must still
+// list the lines that set left, not the none the delete left (the other
+// computers would then take those lines away, and so would the replay here).
+TEST_F(ApplySets, AKeepListsTheLinesItsOwnSetLeftNotWhatALaterSetLeft) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES "
+               "(1, 9001, '2025-02-01', 0);"
+               "INSERT INTO transactions (id, kind, date) VALUES (50, 'journal', '2025-01-10');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount, reconciliation_id) VALUES "
+               "(501, 50, 9001, 30, 1), (502, 50, 9002, -10, NULL), (503, 50, 9003, -20, NULL);"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM splits WHERE id = 503; UPDATE splits SET amount = -30 WHERE id = 502");
+  save_here("DELETE FROM splits WHERE transaction_id = 50; DELETE FROM transactions WHERE id = 50");
+  auto summary = refuse_unsendable_sets(company.pool(), "owner", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || amount) FROM (SELECT * FROM splits ORDER BY id)"),
+            "501 30,502 -30");
+  EXPECT_EQ(company.text("SELECT action || ' ' || transaction_id FROM sync_undone"), "deleted 50");
+  auto lease = company.pool().acquire();
+  ASSERT_TRUE(lease.ok());
+  auto pending = pending_sets(lease->connection());
+  ASSERT_TRUE(pending.ok()) << pending.error();
+  ASSERT_EQ(pending->size(), 1u);
+  ASSERT_EQ(pending->front().body.keep.size(), 1u);
+  EXPECT_EQ(Json(pending->front().body.keep.front().k).dump(), "[[501],[502]]");
+}
+
+// Keep lists read back through later unsent sets: a line added, moved in
+// from another document, or re-keyed after the set is left out of its Keep,
+// and one deleted after it is listed.
+TEST_F(ApplySets, KeepListsAreReadAsEachSetLeftItsDocument) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO transactions (id, kind, date) VALUES (50, 'journal', '2025-01-10'), "
+               "(60, 'journal', '2025-01-10');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (501, 50, 9001, 10), "
+               "(502, 50, 9002, -10), (503, 50, 9001, 3), (601, 60, 9001, 5), (602, 60, 9002, -5);"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM splits WHERE id = 503");
+  save_here("INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (1099511627905, 50, 9001, 4)");
+  save_here("UPDATE splits SET transaction_id = 50 WHERE id = 601");
+  save_here("UPDATE splits SET id = 505 WHERE id = 502");
+  save_here("DELETE FROM splits WHERE id = 501");
+  auto lease = company.pool().acquire();
+  ASSERT_TRUE(lease.ok());
+  auto pending = pending_sets(lease->connection());
+  ASSERT_TRUE(pending.ok()) << pending.error();
+  std::vector<std::string> keeps;
+  for (const PendingSet& set : *pending)
+    for (const Keep& keep : set.body.keep) keeps.push_back(keep.d + " " + Json(keep.k).dump());
+  EXPECT_EQ(keeps, (std::vector<std::string>{"transactions:50 [[501],[502]]", "transactions:50 [[505],[601],[1099511627905]]"}));
+}
+
+
+// A payee changed here while another computer deleted it: done again, the
+// change makes the payee anew. At the next pull it must be gone while the
+// others' sets go in, as it is on the other computers, so a new payee of the
+// same name from elsewhere keeps its name and the change done again on top
+// is the one that gets a numbered name.
+TEST_F(ApplySets, AnUnsentChangeMadeAnewIsGoneWhileTheNextSetsGoIn) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name) VALUES (7, 'Acme');"
+               "UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET email = 'x@example.com' WHERE id = 7");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"delete"}])")}).ok());
+  EXPECT_EQ(company.text("SELECT name || ' ' || email FROM payees WHERE id = 7"), "Acme x@example.com");
+  auto summary = apply({from_there(2, "owner", new_payee(2199023255553, "ACME"))});
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || name || ' ' || COALESCE(email, '-'), ', ') FROM "
+                         "(SELECT * FROM payees ORDER BY id)"),
+            "7 Acme (2) x@example.com, 2199023255553 ACME -");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_aliases"), 0);
+}
+
+
+// Changes made here before the role became View only: taken back before a
+// push and when other computers' sets arrive, whatever they are.
+TEST_F(ApplySets, AViewOnlyPersonsOwnChangesAreTakenBack) {
+  const std::string note =
+      "A change made here was undone, because the other computers would skip it: their role is View only.";
+  save_here("INSERT INTO payees (id, name) VALUES (1099511627777, 'Mine')");
+  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "view_only", kHere).ok());
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM payees"), 0);
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+  EXPECT_EQ(notes(), note);
+  save_here("INSERT INTO transactions (id, kind, date) VALUES (1099511627900, 'journal', '2025-03-01');"
+            "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES (1099511627901, 1099511627900, "
+            "9001, 5), (1099511627902, 1099511627900, 9002, -5)");
+  auto summary = apply({from_there(1, "owner", new_payee(2199023255553, "Acme"))}, false, "view_only");
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id) FROM transactions"), "");
+  EXPECT_EQ(company.text("SELECT group_concat(name) FROM payees"), "Acme");
+  EXPECT_EQ(company.text("SELECT action || ' ' || transaction_id FROM sync_undone"), "new 1099511627900");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+
+// A closing date set here by a bookkeeper while the owner set one too: done
+// again, the insert lands on the owner's row. Taken back before the push, it
+// must leave the owner's date, not no date at all.
+TEST_F(ApplySets, AnUnsentInsertThatLandedOnAnotherComputersRowPutsItBack) {
+  save_here("INSERT INTO settings (key, value) VALUES ('closing_date', '2025-01-31')");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"settings","k":["closing_date"],"a":"insert",
+      "v":{"key":"closing_date","value":"2025-02-28"}}])")}, false, "accountant").ok());
+  EXPECT_EQ(company.text("SELECT value FROM settings WHERE key = 'closing_date'"), "2025-01-31");
+  auto summary = refuse_unsendable_sets(company.pool(), "bookkeeper", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT value FROM settings WHERE key = 'closing_date'"), "2025-02-28");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 0);
+}
+
+
+// A line deleted here, then its whole journal: both taken back (the role
+// became View only). Taking the later set back does it again and puts back
+// the rows it names, and the journal's delete cascades to the line the
+// earlier set deleted, which is back by then: that line must come back too.
+TEST_F(ApplySets, ATakenBackDeleteKeepsTheRowsItCascadesTo) {
+  company.exec("UPDATE sync_state SET applying = 1;"
+               "INSERT INTO transactions (id, kind, date) VALUES (50, 'journal', '2025-01-10');"
+               "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES "
+               "(501, 50, 9001, 30), (502, 50, 9002, -10), (503, 50, 9003, -20);"
+               "UPDATE sync_state SET applying = 0");
+  save_here("DELETE FROM splits WHERE id = 503; UPDATE splits SET amount = -30 WHERE id = 502");
+  save_here("DELETE FROM splits WHERE transaction_id = 50; DELETE FROM transactions WHERE id = 50");
+  auto summary = refuse_unsendable_sets(company.pool(), "view_only", kHere);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT group_concat(id || ' ' || amount) FROM (SELECT * FROM splits ORDER BY id)"),
+            "501 30,502 -10,503 -20");
+}
+
+
+// An unsent invoice whose reference another computer's invoice took: done
+// again at every pull, it is numbered and noted once, and keeps that number
+// when it is sent.
+TEST_F(ApplySets, AnUnsentInvoiceWhoseReferenceIsTakenIsNumberedAndNotedOnce) {
+  save_here("INSERT INTO transactions (id, kind, date, reference) VALUES (1099511627900, 'invoice', '2025-03-01', "
+            "'1001')");
+  ASSERT_TRUE(apply({from_there(1, "owner", R"([{"t":"transactions","k":[2199023255600],"a":"insert",
+      "v":{"id":2199023255600,"kind":"invoice","date":"2025-03-02","reference":"1001"}}])")}).ok());
+  for (std::int64_t seq = 2; seq <= 3; ++seq) {
+    auto summary = apply({from_there(seq, "owner", new_payee(2199023255550 + seq, "P" + std::to_string(seq)))});
+    ASSERT_TRUE(summary.ok()) << summary.error();
+    EXPECT_EQ(summary->fitted_values, 0u);
+  }
+  EXPECT_EQ(company.text("SELECT reference FROM transactions WHERE id = 1099511627900"), "1001-2");
+  EXPECT_EQ(notes(), "reference \"1001\" was already used, so this one is \"1001-2\".");
+  EXPECT_EQ(company.text("SELECT json_extract(row_values, '$.reference') FROM sync_outbox"), "1001-2");
 }
 
 }  // namespace

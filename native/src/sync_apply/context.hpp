@@ -71,6 +71,11 @@ class ApplyContext {
 
   std::uint64_t fitted = 0;
 
+  // The values the unique rules gave the change just written (column →
+  // value), so this computer's own change can keep them: cleared before
+  // each of its changes.
+  std::map<std::string, Json> fitted_columns;
+
   // The rows written so far, in order; a savepoint rolled back forgets the
   // rows written since its mark.
   void note_written(const std::string& table, Json key) { written_.push_back({table, std::move(key)}); }

@@ -1,6 +1,9 @@
 #include "sync_apply/outbox.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <map>
+#include <unordered_map>
 
 #include "sync/tables.hpp"
 #include "sync_apply/rows.hpp"
@@ -29,6 +32,61 @@ std::optional<std::int64_t> whole_id(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+// A replaced table's rows belong to a document through one column: the
+// registry's "transactions.transaction_id" and the document text
+// "transactions:42" name the column and the id it holds.
+struct DocumentColumn {
+  std::string column;
+  std::int64_t id = 0;
+};
+
+std::optional<DocumentColumn> document_column(const std::string& table, const std::string& document) {
+  const syncing::SharedTable* entry = syncing::find_shared_table(table);
+  if (!entry || !entry->doc) return std::nullopt;
+  const auto dot = entry->doc->find('.');
+  const auto colon = document.find(':');
+  if (dot == std::string::npos || colon == std::string::npos) return std::nullopt;
+  if (document.substr(0, colon) != entry->doc->substr(0, dot)) return std::nullopt;
+  const auto id = whole_id(std::string_view(document).substr(colon + 1));
+  if (!id) return std::nullopt;
+  return DocumentColumn{entry->doc->substr(dot + 1), *id};
+}
+
+bool in_document(const std::optional<Json>& values, const DocumentColumn& document) {
+  if (!values) return false;
+  auto found = values->find(document.column);
+  return found != values->end() && found->is_number_integer() && found->get<std::int64_t>() == document.id;
+}
+
+// One document's keys in a replaced table, walked back through the unsent
+// rows newest first.
+struct DocumentKeys {
+  std::string table;
+  std::string document;
+  std::optional<DocumentColumn> column;
+  std::vector<Json> keys;
+
+  // Puts the keys back as they were before `row`: a row the row left in the
+  // document goes, a row it took out (or moved away) comes back.
+  void take_back(const OutboxRow& row, const Change& change) {
+    if (row.table_name != table || !column) return;
+    if (change.a != "delete" && in_document(change.v, *column)) remove(change.k);
+    const std::optional<Json> before = row.old_values ? parse_row_values(*row.old_values) : std::nullopt;
+    const bool was_in = before ? in_document(before, *column) : change.a == "delete" && row.doc == document;
+    if (was_in) add(change.a == "update" && change.ok ? *change.ok : change.k);
+  }
+
+ private:
+  void remove(const Json& key) {
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const Json& kept) { return json_equal(kept, key); }),
+               keys.end());
+  }
+  void add(const Json& key) {
+    if (std::none_of(keys.begin(), keys.end(), [&](const Json& kept) { return json_equal(kept, key); }))
+      keys.push_back(key);
+  }
+};
 
 }  // namespace
 
@@ -68,6 +126,52 @@ Change change_of_outbox_row(const OutboxRow& row) {
   return change;
 }
 
+namespace {
+
+// Each set's Keep lists the document's rows as the set left them, not as the
+// books hold them now: a later unsent set may have changed the document
+// again (deleted it whole, say), and when that later set is taken back, or
+// skipped by the other computers, an earlier set's Keep read from the books
+// now would take away rows the earlier set left in place. So the keys read
+// now are walked back through the later rows, newest first, in one pass
+// over the outbox for all documents.
+lib::Status fill_keep_lists(db::Connection& connection, const std::vector<OutboxRow>& rows,
+                            const std::vector<std::vector<std::pair<std::string, std::string>>>& documents,
+                            std::vector<PendingSet>& sets) {
+  std::map<std::pair<std::string, std::string>, DocumentKeys> walked;
+  for (const auto& wanted : documents)
+    for (const auto& [table, document] : wanted) {
+      if (walked.contains({table, document})) continue;
+      auto keys = document_keys(connection, table, document);
+      if (!keys) return keys.failure();
+      walked.emplace(std::make_pair(table, document),
+                     DocumentKeys{table, document, document_column(table, document), std::move(*keys)});
+    }
+  if (walked.empty()) return {};
+  std::unordered_map<std::string, std::vector<DocumentKeys*>> by_table;
+  for (auto& [pair, keys] : walked) by_table[pair.first].push_back(&keys);
+  // A set's rows follow the sets before it in the outbox, so set i ends at
+  // the count of rows of sets 0 to i.
+  std::vector<std::size_t> ends;
+  std::size_t count = 0;
+  for (const PendingSet& set : sets) ends.push_back(count += set.ids.size());
+  std::size_t next_row = rows.size();  // rows from here on are taken back
+  for (std::size_t i = sets.size(); i-- > 0;) {
+    for (; next_row > ends[i]; --next_row) {
+      const OutboxRow& row = rows[next_row - 1];
+      auto found = by_table.find(row.table_name);
+      if (found == by_table.end()) continue;
+      const Change change = change_of_outbox_row(row);
+      for (DocumentKeys* keys : found->second) keys->take_back(row, change);
+    }
+    for (const auto& [table, document] : documents[i])
+      sets[i].body.keep.push_back(Keep{table, document, walked.at({table, document}).keys});
+  }
+  return {};
+}
+
+}  // namespace
+
 lib::Result<std::vector<PendingSet>> pending_sets(db::Connection& connection) {
   auto rows = read_outbox(connection);
   if (!rows) return rows.failure();
@@ -95,27 +199,15 @@ lib::Result<std::vector<PendingSet>> pending_sets(db::Connection& connection) {
       if (std::find(wanted.begin(), wanted.end(), pair) == wanted.end()) wanted.push_back(std::move(pair));
     }
   }
-  for (std::size_t i = 0; i < sets.size(); ++i)
-    for (const auto& [table, document] : documents[i]) {
-      auto keys = document_keys(connection, table, document);
-      if (!keys) return keys.failure();
-      sets[i].body.keep.push_back(Keep{table, document, std::move(*keys)});
-    }
+  if (auto status = fill_keep_lists(connection, *rows, documents, sets); !status) return status.failure();
   return sets;
 }
 
 lib::Result<std::vector<Json>> document_keys(db::Connection& connection, const std::string& table,
                                              const std::string& document) {
   std::vector<Json> keys;
-  const syncing::SharedTable* entry = syncing::find_shared_table(table);
-  if (!entry || !entry->doc) return keys;
-  const auto dot = entry->doc->find('.');
-  const auto colon = document.find(':');
-  if (dot == std::string::npos || colon == std::string::npos) return keys;
-  const std::string document_table = entry->doc->substr(0, dot), column = entry->doc->substr(dot + 1);
-  if (document.substr(0, colon) != document_table) return keys;
-  const auto id = whole_id(std::string_view(document).substr(colon + 1));
-  if (!id) return keys;
+  const auto belongs = document_column(table, document);
+  if (!belongs) return keys;
   auto key_columns = connection.prepare("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk");
   if (!key_columns) return key_columns.failure();
   (void)key_columns->bind_text(1, table);
@@ -128,9 +220,9 @@ lib::Result<std::vector<Json>> document_keys(db::Connection& connection, const s
   }
   if (names.empty()) return keys;
   auto statement = connection.prepare("SELECT json_array(" + names + ") FROM " + quote_ident(table) + " WHERE " +
-                                      quote_ident(column) + " = ?");
+                                      quote_ident(belongs->column) + " = ?");
   if (!statement) return statement.failure();
-  (void)statement->bind_int64(1, *id);
+  (void)statement->bind_int64(1, belongs->id);
   for (;;) {
     auto row = statement->step();
     if (!row) return row.failure();
@@ -234,9 +326,16 @@ lib::Status undo_own_changes(db::Connection& connection, ApplyContext& context, 
     }
     if (change.a == "insert") {
       if (auto status = forget_own_merge(connection, context, change); !status) return status;
-      if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
+      // Old values on an insert: the replay found another computer's row
+      // under the same key, which goes back as that computer left it.
+      auto status = old_values ? put_back(connection, context, change, *old_values)
+                               : delete_row(connection, context, change.t, change.k);
+      if (!status) return status;
     } else if (change.a == "update") {
-      if (change.ok && !json_equal(*change.ok, change.k))
+      // Captured updates always hold the row before them; no old values at
+      // all means the replay found the row gone (another computer deleted
+      // it) and made it again, so taking the update back removes it.
+      if ((change.ok && !json_equal(*change.ok, change.k)) || !row->old_values)
         if (auto status = delete_row(connection, context, change.t, change.k); !status) return status;
       if (old_values)
         if (auto status = put_back(connection, context, change, *old_values); !status) return status;

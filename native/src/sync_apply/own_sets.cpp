@@ -102,31 +102,57 @@ lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& con
   return fitted;
 }
 
-// This computer's rows done again. Each change to a stored row first keeps
-// that row's values, as they are now, as the outbox row's old values: the
-// next undo then puts back the books as the other computers' sets left them,
-// not as they were when the change was first made here (others may have
-// changed the row since), and a change that lands on another row through a
-// merge puts that row back exactly.
+// Keeps the values of the row a change of this computer's lands on, as they
+// are now, as its outbox row's old values. An insert under a key another
+// computer has used meanwhile (a setting, the ACH settings of one account)
+// lands on that computer's row, which the undo must then put back rather
+// than delete; an insert merged into another row is looked for under its
+// own key, where nothing is.
+lib::Status keep_landing_values(db::Connection& connection, ApplyContext& context, const OutboxRow& row,
+                                const Change& change) {
+  const Change landed = change.a == "insert" ? change : resolve_aliases(context, change);
+  const Json& key = landed.ok && !json_equal(*landed.ok, landed.k) ? *landed.ok : landed.k;
+  auto before = read_row(connection, context, landed.t, key);
+  if (!before) return before.failure();
+  const std::optional<Json> stored = row.old_values ? parse_row_values(*row.old_values) : std::nullopt;
+  if (before->has_value() == stored.has_value() && (!*before || json_equal(**before, *stored))) return {};
+  auto keep = context.statement(connection, "UPDATE sync_outbox SET old_values = ? WHERE id = ?");
+  if (!keep) return keep.failure();
+  (void)(*before ? (*keep)->bind_text(1, (*before)->dump()) : (*keep)->bind_null(1));
+  (void)(*keep)->bind_int64(2, row.id);
+  return (*keep)->run();
+}
+
+// A value the unique rules changed when this computer's own change was done
+// again (its invoice's reference taken meanwhile by another computer's) is
+// kept in the outbox row, as the row now holds it: the next replay then
+// doesn't clash again and note the same change at every pull, and the others
+// get the reference this copy shows.
+lib::Status keep_fitted_values(db::Connection& connection, ApplyContext& context, const OutboxRow& row,
+                               const Change& change) {
+  if (context.fitted_columns.empty() || !change.v) return {};
+  Json values = *change.v;
+  for (const auto& [column, value] : context.fitted_columns) values[column] = value;
+  auto update = context.statement(connection, "UPDATE sync_outbox SET row_values = ? WHERE id = ?");
+  if (!update) return update.failure();
+  (void)(*update)->bind_text(1, values.dump());
+  (void)(*update)->bind_int64(2, row.id);
+  return (*update)->run();
+}
+
+// This computer's rows done again. Each change first keeps the values of the
+// row it lands on (above): the next undo then puts back the books as the
+// other computers' sets left them, not as they were when the change was
+// first made here (others may have changed the row since), and a change
+// that lands on another row through a merge puts that row back exactly.
 lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
                            const std::vector<const OutboxRow*>& rows) {
   for (const OutboxRow* row : rows) {
     const Change change = change_of_outbox_row(*row);
-    if (change.a != "insert") {
-      const Change landed = resolve_aliases(context, change);
-      const Json& key = landed.ok && !json_equal(*landed.ok, landed.k) ? *landed.ok : landed.k;
-      auto before = read_row(connection, context, landed.t, key);
-      if (!before) return before.failure();
-      const std::optional<Json> stored = row->old_values ? parse_row_values(*row->old_values) : std::nullopt;
-      if (before->has_value() != stored.has_value() || (*before && !json_equal(**before, *stored))) {
-        auto keep = context.statement(connection, "UPDATE sync_outbox SET old_values = ? WHERE id = ?");
-        if (!keep) return keep.failure();
-        (void)(*before ? (*keep)->bind_text(1, (*before)->dump()) : (*keep)->bind_null(1));
-        (void)(*keep)->bind_int64(2, row->id);
-        if (auto status = (*keep)->run(); !status) return status;
-      }
-    }
+    if (auto status = keep_landing_values(connection, context, *row, change); !status) return status;
+    context.fitted_columns.clear();
     if (auto status = apply_upsert_change(connection, context, std::nullopt, change); !status) return status;
+    if (auto status = keep_fitted_values(connection, context, *row, change); !status) return status;
   }
   return {};
 }
@@ -191,27 +217,48 @@ lib::Status take_back(db::Connection& connection, ApplyContext& context, const P
     if (auto status = record_undone(connection, "changed", id, std::nullopt, reason); !status) return status;
   // The rows as they are now, to put back once the set was done again: the
   // audit log then shows the set made and unmade under this computer's name.
-  std::vector<std::tuple<std::string, Json, std::optional<Json>>> snapshot;
+  struct Kept {
+    std::string table;
+    Json key;
+    std::optional<Json> values;
+    bool reached;  // not the set's own row: put back only when it changed
+  };
+  std::vector<Kept> snapshot;
   std::set<std::pair<std::string, std::string>> seen;
   // Keys as the changes will land: a row merged into another here is
-  // written under that other row's key.
+  // written under that other row's key. Rows a delete of the set reaches
+  // beyond its own (a journal's lines deleted here by an earlier set taken
+  // back since, which the journal's delete cascades to) are kept too, and
+  // the rows pointing to those in turn.
   for (const OutboxRow* row : rows) {
     const Change change = resolve_aliases(context, change_of_outbox_row(*row));
-    std::vector<Json> keys{change.k};
-    if (change.ok) keys.push_back(*change.ok);
-    for (const Json& key : keys) {
-      if (!seen.insert({change.t, key.dump()}).second || !context.table(change.t)) continue;
-      auto values = read_row(connection, context, change.t, key);
+    std::vector<std::pair<std::string, Json>> keys{{change.t, change.k}};
+    if (change.ok) keys.emplace_back(change.t, *change.ok);
+    const std::size_t own_keys = keys.size();
+    for (std::size_t next = 0; next < keys.size(); ++next) {
+      const auto [table, key] = keys[next];
+      if (!seen.insert({table, key.dump()}).second || !context.table(table)) continue;
+      auto values = read_row(connection, context, table, key);
       if (!values) return values.failure();
-      snapshot.emplace_back(change.t, key, std::move(*values));
+      if (*values && change.a == "delete") {
+        auto children = rows_pointing_to(connection, context, table, key);
+        if (!children) return children.failure();
+        keys.insert(keys.end(), children->begin(), children->end());
+      }
+      snapshot.push_back(Kept{table, key, std::move(*values), next >= own_keys});
     }
   }
   if (auto status = set_replaying(connection, true); !status) return status;
   if (auto status = apply_rows(connection, context, rows); !status) return status;
   if (auto status = set_replaying(connection, false); !status) return status;
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-    const auto& [table, key, values] = *it;
-    auto status = values ? upsert_row(connection, context, table, *values) : delete_row(connection, context, table, key);
+    if (it->reached) {
+      auto now = read_row(connection, context, it->table, it->key);
+      if (!now) return now.failure();
+      if (now->has_value() == it->values.has_value() && (!*now || json_equal(**now, *it->values))) continue;
+    }
+    auto status = it->values ? upsert_row(connection, context, it->table, *it->values)
+                             : delete_row(connection, context, it->table, it->key);
     if (!status) return status;
   }
   if (auto status = drop_pushed_outbox_row(connection, set.ids); !status) return status;
@@ -228,7 +275,14 @@ lib::Result<OwnVerdict> own_refusal(db::Connection& connection, ApplyContext& co
                                     const PendingSet& set, const std::vector<const OutboxRow*>& rows,
                                     ApplySummary& summary) {
   const IncomingSet incoming = as_incoming(own, set);
-  auto refusal = reconciled_refusal(connection, context, incoming);
+  // Changes made here before the role became View only are never sent (the
+  // pass doesn't push for that role), and every other computer would skip
+  // them whole if they were: they go, so this copy ends as the others do.
+  lib::Result<std::optional<std::string>> refusal = std::optional<std::string>();
+  if (own.role == "view_only")
+    refusal = std::optional<std::string>(kViewOnlyRoleText);
+  else
+    refusal = reconciled_refusal(connection, context, incoming);
   if (!refusal) return refusal.failure();
   if (!*refusal && own.role && !may_close_books(own.role)) {
     refusal = closed_period_refusal(connection, context, incoming, own.role);

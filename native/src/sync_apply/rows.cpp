@@ -254,6 +254,39 @@ lib::Result<bool> row_exists(db::Connection& connection, ApplyContext& context, 
 
 }  // namespace
 
+lib::Result<std::vector<std::pair<std::string, Json>>> rows_pointing_to(db::Connection& connection,
+                                                                        ApplyContext& context,
+                                                                        const std::string& table, const Json& key) {
+  std::vector<std::pair<std::string, Json>> found;
+  const TableInfo* info = context.table(table);
+  if (!info || !key.is_array() || key.size() != info->key_columns.size()) return found;
+  for (const auto& child : info->referenced_by) {
+    const TableInfo* child_info = context.table(child);
+    if (!child_info || child_info->key_columns.empty()) continue;
+    std::string child_key;
+    for (const auto& column : child_info->key_columns)
+      child_key += (child_key.empty() ? "" : ", ") + quote_ident(column);
+    for (const auto& reference : child_info->foreign_keys) {
+      if (reference.parent != table) continue;
+      const auto at = std::find(info->key_columns.begin(), info->key_columns.end(), reference.parent_column);
+      if (at == info->key_columns.end()) continue;
+      auto statement = context.statement(connection, "SELECT json_array(" + child_key + ") FROM " +
+                                                         quote_ident(child) + " WHERE " +
+                                                         quote_ident(reference.column) + " = ?");
+      if (!statement) return statement.failure();
+      (void)bind_value(**statement, key[static_cast<std::size_t>(at - info->key_columns.begin())]);
+      for (;;) {
+        auto row = (*statement)->step();
+        if (!row) return row.failure();
+        if (!*row) break;
+        Json child_row_key = Json::parse((*statement)->column_text(0), nullptr, false);
+        if (!child_row_key.is_discarded()) found.emplace_back(child, std::move(child_row_key));
+      }
+    }
+  }
+  return found;
+}
+
 lib::Result<std::optional<BrokenReference>> first_broken_reference_near(db::Connection& connection,
                                                                         ApplyContext& context, std::size_t mark) {
   std::unordered_set<std::string> seen;

@@ -47,6 +47,13 @@ lib::Status upsert_row(db::Connection& connection, ApplyContext& context, const 
 lib::Result<std::optional<Json>> read_row(db::Connection& connection, ApplyContext& context,
                                           const std::string& table, const Json& key);
 
+// The keys of the shared rows whose single-column reference points to this
+// row (by index on the referencing column): what a delete of the row
+// cascades to or clears. Each as (table, key array).
+lib::Result<std::vector<std::pair<std::string, Json>>> rows_pointing_to(db::Connection& connection,
+                                                                        ApplyContext& context,
+                                                                        const std::string& table, const Json& key);
+
 struct BrokenReference {
   std::string table;
   std::int64_t row_id = 0;

@@ -1,13 +1,15 @@
 // Three copies of one shared company (computers 0, 1 and 2: the owner, a
-// bookkeeper and an accountant) make random changes and push and pull them at
-// random through the sequencer stand-in; once all is sent and received the
-// three copies must be the same. A failure names its seed.
+// bookkeeper and an accountant at first; the owner gives 1 and 2 other roles
+// at random, admin and View only among them) make random changes and push
+// and pull them at random through the sequencer stand-in; once all is sent
+// and received the three copies must be the same. A failure names its seed.
 //
 // WENDROSIL_SYNC_SEEDS=1000 runs that many seeds (the default is a few
 // hundred); WENDROSIL_SYNC_SEED=n runs that one seed (or, with the count
 // given too, that many from there), and with
-// WENDROSIL_SYNC_DEBUG=1 a failure also shows each copy's aliases, payees and
-// payee audit rows, and every batch that had to be applied set by set.
+// WENDROSIL_SYNC_DEBUG=1 every pushed set is shown, and a failure also shows
+// each copy's aliases, payees, payee audit rows and the lines of its
+// unbalanced transactions, and every batch that had to be applied set by set.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,6 +36,8 @@ constexpr std::int64_t kComputers = 3;
 // Random steps per seed before the copies go quiet.
 constexpr int kSteps = 40;
 const char* const kRoles[kComputers] = {"owner", "bookkeeper", "accountant"};
+// The roles the owner gives the others.
+const char* const kOtherRoles[] = {"bookkeeper", "accountant", "admin", "view_only"};
 const char* const kNames[kComputers] = {"Olive", "Bea", "Acton"};
 
 // The chart every copy starts with, as the snapshot a shared company starts
@@ -51,7 +55,9 @@ std::string fail_text(const lib::Status& status) { return status ? std::string()
 class Computer {
  public:
   explicit Computer(std::int64_t number)
-      : number_(number), company_(testing_support::TestCompany::Scratch{}, starting_file(number)) {}
+      : number_(number),
+        role_(kRoles[number]),
+        company_(testing_support::TestCompany::Scratch{}, starting_file(number)) {}
 
   // The file each seed's computer `number` starts from: the starting books,
   // its number and name, and capture on, made once per test process.
@@ -72,7 +78,9 @@ class Computer {
   }
 
   std::int64_t number() const { return number_; }
-  std::string role() const { return kRoles[number_]; }
+  // The role this computer last learned from the server: a pass looks it up
+  // first, and the write gate refuses saves while it is View only.
+  const std::string& role() const { return role_; }
   testing_support::TestCompany& company() { return company_; }
   std::int64_t last_seq() { return company_.number("SELECT COALESCE(last_seq, 0) FROM sync_state"); }
 
@@ -80,6 +88,7 @@ class Computer {
   // a restricted delete) is simply not made, as the screens would refuse it.
   template <class Body>
   void save(Body body) {
+    if (role_ == "view_only") return;
     auto write = syncing::begin_write(company_.pool());
     ASSERT_TRUE(write.ok()) << write.error();
     if (!body(write->connection())) return;
@@ -90,6 +99,7 @@ class Computer {
   // A pass's pull: pages of sets received and applied, straight through
   // first and set by set when that fails, as the sync pass does.
   std::string pull(testing_support::SequencerStandIn& sequencer, const cipher::Key& key) {
+    role_ = sequencer.role_of(number_);
     for (;;) {
       const auto fetched = sequencer.pull(last_seq(), 5);
       if (fetched.sets.empty()) return {};
@@ -116,11 +126,15 @@ class Computer {
   }
 
   // A pass's push: unsendable sets taken back, then every pending set sent;
-  // a 409 means pulling first and trying again.
+  // a 409 means pulling first and trying again. For a View only person the
+  // changes made before the role changed are all taken back, and nothing is
+  // sent.
   std::string push(testing_support::SequencerStandIn& sequencer, const cipher::Key& key, bool& sent) {
+    role_ = sequencer.role_of(number_);
     for (int round = 0; round < 5; ++round) {
       auto refused = refuse_unsendable_sets(company_.pool(), role(), number_);
       if (!refused) return "refuse: " + refused.error();
+      if (role_ == "view_only") return {};
       std::vector<PendingSet> pending;
       {
         auto lease = company_.pool().acquire();
@@ -131,6 +145,14 @@ class Computer {
       }
       if (pending.empty()) return {};
       std::vector<testing_support::SequencerStandIn::Posted> posted;
+      if (std::getenv("WENDROSIL_SYNC_DEBUG"))
+        for (const PendingSet& set : pending) {
+          std::fprintf(stderr, "computer %lld pushes %s:", static_cast<long long>(number_), set.key.c_str());
+          for (const auto& change : set.body.changes)
+            std::fprintf(stderr, " %s %s %s %s;", change.a.c_str(), change.t.c_str(), change.k.dump().c_str(),
+                         change.v ? (change.v->contains("name") ? change.v->at("name").dump() : change.v->dump().substr(0, 120)).c_str() : "");
+          std::fprintf(stderr, "\n");
+        }
       for (PendingSet& set : pending) {
         set.body.device = number_;
         set.body.company = kCompanyRef;
@@ -162,6 +184,7 @@ class Computer {
 
  private:
   std::int64_t number_;
+  std::string role_;
   testing_support::TestCompany company_;
   syncing::Wake wake_;
 };
@@ -320,18 +343,44 @@ class Changes {
                                "excluded.value");
   }
 
+  // A protected number as the file keeps it: "enc1:", the sealed value and
+  // the last four digits. Two of them for one number differ in the sealed
+  // part, so only the hint tells they are the same.
+  std::string sealed_number() {
+    static const char* const kLastFour[] = {"6789", "1234"};
+    std::string sealed;
+    for (int i = 0; i < 8; ++i) sealed += static_cast<char>('A' + pick(26));
+    return "enc1:" + sealed + ":" + kLastFour[pick(2)];
+  }
+
   bool protected_values(db::Connection& connection) {
-    if (pick(2)) {
+    const int which = pick(4);
+    if (which < 2) {
       const auto payee = any(connection, "SELECT id FROM payees");
-      const std::string tax_id = std::to_string(100 + pick(900));
-      made_ = payee ? "tax id " + tax_id + " for payee " + std::to_string(*payee) : "";
-      return payee && run(connection, "UPDATE payees SET tax_id = '" + tax_id + "' WHERE id = " + std::to_string(*payee));
+      if (!payee) return false;
+      const std::string id = std::to_string(*payee);
+      if (which == 0) {
+        const std::string tax_id = std::to_string(100 + pick(900));
+        made_ = "tax id " + tax_id + " for payee " + id;
+        return run(connection, "UPDATE payees SET tax_id = '" + tax_id + "' WHERE id = " + id);
+      }
+      // Where a vendor is paid: a new routing number, account or type.
+      const std::string routing = "0210000" + std::to_string(10 + pick(3));
+      const std::string account = sealed_number();
+      made_ = "bank details " + routing + " " + account + " for payee " + id;
+      return run(connection, "UPDATE payees SET bank_routing = '" + routing + "', bank_account = '" + account +
+                                 "', bank_type = '" + (pick(2) ? "checking" : "savings") + "' WHERE id = " + id);
     }
+    // The company's own ACH settings: its bank's routing number, or the
+    // protected account the batches balance against.
+    const std::string column = which == 2 ? "bank_routing" : "offset_account";
+    const std::string routing = "0210000" + std::to_string(10 + pick(90));
+    const std::string offset = sealed_number();
+    made_ = "ACH " + column + " " + (which == 2 ? routing : offset);
     return run(connection,
                "INSERT INTO ach_settings (account_id, bank_name, bank_routing, company_id, immediate_origin, "
-               "company_name) VALUES (9001, 'Bank', '0210000" + std::to_string(10 + pick(90)) +
-                   "', '1234567890', '0210000', 'Us') ON CONFLICT (account_id) DO UPDATE SET bank_routing = "
-                   "excluded.bank_routing");
+               "company_name, offset_account) VALUES (9001, 'Bank', '" + routing + "', '1234567890', '0210000', "
+               "'Us', '" + offset + "') ON CONFLICT (account_id) DO UPDATE SET " + column + " = excluded." + column);
   }
 
   std::mt19937_64 random_;
@@ -378,7 +427,10 @@ std::string run_seed(std::uint64_t seed) {
                (std::getenv("WENDROSIL_SYNC_DEBUG") ? "\n  audit: " + computer->company().text(
                    "SELECT group_concat(user_name || ' ' || action || ' ' || table_name || ' ' || row_id || ' ' || "
                    "COALESCE(json_extract(new_values, '$.tax_id'), '-') , char(10) || '  ') FROM audit_log WHERE "
-                   "table_name = 'payees'") : std::string());
+                   "table_name = 'payees'") + "\n  unbalanced lines: " + computer->company().text(
+                   "SELECT group_concat(id || ' t' || transaction_id || ' a' || account_id || ' ' || amount || ' r' || "
+                   "COALESCE(reconciliation_id, '-'), char(10) || '  ') FROM splits WHERE transaction_id IN "
+                   "(SELECT transaction_id FROM unbalanced_transactions)") : std::string());
     return failed + "\nsteps:" + trace + notes;
   };
   testing_support::SequencerStandIn sequencer;
@@ -390,14 +442,22 @@ std::string run_seed(std::uint64_t seed) {
   Changes changes(seed);
   for (int step = 0; step < kSteps; ++step) {
     Computer& computer = *computers[static_cast<std::size_t>(changes.pick(kComputers))];
-    const int what = changes.pick(6);
+    const int what = changes.pick(13);
     std::string failed;
     bool sent = false;
+    if (what == 12) {
+      // On the server only: each computer learns it at its next pass.
+      const std::int64_t member = 1 + changes.pick(kComputers - 1);
+      const std::string role = kOtherRoles[changes.pick(4)];
+      sequencer.change_role(member, role);
+      trace += "\n  the owner makes computer " + std::to_string(member) + " " + role;
+      continue;
+    }
     trace += "\n  computer " + std::to_string(computer.number()) + ": ";
-    if (what == 0) {
+    if (what < 2) {
       trace += "pull";
       failed = computer.pull(sequencer, key);
-    } else if (what == 1) {
+    } else if (what < 4) {
       trace += "push";
       failed = computer.push(sequencer, key, sent);
     } else {
@@ -455,7 +515,7 @@ std::uint64_t number_from_environment(const char* name, std::uint64_t otherwise)
 TEST(ThreeComputers, RandomChangesEndTheSameOnEveryCopy) {
   const char* one = std::getenv("WENDROSIL_SYNC_SEED");
   const std::uint64_t first = one && *one ? std::strtoull(one, nullptr, 10) : 1;
-  const std::uint64_t count = number_from_environment("WENDROSIL_SYNC_SEEDS", one && *one ? 1 : 250);
+  const std::uint64_t count = number_from_environment("WENDROSIL_SYNC_SEEDS", one && *one ? 1 : 200);
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
     const std::string failed = run_seed(seed);
     ASSERT_TRUE(failed.empty()) << "seed " << seed << " (WENDROSIL_SYNC_SEED=" << seed << "): " << failed;

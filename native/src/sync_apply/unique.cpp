@@ -161,6 +161,7 @@ lib::Result<ClashOutcome> fit_unique_clash(db::Connection& connection, ApplyCont
   const std::string base = attempt >= 3 ? suffix_base(before) : before;
   const std::string after = numbered(*column, base, attempt);
   (*change.v)[*column] = after;
+  context.fitted_columns[*column] = after;
   ++context.fitted;
   std::optional<std::int64_t> row_id;
   if (auto id = change.v->find("id"); id != change.v->end() && id->is_number_integer())

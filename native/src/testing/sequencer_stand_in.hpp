@@ -31,6 +31,15 @@ class SequencerStandIn {
   };
 
   void add_member(std::int64_t device, Member member) { members_[device] = std::move(member); }
+  // The owner gives a member another role; sets already stored keep the
+  // role their poster had when they came in.
+  void change_role(std::int64_t device, std::string role) { members_[device].role = std::move(role); }
+  // What a pass learns first: the role the server holds for this computer's
+  // person now (empty when it isn't a member).
+  std::string role_of(std::int64_t device) const {
+    const auto member = members_.find(device);
+    return member == members_.end() ? std::string() : member->second.role;
+  }
 
   PushAnswer push(std::int64_t device, std::int64_t after, const std::vector<Posted>& sets);
   sync_apply::Fetched pull(std::int64_t after, std::size_t page_size) const;
