@@ -93,7 +93,7 @@ sanitized_suites() {
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   rm -rf "$sanitize_build/test-reports"
   seed_test_costs "$sanitize_build" sanitizer
-  # The three-computer sync test runs 250 random seeds in the plain build;
+  # The three-computer sync test runs 200 random seeds in the plain build;
   # under the sanitizers, where each seed costs several times as much, 25.
   timed sanitizer env WENDROSIL_SYNC_SEEDS=25 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
