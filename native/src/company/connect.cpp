@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
@@ -47,6 +48,8 @@ struct FileStart {
   unsigned char first[32] = {};
 };
 
+constexpr std::size_t kWholeReadBlock = 1u << 20;
+
 FileStart read_file_start(int fd) {
   FileStart start;
   struct stat info {};
@@ -58,10 +61,13 @@ FileStart read_file_start(int fd) {
     if (n <= 0) return start;
     got_first += static_cast<std::size_t>(n);
   }
+  // Large reads: in small ones the system calls, not the disk, take the time
+  // on big books (a quarter of a million of them for 2 GB at 8 KiB).
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::uint64_t rest = 0;
-  char buffer[8192];
+  std::vector<char> buffer(kWholeReadBlock);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       rest = 0;  // a read error ends the count at 32
