@@ -190,7 +190,7 @@ lib::Result<fs::path> finish_daily_backup(DailySnapshot snapshot, const fs::path
   }
   // The copy is the company as it stood at the open: the backup is made from
   // it, and it judges which older backups are this company's when pruning.
-  auto made = make_backup(*pool, company_path, folder, backup_kind::daily);
+  auto made = make_backup_of_copy(*pool, company_path, copy, folder, backup_kind::daily);
   pool->close();
   remove_copy();
   return made;

@@ -163,6 +163,25 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
   }
 }
 
+// The backup is made from the copy taken at the open: a protected file's
+// backup carries the copy's header even when the file has gone meanwhile.
+TEST(DailyBackup, AProtectedCompanyMovedAwayBeforeCompactingStillGetsABackupThatOpens) {
+  TestApp app;
+  const fs::path file = books_due_for_backup(app, true);
+  const fs::path folder = app.data_folder() / "backups" / "Acme";
+  {
+    BackupHold hold(DailyBackupStep::compacting);
+    ASSERT_TRUE(open_company(*app, file, false));
+    ASSERT_TRUE(hold.wait_reached());
+    fs::rename(file, file.parent_path() / "Moved.wendrosil");
+  }
+  app->daily_backups.wait_all();
+  const auto backups = list_backup_files(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(cipher::read_company_header(backups[0].location).has_header());
+  EXPECT_EQ(payees_named(backups[0].location, "Before the open"), 1);
+}
+
 TEST(DailyBackup, AFailureIsRecordedWithTheBackupsTextAndTheCompanyStaysOpen) {
   TestApp app;
   const fs::path file = books_due_for_backup(app, false);
