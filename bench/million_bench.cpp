@@ -1,6 +1,8 @@
 // Figures for a company of ten years and a million transactions, printed side
 // by side with their baselines:
-//   - opening it, beside reading the file once plus a bare SQLCipher open;
+//   - opening it warm, beside a warm read of the file plus a bare SQLCipher
+//     open; the first open of the day the same way, and its daily backup,
+//     made after the open answered, beside a bare VACUUM INTO of the file;
 //   - the median save_transaction of 200, beside a bare insert of the same
 //     rows into the same file;
 //   - the trial balance over every line (bare SQL);
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "company/backups.hpp"
+#include "company/daily_backup.hpp"
 #include "company/migrations.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
@@ -279,6 +283,19 @@ double bare_open(const fs::path& path) {
   return ms_since(start);
 }
 
+// A compacted copy of the file, as the backup makes one, on a bare connection.
+double bare_vacuum_into(const fs::path& path, const fs::path& target) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "bare vacuum");
+  const auto start = Clock::now();
+  const std::string sql = "VACUUM INTO '" + target.string() + "'";
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  const double took = ms_since(start);
+  sqlite3_close(db);
+  fs::remove(target);
+  return took;
+}
+
 json journal(int i) {
   const std::int64_t amount = 1000 + i;
   return {{"kind", "expense"},
@@ -399,20 +416,48 @@ int main(int argc, char** argv) {
   fs::copy_file(cached, path);
   const auto size = fs::file_size(path);
 
-  const double read_ms = read_file_once(path);
-  const double bare_open_ms = bare_open(path);
-  double first_open_ms = 0, open_ms = 0, save_ms = 0;
+  // Warm figures: the file is read once before anything is timed, and each
+  // figure is the median of five.
+  read_file_once(path);
+  std::vector<double> reads, bare_opens;
+  for (int i = 0; i < 5; ++i) {
+    reads.push_back(read_file_once(path));
+    bare_opens.push_back(bare_open(path));
+  }
+  const double read_ms = median(reads), bare_open_ms = median(bare_opens);
+  const double vacuum_ms = bare_vacuum_into(path, home / "bare-vacuum.sqlite");
+  double first_open_ms = 0, backup_ms = 0, save_during_backup_ms = 0, open_ms = 0, save_ms = 0;
   {
     lib::App app(lib::build_config());
+    // The first open of the day: no backup of these books in this home (a run
+    // that just built them leaves the new empty company's daily backup in the
+    // same folder, which would count as today's).
+    const auto folder = company::backups_folder(app, path);
+    check(folder.ok(), "no backups folder");
+    fs::remove_all(*folder);
     auto start = Clock::now();
     auto opened = call(app, "open_company_file", {{"path", path.string()}});
     first_open_ms = ms_since(start);
     check(opened.ok, opened.value.dump());
+    const auto saving = Clock::now();
+    check(call(app, "save_transaction", {{"id", nullptr}, {"txn", journal(-1)}}).ok, "the save during the backup failed");
+    save_during_backup_ms = ms_since(saving);
+    app.daily_backups.wait_all();
+    backup_ms = ms_since(start);
+    const auto state = app.daily_backups.state_of(path.string());
+    check(state && state->made && fs::exists(*state->made),
+          "the first open made no daily backup: " + (state ? company::daily_backup_json(*state).dump() : "none"));
     company::close_current_company(app);
-    start = Clock::now();
-    opened = call(app, "open_company_file", {{"path", path.string()}});
-    open_ms = ms_since(start);
-    check(opened.ok, opened.value.dump());
+    std::vector<double> opens;
+    for (int i = 0; i < 5; ++i) {
+      start = Clock::now();
+      opened = call(app, "open_company_file", {{"path", path.string()}});
+      opens.push_back(ms_since(start));
+      check(opened.ok, opened.value.dump());
+      check(!app.daily_backups.running(path.string()), "a second daily backup started");
+      if (i < 4) company::close_current_company(app);
+    }
+    open_ms = median(opens);
     save_ms = save_median(app, 200);
     company::close_current_company(app);
   }
@@ -423,14 +468,20 @@ int main(int argc, char** argv) {
   const Memory main_bank = serve_memory(program, home, kFirstAccount);
   const Memory typical = serve_memory(program, home, kFirstAccount + kBanks + kIncome + 10);
 
-  const double open_target = 2 * (read_ms + bare_open_ms);
+  const double open_floor = read_ms + bare_open_ms;
   auto verdict = [](bool met) { return met ? "meets" : "MISSES"; };
   std::printf("Company of %d transactions, %.0f MB\n", transactions, size / 1e6);
-  std::printf("  open_company_file (the daily backup already made):   %9.1f ms  %s 2x of %.1f ms\n", open_ms,
-              verdict(open_ms <= open_target), read_ms + bare_open_ms);
-  std::printf("    reading the file once:                             %9.1f ms\n", read_ms);
+  std::printf("  open_company_file, warm (median of 5):               %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n", open_ms,
+              open_ms / open_floor, open_floor, verdict(open_ms <= 1.5 * open_floor));
+  std::printf("    reading the file once, warm:                       %9.1f ms\n", read_ms);
   std::printf("    bare SQLCipher open:                               %9.1f ms\n", bare_open_ms);
-  std::printf("  the first open of the day, with its daily backup:     %9.1f ms\n", first_open_ms);
+  std::printf("  the first open of the day, answered:                 %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n",
+              first_open_ms, first_open_ms / open_floor, open_floor, verdict(first_open_ms <= 1.5 * open_floor));
+  std::printf("    its daily backup, done after (from the open):      %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n", backup_ms,
+              backup_ms / vacuum_ms, vacuum_ms, verdict(backup_ms <= 1.5 * vacuum_ms));
+  std::printf("    bare VACUUM INTO of the file:                      %9.1f ms\n", vacuum_ms);
+  std::printf("    a save right after the open, during the backup:    %9.1f ms  (%.2f ms once it is done)\n",
+              save_during_backup_ms, save_ms);
   std::printf("  save_transaction of a 3-line expense, median of 200:  %9.2f ms  %s 5x of %.2f ms\n", save_ms,
               verdict(save_ms <= 5 * bare_ms), bare_ms);
   std::printf("    bare insert of the same rows, median:              %9.2f ms\n", bare_ms);

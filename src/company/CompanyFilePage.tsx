@@ -5,7 +5,7 @@ import { openDialog, saveDialog } from '../shell';
 import { SharingPanel } from '../sync';
 import { guardNavigation, PageStatus, PinButton, SplitButton, Toast, useQuery } from '../ui';
 import { BackupDialog } from './BackupDialog';
-import { backupNow, listBackups, moveCompanyFile, saveCompanyCopy, type BackupFile } from './commands';
+import { backupNow, listBackups, moveCompanyFile, saveCompanyCopy, type BackupFile, type DailyBackupState } from './commands';
 import { createCompanyFile } from './createCompany';
 import { NewCompanyDialog } from './NewCompanyDialog';
 import {
@@ -19,6 +19,7 @@ import {
   sizeText,
 } from './fileNames';
 import { useBusyAction } from './useBusyAction';
+import { useDailyBackup } from './useDailyBackup';
 import './company.css';
 
 function onePath(answer: string | string[] | null): string | null {
@@ -38,6 +39,7 @@ export function CompanyFilePage() {
   const [creating, setCreating] = useState(false);
   const [backupShown, setBackupShown] = useState<string | null>(null);
   const file = state.data?.file;
+  const daily = useDailyBackup(file?.path, () => setRefresh((n) => n + 1));
 
   const openCompany = () =>
     run(async () => {
@@ -130,7 +132,16 @@ export function CompanyFilePage() {
         </section>
       )}
       {file && !file.backup_path && <SharingPanel name={file.name} readOnly={file.read_only} />}
-      {state.data && <BackupsPanel backups={state.data.backups} busy={busy} onOpenFile={openBackupFile} onBackUp={backUp} onRestore={setBackupShown} />}
+      {state.data && (
+        <BackupsPanel
+          backups={state.data.backups}
+          daily={daily}
+          busy={busy}
+          onOpenFile={openBackupFile}
+          onBackUp={backUp}
+          onRestore={setBackupShown}
+        />
+      )}
       {creating && <NewCompanyDialog onClose={() => setCreating(false)} onCreate={create} />}
       {backupShown && <BackupDialog path={backupShown} onClose={() => setBackupShown(null)} />}
     </div>
@@ -139,13 +150,14 @@ export function CompanyFilePage() {
 
 interface BackupsPanelProps {
   backups: BackupFile[];
+  daily: DailyBackupState | null;
   busy: boolean;
   onOpenFile: () => void;
   onBackUp: () => void;
   onRestore: (path: string) => void;
 }
 
-function BackupsPanel({ backups, busy, onOpenFile, onBackUp, onRestore }: BackupsPanelProps) {
+function BackupsPanel({ backups, daily, busy, onOpenFile, onBackUp, onRestore }: BackupsPanelProps) {
   return (
     <section className="panel backups-panel">
       <div className="panel-head">
@@ -160,6 +172,16 @@ function BackupsPanel({ backups, busy, onOpenFile, onBackUp, onRestore }: Backup
         </div>
       </div>
       <p className="muted">Wendrosil backs up automatically once a day and before every upgrade, keeping the latest 30.</p>
+      {daily?.running && (
+        <p className="daily-backup-line" role="status">
+          Making today's backup… You can go on working meanwhile.
+        </p>
+      )}
+      {daily?.failure && (
+        <div className="notice notice-error" role="alert">
+          Today's backup wasn't made: {daily.failure}
+        </div>
+      )}
       {backups.length === 0 ? (
         <p className="empty-line">No backups yet.</p>
       ) : (

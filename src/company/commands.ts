@@ -28,7 +28,15 @@ export interface BackupSummary {
   current_company: string | null;
 }
 
+// The open company's daily backup, made in the background after the open.
+export interface DailyBackupState {
+  running: boolean;
+  made: string | null;
+  failure: string | null;
+}
+
 export const listBackups = () => invoke<BackupFile[]>('list_backups');
+export const dailyBackupState = () => invoke<DailyBackupState | null>('daily_backup_state');
 export const backupNow = () => invoke<string>('backup_now');
 export const inspectBackup = (path: string) => invoke<BackupSummary>('inspect_backup', { path });
 export const restoreBackup = (backupPath: string) => invoke<CompanyInfo>('restore_backup', { backupPath });

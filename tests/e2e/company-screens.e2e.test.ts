@@ -1,4 +1,4 @@
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
@@ -229,5 +229,60 @@ describe('a new company made by a program started from another folder', () => {
     } finally {
       rmSync(elsewhere, { recursive: true, force: true });
     }
+  });
+});
+
+// The launch's daily backup runs after the company has opened: the page says
+// so while it runs and lists the backup once it is made.
+describe('the daily backup made after the launch', () => {
+  let app: RunningApp;
+  let browser: Browser;
+  let page: Page;
+  const hold = join(mkdtempSync(join(tmpdir(), 'wendrosil-hold-')), 'hold');
+
+  beforeAll(async () => {
+    writeFileSync(hold, 'held');
+    process.env.WENDROSIL_TEST_HOLD_DAILY_BACKUP = hold;
+    try {
+      app = await startApp();
+    } finally {
+      delete process.env.WENDROSIL_TEST_HOLD_DAILY_BACKUP;
+    }
+    browser = await launchBrowser(app.home);
+    page = await openPage(browser, app);
+    await page.waitForSelector('html[data-booted="1"]');
+    await page.getByLabel('I agree to the Terms of Service and Privacy Policy').check();
+    await page.getByRole('button', { name: 'Continue without an account' }).click();
+    await page.getByRole('button', { name: 'Just look around' }).click();
+    await page.locator('dialog.welcome-dialog[open]').waitFor({ state: 'detached' }).catch(() => undefined);
+  }, 60_000);
+  afterAll(async () => {
+    rmSync(dirname(hold), { recursive: true, force: true });
+    await browser?.close();
+    await app?.stop();
+  });
+
+  test('shows the backup in progress while saves go on, then lists it', async () => {
+    await page.locator('button[title="Switch company or open settings"]').click();
+    await page.getByRole('menuitem', { name: 'Backups and company file…' }).click();
+    await page.getByRole('heading', { name: 'Company file & backups' }).waitFor();
+    const line = page.getByRole('status').filter({ hasText: "Making today's backup" });
+    await line.waitFor();
+    await expect(page.locator('.backups-table tbody tr').count()).resolves.toBe(0);
+    // A change goes through while the backup is still being made.
+    const { body: company } = await app.call('current_company');
+    const saved = await app.call('plugin:sql|execute', {
+      db: (company as { url: string }).url,
+      query: "INSERT INTO payees (name) VALUES ('During the backup')",
+      values: [],
+    });
+    expect(saved.status).toBe(200);
+    await saveScreenshot(page, 'company-file-page-daily-backup-running');
+
+    rmSync(hold);
+    await line.waitFor({ state: 'detached' });
+    await expect.poll(() => page.locator('.backups-table tbody tr').count()).toBe(1);
+    await expect(page.locator('.backups-table tbody tr').first().textContent()).resolves.toContain('Daily');
+    await saveScreenshot(page, 'company-file-page-daily-backup-made');
   });
 });

@@ -16,8 +16,11 @@
 // locked), holds every row it held, and nothing of the conversion is left.
 // Ends with the counts: kills, writes acknowledged, writes found, faults.
 //
+// Between the two, it kills the program while the daily backup made after its
+// launch runs in the background, and checks the same after each restart.
+//
 //   wendrosil_crash_driver --program build/wendrosil [--kills N]
-//                          [--encryption-kills N] [--seed S]
+//                          [--daily-backup-kills N] [--encryption-kills N] [--seed S]
 #include <signal.h>
 
 #include <atomic>
@@ -174,6 +177,38 @@ class Driver {
     }
     server_.kill();
     print_refusals(std::cout);
+    print_counts(std::cout);
+    return faults_ == 0 ? 0 : 1;
+  }
+
+  // Kills the program while the daily backup that its launch starts runs in
+  // the background, after the open has answered: each time the backups are
+  // made to look two days old first, so the launch makes a new one.
+  int run_daily_backup(int kills) {
+    std::optional<double> typical;
+    for (int kill = 0; kill <= kills; ++kill) {
+      server_.kill();
+      age_backups();
+      const auto started = Clock::now();
+      if (!server_.start()) return fail_to_start();
+      if (!typical) {
+        while (!fresh_daily_backup() && Clock::now() - started < std::chrono::seconds(60))
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        typical = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (!fresh_daily_backup()) fault("the launch made no daily backup");
+        continue;
+      }
+      const auto delay = std::chrono::microseconds(
+          static_cast<std::int64_t>(std::uniform_real_distribution<double>(0, *typical * 1200)(random_)));
+      std::this_thread::sleep_for(delay);
+      cut_off_ = "the daily backup";
+      server_.kill();
+      ++kills_;
+      if (!server_.start()) return fail_to_start();
+      check_after_restart();
+    }
+    std::cout << "daily backup: " << kills << " kills over a backup of " << static_cast<int>(*typical) << " ms"
+              << std::endl;
     print_counts(std::cout);
     return faults_ == 0 ? 0 : 1;
   }
@@ -655,12 +690,32 @@ class Driver {
     expected_ = found;
   }
 
-  void check_backup_names() {
+  template <typename Visit>
+  void each_backup(Visit visit) {
     for (auto it = fs::recursive_directory_iterator(home_); it != fs::recursive_directory_iterator(); ++it) {
       if (it->is_directory() && it->path().filename() == ".cache") it.disable_recursion_pending();
-      if (!it->is_regular_file() || !company::is_backup_name(it->path().filename().string())) continue;
-      if (!company::compare_backup(it->path(), std::nullopt)) fault("a file named like a backup doesn't open: " + it->path().string());
+      if (it->is_regular_file() && company::is_backup_name(it->path().filename().string())) visit(it->path());
     }
+  }
+
+  void age_backups() {
+    const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    each_backup([&](const fs::path& file) { fs::last_write_time(file, two_days_ago); });
+  }
+
+  bool fresh_daily_backup() {
+    bool found = false;
+    const auto recent = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    each_backup([&](const fs::path& file) {
+      found = found || (file.filename().string().ends_with(" daily.wendbackup") && fs::last_write_time(file) > recent);
+    });
+    return found;
+  }
+
+  void check_backup_names() {
+    each_backup([&](const fs::path& file) {
+      if (!company::compare_backup(file, std::nullopt)) fault("a file named like a backup doesn't open: " + file.string());
+    });
   }
 
   void print_refusals(std::ostream& out) const {
@@ -697,19 +752,23 @@ int main(int argc, char** argv) {
   fs::path program;
   int kills = 50;
   int encryption_kills = 20;
+  int daily_backup_kills = 10;
   unsigned seed = std::random_device{}();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--program") program = argv[i + 1];
     else if (flag == "--kills") kills = std::stoi(argv[i + 1]);
     else if (flag == "--encryption-kills") encryption_kills = std::stoi(argv[i + 1]);
+    else if (flag == "--daily-backup-kills") daily_backup_kills = std::stoi(argv[i + 1]);
     else if (flag == "--seed") seed = static_cast<unsigned>(std::stoul(argv[i + 1]));
   }
   if (program.empty()) {
-    std::cerr << "usage: wendrosil_crash_driver --program PATH [--kills N] [--encryption-kills N] [--seed S]\n";
+    std::cerr << "usage: wendrosil_crash_driver --program PATH [--kills N] [--daily-backup-kills N] "
+                 "[--encryption-kills N] [--seed S]\n";
     return 2;
   }
-  std::cout << "crash driver: " << kills << " kills, " << encryption_kills << " during encryption, seed " << seed
+  std::cout << "crash driver: " << kills << " kills, " << daily_backup_kills << " during the daily backup, "
+            << encryption_kills << " during encryption, seed " << seed
             << std::endl;
   // The program protects the books: their key stays in its memory, never in
   // the keyring of the session the driver was started from.
@@ -717,7 +776,9 @@ int main(int argc, char** argv) {
   testing_support::TempHome home;
   Driver driver(fs::absolute(program), home.root(), seed);
   const int writes = driver.run(kills);
-  if (writes == 2 || encryption_kills <= 0) return writes;
+  if (writes == 2) return writes;
+  const int daily = daily_backup_kills > 0 ? driver.run_daily_backup(daily_backup_kills) : 0;
+  if (daily == 2 || encryption_kills <= 0) return writes != 0 ? writes : daily;
   const int encryption = driver.run_encryption(encryption_kills);
-  return writes != 0 ? writes : encryption;
+  return writes != 0 ? writes : daily != 0 ? daily : encryption;
 }

@@ -102,6 +102,15 @@ lib::Result<std::filesystem::path> make_backup(const db::Pool& pool,
                                                const std::filesystem::path& folder,
                                                const std::string& kind);
 
+// The same, with `pool` open on `pool_file`, a copy of the company file taken
+// earlier: the copy's header goes into the backup, whatever has become of the
+// company file meanwhile (moved, converted), and the name is the company's.
+lib::Result<std::filesystem::path> make_backup_of_copy(const db::Pool& pool,
+                                                       const std::filesystem::path& company_path,
+                                                       const std::filesystem::path& pool_file,
+                                                       const std::filesystem::path& folder,
+                                                       const std::string& kind);
+
 // The backups in `folder` that belong to the company of `company` (see
 // is_backup_of), newest first. Company files of the same name share one
 // folder, so the folder may hold another company's backups too.

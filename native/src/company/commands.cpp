@@ -93,4 +93,11 @@ lib::Result<json> current_company(lib::App& app, const lib::Args&) {
   return company_info(*current);
 }
 
+lib::Result<json> daily_backup_state(lib::App& app, const lib::Args&) {
+  auto current = app.current_company.get();
+  if (!current) return json(nullptr);
+  auto state = app.daily_backups.state_of(current->path);
+  return state ? daily_backup_json(*state) : json(nullptr);
+}
+
 }  // namespace company

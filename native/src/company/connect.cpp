@@ -1,12 +1,15 @@
 #include "company/connect.hpp"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
@@ -47,6 +50,44 @@ struct FileStart {
   unsigned char first[32] = {};
 };
 
+constexpr std::size_t kWholeReadBlock = 1u << 20;
+
+// The bytes from the file's offset to its end, counted, or none after a read
+// error. They are read into memory as any read does (so a cloud folder's
+// placeholder is fetched), but sent on to /dev/null inside the kernel: copying
+// 2 GB out to the program was most of the time an open of big books took.
+std::optional<std::uint64_t> read_to_end(int fd) {
+  std::uint64_t rest = 0;
+  if (const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC); sink >= 0) {
+    std::optional<std::uint64_t> sent;
+    bool unsupported = false;
+    for (;;) {
+      const ssize_t n = ::sendfile(sink, fd, nullptr, std::size_t{1} << 30);
+      if (n < 0 && errno == EINTR) continue;
+      unsupported = n < 0 && rest == 0 && (errno == EINVAL || errno == ENOSYS);
+      if (n < 0) break;
+      if (n == 0) {
+        sent = rest;
+        break;
+      }
+      rest += static_cast<std::uint64_t>(n);
+    }
+    ::close(sink);
+    if (!unsupported) return sent;  // none after a read error
+  }
+  // Large reads: in small ones the system calls, not the disk, take the time
+  // on big books (a quarter of a million of them for 2 GB at 8 KiB).
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::vector<char> buffer(kWholeReadBlock);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return rest;
+    rest += static_cast<std::uint64_t>(n);
+  }
+}
+
 FileStart read_file_start(int fd) {
   FileStart start;
   struct stat info {};
@@ -58,18 +99,8 @@ FileStart read_file_start(int fd) {
     if (n <= 0) return start;
     got_first += static_cast<std::size_t>(n);
   }
-  std::uint64_t rest = 0;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      rest = 0;  // a read error ends the count at 32
-      break;
-    }
-    if (n == 0) break;
-    rest += static_cast<std::uint64_t>(n);
-  }
+  // A read error ends the count at 32.
+  const std::uint64_t rest = read_to_end(fd).value_or(0);
   start.complete = 32 + rest >= size;
   return start;
 }

@@ -105,6 +105,9 @@ lib::Result<json> encrypt_company_file(lib::App& app, const lib::Args&) {
   if (!record) return record.failure();
   if (auto allowed = may_encrypt(*record); !allowed) return allowed.failure();
   const fs::path path = record->path;
+  // A daily backup still being made in the background would land plain after
+  // the plain backups were converted: let it finish first.
+  app.daily_backups.wait_all();
   if (has_header(path)) {
     encrypt_remaining_backups(app, *record);
     return company_info(*record);

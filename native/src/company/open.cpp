@@ -10,6 +10,7 @@
 #include "account/account_config.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
+#include "company/daily_backup.hpp"
 #include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/sql_target.hpp"
@@ -124,9 +125,9 @@ lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, c
   if (auto remembered = remember_recent(app, {path.string(), current.name, capture.account, capture.shared});
       !remembered)
     report_non_fatal("Couldn't remember the recent company", remembered.error());
-  if (daily_backup_due(*folder, *record.pool))
-    if (auto backup = make_backup(*record.pool, path, *folder, backup_kind::daily); !backup)
-      report_non_fatal("Couldn't make the daily backup", backup.error());
+  // The backup is made after the open has answered, from a read snapshot
+  // taken here, so the first open of the day is as quick as any other.
+  if (daily_backup_due(*folder, *record.pool)) start_daily_backup(app, path, *folder);
   cipher::load_secure_state(app, *record.pool);
   app.locked_at_launch.set(std::nullopt);
   return current_copy(app, record);

@@ -63,6 +63,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   EXPECT_EQ(lock->since, lock->seen);
   EXPECT_TRUE(fs::exists(app.config_folder() / ".wendrosil.db.inuse"));
   EXPECT_EQ(app->held_lock.get(), db.string());
+  app->daily_backups.wait_all();  // made in the background after the open
   EXPECT_EQ(company::list_backup_files(app.data_folder() / "backups" / "wendrosil").size(), 1u);
 
   auto recent = company::read_recent_companies(*app);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "company/daily_backup.hpp"
 #include "company/state.hpp"
 #include "inuse/state.hpp"
 #include "lib/config.hpp"
@@ -51,6 +52,7 @@ class App {
   shell::SqlPlugin sql;
   picked::PickedPaths picked_paths;
   syncing::Wake sync_wake;
+  company::DailyBackups daily_backups;  // waits for a running backup, which still sends events
   std::jthread sync_loop;  // stopped and joined before the state it reads goes away
   TaskRuntime runtime;     // last: its workers stop before the state they use goes away
 

@@ -85,6 +85,7 @@ std::vector<Command> build_table() {
       {"backup_now", Task, {}, company::backup_now},
       {"close_backup_view", Task, {}, company::close_backup_view},
       {"current_company", Task, {}, company::current_company},
+      {"daily_backup_state", Direct, {}, company::daily_backup_state},
       {"encrypt_company_file", Task, {}, company::encrypt_company_file},
       {"forget_recent_company", Direct, {text("path")}, company::forget_recent_company},
       {"inspect_backup", Task, {text("path")}, company::inspect_backup},

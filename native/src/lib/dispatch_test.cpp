@@ -20,7 +20,7 @@ using testing_support::TestApp;
 
 const std::set<std::string> direct_commands = {
     "account_key_fingerprint", "account_key_post_quantum", "account_set_server", "account_status",
-    "compose_email", "file_size", "finish_welcome", "forget_recent_company", "installed_update",
+    "compose_email", "daily_backup_state", "file_size", "finish_welcome", "forget_recent_company", "installed_update",
     "is_first_launch", "locked_company", "open_url", "print_window", "read_bank_file", "recent_companies",
     "restart_for_update", "secure_decrypt", "spreadsheet_to_csv", "sync_soon", "take_opened_file",
     "unlock_company_file", "write_csv_file", "write_payment_file", "you_settings",
@@ -55,10 +55,10 @@ bool is_argument_failure(const lib::Answer& answer) {
   return text.starts_with("command ") || text.starts_with("invalid args ");
 }
 
-TEST(DispatchTest, TableHoldsExactly112NamesAnsweredAsListed) {
+TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
   const auto& table = lib::command_table();
-  ASSERT_EQ(table.size(), 112u);
-  ASSERT_EQ(direct_commands.size(), 24u);
+  ASSERT_EQ(table.size(), 113u);
+  ASSERT_EQ(direct_commands.size(), 25u);
   ASSERT_EQ(task_commands.size(), 88u);
 
   std::set<std::string> direct, tasks;

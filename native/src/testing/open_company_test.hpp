@@ -27,6 +27,9 @@ class OpenCompanyTest : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     auto opened = company::open_company(*app, path, false);
     ASSERT_TRUE(opened) << opened.error();
+    // The daily backup follows the open in the background; tests start from
+    // the books with it made.
+    app->daily_backups.wait_all();
   }
 
   // A command that must succeed: its answer.

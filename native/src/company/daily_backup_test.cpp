@@ -1,0 +1,224 @@
+// The daily backup made after the open has answered: the open doesn't wait
+// for it, it holds the books as they stood at the open even when a save comes
+// right after, saves go on while it is made, and its failure is recorded with
+// the backup's own text.
+#include "company/daily_backup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "cipher/conversion.hpp"
+#include "cipher/header.hpp"
+#include "cipher/keys.hpp"
+#include "company/backups.hpp"
+#include "company/connect.hpp"
+#include "company/open.hpp"
+#include "file_vfs/file_vfs.hpp"
+#include "lib/app.hpp"
+#include "testing/test_app.hpp"
+
+namespace company {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing_support::call_command;
+using testing_support::TestApp;
+
+// Holds the background work at one step until released, and says whether it
+// got there.
+class BackupHold {
+ public:
+  explicit BackupHold(DailyBackupStep at) : at_(at) {
+    hold_daily_backup_for_tests([this](DailyBackupStep step) {
+      if (step != at_) return;
+      std::unique_lock lock(mutex_);
+      reached_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~BackupHold() {
+    release();
+    hold_daily_backup_for_tests(nullptr);
+  }
+  bool wait_reached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  DailyBackupStep at_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false, released_ = false;
+};
+
+void exec_on(const db::Pool& pool, const std::string& sql) {
+  auto lease = pool.acquire();
+  ASSERT_TRUE(lease) << lease.error();
+  auto done = (*lease)->exec(sql);
+  ASSERT_TRUE(done) << done.error();
+}
+
+std::int64_t payees_named(const fs::path& file, const std::string& name) {
+  auto options = company_connect_options(file);
+  EXPECT_TRUE(options) << options.error();
+  if (!options) return -1;
+  options->read_only = true;
+  auto connection = db::connect(*options);
+  EXPECT_TRUE(connection) << connection.error();
+  if (!connection) return -1;
+  auto count = connection->query_value("SELECT COUNT(*) FROM payees WHERE name = '" + name + "'");
+  EXPECT_TRUE(count) << count.error();
+  return count ? count->get<std::int64_t>() : -1;
+}
+
+// A company file that has been opened once, with a payee, and whose daily
+// backup isn't made yet; optionally protected by a key that is on this
+// computer.
+fs::path books_due_for_backup(TestApp& app, bool protect) {
+  const fs::path file = app.root() / "Books" / "Acme.wendrosil";
+  auto opened = open_company(*app, file, false);
+  EXPECT_TRUE(opened) << opened.error();
+  exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('Before the open')");
+  app->daily_backups.wait_all();
+  close_current_company(*app);
+  std::error_code ignored;
+  fs::remove_all(app.data_folder() / "backups", ignored);
+  if (protect) {
+    cipher::Key key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 5 + 3);
+    cipher::Unlock unlock;
+    unlock.key_id = "k-daily-backup-test";
+    unlock.check = cipher::make_key_check(key);
+    unlock.holders.push_back({"password", std::nullopt, "c2FsdA==", "d3JhcHBlZA=="});
+    EXPECT_TRUE(cipher::encrypt_file_in_place(file, key, unlock));
+    cipher::remember_company_key(unlock.key_id, key);
+  }
+  return file;
+}
+
+TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
+  struct Case {
+    const char* name;
+    DailyBackupStep held_at;
+    bool protect;
+  };
+  const Case cases[] = {
+      // Held while the read snapshot is taken but nothing is copied yet: a
+      // save right after the open must still not reach the backup.
+      {"held before the copy, protected file", DailyBackupStep::copying, true},
+      // Held once the copy is made: the company file is free again, and a
+      // save goes through while the backup is still being made.
+      {"held before compacting, plain file", DailyBackupStep::compacting, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    const fs::path file = books_due_for_backup(app, c.protect);
+    const fs::path folder = app.data_folder() / "backups" / "Acme";
+    BackupHold hold(c.held_at);
+
+    auto opened = open_company(*app, file, false);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(hold.wait_reached());
+    auto state = call_command(*app, "daily_backup_state");
+    ASSERT_TRUE(state && state->ok);
+    EXPECT_EQ(state->value, json({{"running", true}, {"made", nullptr}, {"failure", nullptr}}));
+    EXPECT_TRUE(list_backup_files(folder).empty()) << "the open answered before its backup was made";
+
+    auto saved = std::async(std::launch::async,
+                            [&] { exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('After the open')"); });
+    if (c.held_at == DailyBackupStep::compacting)
+      EXPECT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+          << "a save waited for the backup after its copy was made";
+    hold.release();
+    saved.get();
+    app->daily_backups.wait_all();
+
+    state = call_command(*app, "daily_backup_state");
+    ASSERT_TRUE(state && state->ok);
+    EXPECT_EQ(state->value["running"], false);
+    EXPECT_EQ(state->value["failure"], nullptr);
+    const auto backups = list_backup_files(folder);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(state->value["made"], backups[0].path);
+    EXPECT_TRUE(backups[0].file_name.ends_with(" daily.wendbackup")) << backups[0].file_name;
+    EXPECT_EQ(cipher::read_company_header(backups[0].location).has_header(), c.protect);
+    EXPECT_EQ(payees_named(backups[0].location, "Before the open"), 1);
+    EXPECT_EQ(payees_named(backups[0].location, "After the open"), 0);
+    EXPECT_EQ(payees_named(file, "After the open"), 1);
+    // Nothing but the backup is left in the folder: the copy it was made from is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
+}
+
+// The backup is made from the copy taken at the open: a protected file's
+// backup carries the copy's header even when the file has gone meanwhile.
+TEST(DailyBackup, AProtectedCompanyMovedAwayBeforeCompactingStillGetsABackupThatOpens) {
+  TestApp app;
+  const fs::path file = books_due_for_backup(app, true);
+  const fs::path folder = app.data_folder() / "backups" / "Acme";
+  {
+    BackupHold hold(DailyBackupStep::compacting);
+    ASSERT_TRUE(open_company(*app, file, false));
+    ASSERT_TRUE(hold.wait_reached());
+    fs::rename(file, file.parent_path() / "Moved.wendrosil");
+  }
+  app->daily_backups.wait_all();
+  const auto backups = list_backup_files(folder);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(cipher::read_company_header(backups[0].location).has_header());
+  EXPECT_EQ(payees_named(backups[0].location, "Before the open"), 1);
+}
+
+TEST(DailyBackup, AFailureIsRecordedWithTheBackupsTextAndTheCompanyStaysOpen) {
+  TestApp app;
+  const fs::path file = books_due_for_backup(app, false);
+  // A file where the backups folder should be: the folder can't be made.
+  const fs::path folder = app.data_folder() / "backups" / "Acme";
+  fs::create_directories(folder.parent_path());
+  std::ofstream(folder) << "in the way";
+  std::error_code expected;
+  fs::create_directories(folder, expected);
+  ASSERT_TRUE(expected);
+
+  auto opened = open_company(*app, file, false);
+  ASSERT_TRUE(opened) << opened.error();
+  app->daily_backups.wait_all();
+  auto state = call_command(*app, "daily_backup_state");
+  ASSERT_TRUE(state && state->ok);
+  EXPECT_EQ(state->value, json({{"running", false}, {"made", nullptr}, {"failure", expected.message()}}));
+  EXPECT_EQ(company_snapshot(*app)->path, file.string());
+  exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('Still open')");
+}
+
+TEST(DailyBackup, ASecondOpenWhileItRunsMakesNoSecondBackupAndNoneIsDueAfter) {
+  TestApp app;
+  const fs::path file = books_due_for_backup(app, false);
+  const fs::path folder = app.data_folder() / "backups" / "Acme";
+  {
+    BackupHold hold(DailyBackupStep::compacting);
+    ASSERT_TRUE(open_company(*app, file, false));
+    ASSERT_TRUE(hold.wait_reached());
+    ASSERT_TRUE(open_company(*app, file, false));
+  }
+  app->daily_backups.wait_all();
+  EXPECT_EQ(list_backup_files(folder).size(), 1u);
+  ASSERT_TRUE(open_company(*app, file, false));
+  app->daily_backups.wait_all();
+  EXPECT_EQ(list_backup_files(folder).size(), 1u);
+}
+
+}  // namespace
+}  // namespace company
