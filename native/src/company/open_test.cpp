@@ -176,6 +176,9 @@ TEST(Watcher, RefreshesItsLockAndLetsGoOnlyOfThePathItRead) {
   TestApp app;
   const fs::path file = app.root() / "W" / "W.wendrosil";
   ASSERT_TRUE(company::open_company(*app, file, false));
+  // The daily backup follows the open on a thread of its own and ends with an
+  // event: the listener below must not hear it.
+  app->daily_backups.wait_all();
   auto lock = *inuse::read_in_use(file);
   lock.seen -= 100;
   ASSERT_TRUE(inuse::write_in_use(file, lock));
