@@ -160,7 +160,8 @@ lib::Result<bool> mark_is_current(db::Connection& connection) {
 }
 
 // Drops whatever an earlier version made, by name, so a rename leaves nothing
-// behind, then makes everything afresh with every document stale.
+// behind, then makes everything afresh with every document stale: the first
+// cash reading settles them, so the open stays as quick on big books.
 lib::Status rebuild_cash_basis(db::Connection& connection) {
   std::string drops;
   {
@@ -176,13 +177,10 @@ lib::Status rebuild_cash_basis(db::Connection& connection) {
     }
   }
   if (auto status = connection.exec(drops); !status) return status;
-  const std::string build = cash_basis_tables_sql() + cash_basis_pending_sql() + cash_basis_triggers_sql() +
-                            "INSERT INTO cash_basis_stale (transaction_id) SELECT id FROM transactions WHERE kind IN " +
-                            kDocumentKinds + ";";
-  if (auto status = connection.exec(build); !status) return status;
-  if (auto status = refresh_cash_basis(connection); !status) return status;
-  return connection.exec("INSERT INTO cash_basis_version (version) VALUES (" + std::to_string(kCashBasisVersion) +
-                         ")");
+  return connection.exec(cash_basis_tables_sql() + cash_basis_pending_sql() + cash_basis_triggers_sql() +
+                         "INSERT INTO cash_basis_stale (transaction_id) SELECT id FROM transactions WHERE kind IN " +
+                         kDocumentKinds + "; INSERT INTO cash_basis_version (version) VALUES (" +
+                         std::to_string(kCashBasisVersion) + ");");
 }
 
 }  // namespace
@@ -195,12 +193,12 @@ lib::Status refresh_cash_basis(db::Connection& connection) {
 }
 
 lib::Status install_cash_basis(db::Connection& connection) {
-  auto transaction = db::Transaction::begin(connection, db::BeginMode::Immediate);
-  if (!transaction) return transaction.failure();
   auto current = mark_is_current(connection);
   if (!current) return current.failure();
-  if (auto status = *current ? refresh_cash_basis(connection) : rebuild_cash_basis(connection); !status)
-    return status;
+  if (*current) return {};
+  auto transaction = db::Transaction::begin(connection, db::BeginMode::Immediate);
+  if (!transaction) return transaction.failure();
+  if (auto status = rebuild_cash_basis(connection); !status) return status;
   return transaction->commit();
 }
 

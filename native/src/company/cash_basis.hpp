@@ -28,9 +28,9 @@ namespace company {
 // made by an earlier program is rebuilt at its next open.
 inline constexpr std::int64_t kCashBasisVersion = 1;
 
-// Makes the tables, view and triggers when the file lacks them or carries
-// another version mark, filling the table from the books; otherwise brings
-// any stale documents up to date. One transaction either way.
+// Makes the tables, view and triggers, with every document stale, when the
+// file lacks any of them or carries another version mark; one transaction.
+// Otherwise leaves the file alone: stale documents wait for a cash reading.
 lib::Status install_cash_basis(db::Connection& connection);
 lib::Status install_cash_basis(const db::Pool& pool);
 

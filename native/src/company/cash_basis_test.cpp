@@ -71,6 +71,15 @@ class CashBasis : public ::testing::Test {
     auto leased = company.pool().acquire();
     ASSERT_TRUE(leased.ok());
     lease.emplace(std::move(*leased));
+    ASSERT_TRUE(refresh_cash_basis(connection()).ok());
+  }
+  // Installs on this connection: made afresh, every document is stale
+  // until the stale ones are brought up to date.
+  void reinstall(bool afresh) {
+    ASSERT_TRUE(install_cash_basis(connection()).ok());
+    EXPECT_EQ(stale(connection()), afresh ? "100 300 400" : "");
+    if (afresh) EXPECT_EQ(stored(connection()), "");
+    ASSERT_TRUE(refresh_cash_basis(connection()).ok());
   }
   db::Connection& connection() { return lease->connection(); }
   void exec(const std::string& sql) { ASSERT_TRUE(connection().exec(sql).ok()) << sql; }
@@ -95,21 +104,22 @@ TEST_F(CashBasis, BuiltFromTheBooksAndRebuiltWhenItsMarkDiffersOrItIsMissing) {
 
   // The same mark: the open leaves the rows as they are (even wrong ones).
   exec("UPDATE cash_basis_lines SET amount = 1 WHERE transaction_id = 300");
-  ASSERT_TRUE(install_cash_basis(connection()).ok());
+  reinstall(false);
   EXPECT_NE(stored(connection()), kExpected);
 
-  // Another mark, or no table: everything made again, an earlier version's
-  // trigger dropped with the rest.
-  exec("UPDATE cash_basis_version SET version = 0;"
-       "CREATE TRIGGER cash_basis_old AFTER INSERT ON splits BEGIN SELECT 1; END;");
-  ASSERT_TRUE(install_cash_basis(connection()).ok());
-  EXPECT_EQ(stored(connection()), kExpected);
-  EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'cash_basis_old'"), "0");
-  EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM cash_basis_version"), "1");
-
-  exec("DROP TABLE cash_basis_lines");
-  ASSERT_TRUE(install_cash_basis(connection()).ok());
-  EXPECT_EQ(stored(connection()), kExpected);
+  // Another mark, a missing piece or a foreign one (an earlier version's
+  // trigger): everything made again, the foreign piece dropped.
+  const char* breaks[] = {"UPDATE cash_basis_version SET version = 0",
+                          "CREATE TRIGGER cash_basis_old AFTER INSERT ON splits BEGIN SELECT 1; END",
+                          "DROP TABLE cash_basis_lines", "DROP TRIGGER cash_basis_splits_update"};
+  for (const char* broken : breaks) {
+    SCOPED_TRACE(broken);
+    exec(broken);
+    reinstall(true);
+    EXPECT_EQ(stored(connection()), kExpected);
+    EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'cash_basis_old'"), "0");
+    EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM cash_basis_version"), "1");
+  }
 }
 
 // Each change that moves what a document recognises marks it stale and drops
