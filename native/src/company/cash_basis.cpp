@@ -43,6 +43,7 @@ std::string cash_basis_pending_sql() {
          "  SELECT t.id, t.date, t.kind FROM cash_basis_stale x CROSS JOIN transactions t ON t.id = x.transaction_id"
          "   WHERE t.kind IN " + documents + "),"
          " docs AS MATERIALIZED ("
+         // MIN() names the row the bare account is taken from: the first line.
          "  SELECT d.id, d.date, d.kind, s.account_id AS ar_account, MIN(s.id) AS ar_split, SUM(s.amount) AS ar_amount"
          "    FROM stale d CROSS JOIN splits s ON s.transaction_id = d.id CROSS JOIN accounts a ON a.id = s.account_id"
          "   WHERE a.subtype IN ('receivable', 'payable') AND s.amount <> 0"
