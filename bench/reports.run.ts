@@ -26,7 +26,14 @@ import { caller, series, timed } from './timing';
 
 const RUNS = 5;
 const YEAR = { from: '2025-01-01', to: '2025-12-31' };
-const COUNTS = { invoices: 25_000, fullPayments: 15_000, partPayments: 5_000, creditMemos: 2_000, bills: 15_000, billPayments: 10_000, expenses: 25_000, journals: 3_000 };
+// WENDROSIL_BENCH_REPORTS_SCALE=10 makes the same books ten times over (a
+// million transactions over the same five years).
+const SCALE = Number(process.env.WENDROSIL_BENCH_REPORTS_SCALE ?? 1);
+const COUNTS = Object.fromEntries(
+  Object.entries({ invoices: 25_000, fullPayments: 15_000, partPayments: 5_000, creditMemos: 2_000, bills: 15_000, billPayments: 10_000, expenses: 25_000, journals: 3_000 }).map(
+    ([kind, count]) => [kind, count * SCALE],
+  ),
+) as Record<'invoices' | 'fullPayments' | 'partPayments' | 'creditMemos' | 'bills' | 'billPayments' | 'expenses' | 'journals', number>;
 const CUSTOMERS = 200;
 const VENDORS = 100;
 
@@ -47,7 +54,7 @@ interface Ids {
 // The books written table by table, a statement per kind of transaction.
 function booksWrites(ids: Ids): string[] {
   const { base, checking, receivable, payable, sales, services, supplies, rent, equity } = ids;
-  const at = (offset: number) => (i: string) => `${base} + ${offset} + ${i}`;
+  const at = (offset: number) => (i: string) => `${base} + ${offset * SCALE} + ${i}`;
   const invoice = at(1_000);
   const payment = at(100_000);
   const memo = at(200_000);
@@ -170,7 +177,7 @@ function hledger(args: string[]): { ms: number; out: string } {
   return { ms: performance.now() - start, out: run.stdout };
 }
 
-test('statements on 100,000 transactions', async () => {
+test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async () => {
   const app = await startApp();
   const lines: string[] = [];
   const folder = mkdtempSync(join(tmpdir(), 'wendrosil-bench-reports-'));
@@ -267,4 +274,4 @@ test('statements on 100,000 transactions', async () => {
     rmSync(folder, { recursive: true, force: true });
     await app.stop();
   }
-}, 1_800_000);
+}, 1_800_000 * SCALE);

@@ -69,11 +69,15 @@ export function settlementCtes(bounds: LineBounds, memos = false): string {
        AND s.transaction_id IN (SELECT invoice_id FROM pa))`;
 }
 
+// The back end keeps the cash statements' totals document by document in
+// its cash_basis_pending view, settled exactly as here: a change to how a
+// document is settled goes there too, with a new version mark.
+//
 // What an application `pa` settles of a document whose owing amount is
 // `owed` (d.ar_amount): on the document's receivable or payable account, and
 // on each line `l` its share.
-export const settledArAmount = (owed = 'd.ar_amount') => `CASE WHEN ${owed} > 0 THEN pa.amount ELSE -pa.amount END`;
-export const recognisedAmount = (owed = 'd.ar_amount') => `CAST(ROUND(l.through * 1.0 * pa.amount / ABS(${owed}))
+const settledArAmount = (owed = 'd.ar_amount') => `CASE WHEN ${owed} > 0 THEN pa.amount ELSE -pa.amount END`;
+const recognisedAmount = (owed = 'd.ar_amount') => `CAST(ROUND(l.through * 1.0 * pa.amount / ABS(${owed}))
               - ROUND((l.through - l.amount) * 1.0 * pa.amount / ABS(${owed})) AS INTEGER)`;
 
 function cashSql(bounds: LineBounds): string {

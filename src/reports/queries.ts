@@ -6,7 +6,7 @@ import { type SqlValue, selectRows as select } from '../db';
 import { addDays, today } from '../format';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 import { rangeTotalsSql } from './ledgerTotals';
-import { accountTotals, type AccountTotal, type TagFilters } from './reportData';
+import { accountTotals, settleChangedDocuments, type AccountTotal, type TagFilters } from './reportData';
 
 export interface DatasetRange {
   from: string | null;
@@ -71,6 +71,7 @@ async function rangeDatasetTotals(datasets: readonly DatasetRange[], basis: Basi
   const parts = datasets.map((_, k) => coveringParts(datasets, k));
   const read = datasets.map((_, k) => k).filter((k) => parts[k] === null);
   const params: SqlValue[] = [];
+  if (basis === 'cash') await settleChangedDocuments();
   const [accounts, rows] = await Promise.all([
     select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
     select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, read.map((k) => datasets[k]), params), params),

@@ -2,7 +2,7 @@
 // range, an account's register lines and its balance before a day. All
 // amounts are cents, debit positive; optional bounds are bound once and
 // tested for null where they are used.
-import { type SqlValue, selectRows as select } from '../db';
+import { saveTogether, type SqlValue, selectRows as select } from '../db';
 import type { StatementAccount } from '../ledger';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 import { rangeTotalsSql } from './ledgerTotals';
@@ -22,12 +22,41 @@ export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): st
   });
 }
 
+let settling: Promise<void> | null = null;
+
+// Brings the documents changed since their cash-basis rows were written up
+// to date, in one transaction, before a cash reading: the reading would
+// otherwise settle each of them again, every time. Readings at once share
+// one. Read-only books refuse the write; their readings settle the changed
+// documents themselves and are as right, so a refusal is no failure.
+export function settleChangedDocuments(): Promise<void> {
+  settling ??= (async () => {
+    try {
+      const [due] = await select<{ due: number }>('SELECT EXISTS (SELECT 1 FROM cash_basis_stale) AS due');
+      if (!due?.due) return;
+      await saveTogether([
+        {
+          sql: `INSERT INTO cash_basis_lines (account_id, date, transaction_id, amount)
+                SELECT account_id, date, transaction_id, amount FROM cash_basis_pending`,
+        },
+        { sql: 'DELETE FROM cash_basis_stale' },
+      ]);
+    } catch {
+      // Read-only books: see above.
+    } finally {
+      settling = null;
+    }
+  })();
+  return settling;
+}
+
 // Each account's balance over the range: summed by account through the
 // indexes without a tag filter; with one, from the ledger lines, where only
 // the bounds given become conditions and a line without a split (a
 // cash-basis reversal) never passes.
-export function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
+export async function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
   const params: SqlValue[] = [];
+  if (basis === 'cash' && Object.keys(filters).length === 0) await settleChangedDocuments();
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance

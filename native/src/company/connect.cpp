@@ -16,6 +16,7 @@
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
+#include "company/cash_basis.hpp"
 #include "company/file_names.hpp"
 #include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
@@ -252,6 +253,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
     return give_up(lib::fail("Couldn't upgrade the company file: " + migrated.error()));
   if (auto triggers = syncing::install_capture_triggers(pool); !triggers) return give_up(triggers.failure());
   if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
+  if (auto cash = install_cash_basis(pool); !cash) return give_up(cash.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }
