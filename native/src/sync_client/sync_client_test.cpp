@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <thread>
 
 #include "account/account_config.hpp"
 #include "account/login_key.hpp"
@@ -15,6 +16,7 @@
 #include "company/open.hpp"
 #include "db/pool.hpp"
 #include "sync/ids.hpp"
+#include "sync/loop.hpp"
 #include "sync/write.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/pass.hpp"
@@ -133,6 +135,26 @@ TEST_F(SyncStandIn, ThreeComputersEachChangeReachesTheOthersWithIdsInItsOwnRange
   EXPECT_EQ(c->ok("sync_now")["role"], "bookkeeper");
   // Another's change names its author.
   EXPECT_EQ(a->text("SELECT COUNT(*) || '' FROM transactions"), "3");
+}
+
+// The loop runs a pass of its own a moment after a save while the account
+// file holds an e-mail, and sync_status then answers that pass's record.
+TEST_F(SyncStandIn, TheLoopSendsASaveOnItsOwnAndTheStatusIsThatPasss) {
+  auto a = sharing_computer();
+  syncing::spawn_sync_loop(a->app());
+  a->payee("Bell");
+  for (int waited = 0; waited < 100 && routes.head(kRef) < 1; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(routes.head(kRef), 1);
+  json status;
+  for (int waited = 0; waited < 50; ++waited) {
+    status = a->ok("sync_status");
+    if (status["waiting"] == 0 && status["state"] == "up_to_date") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(status["state"], "up_to_date") << status.dump();
+  EXPECT_EQ(status["role"], "owner");
+  EXPECT_TRUE(status["synced_at"].is_number_integer());
 }
 
 TEST_F(SyncStandIn, FourHundredFiftySetsGoOutAsTwoHundredTwoHundredAndFifty) {
@@ -292,6 +314,30 @@ TEST_F(SyncStandIn, AJoiningComputerStartsFromTheSnapshotAndGetsTheNextFreeName)
   EXPECT_EQ(fs::path(again.get<std::string>()).filename(), "Acme 2.wendrosil");
   EXPECT_EQ(b->refused("sync_open_shared", {{"companyRef", "elsewhere"}}),
             "That company isn't shared with your Wendrosil account.");
+}
+
+// Opening a shared company's file: without its file key on this computer the
+// key comes from the company sync key; a plain copy in "Shared companies" is
+// encrypted in place under that key before it opens.
+TEST_F(SyncStandIn, ASharedFileOpensWithTheKeyFromItsSyncKeyAndAPlainCopyIsEncrypted) {
+  auto a = sharing_computer();
+  auto b = joining_computer(kAnn);
+  const fs::path path = b->company_path();
+  const auto unlock = cipher::read_company_header(path).unlock;
+  company::close_current_company(b->app());
+  cipher::delete_company_key(unlock.key_id);
+  cipher::forget_company_key(unlock.key_id);
+  b->open(path);
+  EXPECT_EQ(b->number("SELECT capture FROM sync_state"), 1);
+
+  const fs::path plain = b->test_app().data_folder() / sync_client::kSharedCompaniesFolder / "Plain.wendrosil";
+  ASSERT_EQ(cipher::read_company_header(a->company_path()).kind, cipher::HeaderRead::Kind::Plain);
+  fs::copy_file(a->company_path(), plain);
+  b->open(plain);
+  const auto header = cipher::read_company_header(plain);
+  EXPECT_TRUE(header.has_header());
+  EXPECT_EQ(header.unlock.sync, std::optional<std::string>(kRef));
+  EXPECT_EQ(b->number("SELECT COUNT(*) FROM accounts WHERE id = 9001"), 1);
 }
 
 TEST(SharedCompanyFileName, UnsafeCharactersBecomeHyphensAndBlankNamesAFallback) {
