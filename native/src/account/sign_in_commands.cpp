@@ -11,6 +11,7 @@
 #include "keys/set_up.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
+#include "sync_client/roles.hpp"
 #include "you/you.hpp"
 
 namespace account {
@@ -117,6 +118,8 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
     return lib::fail("Couldn't save the sign-in to the " + std::string(platform::kKeyringName) + ": " +
                      stored.failure().message);
   cache_sign_in_token(signed_in, *token);
+  // Roles are per account: none learnt before may answer for this one.
+  sync_client::clear_role_cache();
   if (auto saved = save_account_config(app, signed_in); !saved) return saved.failure();
   json status = read_account_status(app);
 
@@ -150,6 +153,7 @@ lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
   if (auto token = sign_in_token(app, config))
     (void)server_json(app, config, "POST", "/api/auth/logout", token, nullptr);
   forget_sign_in(app, config);
+  sync_client::clear_role_cache();
   if (auto entry = keys::account_key_entry(app, config)) (void)platform::delete_keyring_item(*entry);
   if (auto saved = save_account_config(app, {config.server_url, std::nullopt, std::nullopt}); !saved)
     return saved.failure();

@@ -17,6 +17,8 @@
 #include "company/user_name.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/app.hpp"
+#include "sync_client/device.hpp"
+#include "sync_client/open_shared.hpp"
 
 namespace company {
 
@@ -60,12 +62,12 @@ OpenCompany current_copy(const lib::App& app, const OpenCompany& fallback) {
 }
 
 // Step 2: an encrypted file opens only when its key is on this computer.
-lib::Status key_is_here(const fs::path& path) {
+lib::Status key_is_here(lib::App& app, const fs::path& path) {
   const auto header = cipher::read_company_header(path);
   if (!header.has_header()) return {};
   if (cipher::load_company_key(header.unlock)) return {};
-  // A shared company's key would come from its sync key, which needs the
-  // sharing service; without it the file stays locked.
+  // A shared company's file key comes from its company sync key.
+  if (sync_client::shared_company_key(app, header.unlock)) return {};
   return lib::fail(cipher::locked_error(path, header.unlock));
 }
 
@@ -112,6 +114,10 @@ lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, c
   }
   inuse::drop_previous_lock(app, previous_lock, path);
   cipher::remove_plain_leftover(path);
+  // A shared company's file that went back in time (a restored backup) hands
+  // out no id or set key it handed out before.
+  if (auto forward = sync_client::bring_counters_forward(app, opened->pool); !forward)
+    report_non_fatal("Couldn't bring the sync counters forward", forward.error());
   sync_user_name(app, opened->pool);
 
   OpenCompany record;
@@ -135,7 +141,9 @@ lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, c
 
 lib::Result<OpenCompany> open_unlocked(lib::App& app, const fs::path& path, bool force) {
   cipher::recover_conversion(path);
-  if (auto key = key_is_here(path); !key) return key.failure();
+  // A downloaded shared company that is still plain is encrypted before use.
+  sync_client::encrypt_shared_copy(app, path);
+  if (auto key = key_is_here(app, path); !key) return key.failure();
   const CaptureAccount capture = read_capture_account(path);
   if (auto allowed = shared_company_check(app, capture); !allowed) return allowed.failure();
   if (!force) {

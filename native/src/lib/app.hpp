@@ -53,6 +53,9 @@ class App {
   picked::PickedPaths picked_paths;
   syncing::Wake sync_wake;
   company::DailyBackups daily_backups;  // waits for a running backup, which still sends events
+  // Held for the whole of one sync pass: the loop's, sync_now's and
+  // sync_share's passes never overlap.
+  std::mutex sync_pass;
   std::jthread sync_loop;  // stopped and joined before the state it reads goes away
   TaskRuntime runtime;     // last: its workers stop before the state they use goes away
 

@@ -46,7 +46,11 @@
 #include "secure/protection.hpp"
 #include "secure/unlock.hpp"
 #include "spreadsheet/commands.hpp"
+#include "sync/loop.hpp"
 #include "sync/status.hpp"
+#include "sync_client/open_shared.hpp"
+#include "sync_client/people.hpp"
+#include "sync_client/share.hpp"
 #include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
@@ -227,14 +231,15 @@ std::vector<Command> build_table() {
       {"server_request", Task, {text("method"), text("path"), maybe_json("body")}, account::server_request},
 
       // Sync engine and sharing
-      {"people_accept", Task, {text("code")}, later},
-      {"people_give_key", Task, {integer("userId"), text("fingerprint")}, later},
-      {"people_invite", Task, {text("email"), maybe_text("name"), text("role"), maybe_text("emailCode")}, later},
-      {"people_waiting_keys", Task, {}, later},
-      {"sync_now", Task, {}, later},
-      {"sync_open_shared", Task, {text("companyRef")}, later},
-      {"sync_share", Task, {}, later},
-      {"sync_shared_companies", Task, {}, later},
+      {"people_accept", Task, {text("code")}, sync_client::people_accept},
+      {"people_give_key", Task, {integer("userId"), text("fingerprint")}, sync_client::people_give_key},
+      {"people_invite", Task, {text("email"), maybe_text("name"), text("role"), boolean("emailCode")},
+       sync_client::people_invite},
+      {"people_waiting_keys", Task, {}, sync_client::people_waiting_keys},
+      {"sync_now", Task, {}, syncing::sync_now},
+      {"sync_open_shared", Task, {text("companyRef")}, sync_client::sync_open_shared},
+      {"sync_share", Task, {}, sync_client::sync_share},
+      {"sync_shared_companies", Task, {}, sync_client::sync_shared_companies},
       {"sync_status", Task, {}, syncing::sync_status},
 
       // Spreadsheet reading and data import

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "account/account_config.hpp"
+#include "company/open.hpp"
 #include "lib/app.hpp"
+#include "sync_client/pass.hpp"
 
 namespace syncing {
 
@@ -24,11 +26,22 @@ void pause(std::stop_token stop, std::chrono::seconds length) {
   changed.wait_for(lock, stop, length, [] { return false; });
 }
 
-void run_pass(lib::App& app) {
-  // Without a signed-in account there is nothing to send or fetch. Sharing and
-  // the exchange of change sets arrive with the online account; until then no
-  // account can be signed in and every pass is skipped.
-  if (!account::account_identity(app)) return;
+std::optional<std::string> current_company_path(const lib::App& app) {
+  auto company = company::company_snapshot(app);
+  if (!company) return std::nullopt;
+  return company->path;
+}
+
+SyncStatus pass_for_open_company(lib::App& app) {
+  auto company = company_for_sync(app);
+  if (!company) return {};
+  auto state = read_sync_state(*company->pool);
+  if (!state || !state->capture) return {};
+  auto pool = sync_pool(*company);
+  if (!pool) return SyncStatus{.shared = true, .state = "error", .message = pool.error()};
+  SyncStatus status = sync_client::sync_company(app, *company, *state, pool->pool);
+  if (pool->separate) pool->pool.close();
+  return status;
 }
 
 void sync_loop(std::stop_token stop, lib::App& app) {
@@ -39,11 +52,27 @@ void sync_loop(std::stop_token stop, lib::App& app) {
     if (stop.stop_requested()) return;
     if (woken) pause(stop, settle_after_wake);
     if (stop.stop_requested()) return;
-    run_pass(app);
+    // Without an e-mail in the account file nobody is signed in: no pass, no
+    // stored status, no event.
+    if (!account::load_account_config(app).email) continue;
+    sync_pass(app);
   }
 }
 
 }  // namespace
+
+SyncStatus sync_pass(lib::App& app) {
+  std::lock_guard pass(app.sync_pass);
+  const auto path = current_company_path(app);
+  SyncStatus status = pass_for_open_company(app);
+  store_last_status(app, path, status);
+  app.events.emit("sync-status", write_sync_status(status));
+  return status;
+}
+
+lib::Result<nlohmann::ordered_json> sync_now(lib::App& app, const lib::Args&) {
+  return write_sync_status(sync_pass(app));
+}
 
 void spawn_sync_loop(lib::App& app) {
   app.sync_loop = std::jthread([&app](std::stop_token stop) { sync_loop(stop, app); });

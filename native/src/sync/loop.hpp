@@ -1,7 +1,12 @@
 #pragma once
-// The background sync loop: wakes on its 15-second timer or on SYNC_WAKE (then
+// The background sync loop: wakes on its 15-second timer or on a wake-up (then
 // waits 2 seconds more, so a burst of saves folds into one pass) and runs one
-// sync pass while an account is signed in.
+// sync pass whenever the account file holds an e-mail.
+#include <nlohmann/json.hpp>
+
+#include "lib/dispatch.hpp"
+#include "sync/status.hpp"
+
 namespace lib {
 class App;
 }
@@ -11,5 +16,12 @@ namespace syncing {
 // Starts the loop on a thread of its own and returns at once; the thread ends
 // when the application object goes away.
 void spawn_sync_loop(lib::App& app);
+
+// One pass for the open company, after any pass under way: its status is
+// kept for the company and sent to the page as "sync-status".
+SyncStatus sync_pass(lib::App& app);
+
+// Command sync_now: a pass at once (it doesn't look at the account file).
+lib::Result<nlohmann::ordered_json> sync_now(lib::App& app, const lib::Args& args);
 
 }  // namespace syncing

@@ -109,6 +109,21 @@ StandInAccountServer::StandInAccountServer() : folder_(make_temp_dir("account-se
       std::lock_guard lock(mutex_);
       requests_.push_back(recorded);
     }
+    if (!has_set_answer(recorded)) {
+      std::vector<StandInRoutes> routes;
+      {
+        std::lock_guard lock(mutex_);
+        routes = routes_;
+      }
+      const auto caller = caller_of(recorded);
+      for (const auto& route : routes)
+        if (auto reply = route(recorded, caller)) {
+          response.status = reply->status;
+          for (const auto& [name, value] : reply->headers) response.set_header(name, value);
+          if (!reply->body.empty()) response.set_content(reply->body, reply->content_type);
+          return;
+        }
+    }
     auto [status, body] = reply_for(recorded);
     response.status = status;
     if (!body.empty()) response.set_content(body, "application/json");
@@ -147,6 +162,34 @@ void StandInAccountServer::answer_once(const std::string& method, const std::str
 std::vector<RecordedRequest> StandInAccountServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+void StandInAccountServer::add_routes(StandInRoutes routes) {
+  std::lock_guard lock(mutex_);
+  routes_.push_back(std::move(routes));
+}
+
+std::string StandInAccountServer::issue_token(const std::string& email) {
+  std::lock_guard lock(mutex_);
+  const std::string token = "stand-in-token-" + std::to_string(++tokens_issued_);
+  token_owners_["Bearer " + token] = account::normalized_email(email);
+  return token;
+}
+
+std::optional<std::string> StandInAccountServer::caller_of(const RecordedRequest& request) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& ended : ended_tokens_)
+    if (request.authorization == ended) return std::nullopt;
+  auto owner = token_owners_.find(request.authorization);
+  if (owner == token_owners_.end()) return std::nullopt;
+  return owner->second;
+}
+
+bool StandInAccountServer::has_set_answer(const RecordedRequest& request) const {
+  const std::string key = request.method + " " + request.path.substr(0, request.path.find('?'));
+  std::lock_guard lock(mutex_);
+  auto queued = next_answers_.find(key);
+  return (queued != next_answers_.end() && !queued->second.empty()) || answers_.contains(key);
 }
 
 void StandInAccountServer::add_user(const std::string& email, const std::string& password, const std::string& name,

@@ -5,6 +5,8 @@
 // routes from fixtures, and records every request it gets.
 #include <filesystem>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,19 @@ struct RecordedRequest {
   std::string body;
 };
 
+// A reply of a route handler added to the stand-in.
+struct StandInReply {
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Answers a request it knows (none: not one of its routes); `email` is the
+// signed-in caller's, none for a request without a live token.
+using StandInRoutes =
+    std::function<std::optional<StandInReply>(const RecordedRequest& request, const std::optional<std::string>& email)>;
+
 class StandInAccountServer {
  public:
   StandInAccountServer();
@@ -50,6 +65,13 @@ class StandInAccountServer {
   void answer_once(const std::string& method, const std::string& route, int status, std::string body);
 
   std::vector<RecordedRequest> requests() const;
+
+  // Routes of another stand-in (the sync routes), asked after the answers
+  // set above and before the built-in fixtures.
+  void add_routes(StandInRoutes routes);
+
+  // A token for the account, as its sign-in would hand out.
+  std::string issue_token(const std::string& email);
 
   // An account that "/api/auth/login" signs in: the password is checked as its
   // login key; with a code, the sign-in asks for it first. Each sign-in hands
@@ -75,6 +97,9 @@ class StandInAccountServer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<RecordedRequest> requests_;
+  std::vector<StandInRoutes> routes_;
+  std::optional<std::string> caller_of(const RecordedRequest& request) const;
+  bool has_set_answer(const RecordedRequest& request) const;
   std::map<std::string, std::pair<int, std::string>> answers_;
   std::map<std::string, std::deque<std::pair<int, std::string>>> next_answers_;
   struct User {
