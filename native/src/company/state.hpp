@@ -21,6 +21,10 @@ struct OpenCompany {
   std::optional<db::Pool> pool;  // a handle: copies of the record share the pool
   bool read_only = false;
   bool view_only = false;
+  // This user's role in a shared company ("owner", "admin", "bookkeeper",
+  // "accountant", "view_only"), as the last sync pass learned it; none for a
+  // company that isn't shared, or before the first pass.
+  std::optional<std::string> role;
 };
 
 using CurrentCompany = lib::Guarded<OpenCompany>;

@@ -134,6 +134,26 @@ TEST_F(ProtectionSetUp, OnlyTheOwnerOrAnAdminMayChangeTheProtection) {
             secure::kOwnerOrAdminText);
   EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);
 
+  // The role the last sync pass learned in a shared company.
+  for (const char* role : {"bookkeeper", "accountant", "view_only"}) {
+    set_view([&](company::OpenCompany& open) {
+      open.view_only = false;
+      open.role = role;
+    });
+    EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
+                                                 {"password", "another password"}}),
+              secure::kOwnerOrAdminText)
+        << role;
+    EXPECT_EQ(refused("encrypt_company_file"), secure::kOwnerOrAdminText) << role;
+  }
+  for (const char* role : {"owner", "admin"}) {
+    set_view([&](company::OpenCompany& open) {
+      open.role = role;
+      EXPECT_TRUE(secure::may_change_protection(open)) << role;
+    });
+  }
+  EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);
+
   set_view([](company::OpenCompany& open) { open.read_only = true; });
   EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                {"password", "another password"}}),

@@ -1,7 +1,8 @@
 #pragma once
 // Who may change how a company file is protected on this computer: anyone in
 // a company that isn't shared, and in a shared company its owner or an admin.
-// The only role this computer knows yet is a shared company's View only.
+// The role is the one the last sync pass learned; the View only flag also
+// holds before any pass (the file was opened query-only for it).
 #include "company/state.hpp"
 #include "lib/result.hpp"
 
@@ -12,6 +13,7 @@ inline constexpr const char* kOwnerOrAdminText =
 
 inline lib::Status may_change_protection(const company::OpenCompany& record) {
   if (record.view_only) return lib::fail(kOwnerOrAdminText);
+  if (record.role && *record.role != "owner" && *record.role != "admin") return lib::fail(kOwnerOrAdminText);
   return {};
 }
 

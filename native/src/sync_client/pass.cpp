@@ -229,6 +229,7 @@ syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& comp
   auto lookup = role_of_company(app, pass.company_ref);
   if (!lookup) return fail(lookup.error());
   pass.role = lookup->role;
+  remember_role(app, pass.role, company);
   if (lookup->entry) upkeep_key_locks(app, *lookup->entry, pass.role, pass.key, pass.company_ref);
   if (!follow_view_only(app, pass.role, company)) return exchange_and_report(pass, synced_at);
 

@@ -145,6 +145,12 @@ void upkeep_key_locks(lib::App& app, const json& entry, const std::optional<std:
   if (role == "owner" || role == "admin") upgrade_member_locks(app, sync_key, company_ref);
 }
 
+void remember_role(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company) {
+  app.current_company.with([&](std::optional<company::OpenCompany>& current) {
+    if (current && current->path == company.path && !current->backup_path) current->role = role;
+  });
+}
+
 bool follow_view_only(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company) {
   const bool view_only = role == "view_only";
   if (view_only == company.view_only) return false;

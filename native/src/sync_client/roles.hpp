@@ -39,6 +39,10 @@ void clear_role_cache();
 void upkeep_key_locks(lib::App& app, const nlohmann::ordered_json& entry, const std::optional<std::string>& role,
                       const cipher::Key& sync_key, const std::string& company_ref);
 
+// Keeps the role on the open company's record, for the commands that only an
+// owner or an admin may run (secure/role.hpp).
+void remember_role(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company);
+
 // Reopens the open company query-only when the role became View only, or
 // writable when it stopped being so. The company's view_only flag changes
 // only together with its new pool, so a reopening that fails is tried again
