@@ -712,9 +712,23 @@ class Driver {
     return found;
   }
 
+  // The launch's daily backup runs in the background and prunes old backups
+  // when it ends: the backups folder is looked at once it has.
+  void wait_for_daily_backup() {
+    const auto started = Clock::now();
+    while (Clock::now() - started < std::chrono::seconds(120)) {
+      const auto state = server_.call("daily_backup_state", json::object());
+      if (!state.ok || !state.value.is_object() || state.value.value("running", false) != true) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fault("the daily backup was still running after two minutes");
+  }
+
   void check_backup_names() {
+    wait_for_daily_backup();
     each_backup([&](const fs::path& file) {
-      if (!company::compare_backup(file, std::nullopt)) fault("a file named like a backup doesn't open: " + file.string());
+      if (auto opened = company::compare_backup(file, std::nullopt); !opened)
+        fault("a file named like a backup doesn't open: " + file.string() + " (" + opened.error() + ")");
     });
   }
 
