@@ -98,6 +98,9 @@ TEST_P(ServerSignIn, AnAddressNobodyConfirmedCanBeRegisteredAgain) {
 }
 
 TEST_P(ServerSignIn, AWrongPasswordAndAnUnknownAddressLookTheSame) {
+  // At the server's own cost: the cheap hash of the other tests takes less
+  // time than the noise of a request.
+  server_ = std::make_unique<server_testing::TestServer>(GetParam(), settings(), &server_testing::full_cost_hasher());
   sign_up("ann@example.com");
   const auto started = std::chrono::steady_clock::now();
   const auto wrong = login("ann@example.com", "not-her-key");

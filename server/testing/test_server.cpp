@@ -45,11 +45,20 @@ std::vector<OutboxMail> read_outbox(const std::filesystem::path& outbox) {
   return mails;
 }
 
-TestServer::TestServer(Backend backend, api::Settings settings) : folder_(testing_support::make_temp_dir("server")) {
+security::PasswordHasher& full_cost_hasher() {
+  static security::PasswordHasher hasher = [] {
+    security::start_crypto();
+    return security::PasswordHasher(security::usable_processors());
+  }();
+  return hasher;
+}
+
+TestServer::TestServer(Backend backend, api::Settings settings, security::PasswordHasher* hasher)
+    : folder_(testing_support::make_temp_dir("server")) {
   security::start_crypto();
   store_ = fresh_store(backend, folder_);
   mailer_ = std::make_unique<mail::Mailer>(folder_ / "outbox", std::nullopt);
-  service_ = std::make_unique<api::Service>(*store_, *mailer_, shared_hasher(), [this] { return now_ms(); }, settings);
+  service_ = std::make_unique<api::Service>(*store_, *mailer_, hasher ? *hasher : shared_hasher(), [this] { return now_ms(); }, settings);
   const tls::Made made = tls::self_signed_in(folder_, "127.0.0.1");
   if (!made.error.empty()) throw std::runtime_error(made.error);
   certificate_ = made.files;

@@ -31,7 +31,8 @@ std::vector<OutboxMail> read_outbox(const std::filesystem::path& outbox);
 
 class TestServer {
  public:
-  explicit TestServer(Backend backend, api::Settings settings = {});
+  // `hasher`: none takes shared_hasher().
+  explicit TestServer(Backend backend, api::Settings settings = {}, security::PasswordHasher* hasher = nullptr);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -66,5 +67,7 @@ class TestServer {
 // One hasher for the whole test process: making one hashes once to have a
 // decoy, which is time each server needn't spend again.
 security::PasswordHasher& shared_hasher();
+// One at the server's own cost (64 MiB), for tests of what a hash's time shows.
+security::PasswordHasher& full_cost_hasher();
 
 }  // namespace server_testing

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include "cipher/conversion.hpp"
@@ -31,15 +32,18 @@ using testing_support::TestApp;
 
 // Holds the background work at one step until released, and says whether it
 // got there.
+// Holds the background backup at one step until released. The backup's
+// thread may still be leaving the hold after the test has ended, so what it
+// waits on is shared with it rather than kept in this object.
 class BackupHold {
  public:
-  explicit BackupHold(DailyBackupStep at) : at_(at) {
-    hold_daily_backup_for_tests([this](DailyBackupStep step) {
-      if (step != at_) return;
-      std::unique_lock lock(mutex_);
-      reached_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
+  explicit BackupHold(DailyBackupStep at) {
+    hold_daily_backup_for_tests([state = state_, at](DailyBackupStep step) {
+      if (step != at) return;
+      std::unique_lock lock(state->mutex);
+      state->reached = true;
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->released; });
     });
   }
   ~BackupHold() {
@@ -47,20 +51,22 @@ class BackupHold {
     hold_daily_backup_for_tests(nullptr);
   }
   bool wait_reached() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; });
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(30), [this] { return state_->reached; });
   }
   void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
+    std::lock_guard lock(state_->mutex);
+    state_->released = true;
+    state_->changed.notify_all();
   }
 
  private:
-  DailyBackupStep at_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false, released_ = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 void exec_on(const db::Pool& pool, const std::string& sql) {

@@ -33,6 +33,8 @@ struct XCalls {
   int (*sync)(XDisplay*, int) = nullptr;
   int (*fake_key)(XDisplay*, unsigned, int, unsigned long) = nullptr;
   int (*fake_motion)(XDisplay*, int, int, int, unsigned long) = nullptr;
+  using ErrorHandler = int (*)(XDisplay*, void*);
+  ErrorHandler (*set_error_handler)(ErrorHandler) = nullptr;
 
   // Loads both libraries; false when either or any call is missing.
   bool load() {
@@ -56,6 +58,7 @@ struct XCalls {
     take(x11, "XKeysymToKeycode", keysym_to_keycode);
     take(x11, "XKeycodeToKeysym", keycode_to_keysym);
     take(x11, "XSync", sync);
+    take(x11, "XSetErrorHandler", set_error_handler);
     take(xtst, "XTestFakeKeyEvent", fake_key);
     take(xtst, "XTestFakeMotionEvent", fake_motion);
     return all;
@@ -99,6 +102,10 @@ void press_key(const XCalls& x, XDisplay* display, XKeySym symbol) {
 bool type_into_window(const std::string& title, const std::string& text, std::chrono::milliseconds patience) {
   XCalls x;
   if (!x.load()) return false;
+  // A window can go between listing the tree and asking its name (GTK's
+  // short-lived windows do): Xlib's own handler would end this process on
+  // that error, in the middle of the test program. It is only skipped.
+  x.set_error_handler([](XDisplay*, void*) { return 0; });
   XDisplay* display = x.open_display(nullptr);
   if (!display) return false;
   const auto until = std::chrono::steady_clock::now() + patience;
