@@ -358,6 +358,11 @@ TEST(DbPool, ConcurrentWritersAllSucceed) {
         failures.push_back(text);
       };
       for (int n = 0; n < kWritesEach; ++n) {
+        // Writers take their turn, as the write path's do: a deferred
+        // transaction asking for the write lock while another writer commits
+        // is refused at once by SQLite, whatever the busy timeout.
+        auto turn = pool->writer_turn();
+        if (!turn) return record(turn.error());
         auto lease = pool->acquire();
         if (!lease) return record(lease.error());
         // Half the writes take the lock at BEGIN, half at their first write.
