@@ -27,16 +27,33 @@ jobs=$(nproc)
 # Chromium) wait more than they compute: one more at a time than there are cores.
 test_jobs=$((jobs + 1))
 
-# timed NAME COMMAND...: runs the command, keeps its wall time for the table at
-# the end, and counts a failed suite.
+# timed NAME COMMAND...: runs the command, keeps its wall time and the
+# processor time it and its children used for the table at the end, and counts
+# a failed suite. On a small machine the whole run is bound by the processor
+# time of all suites together, so the table shows both.
 timed() {
   local name=$1
   shift
   local start=$SECONDS
-  "$@"
+  (
+    "$@"
+    status=$?
+    # `times` prints this subshell's own and its children's user and system
+    # time; the second line is the children's. (Not into a pipe: that would
+    # run it in a fresh subshell without children.)
+    times >"$results/cpu-$name"
+    exit $status
+  )
   local status=$?
-  echo "$name $((SECONDS - start)) $status" >>"$results/times"
+  echo "$name $((SECONDS - start)) $status $(processor_seconds "$results/cpu-$name")" >>"$results/times"
   return $status
+}
+
+# processor_seconds FILE: the children's line of `times` ("1m2.500s 0m3.250s",
+# user and system) as whole seconds.
+processor_seconds() {
+  awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, part, "m"); total += part[1] * 60 + part[2] } }
+       END { printf "%d", total }' "$1" 2>/dev/null || echo 0
 }
 
 # ctest starts the longest tests first when it knows their times from an
@@ -53,10 +70,10 @@ seed_test_costs() {
 failed_suites() { awk '$3 != 0' "$results/times" 2>/dev/null | wc -l; }
 
 print_times() {
-  echo "== wall time of each suite"
-  awk '{ printf "%-26s %3dm%02ds%s\n", $1, $2 / 60, $2 % 60, ($3 != 0 ? "  (failed)" : "") }' "$results/times" |
-    sed 's/_/ /g'
-  echo "total                      $((SECONDS / 60))m$(printf '%02d' $((SECONDS % 60)))s"
+  echo "== wall time and processor time of each suite"
+  awk '{ printf "%-26s %3dm%02ds   cpu %4dm%02ds%s\n", $1, $2 / 60, $2 % 60, $4 / 60, $4 % 60, ($3 != 0 ? "  (failed)" : "") }' \
+    "$results/times" | sed 's/_/ /g'
+  echo "total                      $((SECONDS / 60))m$(printf '%02d' $((SECONDS % 60)))s   cpu $(awk '{ s += $4 } END { printf "%4dm%02ds", s / 60, s % 60 }' "$results/times")"
 }
 
 finish() {
