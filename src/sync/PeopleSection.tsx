@@ -105,7 +105,7 @@ function PeopleCard() {
   if (!loaded) {
     return (
       <section className="sync-card people-card">
-        <h3 className="sync-card-title">People</h3>
+        <h3 className="sync-card-title">Who has access</h3>
         <p className="muted">Looking…</p>
       </section>
     );
@@ -115,7 +115,7 @@ function PeopleCard() {
   return (
     <>
       <section className="sync-card people-card">
-        <h3 className="sync-card-title">People</h3>
+        <h3 className="sync-card-title">Who has access</h3>
         <ul className="people-list">
           {people.members.map((member) => (
             <MemberRow
@@ -147,7 +147,7 @@ function PeopleCard() {
 function PeopleLoadFailed({ text }: { text: string }) {
   return (
     <section className="sync-card people-card">
-      <h3 className="sync-card-title">People</h3>
+      <h3 className="sync-card-title">Who has access</h3>
       {text.includes(ANOTHER_ACCOUNT) ? (
         <p>
           This copy of the company was shared through a different Wendrosil account or server, so its people can't be shown here. To share these
