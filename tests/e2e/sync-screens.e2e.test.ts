@@ -1,8 +1,12 @@
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
 import { saveScreenshot } from './harness';
+import { STARTER } from './ledgerSession';
 
 // The sharing screens as new users meet them, against the real account
 // server and three computers, each the application in browser mode with its
@@ -13,6 +17,7 @@ import { saveScreenshot } from './harness';
 
 const PAT = { name: 'Pat Owner', email: 'pat@example.com', password: 'correct horse battery' };
 const KIM = { name: 'Kim Viewer', email: 'kim@example.com', password: 'staple paper lantern' };
+const LEE = { name: 'Lee Keeper', email: 'lee@example.com', password: 'river stone meadow' };
 
 const switcher = (page: Page) => page.locator('button[title="Switch company or open settings"]');
 
@@ -21,11 +26,24 @@ async function chooseInSwitcher(page: Page, item: string) {
   await page.getByRole('menuitem', { name: item }).click();
 }
 
-describe('sharing screens against the account server, on three computers', () => {
-  const server = accountServerProcess();
+// The server keeps no invitation code, not even in its outbox: the e-mailed
+// one is read where the mail program it hands mail to puts it.
+const mailDrop = mkdtempSync(join(tmpdir(), 'wendrosil-mail-'));
+writeFileSync(join(mailDrop, 'sendmail'), `#!/bin/sh\ncat >> '${join(mailDrop, 'delivered.txt')}'\n`, { mode: 0o755 });
+const delivered = () => {
+  try {
+    return readFileSync(join(mailDrop, 'delivered.txt'), 'utf8');
+  } catch {
+    return '';
+  }
+};
+
+describe('sharing screens against the account server, on several computers', () => {
+  const server = accountServerProcess(() => ({ extraArgs: ['--sendmail', join(mailDrop, 'sendmail')] }));
   const instances: AccountInstance[] = [];
   afterAll(async () => {
     for (const instance of instances) await instance.stop();
+    rmSync(mailDrop, { recursive: true, force: true });
   });
 
   // A computer of the person, signed in (the account made on its first use),
@@ -79,8 +97,10 @@ describe('sharing screens against the account server, on three computers', () =>
     await saveScreenshot(page, 'sync-shared-up-to-date');
   });
 
+  let second: AccountInstance;
+
   test("Pat opens the company on her second computer from the company menu", async () => {
-    const second = await computerOf(PAT, false);
+    second = await computerOf(PAT, false);
     const { page } = second;
     await chooseInSwitcher(page, 'Open a shared company…');
     const dialog = page.locator('dialog.open-shared-dialog[open]');
@@ -162,5 +182,102 @@ describe('sharing screens against the account server, on three computers', () =>
     await member.waitFor();
     expect(await member.getByLabel(`${KIM.name}'s role`).inputValue()).toBe('view_only');
     await saveScreenshot(pat.page, 'sync-people-with-kim');
+  });
+
+  test('Lee, invited with the code e-mailed, gets access once Pat checks his key by its fingerprint', async () => {
+    const { page } = pat;
+    const invite = page.locator('.invite-card');
+    await invite.getByLabel('Name', { exact: true }).fill(LEE.name);
+    await invite.getByLabel('Email', { exact: true }).fill(LEE.email);
+    await invite.getByRole('radio', { name: /Email them the code/ }).check();
+    await invite.getByRole('button', { name: 'Send invitation' }).click();
+    await invite.getByRole('status').getByText(`Invitation sent to ${LEE.email}.`, { exact: true }).waitFor();
+    const codeIn = (text: string) => /[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4}/.exec(text)?.[0];
+    await expect.poll(() => codeIn(delivered().split(`To: ${LEE.email}`)[1] ?? '')).toBeDefined();
+    const code = codeIn(delivered().split(`To: ${LEE.email}`)[1]);
+    expect(server.mailsTo(LEE.email).join('\n')).not.toContain(code);
+
+    const lee = await computerOf(LEE, true);
+    await chooseInSwitcher(lee.page, 'Join with an invitation code…');
+    const dialog = lee.page.locator('dialog.open-shared-dialog[open]');
+    await dialog.getByLabel('Your invitation code').fill(code!);
+    await dialog.getByRole('button', { name: 'Join' }).click();
+    // An e-mailed code came without the company's key: Lee waits for it.
+    await dialog
+      .getByText(
+        `You've joined ${company}. Waiting for ${PAT.name} to finish sharing: it happens the next time their computer is online with Wendrosil open. We'll email you at ${LEE.email} when it's ready, and it will be here to open.`,
+      )
+      .waitFor({ timeout: 30_000 });
+    const waitingRow = dialog.locator('li.shared-company', { hasText: company });
+    expect(await waitingRow.textContent()).toBe(`${company} · waiting for its owner to finish sharingOpen`);
+    expect(await waitingRow.getByRole('button', { name: 'Open' }).isDisabled()).toBe(true);
+    await saveScreenshot(lee.page, 'sync-joined-waiting-for-key');
+    const leesKey = await lee.ok<string>('account_key_fingerprint');
+
+    await chooseInSwitcher(page, 'Backups and company file…');
+    await chooseInSwitcher(page, 'Company settings…');
+    await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: /^People/ }).click();
+    const row = page.locator('.people-card li.person-row', { hasText: LEE.email });
+    await row.getByRole('button', { name: 'Check their key and give access…' }).click();
+    expect(await row.locator('.key-check').textContent()).toContain(
+      `Ask ${LEE.name} what Wendrosil shows as their key (Settings → People, on their computer). It must be ${leesKey}.`,
+    );
+    await saveScreenshot(page, 'sync-key-hand-over');
+    await row.getByRole('button', { name: 'It matches: give access' }).click();
+    await row.locator('.key-hand-over').waitFor({ state: 'detached' });
+
+    // Lee's list, looked at again, offers his copy.
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await chooseInSwitcher(lee.page, 'Open a shared company…');
+    const ready = lee.page.locator('dialog.open-shared-dialog[open] li.shared-company', { hasText: company });
+    await expect.poll(() => ready.getByRole('button', { name: 'Open' }).isEnabled()).toBe(true);
+    await ready.getByRole('button', { name: 'Open' }).click();
+    await lee.page.waitForSelector('html[data-booted="1"]');
+    await lee.page.getByRole('button', { name: 'Sync: Up to date' }).waitFor({ timeout: 30_000 });
+    await switcher(lee.page).filter({ hasText: company }).waitFor();
+  });
+
+  test('a record sync took back is saved again on an open date from the banner', async () => {
+    const { page } = second;
+    const entry = {
+      kind: 'journal',
+      date: '2026-03-20',
+      splits: [
+        { account_id: STARTER.officeSupplies, amount: 4_250 },
+        { account_id: STARTER.sales, amount: -4_250 },
+      ],
+      applications: [],
+    };
+    await second.ok('save_together', {
+      writes: [
+        {
+          sql: "INSERT INTO sync_undone (action, transaction_id, entry, reason) VALUES ('new', 9001, $1, 'the books are closed through 2026-03-31')",
+          params: [JSON.stringify(entry)],
+        },
+      ],
+    });
+    await page.reload();
+    await page.waitForSelector('html[data-booted="1"]');
+    const banner = page.locator('.unsaved-changes-banner');
+    expect(await banner.locator('strong').textContent()).toBe("1 record couldn't be saved during sync: the books were closed through 03/31/2026.");
+    await saveScreenshot(page, 'sync-unsaved-banner');
+    await banner.getByRole('button', { name: 'Review' }).click();
+    const dialog = page.locator('dialog.sync-undone-dialog[open]');
+    const row = dialog.locator('li.undone-row');
+    expect(await row.locator('.undone-text').textContent()).toBe(
+      'Journal entry · 03/20/2026 · $42.50Entered here but not saved. The books are closed through 03/31/2026',
+    );
+    await saveScreenshot(page, 'sync-unsaved-dialog');
+    await row.getByRole('button', { name: 'Save again' }).click();
+    await dialog.getByText('Nothing left to review.').waitFor();
+    const { url } = (await second.ok('current_company')) as { url: string };
+    const saved = (await second.ok('plugin:sql|select', {
+      db: url,
+      query: "SELECT t.date, SUM(s.amount) AS debits FROM transactions t JOIN splits s ON s.transaction_id = t.id AND s.amount > 0 WHERE t.kind = 'journal' GROUP BY t.id",
+      values: [],
+    })) as { date: string; debits: number }[];
+    expect(saved).toEqual([{ date: new Date().toLocaleDateString('en-CA'), debits: 4_250 }]);
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await banner.waitFor({ state: 'detached' });
   });
 });
