@@ -48,14 +48,16 @@ describe('sharing screens against the account server, on several computers', () 
 
   // A computer of the person, signed in (the account made on its first use),
   // its page booted afresh past the welcome.
-  async function computerOf(person: typeof PAT, signUp: boolean): Promise<AccountInstance> {
+  async function computerOf(person: typeof PAT | null, signUp: boolean): Promise<AccountInstance> {
     const instance = await startAccountInstance(server.appArgs());
     instances.push(instance);
-    const account = { email: person.email, password: person.password, code: null, inviteCode: null };
-    if (signUp) {
-      const asked = await instance.app.call('account_sign_in', { ...account, name: person.name, termsVersion: '2026-12-08', emailCode: null });
+    const account = { email: person?.email, password: person?.password, code: null, inviteCode: null };
+    if (!person) {
+      // Nobody signs in here.
+    } else if (signUp) {
+      const asked = await instance.app.call('account_sign_in', { ...account, name: person!.name, termsVersion: '2026-12-08', emailCode: null });
       expect(asked.body).toBe('[email-code] Enter the code we emailed you.');
-      await instance.ok('account_sign_in', { ...account, name: null, termsVersion: null, emailCode: server.newestCode(person.email) });
+      await instance.ok('account_sign_in', { ...account, name: null, termsVersion: null, emailCode: server.newestCode(person!.email) });
     } else {
       await instance.ok('account_sign_in', { ...account, name: null, termsVersion: null, emailCode: null });
     }
@@ -65,7 +67,8 @@ describe('sharing screens against the account server, on several computers', () 
       window.localStorage.setItem('wendrosil.termsAccepted', JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() })),
     );
     await instance.page.reload();
-    await instance.page.waitForSelector('html[data-booted="1"]');
+    // Nobody signed in: the start screen asks to sign in.
+    if (person) await instance.page.waitForSelector('html[data-booted="1"]');
     return instance;
   }
 
@@ -279,5 +282,22 @@ describe('sharing screens against the account server, on several computers', () 
     expect(saved).toEqual([{ date: new Date().toLocaleDateString('en-CA'), debits: 4_250 }]);
     await dialog.getByRole('button', { name: 'Done' }).click();
     await banner.waitFor({ state: 'detached' });
+  });
+
+  test('signed out, joining from the start screen asks to sign in first, in the dialog, with the invited address', async () => {
+    const computer = await computerOf(null, false);
+    const { page } = computer;
+    await page.getByRole('button', { name: /^Join with an invitation code/ }).click();
+    const dialog = page.locator('dialog.open-shared-dialog[open]');
+    await dialog
+      .getByText('Sign in to your Wendrosil account first, with the email address the invitation was sent to (or create an account with it).')
+      .waitFor();
+    await saveScreenshot(page, 'sync-join-signed-out');
+    await dialog.getByLabel('Email').fill(KIM.email);
+    await dialog.getByLabel('Password', { exact: true }).fill(KIM.password);
+    await dialog.getByRole('button', { name: 'Sign in' }).click();
+    await dialog.getByLabel('Your invitation code').waitFor({ timeout: 30_000 });
+    expect(await dialog.getByRole('button', { name: 'Join' }).isDisabled()).toBe(true);
+    await saveScreenshot(page, 'sync-join-after-sign-in');
   });
 });
