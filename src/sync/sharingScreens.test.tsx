@@ -229,4 +229,22 @@ describe('PeopleSection', () => {
     render(<PeopleSection />);
     await screen.findByText(/This copy of the company was shared through a different Wendrosil account or server/);
   });
+
+  it('lists the notes sync left until each is dismissed', async () => {
+    let notes = [{ id: 4, detail: 'A change from Kim was skipped: the books are closed through 2026-03-31', at: '2026-04-02T10:00:00Z' }];
+    const back = fakeSelects([[/FROM settings/, [{ key: 'company_ref', value: 'ref-1' }]], [/FROM sync_adjustments/, () => notes]], {
+      sync_status: () => ({ shared: true, state: 'up_to_date', waiting: 0, role: 'bookkeeper' }),
+      server_request: () => ({ ...PEOPLE, you: { user_id: 2, role: 'bookkeeper' }, members: [] }),
+      'plugin:sql|execute': () => {
+        notes = [];
+        return [1, 0];
+      },
+    });
+    render(<PeopleSection />);
+    const card = (await screen.findByRole('heading', { name: 'Changes to review' })).closest('section')!;
+    within(card).getByText(/A change from Kim was skipped/);
+    fireEvent.click(within(card).getByRole('button', { name: 'Dismiss' }));
+    await vi.waitFor(() => expect(screen.queryByRole('heading', { name: 'Changes to review' })).toBeNull());
+    expect(back.callsOf('plugin:sql|execute')[0]).toMatchObject({ query: 'DELETE FROM sync_adjustments WHERE id = $1', values: [4] });
+  });
 });
