@@ -85,6 +85,11 @@ describe('sharing screens against the account server, on several computers', () 
     await pat.ok('rename_recent_company', { name: company });
     await page.reload();
     await switcher(page).filter({ hasText: company }).waitFor();
+    // Settings → People of a company not shared yet says it must be shared first.
+    await chooseInSwitcher(page, 'Company settings…');
+    await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: /^People/ }).click();
+    await page.locator('.people-card').getByRole('button', { name: 'Share this company…' }).waitFor();
+    await saveScreenshot(page, 'sync-people-not-shared');
     await chooseInSwitcher(page, 'Backups and company file…');
     await page.getByRole('heading', { name: 'Company file & backups' }).waitFor();
     const card = page.locator('.sharing-panel');
