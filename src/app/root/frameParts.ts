@@ -71,5 +71,6 @@ export const frameParts: FrameParts = {
   ],
 };
 
+// The company screens and the start screen open these through the sync area's slots.
 sharingDialogs.ShareDialog = ShareDialog;
 sharingDialogs.JoinCompanyDialog = OpenSharedDialog;
