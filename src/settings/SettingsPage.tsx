@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { AccountCard } from '../account';
 import { BooksCheckCard } from '../booksCheck';
 import { ProtectionSection } from '../protection';
+import { PeopleSection } from '../sync';
 import { guardNavigation, PinButton, Toast } from '../ui';
 import { TrackingSection } from './TrackingSection';
 import '../ui/screens.css';
@@ -41,6 +42,7 @@ export function SettingsPage({ section, onSection, onOpenTransaction }: Settings
     );
   else if (section === 'tracking') panel = <TrackingSection onSaved={saved} />;
   else if (section === 'you') panel = <AccountCard />;
+  else if (section === 'people') panel = <PeopleSection />;
   else panel = <p className="placeholder-line">This section isn't available yet.</p>;
   const current = SETTINGS_SECTION_LIST.find((s) => s.id === section);
   return (

@@ -1,11 +1,10 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { sharingDialogs as frameParts } from './sharingDialogs';
 import type { SyncStatus } from '../db';
 import { fakeBackEnd, type CommandHandler } from '../db/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { COMPUTER_WORD } from '../ui';
-import { SharingPanel } from './SharingPanel';
+import { OtherComputersPanel as SharingPanel } from './OtherComputersPanel';
 import { syncStatusText } from './statusText';
 import { SyncIndicator } from './SyncIndicator';
 
@@ -16,7 +15,6 @@ const SIGNED_IN: CommandHandler = () => ({ signed_in: true, email: 'pat@example.
 
 afterEach(() => {
   closeEvents();
-  delete frameParts.ShareDialog;
 });
 
 describe('syncStatusText', () => {
@@ -34,7 +32,7 @@ describe('syncStatusText', () => {
 const text = (element: Element) => element.textContent?.replace(/\s+/g, ' ').trim();
 
 describe('SharingPanel', () => {
-  it('offers sharing, disabled, with the sign-in sentence while nobody is signed in and sync is not built', async () => {
+  it('offers sharing, disabled, with the sign-in sentence while nobody is signed in', async () => {
     fakeBackEnd({});
     render(<SharingPanel name="Acme" readOnly={false} />);
     expect(screen.getByRole('heading').textContent).toBe('Use on your other computers');
@@ -46,12 +44,10 @@ describe('SharingPanel', () => {
   });
 
   it.each([
-    ['signed in, the share dialog present', false, true, true],
-    ['a read-only company', true, true, false],
-    ['no share dialog yet', false, false, false],
-  ])('the share button with %s', async (_, readOnly, withDialog, enabled) => {
-    fakeBackEnd({ sync_status: () => OFF, account_status: SIGNED_IN });
-    if (withDialog) frameParts.ShareDialog = ({ name }) => <div role="dialog">Share {name}?</div>;
+    ['signed in', false, true],
+    ['a read-only company', true, false],
+  ])('the share button with %s', async (_, readOnly, enabled) => {
+    fakeBackEnd({ sync_status: () => OFF, account_status: SIGNED_IN, account_key_fingerprint: () => 'ABCD-0123-4567-89EF', account_key_post_quantum: () => true });
     render(<SharingPanel name="Acme" readOnly={readOnly} />);
     await answered();
     expect(screen.queryByText(/Sign in to your Wendrosil account first/)).toBeNull();
@@ -59,7 +55,7 @@ describe('SharingPanel', () => {
     expect(share.disabled).toBe(!enabled);
     if (!enabled) return;
     fireEvent.click(share);
-    expect(screen.getByRole('dialog').textContent).toBe('Share Acme?');
+    expect(screen.getByRole('heading', { name: 'Share Acme?' })).toBeTruthy();
   });
 
   it('shows how a shared company syncs and syncs on request', async () => {

@@ -14,6 +14,7 @@ import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
 import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
+import { OpenSharedDialog, ShareDialog, sharingDialogs, StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -58,11 +59,18 @@ export const frameParts: FrameParts = {
     BackupViewBanner,
     InUseBanner,
     LockedBanner,
+    ViewOnlyBanner,
     ProtectionPrompts,
     UnlockFilePrompt,
     AttachmentsFolderDialog,
     DropOverlay,
     BooksCheckBanner,
+    StaleSyncBanner,
+    UnsavedChangesBanner,
     TermsUpdateDialog,
   ],
 };
+
+// The company screens and the start screen open these through the sync area's slots.
+sharingDialogs.ShareDialog = ShareDialog;
+sharingDialogs.JoinCompanyDialog = OpenSharedDialog;

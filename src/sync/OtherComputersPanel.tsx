@@ -1,20 +1,20 @@
 import { useEffect, useState } from 'react';
 import { isSignedIn } from '../account';
-import { sharingDialogs } from './sharingDialogs';
 import { useSyncStatus, type SyncStatus } from '../db';
 import { COMPUTER_WORD } from '../ui';
 import { syncStatusText } from './statusText';
+import { ShareDialog } from './ShareDialog';
 import { useSyncRun } from './useSyncRun';
 import './sync.css';
 
-export interface SharingPanelProps {
+export interface OtherComputersPanelProps {
   name: string;
   readOnly: boolean;
 }
 
 // The company-file page's card about using the company on more than one
 // computer: how a shared company syncs, or how to start sharing it.
-export function SharingPanel({ name, readOnly }: SharingPanelProps) {
+export function OtherComputersPanel({ name, readOnly }: OtherComputersPanelProps) {
   const status = useSyncStatus();
   const signedIn = useSignedIn();
   const sync = useSyncRun();
@@ -74,9 +74,7 @@ interface NotSharedCardProps {
 
 function NotSharedCard({ name, readOnly, signedIn, running }: NotSharedCardProps) {
   const [sharing, setSharing] = useState(false);
-  const ShareDialog = sharingDialogs.ShareDialog;
-  // Without the share dialog there is nothing the button could do.
-  const disabled = readOnly || running || signedIn !== true || !ShareDialog;
+  const disabled = readOnly || running || signedIn !== true;
   return (
     <section className="panel sharing-panel">
       <div className="panel-head">
@@ -90,7 +88,7 @@ function NotSharedCard({ name, readOnly, signedIn, running }: NotSharedCardProps
         Wendrosil account, encrypted with a key only your computers have.
         {signedIn === false && ' Sign in to your Wendrosil account first (Your settings → Wendrosil account).'}
       </p>
-      {ShareDialog && sharing && <ShareDialog name={name} onClose={() => setSharing(false)} onShared={() => setSharing(false)} />}
+      {sharing && <ShareDialog name={name} onClose={() => setSharing(false)} onShared={() => setSharing(false)} />}
     </section>
   );
 }
