@@ -3,6 +3,7 @@
 // action, keeping the old figures on screen until the new ones arrive.
 import { useState } from 'react';
 import { saveSetting, usePrefs } from '../companyData';
+import { today } from '../format';
 import { errorText } from '../shell';
 import { loadAccounts, type AccountRow } from '../ledger';
 import { confirmProductCost, loadProducts, markNoMaterialCost, openingStockTransaction, ProductEditor, StartingQuantitiesDialog, turnOnInventory, type ProductRow } from '../inventory';
@@ -51,10 +52,6 @@ interface ProductEditing {
 // done once contacts exist or it is skipped.
 const UNAVAILABLE_TARGETS: ReadonlySet<SetupTarget> = new Set<SetupTarget>(['contacts']);
 
-function localToday(): string {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
-}
 
 export function HomePage(props: HomePageProps) {
   const { prefs } = usePrefs();
@@ -128,7 +125,7 @@ export function HomePage(props: HomePageProps) {
       <div className="page-header">
         <h1 className="page-title">Home</h1>
         <PinButton />
-        <span className="muted">{headingDate(data?.today ?? localToday())}</span>
+        <span className="muted">{headingDate(data?.today ?? today())}</span>
       </div>
       {toast && <Toast message={toast.text} action={toast.action} error={toast.error} onDismiss={() => setToast(null)} />}
       <PageStatus state={state} />

@@ -5,8 +5,8 @@
 // the same few queries on books of any size.
 import { loadSettings, settingWrite, type CompanySettings } from '../companyData';
 import { saveTogether, selectRow, selectRows } from '../db';
-import { addDays } from '../format';
-import { documentsQuery, runDueRecurring, type RecurringRun } from '../ledger';
+import { addDays, today as localToday } from '../format';
+import { runDueRecurring, type RecurringRun } from '../ledger';
 import { bankLinesToReview } from '../banking';
 import { staleProductCosts, type CostCheckRow } from '../inventory';
 import { payrollLiabilities, stalePayrollTaxes } from '../payroll';
@@ -66,12 +66,20 @@ export interface HomeData {
   steps: SetupStep[];
 }
 
-// The open invoices and bills (something left to pay), voided ones aside.
-function openDocuments(): Promise<OpenDocument[]> {
+// The open invoices and bills (something left to pay), voided ones aside,
+// in one pass over the documents through the kind index: a document's total
+// is its lines on receivable and payable accounts, what was paid the sum of
+// its applications, each summed from a covering index within the one query.
+export function openDocuments(): Promise<OpenDocument[]> {
   return selectRows<OpenDocument>(
-    `SELECT d.id, d.kind, d.payee_id, p.name AS party, d.number, d.date, d.due_date, d.total, d.paid
-       FROM (${documentsQuery('invoice', 'bill')} AND t.voided_at IS NULL) d LEFT JOIN payees p ON p.id = d.payee_id
-      WHERE d.total - d.paid > 0`,
+    `SELECT * FROM (
+       SELECT t.id, t.kind, t.payee_id, p.name AS party, t.reference AS number, t.date, t.due_date,
+              COALESCE((SELECT ABS(SUM(s.amount)) FROM splits s JOIN accounts a ON a.id = s.account_id
+                         WHERE s.transaction_id = t.id AND a.subtype IN ('receivable', 'payable')), 0) AS total,
+              COALESCE((SELECT SUM(pa.amount) FROM payment_applications pa WHERE pa.invoice_id = t.id), 0) AS paid
+         FROM transactions t LEFT JOIN payees p ON p.id = t.payee_id
+        WHERE t.kind IN ('invoice', 'bill') AND t.voided_at IS NULL)
+      WHERE total - paid > 0`,
   );
 }
 
@@ -103,11 +111,6 @@ export function costCheckMonths(settings: CompanySettings): number {
   return Number.isFinite(months) && months > 0 ? months : 0;
 }
 
-// Local today, as the ledger's dates are written.
-function localToday(): string {
-  const now = new Date();
-  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
-}
 
 // A step once done stays done: the newly done ones join the saved list. A
 // company that can't be written to (read-only, View only) just shows them.
