@@ -128,4 +128,79 @@ describe('Home', () => {
     await page.getByRole('region', { name: 'The month so far' }).getByRole('button', { name: 'Income', exact: true }).click();
     await page.getByText('Highlighted: the accounts in “Income”.').waitFor();
   });
+
+  test('products sold without a cost estimate are listed; "Costs nothing" settles one and "Still right" the other', async () => {
+    const { page } = s;
+    const id = async (table: string) => (await s.ok('new_row_id', { table })) as number;
+    const [widget, gadget] = [await id('products'), await id('products')];
+    await s.write(
+      { sql: "INSERT INTO products (id, name, price) VALUES ($1, 'Widget', 2500)", params: [widget] },
+      { sql: "INSERT INTO products (id, name, price, cost, cost_checked_on) VALUES ($1, 'Gadget', 4000, 1250, '2024-01-10')", params: [gadget] },
+    );
+    const ann = (await s.select("SELECT id FROM payees WHERE name = 'Ann Lee'"))[0].id;
+    await s.save({
+      kind: 'invoice', date: addDays(day, -5), dueDate: addDays(day, 25), reference: '1003', payeeId: ann,
+      splits: [
+        { accountId: STARTER.receivable, amount: 130_00 },
+        { accountId: STARTER.sales, amount: -50_00, productId: widget, quantity: 2 },
+        { accountId: STARTER.sales, amount: -80_00, productId: gadget, quantity: 2 },
+      ],
+    });
+    await s.go('Journal', 'Books');
+    await s.go('Home');
+    const attention = page.getByRole('region', { name: 'Needs attention' });
+    // Gadget sold more, so it comes first.
+    await attention.getByRole('button', { name: '▸ 2 products need a cost estimate added or checked' }).click();
+    expect(await attention.locator('.attention-nested .attention-text').allTextContents()).toEqual([
+      'Check the cost estimate for Gadget$12.50 each · last updated 01/10/2024',
+      'Add a cost estimate for WidgetLets reports show what each sale earned',
+    ]);
+    await saveScreenshot(page, 'home-product-costs');
+    await attention.locator('.attention-item', { hasText: 'Widget' }).getByRole('button', { name: 'Costs nothing' }).click();
+    await attention.getByText('Check the cost estimate for Gadget').waitFor();
+    await attention.getByText('Add a cost estimate for Widget').waitFor({ state: 'detached' });
+    await attention.getByRole('button', { name: 'Still right' }).click();
+    await attention.getByText('Check the cost estimate for Gadget').waitFor({ state: 'detached' });
+    expect(await s.select('SELECT name, no_material_cost, cost, cost_checked_on FROM products ORDER BY name')).toEqual([
+      { name: 'Gadget', no_material_cost: 0, cost: 1250, cost_checked_on: day },
+      { name: 'Widget', no_material_cost: 1, cost: null, cost_checked_on: null },
+    ]);
+  });
+
+  test('"Yes, track inventory" turns inventory on with the accounts it needs and asks for the starting quantities', async () => {
+    const { page } = s;
+    const checklist = page.getByRole('region', { name: 'Where to start' });
+    await checklist.getByRole('button', { name: 'Yes, track inventory' }).click();
+    // The starter chart's Cost of Goods Sold serves; only the stock account is new.
+    await page.getByText('Inventory tracking is on (added an Inventory Asset account).').waitFor();
+    await page.locator('dialog[open]').waitFor();
+    await saveScreenshot(page, 'home-inventory-on');
+    await page.keyboard.press('Escape');
+    await checklist.getByText('4 of 7 done ·').waitFor();
+    expect(await s.select("SELECT value FROM settings WHERE key = 'inventory'")).toEqual([{ value: '1' }]);
+  });
+
+  test("on a shared company's second computer a due automatic transaction waits to be created from Home", async () => {
+    const { page } = s;
+    const template = JSON.stringify({
+      kind: 'expense', payeeId: null, memo: 'Cleaning',
+      splits: [{ accountId: (await s.select("SELECT id FROM accounts WHERE name = 'Checking'"))[0].id, amount: -45_00 }, { accountId: STARTER.officeSupplies, amount: 45_00 }],
+      dueDays: null,
+    });
+    await s.write(
+      {
+        sql: "INSERT INTO recurring (id, name, kind, template, frequency, start_date, next_date, mode) VALUES (5, 'Cleaning', 'expense', $1, 'monthly', $2, $2, 'auto')",
+        params: [template, day],
+      },
+      { sql: 'UPDATE sync_device SET number = 3 WHERE id = 1' },
+    );
+    await s.go('Journal', 'Books');
+    await s.go('Home');
+    const row = page.getByRole('region', { name: 'Needs attention' }).locator('.attention-item', { hasText: 'Due today · Cleaning · Expense for $45.00' });
+    await row.waitFor();
+    expect(await s.select("SELECT COUNT(*) AS made FROM transactions WHERE memo = 'Cleaning'")).toEqual([{ made: 0 }]);
+    await row.getByRole('button', { name: 'Create' }).click();
+    await page.getByRole('heading', { name: /^Expense/ }).waitFor();
+    expect(await s.select("SELECT COUNT(*) AS made FROM transactions WHERE memo = 'Cleaning'")).toEqual([{ made: 1 }]);
+  });
 });
