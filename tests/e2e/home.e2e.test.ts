@@ -203,4 +203,24 @@ describe('Home', () => {
     await page.getByRole('heading', { name: /^Expense/ }).waitFor();
     expect(await s.select("SELECT COUNT(*) AS made FROM transactions WHERE memo = 'Cleaning'")).toEqual([{ made: 1 }]);
   });
+
+  test('at the narrowest window nothing runs off the side', async () => {
+    const { page } = s;
+    await s.go('Home');
+    await page.getByRole('region', { name: 'Needs attention' }).waitFor();
+    await page.setViewportSize({ width: 760, height: 700 });
+    try {
+      // The chart takes its new width a moment after the window's.
+      const overflowing = () =>
+        page.evaluate(() =>
+          [...document.querySelectorAll('.home-page .screen-card, .home-page .home-cards')]
+            .filter((el) => el.scrollWidth > el.clientWidth + 1)
+            .map((el) => el.getAttribute('aria-label') ?? el.className),
+        );
+      await expect.poll(overflowing).toEqual([]);
+      await saveScreenshot(page, 'home-narrow');
+    } finally {
+      await page.setViewportSize({ width: 1400, height: 900 });
+    }
+  });
 });
