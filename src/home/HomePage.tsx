@@ -1,135 +1,173 @@
+// Home: what needs doing and how the business is going, on one screen. The
+// page is kept alive and loads again each time it is shown and after every
+// action, keeping the old figures on screen until the new ones arrive.
 import { useState } from 'react';
-import { formatDate, today } from '../format';
-import { describeTemplate, parseTemplate, runDueRecurring, type RecurringRow, type RecurringRun } from '../ledger';
-import { occurrenceActions, type OccurrenceToast } from '../recurring';
-import { CashFlowCard } from '../reports';
-import { PageStatus, PinButton, Toast, useQuery } from '../ui';
+import { saveSetting, usePrefs } from '../companyData';
+import { today } from '../format';
+import { errorText } from '../shell';
+import { loadAccounts, type AccountRow } from '../ledger';
+import { confirmProductCost, loadProducts, markNoMaterialCost, openingStockTransaction, ProductEditor, StartingQuantitiesDialog, turnOnInventory, type ProductRow } from '../inventory';
+import { occurrenceActions } from '../recurring';
+import { PageStatus, PinButton, Toast, useQuery, type ToastAction } from '../ui';
 import '../ui/screens.css';
+import { attentionGroups, type HomeAction } from './attention';
+import { AttentionCard } from './AttentionCard';
+import { CashFlowCard } from './CashFlowCard';
+import { BalanceCards, MonthCard, type HomeDrill } from './FigureCards';
+import { headingDate } from './figures';
+import { loadHome } from './loadHome';
+import { checklistShown, setupState, toggleSkipped, type SetupStepId, type SetupTarget } from './setup';
+import { SetupChecklist } from './SetupChecklist';
 import './home.css';
 
 export interface HomePageProps {
+  onOpenBills: () => void;
+  onOpenInvoices: () => void;
+  onOpenBanking: () => void;
+  onOpenPayrollTaxes: () => void;
+  onRemind: (invoiceId: number) => void;
+  onSetup: (target: SetupTarget) => void;
   onOpenTransaction: (id: number) => void;
   onOpenRecurring: () => void;
+  onOpenProducts: () => void;
+  onOpenSnapshot: () => void;
+  onOpenUnbilledTime: () => void;
+  onDrill: (drill: HomeDrill) => void;
 }
 
-const headingDate = (day: string) =>
-  new Date(`${day}T12:00:00`).toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric' });
-
-interface Group {
-  key: string;
-  summary: string;
-  link?: { label: string; onClick: () => void };
-  items: { key: string; text: string; actions: { label: string; onClick: () => void }[]; error?: boolean }[];
+interface HomeToast {
+  text: string;
+  action?: ToastAction;
+  error?: boolean;
 }
 
-// Home: for now the recurring transactions that need attention; each time
-// it is shown the due ones are created or offered.
-export function HomePage({ onOpenTransaction, onOpenRecurring }: HomePageProps) {
+interface ProductEditing {
+  product: ProductRow;
+  accounts: AccountRow[];
+  categories: string[];
+}
+
+// The contacts step's dialog (importing or adding customers and vendors)
+// isn't part of this program yet: its title is plain text, and the step is
+// done once contacts exist or it is skipped.
+const UNAVAILABLE_TARGETS: ReadonlySet<SetupTarget> = new Set<SetupTarget>(['contacts']);
+
+
+export function HomePage(props: HomePageProps) {
+  const { prefs } = usePrefs();
+  const basis = prefs.reportBasis;
   const [reload, setReload] = useState(0);
-  const [toast, setToast] = useState<OccurrenceToast | null>(null);
-  const day = today();
-  const state = useQuery(() => runDueRecurring(day), [reload], true);
+  const [toast, setToast] = useState<HomeToast | null>(null);
+  const [hidden, setHidden] = useState(false);
+  const [editing, setEditing] = useState<ProductEditing | null>(null);
+  const [startingStock, setStartingStock] = useState(false);
+  const state = useQuery(() => loadHome(basis), [reload, basis], true);
+  const refresh = () => setReload((n) => n + 1);
+  const failed = (e: unknown) => setToast({ text: errorText(e), error: true });
+  const recurring = occurrenceActions(props.onOpenTransaction, refresh, setToast);
 
-  const { create, skip } = occurrenceActions(onOpenTransaction, () => setReload((n) => n + 1), setToast);
+  // A write, then the figures again; a failure is one error toast.
+  const write = (work: () => Promise<unknown>) => void work().then(refresh, failed);
 
-  const groups = state.data ? attentionGroups(state.data, day, { create, skip, open: onOpenTransaction, recurring: onOpenRecurring }) : [];
+  const editProduct = async (id: number) => {
+    const [products, accounts] = await Promise.all([loadProducts(), loadAccounts()]);
+    const product = products.find((p) => p.id === id);
+    if (!product) return;
+    const categories = [...new Set(products.map((p) => p.category).filter((c): c is string => !!c))].sort((a, b) => a.localeCompare(b));
+    setEditing({ product, accounts, categories });
+  };
 
+  const run = (action: HomeAction) => {
+    switch (action.kind) {
+      case 'bills': return props.onOpenBills();
+      case 'invoices': return props.onOpenInvoices();
+      case 'banking': return props.onOpenBanking();
+      case 'payroll-taxes': return props.onOpenPayrollTaxes();
+      case 'time-report': return props.onOpenUnbilledTime();
+      case 'recurring': return props.onOpenRecurring();
+      case 'products': return props.onOpenProducts();
+      case 'snapshot': return props.onOpenSnapshot();
+      case 'open-transaction': return props.onOpenTransaction(action.id);
+      case 'remind': return props.onRemind(action.id);
+      case 'create': return void recurring.create(action.row);
+      case 'skip': return void recurring.skip(action.row);
+      case 'edit-product': return void editProduct(action.id).catch(failed);
+      case 'no-material-cost': return write(() => markNoMaterialCost(action.id));
+      case 'cost-still-right': return write(() => confirmProductCost(action.id));
+    }
+  };
+
+  const skip = (id: SetupStepId) => {
+    if (!state.data) return;
+    const skipped = toggleSkipped(setupState(state.data.settings).skipped, id);
+    write(() => saveSetting('setup_skipped', JSON.stringify(skipped)));
+  };
+
+  const hide = () => {
+    setHidden(true);
+    void saveSetting('setup_hidden', '1').catch(failed);
+  };
+
+  const trackInventory = async () => {
+    try {
+      const added = await turnOnInventory();
+      setToast({ text: `Inventory tracking is on${added.length > 0 ? ` (added ${added.join(' and ')})` : ''}.` });
+      if ((await openingStockTransaction()) === null) setStartingStock(true);
+      refresh();
+    } catch (e) {
+      failed(e);
+    }
+  };
+
+  const data = state.data;
   return (
     <div className="home-page">
       <div className="page-header">
         <h1 className="page-title">Home</h1>
         <PinButton />
-        <span className="muted">{headingDate(day)}</span>
+        <span className="muted">{headingDate(data?.today ?? today())}</span>
       </div>
       {toast && <Toast message={toast.text} action={toast.action} error={toast.error} onDismiss={() => setToast(null)} />}
       <PageStatus state={state} />
-      {groups.length > 0 && (
-        <section className="screen-card attention" aria-label="Needs attention">
-          <h2>Needs attention</h2>
-          {groups.map((group) => (
-            <AttentionGroup key={group.key} group={group} />
-          ))}
-        </section>
+      {data && (
+        <>
+          {!hidden && checklistShown(data.steps, data.settings) && (
+            <SetupChecklist
+              steps={data.steps}
+              onGo={props.onSetup}
+              onSkip={skip}
+              onTrackInventory={() => void trackInventory()}
+              onHide={hide}
+              unavailable={UNAVAILABLE_TARGETS}
+            />
+          )}
+          <AttentionCard groups={attentionGroups(data)} run={run} />
+          <BalanceCards data={data} onDrill={props.onDrill} />
+          <MonthCard data={data} onDrill={props.onDrill} />
+          <CashFlowCard rows={data.cashFlow} pastMonths={data.pastMonths} today={data.today} />
+        </>
       )}
-      <CashFlowCard />
-    </div>
-  );
-}
-
-interface Actions {
-  create: (row: RecurringRow) => Promise<void>;
-  skip: (row: RecurringRow) => Promise<void>;
-  open: (id: number) => void;
-  recurring: () => void;
-}
-
-function attentionGroups(run: RecurringRun, day: string, actions: Actions): Group[] {
-  const groups: Group[] = [];
-  if (run.due.length > 0) {
-    const late = run.due.some((row) => row.next_date < day);
-    groups.push({
-      key: 'due',
-      summary: `${late ? 'Past due · ' : ''}${run.due.length} recurring transactions to create`,
-      link: { label: 'Recurring', onClick: actions.recurring },
-      items: run.due.map((row) => ({
-        key: `due-${row.id}`,
-        text: `${row.next_date === day ? 'Due today' : `Due ${formatDate(row.next_date)}`} · ${row.name} · ${describeTemplate(parseTemplate(row.template))}`,
-        actions: [
-          { label: 'Create', onClick: () => void actions.create(row) },
-          { label: 'Skip', onClick: () => void actions.skip(row) },
-        ],
-      })),
-    });
-  }
-  if (run.created.length > 0) {
-    groups.push({
-      key: 'created',
-      summary: `${run.created.length} recurring transactions created automatically`,
-      items: run.created.map((made) => ({
-        key: `made-${made.id}`,
-        text: `Created automatically · ${made.name} · ${formatDate(made.date)}`,
-        actions: [{ label: 'Open', onClick: () => actions.open(made.id) }],
-      })),
-    });
-  }
-  for (const [index, problem] of run.problems.entries()) {
-    groups.push({ key: `problem-${index}`, summary: '', items: [{ key: `problem-${index}`, text: `Couldn't create ${problem}`, actions: [], error: true }] });
-  }
-  return groups;
-}
-
-function ItemRow({ item }: { item: Group['items'][number] }) {
-  return (
-    <div className={item.error ? 'attention-item form-error' : 'attention-item'}>
-      <span>{item.text}</span>
-      <span className="attention-actions">
-        {item.actions.map((action) => (
-          <button key={action.label} type="button" className="link-button" onClick={action.onClick}>
-            {action.label}
-          </button>
-        ))}
-      </span>
-    </div>
-  );
-}
-
-// One item shows as a plain row; several fold under their summary.
-function AttentionGroup({ group }: { group: Group }) {
-  const [open, setOpen] = useState(false);
-  if (group.items.length === 1) return <ItemRow item={group.items[0]} />;
-  return (
-    <div className="attention-group">
-      <div className="attention-item">
-        <button type="button" className="link-button" aria-expanded={open} onClick={() => setOpen(!open)}>
-          {`${open ? '▾' : '▸'} ${group.summary}`}
-        </button>
-        {group.link && (
-          <button type="button" className="link-button" onClick={group.link.onClick}>
-            {group.link.label}
-          </button>
-        )}
-      </div>
-      {open && group.items.map((item) => <ItemRow key={item.key} item={item} />)}
+      {editing && (
+        <ProductEditor
+          product={editing.product}
+          accounts={editing.accounts}
+          categories={editing.categories}
+          onClose={(message) => {
+            setEditing(null);
+            if (message) setToast({ text: message });
+            refresh();
+          }}
+        />
+      )}
+      {startingStock && (
+        <StartingQuantitiesDialog
+          onClose={(message) => {
+            setStartingStock(false);
+            if (message) setToast({ text: message });
+            refresh();
+          }}
+        />
+      )}
     </div>
   );
 }

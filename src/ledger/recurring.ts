@@ -295,7 +295,8 @@ export interface RecurringRun {
 let running: Promise<RecurringRun> | null = null;
 
 // Creates the automatic occurrences due up to today and gathers the
-// reminders; a call while a run is going answers that same run.
+// reminders (and, on a computer that doesn't create them, the automatic
+// ones too); a call while a run is going answers that same run.
 export function runDueRecurring(today: string): Promise<RecurringRun> {
   if (running) return running;
   running = runOnce(today).finally(() => {
@@ -304,14 +305,26 @@ export function runDueRecurring(today: string): Promise<RecurringRun> {
   return running;
 }
 
+// Every computer of a shared company holds the same templates, and each
+// would create the same due occurrences, doubled once sync brings them
+// together. Only the first computer (device number 0, which is also every
+// company that isn't shared) creates them; the others offer them to create
+// by hand, as reminders are.
+async function createsAutomatically(): Promise<boolean> {
+  const db = await getDatabase();
+  const [device] = await db.select<{ number: number }>('SELECT number FROM sync_device WHERE id = 1');
+  return Number(device?.number ?? 0) === 0;
+}
+
 async function runOnce(today: string): Promise<RecurringRun> {
   const run: RecurringRun = { created: [], due: [], problems: [] };
   let numbers: string[] | null = null;
-  for (const row of await loadRecurring()) {
+  const [rows, creates] = await Promise.all([loadRecurring(), createsAutomatically()]);
+  for (const row of rows) {
     if (!row.is_active) continue;
     const dates = dueOccurrences(row, today);
     if (dates.length === 0) continue;
-    if (row.mode !== 'auto') {
+    if (row.mode !== 'auto' || !creates) {
       run.due.push(row);
       continue;
     }

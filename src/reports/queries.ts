@@ -249,11 +249,12 @@ export async function linesForAccounts(from: string, to: string, basis: Basis, a
 }
 
 // All-time sums per kind of money account, for the dashboard; loans kept on
-// card accounts are not cards.
+// card accounts are not cards. A kind whose accounts have no lines yet still
+// has its row (of 0), so a company with a card account has a card total.
 export function subtypeBalances(): Promise<{ subtype: string; total: number }[]> {
   return select<{ subtype: string; total: number }>(
-    `SELECT CASE a.subtype WHEN 'credit_card' THEN 'card' ELSE a.subtype END AS subtype, SUM(s.amount) AS total
-       FROM splits s JOIN accounts a ON a.id = s.account_id
+    `SELECT CASE a.subtype WHEN 'credit_card' THEN 'card' ELSE a.subtype END AS subtype, COALESCE(SUM(s.amount), 0) AS total
+       FROM accounts a LEFT JOIN splits s ON s.account_id = a.id
       WHERE a.subtype IN ('bank', 'receivable', 'payable')
          OR (a.subtype = 'credit_card' AND (a.detail IS NULL OR a.detail <> 'loan'))
       GROUP BY 1`,
@@ -414,30 +415,4 @@ export async function openingResultJournals(before: string, accountId: number): 
     if (row.result) totals.set(row.account_id, (totals.get(row.account_id) ?? 0) + row.amount);
   }
   return { ids, totals };
-}
-
-export interface SetupCounts {
-  company_name: string;
-  has_address: number;
-  bank_accounts: number;
-  imported: number;
-  to_review: number;
-  contacts: number;
-}
-
-// What the set-up checklist and the moving-in wizard count.
-export async function setupCounts(): Promise<SetupCounts> {
-  const rows = await select<SetupCounts>(
-    `SELECT c.name AS company_name,
-            (TRIM(COALESCE(c.address, '')) <> '') AS has_address,
-            (SELECT COUNT(*) FROM accounts a
-              WHERE a.subtype IN ('bank', 'credit_card')
-                AND (TRIM(COALESCE(a.institution, '')) <> '' OR TRIM(COALESCE(a.account_last4, '')) <> ''
-                     OR EXISTS (SELECT 1 FROM splits s WHERE s.account_id = a.id))) AS bank_accounts,
-            (SELECT COUNT(*) FROM bank_lines) AS imported,
-            (SELECT COUNT(*) FROM bank_lines WHERE status = 'new') AS to_review,
-            (SELECT COUNT(*) FROM payees WHERE is_customer = 1 OR is_vendor = 1) AS contacts
-       FROM company c WHERE c.id = 1`,
-  );
-  return rows[0] ?? { company_name: '', has_address: 0, bank_accounts: 0, imported: 0, to_review: 0, contacts: 0 };
 }

@@ -53,7 +53,7 @@ describe('recurring transactions', () => {
 
     // The reminder is offered: skipping it moves it on, Undo puts it back.
     await page.getByText(/Due today · Internet · Expense for \$60\.00/).waitFor();
-    await page.getByRole('button', { name: 'Skip' }).click();
+    await page.getByRole('region', { name: 'Needs attention' }).getByRole('button', { name: 'Skip' }).click();
     await page.getByRole('status').filter({ hasText: /^Skipped Internet for/ }).waitFor();
     expect(await s.select('SELECT next_date FROM recurring WHERE id = 2')).toEqual([{ next_date: nextOccurrence(now, { frequency: 'monthly', interval_count: 1, start_date: now }) }]);
     await page.getByRole('button', { name: 'Undo' }).click();

@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, test } from 'vitest';
 import { today } from '../../src/format';
-import { accountTotals, costDrift, datasetTotals, lastMonths, ledgerLinesSql, openDocumentsAsOf, openingResultJournals, setupCounts } from '../../src/reports';
+import { accountTotals, costDrift, datasetTotals, lastMonths, ledgerLinesSql, openDocumentsAsOf, openingResultJournals } from '../../src/reports';
+import { setupProgress } from '../../src/home/setup';
 import { loadSnapshot } from '../../src/reports/snapshot/snapshotData';
 import { booksSession } from './books';
 import { pointPageAt } from './page';
@@ -176,7 +177,7 @@ describe('report data against a company file', () => {
     expect(found.ids).toEqual([results]);
     expect([...found.totals.entries()].sort()).toEqual([[sales, -30000], [rent, 10000]].sort());
 
-    expect(await setupCounts()).toEqual({ company_name: 'My Company', has_address: 0, bank_accounts: 1, imported: 0, to_review: 0, contacts: 1 });
+    expect(await setupProgress()).toEqual({ company_name: 'My Company', has_address: 0, bank_accounts: 1, imported: 0, to_review: 0, contacts: 1 });
   });
 
   test('materials drift: none without an inventory account; booked 10% over the estimates for three months', async () => {

@@ -16,23 +16,12 @@ import {
   TransactionsPage,
   TrialBalancePage,
   type ReportPageProps,
-  type SnapshotDrill,
 } from '../../reports';
-import { storeCustomPeriod } from '../../ui';
+import { drillInto } from './drill';
 import { navigateTo as navigate, type NavState } from './navState';
 import { isPageId, type PageId } from './pages';
 import type { PageContext, PageTable } from './pageTypes';
 import type { FrameApi } from './useFrame';
-
-// A figure drilled into: the report opens on the figure's dates (as the
-// remembered custom period), with the accounts behind it highlighted and a
-// way back to where it was drilled from.
-function drillInto(state: NavState, drill: SnapshotDrill, origin: 'home' | 'snapshot'): NavState {
-  storeCustomPeriod(drill.from ?? drill.to, drill.to);
-  const next = navigate(state, drill.view);
-  const reports = drill.view === 'sales' ? { ...next.reports, salesProductId: drill.productId ?? null } : next.reports;
-  return { ...next, reports, drill: { origin, highlight: drill.view === 'sales' ? null : drill.highlight } };
-}
 
 // The report pages: each opens an account's register over its range (and
 // comes back to itself) and a transaction.

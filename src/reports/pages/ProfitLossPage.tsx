@@ -136,7 +136,7 @@ export function ProfitLossPage({ onOpenAccount, saved, embedded, highlight, onCl
       above={
         <>
           {!embedded && <CustomizationPills report="pl" state={options} tagLists={tagLists} tagNames={tagLists?.names} />}
-          {highlight && onClearHighlight && <HighlightNote label={highlight.label} onClear={onClearHighlight} />}
+          {highlight && onClearHighlight && <HighlightNote label={highlight.label} note={highlight.note ?? undefined} onClear={onClearHighlight} />}
           {focus && onEndFocus && (
             <HighlightNote
               label="project"

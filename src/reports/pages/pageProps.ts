@@ -24,7 +24,7 @@ export interface ReportPageProps {
   onOpenTransaction: (id: number) => void;
   saved?: SavedChoices;
   embedded?: Embedding;
-  highlight?: { ids: readonly number[]; label: string } | null;
+  highlight?: { ids: readonly number[]; label: string; note?: string | null } | null;
   onClearHighlight?: () => void;
   // The profit and loss opened for one project, from a day to today.
   focus?: { project: number; from: string } | null;

@@ -11,7 +11,7 @@ export interface SnapshotDrill {
   view: 'profit-loss' | 'balance-sheet' | 'ar-aging' | 'ap-aging' | 'sales';
   from: string | null;
   to: string;
-  highlight: { ids: number[]; label: string } | null;
+  highlight: { ids: number[]; label: string; note?: string } | null;
   productId?: number | null;
 }
 
