@@ -22,3 +22,19 @@ export {
   rememberCategories,
 } from './prefilledBills';
 export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
+// The list importers: a chart of accounts (and the categories a bank file
+// names), customers, vendors and other contacts, and the year so far month
+// by month.
+export { AccountListImport, AccountListImport as AccountListImportDialog } from './AccountListImport';
+export type { AccountListImportProps } from './AccountListImport';
+export {
+  accountAlreadyInBooks,
+  ACCOUNT_LIST_COLUMNS,
+  categoryAccountsFromBankLines,
+  categoryAccountsFromBankLines as planAccountsFromCategories,
+  kindFromAccountType,
+  kindFromCategoryName,
+  parseAccountList,
+  shortAccountNames,
+} from './accountList';
+export type { ParsedAccount } from './accountList';
