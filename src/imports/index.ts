@@ -38,3 +38,7 @@ export {
   shortAccountNames,
 } from './accountList';
 export type { ParsedAccount } from './accountList';
+export { ContactListImport, ContactListImport as ContactImportDialog, ContactListImport as ImportContactsDialog } from './ContactListImport';
+export type { ContactListImportProps } from './ContactListImport';
+export { CONTACT_COLUMNS, contactNameKey, contactNameKey as nameKey, matchContacts, parseContactList } from './contactList';
+export type { ContactPlanEntry, ParsedContacts } from './contactList';
