@@ -42,3 +42,5 @@ export { ContactListImport, ContactListImport as ContactImportDialog, ContactLis
 export type { ContactListImportProps } from './ContactListImport';
 export { CONTACT_COLUMNS, contactNameKey, contactNameKey as nameKey, matchContacts, parseContactList } from './contactList';
 export type { ContactPlanEntry, ParsedContacts } from './contactList';
+// How every importer finds its header row and columns.
+export { claimColumns, findHeaderRow, headerKey, isBlankRow, REPORT_FOOTER } from './headers';
