@@ -44,3 +44,7 @@ export { CONTACT_COLUMNS, contactNameKey, contactNameKey as nameKey, matchContac
 export type { ContactPlanEntry, ParsedContacts } from './contactList';
 // How every importer finds its header row and columns.
 export { claimColumns, findHeaderRow, headerKey, isBlankRow, REPORT_FOOTER } from './headers';
+export { PlHistoryImport, PlHistoryImport as PlHistoryImportDialog } from './PlHistoryImport';
+export type { PlHistoryImportProps } from './PlHistoryImport';
+export { compareWithYearSoFar, matchPlLines, monthlyOpeningEntries, parsePlByMonth } from './plHistory';
+export type { PlannedPlLine, PlLine, PlMonth } from './plHistory';

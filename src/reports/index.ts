@@ -73,3 +73,5 @@ export type { IncomeAndExpenses, MonthToDate, SubtypeSummary } from './dashboard
 export { costDrift } from './snapshot/costDrift';
 export { openingResultJournals, setupCounts } from './queries';
 export type { OpeningResultJournals, SetupCounts } from './queries';
+export { openingEntriesBefore } from './openingEntries';
+export type { OpeningEntriesBefore } from './openingEntries';
