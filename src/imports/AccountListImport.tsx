@@ -17,6 +17,7 @@ import {
   type ParsedAccount,
 } from './accountList';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import './imports.css';
 
 export interface AccountListImportProps {
   planned?: readonly ParsedAccount[];

@@ -17,6 +17,7 @@ import {
   type ContactPlanEntry,
 } from './contactList';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import './imports.css';
 
 export interface ContactListImportProps {
   role: PayeeRole | null;

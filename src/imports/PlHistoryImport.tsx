@@ -11,6 +11,7 @@ import { openingEntriesBefore, type OpeningEntriesBefore } from '../reports';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog } from '../ui';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import './imports.css';
 import {
   assignPlLine,
   compareWithYearSoFar,
