@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { readCsv } from '../banking';
-import { importContacts, loadPayeesWithEmployees, type PayeeRole } from '../ledger';
+import { importContacts, loadPayeeDetails, loadPayeesWithEmployees, type PayeeRole } from '../ledger';
 import { errorText } from '../shell';
 import { Dialog, HelpDot } from '../ui';
 import {
@@ -56,7 +56,9 @@ export function ContactListImport({ role, onClose }: ContactListImportProps) {
     if (parsed.looksLikeBankFile) return setError(BANK_FILE);
     if (parsed.contacts.length === 0) return setError(NO_NAMES);
     try {
-      const entries = matchContacts(parsed.contacts, await loadPayeesWithEmployees());
+      // Employees are compared on their employee details too.
+      const payees = await (role === 'employee' ? loadPayeesWithEmployees() : loadPayeeDetails());
+      const entries = matchContacts(parsed.contacts, payees);
       setError(null);
       setPlan({ fileName, entries, skipped: parsed.skipped });
       setTicked(new Set(entries.flatMap((entry, i) => (entry.kind === 'similar' ? [i] : []))));

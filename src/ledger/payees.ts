@@ -149,6 +149,13 @@ export async function lastInvoiceDelivery(payeeId: number): Promise<string | nul
   return rows[0]?.delivery ?? null;
 }
 
+// Every payee with its contact details and its tax id opened: what an
+// imported list of customers or vendors is matched against.
+export async function loadPayeeDetails(): Promise<PayeeRow[]> {
+  const rows = await select<PayeeRow>('SELECT * FROM payees ORDER BY name COLLATE NOCASE');
+  return decryptFields(rows, ['tax_id']);
+}
+
 export async function loadPayeesWithEmployees(): Promise<PayeeRow[]> {
   const rows = await select<PayeeRow>(
     `SELECT p.*, ${EMPLOYEE_COLUMNS_SQL} FROM payees p LEFT JOIN employees e ON e.payee_id = p.id ORDER BY p.name COLLATE NOCASE`,
