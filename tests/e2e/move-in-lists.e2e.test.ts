@@ -1,8 +1,11 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, test } from 'vitest';
+import { emptyContact, importContacts } from '../../src/ledger';
+import { errorText } from '../../src/shell';
 import { saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
+import { pointPageAt } from './page';
 import { xlsxWorkbook } from './xlsxFile';
 
 // Bringing another application's lists over in Chromium: a chart of accounts
@@ -189,5 +192,20 @@ describe('moving lists in', () => {
     await page.getByText('Split the year so far into 3 months', { exact: false }).waitFor();
     await dialog.waitFor({ state: 'detached' });
     expect(await s.select('SELECT t.date, sp.account_id, sp.amount FROM splits sp JOIN transactions t ON t.id = sp.transaction_id ORDER BY 1, 2')).toEqual(months);
+  });
+
+  test('a contact import that fails part-way leaves every payee as it was', async () => {
+    // The page's own writer, run here against the same back end: the second
+    // vendor's tax id can't be protected in books that aren't protected yet.
+    pointPageAt(s.app);
+    const before = await s.select('SELECT id, name, is_vendor, email FROM payees ORDER BY id');
+    const items = [
+      { contact: { ...emptyContact('Fresh Vendor'), email: 'fresh@vendor.test' }, targetId: null },
+      { contact: { ...emptyContact('Bo Tran'), email: 'bo@new.test' }, targetId: null, overwrite: true },
+      { contact: { ...emptyContact('Taxed Vendor'), taxId: '98-7654321' }, targetId: null },
+    ];
+    const failure = await importContacts('vendor', items).then(() => null, (e: unknown) => errorText(e));
+    expect(failure).toMatch(/^[A-Z].*\.$/);
+    expect(await s.select('SELECT id, name, is_vendor, email FROM payees ORDER BY id')).toEqual(before);
   });
 });
