@@ -48,3 +48,5 @@ export { PlHistoryImport, PlHistoryImport as PlHistoryImportDialog } from './PlH
 export type { PlHistoryImportProps } from './PlHistoryImport';
 export { compareWithYearSoFar, matchPlLines, monthlyOpeningEntries, parsePlByMonth } from './plHistory';
 export type { PlannedPlLine, PlLine, PlMonth } from './plHistory';
+export { ContactsSetup } from './ContactsSetup';
+export type { ContactsSetupProps } from './ContactsSetup';
