@@ -209,3 +209,39 @@ describe('moving lists in', () => {
     expect(await s.select('SELECT id, name, is_vendor, email FROM payees ORDER BY id')).toEqual(before);
   });
 });
+
+// A split the back end refuses (its first month lies in closed books) leaves
+// the books as they were: the Opening Balance Equity account the run made
+// for it is taken back too.
+describe('a refused month-by-month split', () => {
+  const s = ledgerSession();
+
+  test('says "Nothing was changed" and keeps no account it added', async () => {
+    const { page, app } = s;
+    await dismissWelcome(page);
+    const [sales, supplies] = (await s.select("SELECT id FROM accounts WHERE name IN ('Sales', 'Office Supplies') ORDER BY name DESC")).map((r) => r.id as number);
+    await s.write(
+      { sql: "INSERT INTO settings (key, value) VALUES ('books_start', '2025-04-01')" },
+      { sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-02-15')" },
+    );
+    await s.save({
+      kind: 'journal', date: '2025-03-31', memo: 'Opening balance: year so far',
+      splits: [{ accountId: sales, amount: -50000 }, { accountId: supplies, amount: 50000 }],
+    });
+    const accounts = await s.select('SELECT id, name FROM accounts ORDER BY id');
+    const entries = await s.select('SELECT t.id, t.date, sp.account_id, sp.amount FROM transactions t JOIN splits sp ON sp.transaction_id = t.id ORDER BY 1, 3');
+    const file = join(app.home, 'pl.csv');
+    writeFileSync(file, ',Jan 2025,Feb 2025,Mar 2025\nSales,500.00,0,0\nOffice Supplies,0,0,500.00\n');
+    await s.go('All reports…', 'Reports');
+    await page.getByRole('button', { name: 'Split the year before your start date into months…' }).click();
+    const dialog = page.locator('dialog.pl-history-import');
+    await dialog.locator('input[type="file"]').setInputFiles(file);
+    await dialog.getByText('Every account adds up to the year so far.', { exact: false }).waitFor();
+    await dialog.getByRole('button', { name: 'Split into months' }).click();
+    await dialog.getByText(/^Nothing was changed: The books are closed through /).waitFor();
+    await saveScreenshot(page, 'move-in-pl-refused');
+    expect(await s.select('SELECT id, name FROM accounts ORDER BY id')).toEqual(accounts);
+    expect(await s.select('SELECT t.id, t.date, sp.account_id, sp.amount FROM transactions t JOIN splits sp ON sp.transaction_id = t.id ORDER BY 1, 3')).toEqual(entries);
+    expect(await s.select("SELECT value FROM settings WHERE key = 'history_from'")).toEqual([]);
+  });
+});
