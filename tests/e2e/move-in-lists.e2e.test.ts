@@ -194,6 +194,37 @@ describe('moving lists in', () => {
     expect(await s.select('SELECT t.date, sp.account_id, sp.amount FROM splits sp JOIN transactions t ON t.id = sp.transaction_id ORDER BY 1, 2')).toEqual(months);
   });
 
+  test('an employee list brings names, dates and pay; the second time only fills in', async () => {
+    const { page, app } = s;
+    await dismissWelcome(page);
+    const file = join(app.home, 'employees.csv');
+    writeFileSync(file, 'Employee,Hire Date,Pay Rate,Job Title\n"Smith, John A",03/15/2024,25.00/hr,\nJane Roe Jr.,,"52,000",Manager\n');
+    await s.go('Employees', 'Payroll');
+    await page.getByRole('button', { name: 'Import or export employees' }).click();
+    await page.getByRole('menuitem', { name: 'Import employees…' }).click();
+    const dialog = page.locator('dialog.contact-list-import');
+    await dialog.getByRole('heading', { name: 'Import employees' }).waitFor();
+    await dialog.locator('input[type="file"]').setInputFiles(file);
+    await dialog.getByText('2 in the file: 2 new.').waitFor();
+    await dialog.getByRole('button', { name: 'Import 2' }).click();
+    await page.getByText('Added 2 employees.').waitFor();
+    const employees = () =>
+      s.select(`SELECT p.name, p.is_employee, e.first_name, e.middle_name, e.last_name, e.suffix, e.hire_date, e.job_title, i.kind, i.rate
+                  FROM payees p JOIN employees e ON e.payee_id = p.id JOIN employee_pay_items i ON i.payee_id = p.id ORDER BY p.name`);
+    const first = await employees();
+    expect(first).toEqual([
+      { name: 'Jane Roe Jr.', is_employee: 1, first_name: 'Jane', middle_name: null, last_name: 'Roe', suffix: 'Jr.', hire_date: null, job_title: 'Manager', kind: 'salary', rate: 5200000 },
+      { name: 'Smith, John A', is_employee: 1, first_name: 'John', middle_name: 'A', last_name: 'Smith', suffix: null, hire_date: '2024-03-15', job_title: null, kind: 'hourly', rate: 2500 },
+    ]);
+    await page.getByRole('button', { name: 'Import or export employees' }).click();
+    await page.getByRole('menuitem', { name: 'Import employees…' }).click();
+    await dialog.locator('input[type="file"]').setInputFiles(file);
+    await dialog.getByText('2 in the file: 0 new, 2 already in your books.').waitFor();
+    await dialog.getByRole('button', { name: 'Import 2' }).click();
+    await page.getByText("Added 0 employees; 2 already in your books marked as employees and given the file's missing details.").waitFor();
+    expect(await employees()).toEqual(first);
+  });
+
   test('a contact import that fails part-way leaves every payee as it was', async () => {
     // The page's own writer, run here against the same back end: the second
     // vendor's tax id can't be protected in books that aren't protected yet.
