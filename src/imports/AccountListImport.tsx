@@ -29,6 +29,10 @@ interface Row extends ParsedAccount {
   include: boolean;
 }
 
+// A chart of thousands of accounts lists its first rows to check and
+// correct; the rest come in as their exported types say.
+const ROWS_SHOWN = 300;
+
 const MISSING_COLUMNS = "Couldn't find Account and Type columns. Export the Account List report (see ? above).";
 
 const KIND_GROUPS = [...new Set(ACCOUNT_KINDS.map((k) => k.group))].map((group) => ({
@@ -115,11 +119,12 @@ export function AccountListImport({ planned, intro, onClose }: AccountListImport
             </p>
             {listed.length > 0 && (
               <ul className="import-account-rows">
-                {listed.map((row) => (
+                {listed.slice(0, ROWS_SHOWN).map((row) => (
                   <AccountRowLine key={row.name} row={row} onChange={(change) => update(row.name, change)} />
                 ))}
               </ul>
             )}
+            {listed.length > ROWS_SHOWN && <p className="muted">{`…and ${listed.length - ROWS_SHOWN} more, added with the kinds their types give.`}</p>}
             {showsDetailHint && (
               <p className="muted">
                 {planned ? 'Lines moving money to or from a bank, card, or loan account are recorded as transfers. ' : ''}

@@ -49,4 +49,14 @@ describe('the contact import dialog (stand-in back end)', () => {
     choose('Name,Email\n,\nTotal,\n');
     await screen.findByText("Couldn't find any names in that file.");
   });
+
+  it('previews a list of 20,000 by its first six rows', async () => {
+    fakeSelects([[/FROM payees/, []]]);
+    render(<ContactListImport role="customer" onClose={() => undefined} />);
+    choose(['Name,Email', ...Array.from({ length: 20000 }, (_, i) => `Customer ${i},c${i}@x.test`)].join('\n'));
+    await screen.findByText('20000 in the file: 20000 new.');
+    expect(document.querySelectorAll('.import-sample tr')).toHaveLength(6);
+    expect(screen.getByText('…and 19994 more.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Import 20000' })).toBeTruthy();
+  });
 });
