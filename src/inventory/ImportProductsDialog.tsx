@@ -65,9 +65,12 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
     <Dialog open onClose={() => onClose()} className="dialog import-products">
       <h2 className="dialog-title">Import products and services</h2>
       <div className="dialog-body">
-        <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
-        <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
+        <div className="import-field-label">
+          <span>Product and service list from your old app</span>
+          <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
+        </div>
         {guideOpen && <ImportGuide topic="products" />}
+        <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
         {preview && (
           <div className="import-preview">
             <p>{`${preview.matches.length} in the file: ${fresh} new, ${existing} you already have (missing details get filled in).`}</p>

@@ -206,6 +206,7 @@ describe('moving lists in', () => {
     await dialog.getByRole('heading', { name: 'Import employees' }).waitFor();
     await dialog.locator('input[type="file"]').setInputFiles(file);
     await dialog.getByText('2 in the file: 2 new.').waitFor();
+    await saveScreenshot(page, 'move-in-employees');
     await dialog.getByRole('button', { name: 'Import 2' }).click();
     await page.getByText('Added 2 employees.').waitFor();
     const employees = () =>
@@ -223,6 +224,37 @@ describe('moving lists in', () => {
     await dialog.getByRole('button', { name: 'Import 2' }).click();
     await page.getByText("Added 0 employees; 2 already in your books marked as employees and given the file's missing details.").waitFor();
     expect(await employees()).toEqual(first);
+  });
+
+  test('a product list export brings categories from its names and names the income accounts it lacks', async () => {
+    const { page, app } = s;
+    await dismissWelcome(page);
+    const file = join(app.home, 'ProductServiceList.xlsx');
+    writeFileSync(
+      file,
+      xlsxWorkbook('Products', [
+        ['Product/Service Name', 'Sales Description', 'Sales Price/Rate', 'Income Account', 'Taxable', 'Type'],
+        ['Hardware:Hinge', 'Brass hinge', 4.5, 'Sales', 'Yes', 'Non-inventory'],
+        ['Hardware:Hook', '', 2, 'Equipment Rental', 'No', 'Inventory'],
+        ['Design', 'Garden design', 95, 'Sales', 'No', 'Service'],
+        ['Total', '', '', '', '', ''],
+      ]),
+    );
+    await s.go('Products & services', 'Sales');
+    await page.getByRole('button', { name: 'Import or export products and services' }).click();
+    await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
+    const dialog = page.locator('dialog.import-products');
+    await dialog.locator('input[type="file"]').setInputFiles(file);
+    await dialog.getByText('3 in the file: 3 new, 0 you already have (missing details get filled in).').waitFor();
+    await dialog.getByText(/^Income accounts not in your books: Equipment Rental\. Their products go to /).waitFor();
+    await saveScreenshot(page, 'move-in-products');
+    await dialog.getByRole('button', { name: 'Import 3' }).click();
+    await page.getByText('Added 3 products and services.').waitFor();
+    expect(await s.select("SELECT name, category, description, price, kind, taxable FROM products WHERE name IN ('Hinge', 'Hook', 'Design') ORDER BY name")).toEqual([
+      { name: 'Design', category: null, description: 'Garden design', price: 9500, kind: 'service', taxable: 0 },
+      { name: 'Hinge', category: 'Hardware', description: 'Brass hinge', price: 450, kind: 'product', taxable: 1 },
+      { name: 'Hook', category: 'Hardware', description: null, price: 200, kind: 'product', taxable: 0 },
+    ]);
   });
 
   test('a contact import that fails part-way leaves every payee as it was', async () => {
