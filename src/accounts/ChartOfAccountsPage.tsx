@@ -4,7 +4,8 @@ import { formatMoney } from '../format';
 import { ACCOUNT_CLASSES, CLASS_LABELS, classSign, loadAccounts, mergeAccounts, type AccountRow } from '../ledger';
 import { accountTotals } from '../reports';
 import { errorText } from '../shell';
-import { ACCOUNT_SUBTYPE_SHORT, ConfirmDialog, NOT_AVAILABLE_YET, PageStatus, PinButton, Toast, useQuery } from '../ui';
+import type { ReactNode } from 'react';
+import { ACCOUNT_SUBTYPE_SHORT, ConfirmDialog, PageStatus, PinButton, Toast, useQuery } from '../ui';
 import { AccountEditor } from './AccountEditor';
 import '../ui/screens.css';
 import './accounts.css';
@@ -43,9 +44,11 @@ export function duplicateControlAccounts(accounts: readonly AccountRow[], balanc
 
 export interface ChartOfAccountsPageProps {
   onOpenRegister: (accountId: number) => void;
+  // The account-list import dialog; the importers sit above this page.
+  importAccountList?: (onClose: (result: string | null) => void) => ReactNode;
 }
 
-export function ChartOfAccountsPage({ onOpenRegister }: ChartOfAccountsPageProps) {
+export function ChartOfAccountsPage({ onOpenRegister, importAccountList }: ChartOfAccountsPageProps) {
   const { readOnly } = useReadOnly();
   const [reload, setReload] = useState(0);
   const [search, setSearch] = useState('');
@@ -54,6 +57,7 @@ export function ChartOfAccountsPage({ onOpenRegister }: ChartOfAccountsPageProps
   const [editor, setEditor] = useState<{ account: AccountRow | null } | null>(null);
   const [merging, setMerging] = useState<Duplicates | null>(null);
   const [busy, setBusy] = useState(false);
+  const [importing, setImporting] = useState(false);
   const state = useQuery(async () => {
     const [totals, accounts] = await Promise.all([accountTotals(), loadAccounts()]);
     return { accounts, balances: new Map(totals.map((t) => [t.id, t.balance])) };
@@ -103,9 +107,11 @@ export function ChartOfAccountsPage({ onOpenRegister }: ChartOfAccountsPageProps
         )}
         {!readOnly && (
           <>
-            <button type="button" className="secondary" onClick={() => setToast({ text: NOT_AVAILABLE_YET })}>
-              Import
-            </button>
+            {importAccountList && (
+              <button type="button" className="secondary" onClick={() => setImporting(true)}>
+                Import
+              </button>
+            )}
             <button type="button" className="primary" onClick={() => setEditor({ account: null })}>
               New account
             </button>
@@ -181,6 +187,11 @@ export function ChartOfAccountsPage({ onOpenRegister }: ChartOfAccountsPageProps
           </div>
         ))}
       {editor && <AccountEditor account={editor.account} accounts={accounts} onClose={closeEditor} />}
+      {importing &&
+        importAccountList?.((result) => {
+          setImporting(false);
+          closeEditor(result);
+        })}
       <ConfirmDialog
         open={merging !== null}
         danger

@@ -106,6 +106,16 @@ export async function newRowId(table: string): Promise<number> {
   }
 }
 
+// The first of `count` consecutive new ids of a table, reserved in one call
+// (an import of thousands of rows asks once, not once per row).
+export async function newRowIds(table: string, count: number): Promise<number> {
+  try {
+    return await invoke<number>('new_row_id', { table, count });
+  } catch (e) {
+    throw readOnlyAware(e);
+  }
+}
+
 // Runs the writes as one transaction in the back end; all or none of them
 // take effect. The back end wakes the sync loop itself after the commit.
 export async function saveTogether(writes: Write[]): Promise<ExecuteResult[]> {

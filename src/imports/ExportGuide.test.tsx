@@ -3,6 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import { exportSources } from './exportGuides';
 
 function ToggledGuide({ initial }: { initial?: string }) {
   const [open, setOpen] = useState(false);
@@ -36,5 +37,47 @@ describe('export guide', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Where do I find this?' }));
     const from = screen.getByRole('combobox', { name: 'From' }) as HTMLSelectElement;
     expect(from.selectedOptions[0].text).toBe(shown);
+  });
+});
+
+describe('export guide topics', () => {
+  const topics = ['bank', 'payroll', 'accounts', 'budget', 'trial', 'months', 'aging', 'journal', 'employee', 'products', 'customer', 'vendor'];
+
+  it('every source of every topic has its steps, and only the untested ones say so', () => {
+    for (const topic of topics) {
+      const sources = exportSources(topic);
+      expect(sources.length, topic).toBeGreaterThan(1);
+      for (const source of sources) {
+        expect(source.steps.length, `${topic}/${source.id}`).toBeGreaterThanOrEqual(3);
+        expect(source.steps.every((step) => /^[A-Z].*[.)]$/.test(step)), `${topic}/${source.id}`).toBe(true);
+      }
+    }
+    expect(exportSources('payroll').filter((s) => s.untested).map((s) => s.id)).toEqual(['gusto', 'adp', 'paychex', 'onpay', 'patriot', 'square', 'other']);
+    expect(exportSources('budget').filter((s) => s.untested).map((s) => s.id)).toEqual(['qbo', 'qbd', 'xero']);
+  });
+
+  it.each([
+    ['trial', 'other', 'From an accountant or other app'],
+    ['journal', 'xero', 'From QuickBooks Online'],
+    ['bank', null, 'From Your bank'],
+    ['aging', 'other', 'From another app'],
+  ])('the %s guide starting at %s shows %s', (topic, initial, shown) => {
+    render(<ExportGuide topic={topic} initial={initial} />);
+    expect((screen.getByRole('combobox', { name: 'From' }) as HTMLSelectElement).selectedOptions[0].text).toBe(shown);
+  });
+
+  it.each([
+    ['customer', 'Customer Contact List', 'Customers'],
+    ['vendor', 'Vendor Contact List', 'Suppliers'],
+    ['suppliers-of-old', 'Vendor Contact List', 'Suppliers'],
+  ])('the contact list guide of %s speaks of %s and %s', (topic, report, xeroGroup) => {
+    const [qbo, , xero] = exportSources(topic);
+    expect(qbo.steps[0]).toContain(report);
+    expect(xero.steps[0]).toContain(`open ${xeroGroup}`);
+  });
+
+  it('an untested source says so under its steps', () => {
+    render(<ExportGuide topic="payroll" initial="adp" />);
+    expect(screen.getByText(/^We haven't tried a real report from ADP yet\./)).toBeTruthy();
   });
 });

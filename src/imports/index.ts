@@ -22,3 +22,31 @@ export {
   rememberCategories,
 } from './prefilledBills';
 export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
+// The list importers: a chart of accounts (and the categories a bank file
+// names), customers, vendors and other contacts, and the year so far month
+// by month.
+export { AccountListImport, AccountListImport as AccountListImportDialog } from './AccountListImport';
+export type { AccountListImportProps } from './AccountListImport';
+export {
+  accountAlreadyInBooks,
+  ACCOUNT_LIST_COLUMNS,
+  categoryAccountsFromBankLines,
+  categoryAccountsFromBankLines as planAccountsFromCategories,
+  kindFromAccountType,
+  kindFromCategoryName,
+  parseAccountList,
+  shortAccountNames,
+} from './accountList';
+export type { ParsedAccount } from './accountList';
+export { ContactListImport, ContactListImport as ContactImportDialog, ContactListImport as ImportContactsDialog } from './ContactListImport';
+export type { ContactListImportProps } from './ContactListImport';
+export { CONTACT_COLUMNS, contactNameKey, contactNameKey as nameKey, matchContacts, parseContactList } from './contactList';
+export type { ContactPlanEntry, ParsedContacts } from './contactList';
+// How every importer finds its header row and columns.
+export { claimColumns, findHeaderRow, headerKey, isBlankRow, REPORT_FOOTER } from './headers';
+export { PlHistoryImport, PlHistoryImport as PlHistoryImportDialog } from './PlHistoryImport';
+export type { PlHistoryImportProps } from './PlHistoryImport';
+export { compareWithYearSoFar, matchPlLines, monthlyOpeningEntries, parsePlByMonth } from './plHistory';
+export type { PlannedPlLine, PlLine, PlMonth } from './plHistory';
+export { ContactsSetup } from './ContactsSetup';
+export type { ContactsSetupProps } from './ContactsSetup';

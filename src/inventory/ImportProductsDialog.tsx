@@ -7,7 +7,7 @@ import type { AccountRow } from '../ledger';
 import { errorText } from '../shell';
 import { ImportGuide, ImportGuideToggle } from '../imports';
 import { Dialog } from '../ui';
-import { matchImportedProducts, readProductRows, type ImportMatch } from './productImport';
+import { matchProducts, parseProductList, type ImportMatch } from './productImport';
 import { importProducts, type ProductRow } from './products';
 
 interface Preview {
@@ -37,12 +37,12 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
 
   const read = (fileName: string, text: string) => {
     setError(null);
-    const file = readProductRows(readCsv(text), accounts);
+    const file = parseProductList(readCsv(text), accounts);
     if (file.products.length === 0) {
       setPreview(null);
       return setError("Couldn't find any products in that file. It needs a Name (or Product/Service) column.");
     }
-    setPreview({ fileName, matches: matchImportedProducts(file.products, products), skipped: file.skipped, unmatchedAccounts: file.unmatchedAccounts, stocked: file.stocked });
+    setPreview({ fileName, matches: matchProducts(file.products, products), skipped: file.skipped, unmatchedAccounts: file.unmatchedAccounts, stocked: file.stocked });
   };
 
   const run = async () => {
@@ -57,6 +57,7 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
     }
   };
 
+  const firstIncome = accounts.find((a) => a.type === 'income' && a.is_active === 1);
   const fresh = preview?.matches.filter((m) => m.existingId === null).length ?? 0;
   const existing = (preview?.matches.length ?? 0) - fresh;
   const differing = preview?.matches.filter((m) => m.differences.length > 0) ?? [];
@@ -64,15 +65,18 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
     <Dialog open onClose={() => onClose()} className="dialog import-products">
       <h2 className="dialog-title">Import products and services</h2>
       <div className="dialog-body">
-        <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
-        <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
+        <div className="import-field-label">
+          <span>Product and service list from your old app</span>
+          <ImportGuideToggle open={guideOpen} onToggle={() => setGuideOpen((open) => !open)} />
+        </div>
         {guideOpen && <ImportGuide topic="products" />}
+        <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
         {preview && (
           <div className="import-preview">
             <p>{`${preview.matches.length} in the file: ${fresh} new, ${existing} you already have (missing details get filled in).`}</p>
             {preview.skipped > 0 && <p className="muted">{`${preview.skipped} ${preview.skipped === 1 ? 'row was' : 'rows were'} skipped.`}</p>}
             {preview.unmatchedAccounts.length > 0 && (
-              <p className="muted">{`Income accounts not in your books: ${preview.unmatchedAccounts.join(', ')}. Those products go to your first income account.`}</p>
+              <p className="muted">{`Income accounts not in your books: ${preview.unmatchedAccounts.join(', ')}. Their products go to ${firstIncome?.name ?? 'no income account'}; change it on each product later.`}</p>
             )}
             {differing.length > 0 && (
               <label className="check">

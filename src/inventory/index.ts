@@ -14,7 +14,7 @@ export { StartingQuantitiesDialog, InventoryOffer } from './StartingQuantitiesDi
 export { StockFormPage, BuildForm, AdjustStockForm, NewCountForm } from './StockForms';
 export { InventoryPage, CountView, StatCard, INVENTORY_TABS } from './InventoryPage';
 export { StockOnHandReport, ItemActivityPage, ProductCostHistoryPage } from './StockReports';
-export { readProductRows, matchImportedProducts } from './productImport';
+export { parseProductList, matchProducts, parseProductList as readProductRows, matchProducts as matchImportedProducts, PRODUCT_COLUMNS } from './productImport';
 export { ProductDialog as ProductEditor } from './ProductDialog';
 export { lineAmount as itemLineAmountText, parseQuantity, parseUnitCost, formatUnitCost } from '../ui/lines/itemMath';
 export { useStockProducts } from './useStockProducts';

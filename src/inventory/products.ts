@@ -2,7 +2,7 @@
 // dated costs and its materials, the cost history, deleting and importing,
 // and switching inventory tracking on. Batches run through saveTogether, so
 // a refused save leaves the product, its history and its materials as they were.
-import { getDatabase, newRowId, saveTogether, selectRows, selectRow, type Write } from '../db';
+import { getDatabase, newRowId, newRowIds, saveTogether, selectRows, selectRow, type Write } from '../db';
 import { formatMoney, today } from '../format';
 import { errorText } from '../shell';
 import { announceSettingsChanged, settingWrite } from '../companyData';
@@ -341,9 +341,12 @@ export interface ProductMatch {
 export async function importProducts(matches: readonly ProductMatch[], useFile: boolean): Promise<{ added: number; updated: number }> {
   const writes: Write[] = [];
   const isNew: boolean[] = [];
+  // The new products' ids, reserved in one call however long the list.
+  const adding = matches.filter((m) => m.existingId === null).length;
+  let nextId = adding > 0 ? await newRowIds('products', adding) : 0;
   for (const { product, existingId } of matches) {
     if (existingId === null) {
-      writes.push(await importInsert(product));
+      writes.push(importInsert(product, nextId++));
       isNew.push(true);
     } else {
       writes.push(importUpdate(product, existingId, useFile));
@@ -362,7 +365,7 @@ export async function importProducts(matches: readonly ProductMatch[], useFile: 
 
 // A new service gets what the product dialog gives one: no material cost and
 // the Services tax category.
-async function importInsert(product: ImportedProduct): Promise<Write> {
+function importInsert(product: ImportedProduct, id: number): Write {
   const kind: ProductKind = product.kind ?? 'product';
   const service = kind === 'service';
   return {
@@ -370,7 +373,7 @@ async function importInsert(product: ImportedProduct): Promise<Write> {
           VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT DO NOTHING`,
     params: [product.name, product.description || null, product.price, product.incomeAccountId, product.taxable === false ? 0 : 1,
       product.isActive ? 1 : 0, product.category || null, service ? null : product.cost, kind, service ? 1 : 0,
-      service ? SERVICES_TAX_CODE : null, await newRowId('products')],
+      service ? SERVICES_TAX_CODE : null, id],
   };
 }
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { importedText } from './ImportProductsDialog';
 import { percentChange } from './ProductDialog';
 import { typeOfItem } from './itemTypes';
-import { matchImportedProducts, readProductRows } from './productImport';
+import { matchProducts, parseProductList } from './productImport';
 import type { ProductRow } from './products';
 import { offerShown } from './StartingQuantitiesDialog';
 import { costPeriods, periodWhen } from './StockReports';
@@ -15,7 +15,7 @@ const ACCOUNTS = [
 
 describe('reading a products file', () => {
   it('finds the header, skips blank, total and repeated rows, and maps unknown accounts to the first active income account', () => {
-    const file = readProductRows([
+    const file = parseProductList([
       ['Exported from somewhere'],
       ['Product/Service', 'Type', 'Sales price', 'Income account', 'Taxable', 'Cost'],
       ['Widget', 'Inventory', '1,250.00', 'Income:Sales', 'Yes', '7.5'],
@@ -51,7 +51,7 @@ describe('reading a products file', () => {
   });
 
   it('counts only stocked rows as inventory and gives services no cost', () => {
-    const file = readProductRows([
+    const file = parseProductList([
       ['Name', 'Item type', 'Cost'],
       ['Bird seed', 'Non-inventory', '2'],
       ['Garden design', 'Service', '40'],
@@ -63,14 +63,50 @@ describe('reading a products file', () => {
     expect(file.stocked).toBe(1);
   });
 
-  it('without a name column there are no products', () => {
-    expect(readProductRows([['Sku', 'Price'], ['A1', '3']], ACCOUNTS).products).toEqual([]);
+  it('without a header row every row is a product named by its first column', () => {
+    expect(parseProductList([['Bolt', '3'], ['Nut', '1']], ACCOUNTS).products.map((p) => [p.name, p.price, p.incomeAccountId])).toEqual([
+      ['Bolt', null, 5], ['Nut', null, 5],
+    ]);
+  });
+
+  it('reads a product list export: category from the name, taxable words, footers, and unknown accounts listed once', () => {
+    const file = parseProductList([
+      ['Product/Service Name', 'Sales Description', 'Sales Price/Rate', 'Income Account', 'Taxable', 'Active'],
+      ['Hardware:Hinge', 'Hinge', '$ 4.50', '4000 · Services', 'Tax exempt', 'Inactive'],
+      ['Hardware:', 'Odd', '1', 'Equipment Rental', 'nontaxable', ''],
+      ['Lamp', '', '20', 'Equipment Rental', 'maybe', 'yes'],
+      ['Grand Total', '', '', '', '', ''],
+      ['Tuesday, March 4, 2025 09:15 AM', '', '', '', '', ''],
+    ], ACCOUNTS);
+    expect(file.products.map((p) => [p.name, p.category, p.description, p.price, p.incomeAccountId, p.taxable, p.isActive])).toEqual([
+      ['Hinge', 'Hardware', null, 450, 6, false, false],
+      ['Hardware:', null, 'Odd', 100, 5, false, true],
+      ['Lamp', null, null, 2000, 5, null, true],
+    ]);
+    expect([file.skipped, file.unmatchedAccounts]).toEqual([2, ['Equipment Rental']]);
+  });
+
+  it('re-importing the same list finds every product: nothing new, only fills and differences', () => {
+    const rows = [['Name', 'Price', 'Taxable'], ['Widget', '12', 'No'], ['Gadget', '3', '']];
+    const existing = [
+      { id: 1, name: 'Widget', description: null, price: 1200, category: null, cost: null, income_account_id: 5, taxable: 1 },
+      { id: 2, name: 'gadget', description: null, price: null, category: null, cost: null, income_account_id: 5, taxable: 1 },
+    ] as ProductRow[];
+    const matches = matchProducts(parseProductList(rows, ACCOUNTS).products, existing);
+    expect(matches.map((m) => [m.existingId, m.fills, m.differences])).toEqual([[1, [], ['taxable']], [2, ['price'], []]]);
+  });
+
+  it('reads 20,000 products and matches them by name in one pass', () => {
+    const rows = [['Name', 'Price'], ...Array.from({ length: 20000 }, (_, i) => [`Item ${i}`, '1'])];
+    const existing = Array.from({ length: 20000 }, (_, i) => ({ id: i, name: `ITEM ${i}`, price: 100 })) as ProductRow[];
+    const matches = matchProducts(parseProductList(rows, ACCOUNTS).products, existing);
+    expect(matches.filter((m) => m.existingId === null)).toHaveLength(0);
   });
 
   it('matches by name ignoring case and tells what the file fills in from what differs', () => {
     const existing = [{ id: 9, name: 'WIDGET', description: null, price: 1000, category: 'Parts', cost: null, income_account_id: 5 }] as ProductRow[];
-    const file = readProductRows([['Name', 'Price', 'Description', 'Category'], ['Widget', '12', 'Blue', 'Parts'], ['Gadget', '3', '', '']], ACCOUNTS);
-    const [widget, gadget] = matchImportedProducts(file.products, existing);
+    const file = parseProductList([['Name', 'Price', 'Description', 'Category'], ['Widget', '12', 'Blue', 'Parts'], ['Gadget', '3', '', '']], ACCOUNTS);
+    const [widget, gadget] = matchProducts(file.products, existing);
     expect([widget.existingId, widget.fills, widget.differences]).toEqual([9, ['description'], ['price']]);
     expect(gadget.existingId).toBeNull();
   });

@@ -2,7 +2,7 @@
 // the kinds the user picks from, the rules that keep the chart consistent,
 // new account numbers, the opening-balance entry of bank and card accounts,
 // and the lists that hide and order accounts in Banking.
-import { getDatabase, newRowId, saveTogether, selectRows as select } from '../db';
+import { getDatabase, newRowId, saveTogether, selectRows as select, type SqlValue, type Write } from '../db';
 import { loadSettings, saveSetting } from '../companyData';
 import { errorText, invoke } from '../shell';
 import { deleteTransaction, loadTransaction, saveTransaction } from './transactions';
@@ -229,30 +229,37 @@ export function accountCodeError(error: unknown): unknown {
   return text.includes('UNIQUE') && text.includes('code') ? new Error('That account code is already used.') : error;
 }
 
+// The insert of a new account with a reserved id, for callers that save
+// several writes together.
+export function accountInsertWrite(input: AccountInput, id: number): Write {
+  const [institution, last4, limit] = bankDetails(input);
+  return {
+    sql: `INSERT INTO accounts (code, name, type, subtype, description, institution, account_last4, credit_limit,
+                                cost_of_sales, detail, id, cash_flow)
+          VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)`,
+    params: [
+      trimmedOrNull(input.code),
+      input.name.trim(),
+      input.type,
+      input.subtype,
+      trimmedOrNull(input.description),
+      institution,
+      last4,
+      limit,
+      input.type === 'expense' && input.costOfSales ? 1 : 0,
+      input.detail ?? null,
+      id,
+      cashFlowValue(input),
+    ],
+  };
+}
+
 export async function insertAccount(input: AccountInput): Promise<number> {
   const id = await newRowId('accounts');
-  const [institution, last4, limit] = bankDetails(input);
+  const write = accountInsertWrite(input, id);
   const db = await getDatabase();
   try {
-    await db.execute(
-      `INSERT INTO accounts (code, name, type, subtype, description, institution, account_last4, credit_limit,
-                             cost_of_sales, detail, id, cash_flow)
-       VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)`,
-      [
-        trimmedOrNull(input.code),
-        input.name.trim(),
-        input.type,
-        input.subtype,
-        trimmedOrNull(input.description),
-        institution,
-        last4,
-        limit,
-        input.type === 'expense' && input.costOfSales ? 1 : 0,
-        input.detail ?? null,
-        id,
-        cashFlowValue(input),
-      ],
-    );
+    await db.execute(write.sql, write.params as SqlValue[]);
   } catch (e) {
     throw accountCodeError(e);
   }

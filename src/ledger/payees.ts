@@ -2,7 +2,7 @@
 // told apart by role flags. Loading them with their use, adding one by name,
 // saving customer and vendor details, removing a payee or one of its roles,
 // the lists with open balances, and the writing side of contact imports.
-import { getDatabase, newRowId, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
+import { getDatabase, newRowId, newRowIds, saveTogether, type SqlValue, type Write, selectRows as select, executeSql as run } from '../db';
 import { decryptFields, encryptSensitive } from '../secure';
 import { errorText, invoke } from '../shell';
 import { isPayKind, payItemDefaultNames } from './payKinds';
@@ -147,6 +147,13 @@ export async function lastInvoiceDelivery(payeeId: number): Promise<string | nul
     [payeeId],
   );
   return rows[0]?.delivery ?? null;
+}
+
+// Every payee with its contact details and its tax id opened: what an
+// imported list of customers or vendors is matched against.
+export async function loadPayeeDetails(): Promise<PayeeRow[]> {
+  const rows = await select<PayeeRow>('SELECT * FROM payees ORDER BY name COLLATE NOCASE');
+  return decryptFields(rows, ['tax_id']);
 }
 
 export async function loadPayeesWithEmployees(): Promise<PayeeRow[]> {
@@ -529,74 +536,122 @@ const valueOf = (value: unknown): SqlValue => {
 const assignment = (column: string, param: string, overwrite: boolean) =>
   overwrite ? `${column} = COALESCE(${param}, ${column})` : `${column} = COALESCE(NULLIF(${column}, ''), ${param})`;
 
-async function importEmployee(db: Awaited<ReturnType<typeof getDatabase>>, payeeId: number, employee: EmployeeContact, overwrite: boolean): Promise<void> {
-  const [ssn] = await encryptSensitive([textOrNull(employee.ssn)]);
-  const values = EMPLOYEE_FIELDS.map(([field]) => (field === 'ssn' ? ssn : valueOf(employee[field])));
-  await db.execute('INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', [payeeId]);
-  await db.execute(
-    `UPDATE employees SET ${EMPLOYEE_FIELDS.map(([, column], i) => assignment(column, `$${i + 2}`, overwrite)).join(', ')} WHERE payee_id = $1`,
-    [payeeId, ...values],
-  );
-  if (employee.payRate === null || !employee.payType) return;
-  const items = await db.select<{ id: number; rate: number | null; kind: string }>(
-    'SELECT id, rate, kind FROM employee_pay_items WHERE payee_id = $1 ORDER BY position, id',
-    [payeeId],
-  );
-  const same = items.find((item) => item.kind === employee.payType);
-  if (same && (same.rate === null || overwrite)) {
-    await db.execute('UPDATE employee_pay_items SET rate = $1 WHERE id = $2', [employee.payRate, same.id]);
-  } else if (items.length === 0) {
-    const itemId = await newRowId('employee_pay_items');
-    await db.execute('INSERT INTO employee_pay_items (payee_id, kind, name, rate, id) VALUES ($1, $2, $3, $4, $5)', [
-      payeeId,
-      employee.payType,
-      isPayKind(employee.payType) ? payItemDefaultNames[employee.payType] : employee.payType,
-      employee.payRate,
-      itemId,
-    ]);
-  }
+interface PayItemInBooks {
+  id: number;
+  payee_id: number;
+  rate: number | null;
+  kind: string;
 }
 
+// What an import knows of the books before it writes: payees by name (the
+// names are unique ignoring case) and each payee's first pay items.
+async function contactImportContext(role: PayeeRole | null) {
+  const payees = await select<{ id: number; name: string }>('SELECT id, name FROM payees');
+  const byName = new Map(payees.map((p) => [p.name.toLowerCase(), p.id]));
+  const payItems = new Map<number, PayItemInBooks[]>();
+  if (role === 'employee') {
+    const items = await select<PayItemInBooks>('SELECT id, payee_id, rate, kind FROM employee_pay_items ORDER BY position, id');
+    for (const item of items) payItems.set(item.payee_id, [...(payItems.get(item.payee_id) ?? []), item]);
+  }
+  return { byName, payItems };
+}
+
+function employeeWrites(
+  payeeId: number,
+  employee: EmployeeContact,
+  ssn: SqlValue,
+  overwrite: boolean,
+  items: readonly PayItemInBooks[],
+  newItemId: () => Promise<number>,
+): Promise<Write[]> | Write[] {
+  const values = EMPLOYEE_FIELDS.map(([field]) => (field === 'ssn' ? ssn : valueOf(employee[field])));
+  const writes: Write[] = [
+    { sql: 'INSERT INTO employees (payee_id) VALUES ($1) ON CONFLICT (payee_id) DO NOTHING', params: [payeeId] },
+    {
+      sql: `UPDATE employees SET ${EMPLOYEE_FIELDS.map(([, column], i) => assignment(column, `$${i + 2}`, overwrite)).join(', ')} WHERE payee_id = $1`,
+      params: [payeeId, ...values],
+    },
+  ];
+  if (employee.payRate === null || !employee.payType) return writes;
+  const same = items.find((item) => item.kind === employee.payType);
+  if (same && (same.rate === null || overwrite)) {
+    writes.push({ sql: 'UPDATE employee_pay_items SET rate = $1 WHERE id = $2', params: [employee.payRate, same.id] });
+  } else if (items.length === 0) {
+    const name = isPayKind(employee.payType) ? payItemDefaultNames[employee.payType] : employee.payType;
+    return newItemId().then((id) => [
+      ...writes,
+      { sql: 'INSERT INTO employee_pay_items (payee_id, kind, name, rate, id) VALUES ($1, $2, $3, $4, $5)', params: [payeeId, employee.payType, name, employee.payRate, id] },
+    ]);
+  }
+  return writes;
+}
+
+// Ids for the rows an import adds, reserved in one call per table.
+function idSource(table: string, count: number): () => Promise<number> {
+  let next: Promise<number> | null = null;
+  let used = 0;
+  return async () => {
+    next ??= count > 0 ? newRowIds(table, count) : Promise.reject(new Error(`No ${table} ids were reserved.`));
+    const first = await next;
+    used += 1;
+    return first + used - 1;
+  };
+}
+
+// Writes every entry in one save: new payees inserted (or merged into the
+// payee of the same name), the role marked, the contact's details filled
+// where the books have none (or, with overwrite, wherever the file has a
+// value), the tax id and SSN protected. All or nothing: a failure leaves
+// the books as they were.
 export async function importContacts(role: PayeeRole | null, items: readonly ContactImportItem[]): Promise<{ added: number; updated: number }> {
   const flag = role ? ROLE_COLUMNS[role] : 'is_active';
   const columns = CONTACT_FIELDS.map((f) => f.column);
-  const db = await getDatabase();
+  const { byName, payItems } = await contactImportContext(role);
+  const names = items.map((item) => normalizePayeeName(item.contact.name));
+  const adding = new Set<string>();
+  items.forEach((item, i) => {
+    if (item.targetId === null && names[i] !== '' && !byName.has(names[i].toLowerCase())) adding.add(names[i].toLowerCase());
+  });
+  const payeeIds = adding.size > 0 ? await newRowIds('payees', adding.size) : 0;
+  const needPayItems = role === 'employee' ? items.filter((item) => item.contact.employee?.payRate != null).length : 0;
+  const newPayItemId = idSource('employee_pay_items', needPayItems);
+  const secrets = await encryptSensitive(
+    items.flatMap((item) => [textOrNull(item.contact.taxId), textOrNull(item.contact.employee?.ssn ?? null)]),
+  );
+
+  const writes: Write[] = [];
   let added = 0;
   let updated = 0;
-  for (const item of items) {
-    const contact = item.contact;
+  for (const [i, item] of items.entries()) {
+    const { contact } = item;
     const overwrite = item.overwrite ?? false;
-    const [taxId] = await encryptSensitive([textOrNull(contact.taxId)]);
-    const values = CONTACT_FIELDS.map((f) => (f.field === 'taxId' ? taxId : valueOf(contact[f.field])));
-    const name = normalizePayeeName(contact.name);
-    let payeeId = item.targetId;
-    let inserted = false;
+    const name = names[i];
+    if (name === '') continue;
+    const values = CONTACT_FIELDS.map((f) => (f.field === 'taxId' ? secrets[2 * i] : valueOf(contact[f.field])));
+    let payeeId = item.targetId ?? byName.get(name.toLowerCase()) ?? null;
     if (payeeId === null) {
-      const id = await newRowId('payees');
-      const result = await db.execute(
-        `INSERT INTO payees (id, name, ${flag}, ${columns.join(', ')})
-         VALUES ($1, $2, 1, ${columns.map((_, i) => `$${i + 3}`).join(', ')}) ON CONFLICT (name) DO NOTHING`,
-        [id, name, ...values],
-      );
-      inserted = result.rowsAffected > 0;
-      const found = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1', [name]);
-      if (!found[0]) continue;
-      payeeId = found[0].id;
-    }
-    if (inserted) {
+      payeeId = payeeIds + added;
+      byName.set(name.toLowerCase(), payeeId);
       added += 1;
+      writes.push({
+        sql: `INSERT INTO payees (id, name, ${flag}, ${columns.join(', ')}) VALUES ($1, $2, 1, ${columns.map((_, c) => `$${c + 3}`).join(', ')})`,
+        params: [payeeId, name, ...values],
+      });
     } else {
-      await db.execute(
-        `UPDATE payees SET ${flag} = 1, ${columns.map((c, i) => assignment(c, `$${i + 2}`, overwrite)).join(', ')} WHERE id = $1`,
-        [payeeId, ...values],
-      );
       updated += 1;
+      writes.push({
+        sql: `UPDATE payees SET ${flag} = 1, ${columns.map((c, n) => assignment(c, `$${n + 2}`, overwrite)).join(', ')} WHERE id = $1`,
+        params: [payeeId, ...values],
+      });
     }
     if (contact.track1099 === true || (contact.track1099 === false && overwrite)) {
-      await db.execute('UPDATE payees SET track_1099 = $1 WHERE id = $2', [contact.track1099 ? 1 : 0, payeeId]);
+      writes.push({ sql: 'UPDATE payees SET track_1099 = $1 WHERE id = $2', params: [contact.track1099 ? 1 : 0, payeeId] });
     }
-    if (role === 'employee' && contact.employee) await importEmployee(db, payeeId, contact.employee, overwrite);
+    if (role === 'employee' && contact.employee) {
+      writes.push(...(await employeeWrites(payeeId, contact.employee, secrets[2 * i + 1], overwrite, payItems.get(payeeId) ?? [], newPayItemId)));
+    }
   }
+  await saveTogether(writes);
   return { added, updated };
 }
 

@@ -3,7 +3,8 @@ import { useCompany } from '../companyData';
 import { formatMoney, today } from '../format';
 import { loadCustomers, loadVendors, removePayees, type PartyRow } from '../ledger';
 import { termsLabel } from '../sales';
-import { centsForCsv, ConfirmDialog, MoreMenu, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState, withMember, exportCsvOption } from '../ui';
+import { ContactListImport } from '../imports';
+import { centsForCsv, ConfirmDialog, MoreMenu, PageStatus, PinButton, SplitButton, Toast, useQuery, useSpotState, withMember, exportCsvOption } from '../ui';
 import { CustomerVendorForm } from './CustomerVendorForm';
 import { exportRows } from './exportCsv';
 import { ROLE_TEXTS, type PartyRole } from './roleTexts';
@@ -40,6 +41,7 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
   const [search, setSearch] = useSpotState('search', '');
   const [selected, setSelected] = useState<Set<number>>(new Set());
   const [toast, setToast] = useState<string | null>(null);
+  const [importing, setImporting] = useState(false);
   const [form, setForm] = useState<{ row: PartyRow | null } | null>(startNew ? { row: null } : null);
   const [confirming, setConfirming] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -127,12 +129,24 @@ export function CustomersVendorsPage({ role = 'customer', onOpen, onNewDocument,
           onClick={() => setForm({ row: null })}
           menuLabel={`Import or export ${lower}`}
           options={[
-            { label: `Import ${lower}…`, onSelect: () => setToast(NOT_AVAILABLE_YET) },
+            { label: `Import ${lower}…`, onSelect: () => setImporting(true) },
             exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>
       {toast && <Toast message={toast} onDismiss={() => setToast(null)} />}
+      {importing && (
+        <ContactListImport
+          role={role}
+          onClose={(result) => {
+            setImporting(false);
+            if (result) {
+              setToast(result);
+              setReload((n) => n + 1);
+            }
+          }}
+        />
+      )}
       {rows.length > 0 && (
         <input
           className="search-field"

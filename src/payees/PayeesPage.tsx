@@ -3,7 +3,8 @@ import { useCompany } from '../companyData';
 import { formatDate } from '../format';
 import { addPayee, loadAccounts, loadPayees, updatePayee, type AccountRow, type PayeeRow } from '../ledger';
 import { errorText } from '../shell';
-import { AccountPicker, Dialog, NOT_AVAILABLE_YET, PageStatus, PinButton, SplitButton, Toast, useQuery, exportCsvOption } from '../ui';
+import { ContactListImport } from '../imports';
+import { AccountPicker, Dialog, PageStatus, PinButton, SplitButton, Toast, useQuery, exportCsvOption } from '../ui';
 import { exportRows } from './exportCsv';
 import { PayeeRemovalDialog } from './PayeeRemovalDialog';
 import '../ui/screens.css';
@@ -40,6 +41,7 @@ export function PayeesPage() {
   const [tab, setTab] = useState<Tab>('all');
   const [addError, setAddError] = useState<string | null>(null);
   const [toast, setToast] = useState<string | null>(null);
+  const [importing, setImporting] = useState(false);
   const [editing, setEditing] = useState<PayeeRow | null>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const state = useQuery(async () => {
@@ -93,12 +95,24 @@ export function PayeesPage() {
           onClick={() => searchRef.current?.focus()}
           menuLabel="Import or export payees"
           options={[
-            { label: 'Import payees…', onSelect: () => setToast(NOT_AVAILABLE_YET) },
+            { label: 'Import payees…', onSelect: () => setImporting(true) },
             exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
       </div>
       {toast && <Toast message={toast} onDismiss={() => setToast(null)} />}
+      {importing && (
+        <ContactListImport
+          role={null}
+          onClose={(result) => {
+            setImporting(false);
+            if (result) {
+              setToast(result);
+              setReload((n) => n + 1);
+            }
+          }}
+        />
+      )}
       <div className="payees-toolbar">
         <input
           ref={searchRef}

@@ -1,7 +1,8 @@
 import { useState } from 'react';
+import { ContactListImport } from '../imports';
 import { useCompany } from '../companyData';
 import { formatDate, today } from '../format';
-import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, NOT_AVAILABLE_YET, exportCsvOption } from '../ui';
+import { centsForCsv, PageStatus, PinButton, safeFileName, showToast, SplitButton, toCsv, useQuery, useSpotState, exportCsvOption } from '../ui';
 import { saveCsvWithToast } from './csvExport';
 import { EmployeeForm } from './EmployeeForm';
 import {
@@ -39,6 +40,7 @@ export function EmployeesPage({ onOpen }: { onOpen: (id: number) => void }) {
   const [search, setSearch] = useSpotState('search', '');
   const [page, setPage] = useSpotState('page', 0);
   const [adding, setAdding] = useState(false);
+  const [importing, setImporting] = useState(false);
   const day = today();
   const employees = state.status === 'ok' ? state.data : [];
   const byTab = employees.filter((e) => employeeStatus(e, day) === tab);
@@ -63,7 +65,7 @@ export function EmployeesPage({ onOpen }: { onOpen: (id: number) => void }) {
           onClick={() => setAdding(true)}
           menuLabel="Import or export employees"
           options={[
-            { label: 'Import employees…', onSelect: () => showToast(NOT_AVAILABLE_YET) },
+            { label: 'Import employees…', onSelect: () => setImporting(true) },
             exportCsvOption(state.status === 'ok', () => void exportCsv()),
           ]}
         />
@@ -73,6 +75,18 @@ export function EmployeesPage({ onOpen }: { onOpen: (id: number) => void }) {
         connected.
       </p>
       {state.status !== 'ok' && <PageStatus state={state} />}
+      {importing && (
+        <ContactListImport
+          role="employee"
+          onClose={(result) => {
+            setImporting(false);
+            if (result) {
+              showToast(result);
+              setReload((n) => n + 1);
+            }
+          }}
+        />
+      )}
       {missing.length > 0 && (
         <section className="notice" aria-label="Missing details for payroll and W-2s">
           <h3>Missing details for payroll and W-2s</h3>

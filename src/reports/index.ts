@@ -71,3 +71,5 @@ export { costDrift, costDrift as materialCostDrift } from './snapshot/costDrift'
 export { inventoryAdjustmentAccounts as monthEndInventoryAccounts } from './queries';
 export { openingResultJournals } from './queries';
 export type { OpeningResultJournals } from './queries';
+export { openingEntriesBefore } from './openingEntries';
+export type { OpeningEntriesBefore } from './openingEntries';

@@ -6,16 +6,18 @@ import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 describe('payees', () => {
   const s = ledgerSession();
 
-  test('the Payees page adds a payee by typing its name and finds one in any capitals; import is not there yet', async () => {
+  test('the Payees page adds a payee by typing its name and finds one in any capitals; import opens its dialog', async () => {
     const { page } = s;
     await dismissWelcome(page);
     await s.go('Payees', 'Books');
     await page.getByRole('heading', { name: 'Payees' }).waitFor();
     await page.getByText('No payees yet.', { exact: false }).waitFor();
-    // Importing waits for its dialogs; the entry says so.
     await page.getByRole('button', { name: 'Import or export payees' }).click();
     await page.getByRole('menuitem', { name: 'Import payees…' }).click();
-    await page.getByText("This isn't available yet.").waitFor();
+    const importing = page.locator('dialog.contact-list-import');
+    await importing.getByRole('heading', { name: 'Import payees' }).waitFor();
+    await importing.getByRole('button', { name: 'Cancel' }).click();
+    await importing.waitFor({ state: 'detached' });
     const search = page.getByLabel('Search payees');
     await search.fill('Acme   Supply');
     await page.getByText('+ Add “Acme   Supply” as a new payee').click();

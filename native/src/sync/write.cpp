@@ -78,7 +78,10 @@ lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& a
   if (!turn) return turn.failure();
   auto lease = pool->acquire();
   if (!lease) return lease.failure();
-  auto id = new_id(lease->connection(), args.text("table"));
+  // An import reserves the ids of all its new rows in one call.
+  const std::int64_t count = args.optional_integer("count").value_or(1);
+  if (count < 1 || count > 1000000) return lib::fail("Reserve between 1 and 1,000,000 IDs at a time.");
+  auto id = new_ids(lease->connection(), args.text("table"), count);
   if (!id) return id.failure();
   return nlohmann::ordered_json(*id);
 }

@@ -110,8 +110,9 @@ auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std:
 lib::Result<nlohmann::ordered_json> gated_write(
     lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body);
 
-// Command new_row_id {table}: reserves an id at once, outside any write, so
-// the page can insert the row with its own SQL.
+// Command new_row_id {table, count?}: reserves an id (or `count` consecutive
+// ids, answering the first) at once, outside any write, so the page can
+// insert the rows with its own SQL.
 lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args);
 
 }  // namespace syncing

@@ -217,6 +217,14 @@ TEST_F(SyncWrite, NewRowIdCommandReservesAnIdAtOnce) {
   EXPECT_EQ(count("sync_sets"), 0);
   EXPECT_FALSE(app->sync_wake.pending());
 
+  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", 500}});
+  EXPECT_EQ(answer->value, json(3));
+  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}});
+  EXPECT_EQ(answer->value, json(503));
+  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", 0}});
+  EXPECT_FALSE(answer->ok);
+  EXPECT_EQ(answer->value, "Reserve between 1 and 1,000,000 IDs at a time.");
+
   answer = testing_support::call_command(*app, "new_row_id", {{"table", "audit_log"}});
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->value, "New audit_log rows don't take IDs from sync::new_id.");

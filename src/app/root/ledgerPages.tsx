@@ -2,6 +2,7 @@
 // recurring transactions, the transaction form page and the payee pages.
 import { ChartOfAccountsPage } from '../../accounts';
 import { RecurringFirstContext, SaveAndNewContext, TransactionFormPage } from '../../forms';
+import { AccountListImport } from '../../imports';
 import { JournalPage } from '../../journal';
 import { CustomersVendorsPage, PartyPage, PayeesPage } from '../../payees';
 import { RecurringPage } from '../../recurring';
@@ -48,7 +49,12 @@ function ledgerPages(): PageTable {
     payees: () => <PayeesPage />,
     customers: parties('customer'),
     vendors: parties('vendor'),
-    accounts: ({ frame }) => <ChartOfAccountsPage onOpenRegister={(id) => frame.openRegister(id, {}, 'accounts')} />,
+    accounts: ({ frame }) => (
+      <ChartOfAccountsPage
+        onOpenRegister={(id) => frame.openRegister(id, {}, 'accounts')}
+        importAccountList={(onClose) => <AccountListImport onClose={onClose} />}
+      />
+    ),
     register: ({ state, frame }) =>
       state.register.accountId === null ? null : (
         <AccountRegisterPage

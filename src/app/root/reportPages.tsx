@@ -1,6 +1,7 @@
 // The report and budget pages: each report opens an account's register over
 // its range (and comes back to itself) and a transaction; a figure drilled
 // into opens the report behind it.
+import { PlHistoryImport } from '../../imports';
 import { BudgetEditorPage, BudgetsPage, BudgetVsActualPage } from '../../budgets';
 import {
   AgingPage,
@@ -66,6 +67,7 @@ function reportPages(): PageTable {
         onOpen={(page) => isPageId(page) && frame.navigateTo(page)}
         onOpenCustom={(id) => openCustom(frame, id)}
         onOpenManagement={(id) => openManagement(frame, id)}
+        splitYearSoFar={(onClose) => <PlHistoryImport onClose={onClose} />}
       />
     ),
     'management-report': (context) => (

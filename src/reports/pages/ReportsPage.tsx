@@ -1,6 +1,6 @@
 // The Reports page: every report by group, the ones that apply to this
 // company, and above them the user's own saved reports.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { selectRow } from '../../db';
 import { hasPayroll } from '../../ledger';
 import { errorText } from '../../shell';
@@ -115,17 +115,34 @@ export interface ReportsPageProps {
   onOpenCustom: (id: string) => void;
   // A management report by id; null starts a new one.
   onOpenManagement: (id: string | null) => void;
+  // The month-by-month split of the year before the books started; the
+  // importers sit above this page.
+  splitYearSoFar?: (onClose: (result: string | null) => void) => ReactNode;
 }
 
-export function ReportsPage({ onOpen, onOpenCustom, onOpenManagement }: ReportsPageProps) {
+export function ReportsPage({ onOpen, onOpenCustom, onOpenManagement, splitYearSoFar }: ReportsPageProps) {
   const facts = useQuery(loadFacts, []);
+  const [splitting, setSplitting] = useState(false);
+  const [splitResult, setSplitResult] = useState<string | null>(null);
   const groups = visibleCatalogue(facts.data ?? { payroll: false, inventory: false, budgets: false, time: false });
   return (
     <div className="reports-page">
       <div className="page-header">
         <h1 className="page-title">Reports</h1>
         <PinButton />
+        <span className="spacer" />
+        {splitYearSoFar && (
+          <button type="button" className="link-button" onClick={() => setSplitting(true)}>
+            Split the year before your start date into months…
+          </button>
+        )}
       </div>
+      {splitResult && <Toast message={splitResult} onDismiss={() => setSplitResult(null)} />}
+      {splitting &&
+        splitYearSoFar?.((result) => {
+          setSplitting(false);
+          setSplitResult(result);
+        })}
       <YourReports onOpenCustom={onOpenCustom} onOpenManagement={onOpenManagement} />
       {groups.map((group) => (
         <section key={group.name} className="report-group" aria-label={group.name}>
