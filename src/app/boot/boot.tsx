@@ -1,6 +1,7 @@
 import { StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { watchViewOnlyRole } from '../../db';
+import { HelpDialogHost } from '../../help';
 import { CompanyProvider, PrefsProvider, ReadOnlyProvider } from '../context';
 import { AccountGate } from '../gates/AccountGate';
 import { CompanyGate } from '../gates/CompanyGate';
@@ -35,7 +36,9 @@ export function boot(root: HTMLElement): void {
   createRoot(root).render(
     <StrictMode>
       <AppProviders>
-        <AppRoot />
+        <HelpDialogHost>
+          <AppRoot />
+        </HelpDialogHost>
       </AppProviders>
     </StrictMode>,
   );

@@ -14,6 +14,7 @@ import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
 import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
+import { searchHelp } from '../../help';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -49,6 +50,7 @@ export const frameParts: FrameParts = {
   recordTermsAccepted,
   CompanySwitcher,
   NewCompanyStep,
+  searchHelp,
   // The banners of locked and unprotected books and the prompts that unlock
   // a company file or protect one; the attachments folder's first-use notice
   // and the drop overlay; once per start the books are checked and a banner

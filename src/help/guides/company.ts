@@ -1,0 +1,252 @@
+// The "Company and security" guides.
+import type { HelpGuide } from '../types';
+import { COMPUTER, KEY_STORE } from './words';
+
+const chartOfAccounts: HelpGuide = {
+  id: 'chart-of-accounts',
+  title: 'Chart of accounts',
+  summary: 'The list of accounts your books sort everything into, and how to keep it tidy.',
+  tldr: `
+- Every amount in your books lands in an account of one of five kinds ([read more](help:chart-of-accounts#kinds)).
+- Add accounts as you need them ([read more](help:chart-of-accounts#adding)); merge or hide ones you don't ([read more](help:chart-of-accounts#keeping-it-clean)).`,
+  sections: [
+    {
+      id: 'kinds',
+      title: 'The kinds of accounts',
+      text: `
+| Kind | Holds | Examples |
+|---|---|---|
+| Assets | what the business has | bank accounts, money owed by customers, equipment |
+| Liabilities | what it owes | credit cards, loans, sales tax to pay |
+| Equity | what belongs to the owners | owner's contributions and draws, retained earnings |
+| Income | money earned | sales, services, interest |
+| Expenses | costs | rent, supplies, wages |
+
+Assets, liabilities and equity make up the Balance Sheet; income and expenses the Profit & Loss.`,
+    },
+    {
+      id: 'adding',
+      title: 'Adding an account',
+      text: `
+On **Chart of Accounts**, **New account**: choose the kind and detail type, and give it a clear name. An account number is optional; show numbers everywhere with **Settings → You**. An account can also be added right from any account picker.`,
+    },
+    {
+      id: 'keeping-it-clean',
+      title: 'Keeping it clean',
+      text: `
+A short list is easier to use and to read. If two accounts hold the same kind of thing, **merge** one into the other: every transaction moves over. An account you no longer use can be made inactive; it disappears from pickers but its history stays.`,
+    },
+    {
+      id: 'changing',
+      title: 'Changing an account',
+      text: `
+Renaming an account changes its name everywhere, past reports included. Changing its kind moves its whole history to the other side of the reports, so ask your accountant first. Accounts Wendrosil relies on, like Accounts Receivable, can be renamed but not removed.`,
+    },
+  ],
+};
+
+const backups: HelpGuide = {
+  id: 'backups',
+  title: 'Backups and the company file',
+  summary: 'Where your books are kept, the backups Wendrosil makes, and how to restore one.',
+  tldr: `
+1. Your books are one company file on this ${COMPUTER} ([read more](help:backups#company-file)).
+2. Wendrosil backs it up by itself every day ([read more](help:backups#automatic)).
+3. Keep a copy somewhere else too ([read more](help:backups#off-site)).`,
+  sections: [
+    {
+      id: 'company-file',
+      title: 'The company file',
+      text: `
+Everything of one company (transactions, contacts, settings, attached files' records) is in one company file. **Settings → Company file → Company file & backups…** shows where it is and lets you move it, copy it, or open another company.`,
+    },
+    {
+      id: 'automatic',
+      title: 'Automatic backups',
+      text: `
+Each day you open the company, Wendrosil makes a backup first, and keeps the recent ones (daily ones for the last weeks, then fewer, older ones). **Back up now** makes one whenever you like, for instance before a big import.`,
+    },
+    {
+      id: 'off-site',
+      title: 'A copy somewhere else',
+      text: `
+Backups sit on the same ${COMPUTER} as the books, so a lost or broken ${COMPUTER} takes both. Choose a backup folder on another drive or in a synced cloud folder, or sign in and share the company, which keeps an encrypted copy on the server ([read more](help:shared-folder)).`,
+    },
+    {
+      id: 'restoring',
+      title: 'Restoring a backup',
+      text: `
+On the company file page, the list of backups shows each one's date. Open one to look at it first: it opens read-only, with a banner, so nothing changes by accident. **Restore** replaces the company file with the backup; a backup of the current file is made first, so restoring can be undone.`,
+    },
+  ],
+};
+
+const people: HelpGuide = {
+  id: 'people',
+  title: 'People and roles',
+  summary: 'Letting your bookkeeper, accountant or partner into the books, each with their own access.',
+  tldr: `
+1. Share the company from **Settings → People** ([read more](help:people#inviting)).
+2. Give each person a role ([read more](help:people#roles)).`,
+  sections: [
+    {
+      id: 'roles',
+      title: 'Roles',
+      text: `
+| Role | Can |
+|---|---|
+| Owner | everything, including removing the company |
+| Admin | everything but removing the owner |
+| Accountant | all the bookkeeping, and move the closing date |
+| Bookkeeper | all the bookkeeping, but not the closing date or people |
+| View only | look at everything, change nothing |`,
+    },
+    {
+      id: 'inviting',
+      title: 'Inviting someone',
+      text: `
+Each person uses their own Wendrosil account and has their own copy of the books on their own ${COMPUTER}; changes sync between the copies. In **Settings → People**, the company must be shared first (**Share this company…**). Then invite the person by email with their role. By default you give them the invitation code yourself; they enter it in Wendrosil to open the company.
+
+Once they join, you hand over the company's key from the same page, so their copy can be read.`,
+    },
+    {
+      id: 'removing',
+      title: 'Removing someone',
+      text: `
+Remove a person from **Settings → People**. Their copy stops syncing, and the company's key is changed so new changes can't be read with the old one.`,
+    },
+    {
+      id: 'not-saved',
+      title: 'Changes that weren\'t saved',
+      text: `
+When two people change the same thing at once, or someone makes a change their role doesn't allow, the change from the other ${COMPUTER} is skipped, and a banner says so. Open it to see what was skipped and by whom, and make the change again if it was wanted.`,
+    },
+  ],
+};
+
+const sharedFolder: HelpGuide = {
+  id: 'shared-folder',
+  title: 'Using the company file on more than one computer',
+  summary: `Working on the same books from two ${COMPUTER}s, safely.`,
+  tldr: `
+- The best way: share the company through your Wendrosil account ([read more](help:shared-folder#another-computer)).
+- A company file in a shared folder opens on one ${COMPUTER} at a time ([read more](help:shared-folder#one-at-a-time)).`,
+  sections: [
+    {
+      id: 'one-at-a-time',
+      title: 'One computer at a time',
+      text: `
+A company file kept in a shared or cloud folder can be opened from several ${COMPUTER}s, but only one at a time may change it: two changing it at once would lose one set of changes when the folder syncs. Wendrosil marks the file as in use while it's open, and releases it when you close the company or quit.`,
+    },
+    {
+      id: 'another-computer',
+      title: 'Working from another computer',
+      text: `
+Share the company from **Settings → People** with your Wendrosil account. On the other ${COMPUTER}, sign in with the same account and open the shared company: each ${COMPUTER} keeps its own copy, and changes sync between them within seconds, even when both are used at once ([read more](help:people#inviting)).`,
+    },
+    {
+      id: 'read-only',
+      title: 'When it opens read-only',
+      text: `
+If the file is open on another ${COMPUTER}, it opens read-only here, with a banner naming who has it open and since when. You see the books as they were when you opened them, so neither of you loses changes. **Check again** reopens it once the other ${COMPUTER} has closed it.`,
+    },
+    {
+      id: 'taken',
+      title: 'When it says it\'s in use but isn\'t',
+      text: `
+If the other ${COMPUTER} was switched off or Wendrosil crashed there, the file can still be marked as in use. When you're sure it is closed there, **Open anyway…** takes it over. If both of you make changes, one set will be lost when the file syncs, so be sure first.`,
+    },
+  ],
+};
+
+const protection: HelpGuide = {
+  id: 'protection',
+  title: 'Protecting your company file',
+  summary: 'Encrypting your books so that only you, and the people you choose, can open them.',
+  tldr: `
+1. In **Settings → Books**, **Protection**: protect the company file with your Wendrosil login or a password ([read more](help:protection#passwords)).
+2. Keep the recovery key somewhere safe.`,
+  sections: [
+    {
+      id: 'what',
+      title: 'What protection does',
+      text: `
+A protected company file, and each of its backups, is encrypted: without the key, it is unreadable. Bank and tax numbers inside it are encrypted once more. This ${COMPUTER} keeps the key in the ${KEY_STORE}, so it opens without asking; another ${COMPUTER} asks for the password once.`,
+    },
+    {
+      id: 'passwords',
+      title: 'Your login or a password',
+      text: `
+Choose how the file is unlocked: **with your Wendrosil login** (sign in and it opens), or **with a password for this company file** (at least 10 characters). Either way you get a **recovery key**: the only way back in if the password is forgotten. Print it or write it down, and keep it away from the ${COMPUTER}.`,
+    },
+    {
+      id: 'other-macs',
+      title: `Your other ${COMPUTER}s`,
+      text: `
+Older versions of Wendrosil can't open a protected file. Update Wendrosil on your other ${COMPUTER}s first, then protect the file. Each of them asks for the password once.`,
+    },
+    {
+      id: 'encrypting',
+      title: 'Encrypting the whole file',
+      text: `
+Turning protection on encrypts everything in the file and its backups with the same password and recovery key. A backup is made first. It takes a moment for a large file, and then the window reloads.`,
+    },
+    {
+      id: 'older-backups',
+      title: 'Backups from before',
+      text: `
+Backups made before protection was turned on are not encrypted. Delete them from the company file page if they must not be readable, once you're sure you won't need them.`,
+    },
+  ],
+};
+
+const checkMyBooks: HelpGuide = {
+  id: 'check-my-books',
+  title: 'Check my books',
+  summary: 'A quick check that finds the kinds of mistakes that throw reports off.',
+  tldr: `
+1. **Settings → Books → Check my books**.
+2. Open each thing it lists and fix it; check again until it says your books check out.`,
+  sections: [
+    {
+      id: 'what',
+      title: 'What it checks',
+      text: `
+The check reads every transaction and looks for entries that don't balance, documents with more applied than their total, payments whose amounts don't agree with their lines, and reconciliations that cover changed transactions. Each finding names the transaction and opens it with a click.
+
+Wendrosil also runs the check once each time it starts, and shows a banner when it finds something.`,
+    },
+    {
+      id: 'before',
+      title: 'Before you close a period',
+      text: `
+Run the check before setting the closing date, so nothing is locked in with a mistake ([read more](help:closing-the-books#closing-date)). Fixing is easier while the month is fresh.`,
+    },
+    {
+      id: 'unbalanced',
+      title: 'Debits and credits apart',
+      text: `
+A transaction whose debits and credits don't add up to the same total throws the Balance Sheet off. Open it and correct the line amounts, or delete and enter it again. It usually comes from an import or an older version.`,
+    },
+    {
+      id: 'overapplied',
+      title: 'More applied than the total',
+      text: `
+An invoice or bill with payments and credits applied for more than its total. Open the payments and lower what they apply, or raise the document if it was entered too low.`,
+    },
+    {
+      id: 'mismatched',
+      title: 'Payments that don\'t agree',
+      text: `
+A payment whose applied amounts don't add up to the money it moved. Open it and make the amounts agree: the money received should equal what is applied plus any credit left over.`,
+    },
+    {
+      id: 'late_reconciled',
+      title: 'Reconciled, then changed',
+      text: `
+A transaction that was reconciled and then changed, so it no longer agrees with the statement it was ticked on. Put it back as it was, or open the reconciliation again and finish it with the change.`,
+    },
+  ],
+};
+
+export const COMPANY_GUIDES: HelpGuide[] = [chartOfAccounts, backups, people, sharedFolder, protection, checkMyBooks];

@@ -1,0 +1,390 @@
+// The "Sales" guides.
+import type { HelpGuide } from '../types';
+
+const invoices: HelpGuide = {
+  id: 'invoices',
+  title: 'Invoices',
+  summary: 'Making an invoice, sending it, following up until it is paid, and changing one later.',
+  tldr: `
+1. **+ New → Invoice**: choose the customer, add a line per product or service, and save.
+2. Email it or print it from the invoice's menu in **Invoices** ([read more](help:invoices#sending)).
+3. When the customer pays, record it with **Receive payment** ([read more](help:receiving-payments#recording)).
+4. Overdue invoices show on Home; send a reminder from their menu ([read more](help:invoices#following-up)).`,
+  sections: [
+    {
+      id: 'making',
+      title: 'Making an invoice',
+      text: `
+Start one with **New invoice** on the Invoices page, from **+ New**, or with the keyboard shortcut.
+
+1. Choose the **Customer**. Their address and terms fill in; a new name can be added right from the picker.
+2. Check the **Date** and the **Due** date. The due date follows the customer's terms.
+3. Add a line for each product or service: pick the item, and its description and price fill in. Change the quantity or the price as needed.
+4. Lines that are taxable add sales tax at the customer's rate ([read more](help:sales-tax#invoices)).
+5. Save. The invoice gets the next number, and the amount moves into **Accounts Receivable** until it is paid.
+
+Unbilled time and costs you tracked for this customer are offered at the top of a new invoice, so you can add them in one go ([read more](help:time-tracking#billing)).`,
+    },
+    {
+      id: 'sending',
+      title: 'Sending it',
+      text: `
+In **Invoices**, each row's menu has **Print or save PDF** and **Email invoice**. Emailing opens a message in your email app with the invoice attached as a PDF, addressed to the customer's email.
+
+Your logo, your company details and the footer text come from **Settings → Invoices & statements**. When online payments are set up, the invoice carries a link the customer can pay with ([read more](help:online-payments#the-link)).
+
+Each email is recorded in the invoice's history: click the row in the list to see it.`,
+    },
+    {
+      id: 'following-up',
+      title: 'Following up',
+      text: `
+The **Unpaid** tab of Invoices lists everything not yet paid, and **Overdue** those past their due date. The figures at the top add them up.
+
+- **Send reminder** in an unpaid invoice's menu emails the invoice again with a reminder.
+- Home lists overdue invoices under what needs attention.
+- The **A/R Aging** report shows who owes what, by how late it is.
+- A customer statement lists everything a customer owes on one page ([read more](help:customer-statements)).`,
+    },
+    {
+      id: 'changing',
+      title: 'Changing or cancelling an invoice',
+      text: `
+Open the invoice from the list (**Edit invoice** in its menu) and change what you need, then save. A change to an emailed invoice doesn't send it again; email it once more if the customer needs the new copy.
+
+- An invoice with payments applied can still be changed; if its total drops below what was paid, the payment has money left over ([read more](help:credit-memos#applying)).
+- To cancel an invoice that was sent, **void** it: it stays in your books with its number but moves no money. Deleting it removes it altogether.
+- Nothing dated in a closed period can change ([read more](help:closing-the-books#closing-date)).`,
+    },
+    {
+      id: 'recurring',
+      title: 'Invoices that repeat',
+      text: `
+For an invoice you send every month or every week, make the invoice once and save it as a recurring transaction. Wendrosil then creates each new one on its date, or reminds you to ([read more](help:recurring#setting-up)).`,
+    },
+  ],
+};
+
+const timeTracking: HelpGuide = {
+  id: 'time-tracking',
+  title: 'Tracking time',
+  summary: 'Entering the hours you or your people work, billing them to customers, and paying hourly employees from them.',
+  tldr: `
+1. Enter hours on the **Time** page, by day or on the weekly timesheet.
+2. Mark hours for a customer as billable; they are offered on that customer's next invoice ([read more](help:time-tracking#billing)).
+3. The **Time** report adds hours up by person, customer or project.`,
+  sections: [
+    {
+      id: 'entering',
+      title: 'Entering time',
+      text: `
+On the **Time** page, pick the week and the person, then type hours into the day columns of each row. A row is a customer (or project) and a service; add rows as needed. Notes on an entry show on the invoice line when it is billed.
+
+Hours can be typed as **1.5** or **1:30**.`,
+    },
+    {
+      id: 'timesheet-locked',
+      title: 'When a timesheet is locked',
+      text: `
+Hours that have been billed on an invoice, or paid on a paycheck, can't be changed on the timesheet: the cell is locked so the invoice or paycheck keeps agreeing with the time. To change them, remove the line from the invoice (or delete the paycheck) first; the hours become editable again.
+
+Hours in a closed period are locked too ([read more](help:closing-the-books#closing-date)).`,
+    },
+    {
+      id: 'billing',
+      title: 'Billing time',
+      text: `
+Billable hours for a customer are offered at the top of their next invoice. Add them all, or pick some. Each becomes an invoice line with the service's rate, and the hours are marked as billed, so they are never offered again.
+
+Removing the line from the invoice, or deleting the invoice, makes the hours unbilled again. Home mentions unbilled time once it has waited a while.`,
+    },
+    {
+      id: 'report',
+      title: 'The Time report',
+      text: `
+The **Time** report lists hours for a period, grouped by person, by customer or by project, with billable and billed hours and their value. Use it to check what's left to bill, or to see where the time goes.`,
+    },
+    {
+      id: 'payroll',
+      title: 'Time and payroll',
+      text: `
+For hourly employees, the hours entered for them fill in the hours of their next paycheck when you prepare a pay run. Once the paycheck is saved, those hours are locked ([read more](help:employees#pay-types)).`,
+    },
+  ],
+};
+
+const receivingPayments: HelpGuide = {
+  id: 'receiving-payments',
+  title: 'Receiving payments from customers',
+  summary: 'Recording a payment against the invoices it pays, part payments, and payments that show up in the bank first.',
+  tldr: `
+1. **Receive payment** (in **+ New**, or an invoice's menu): choose the customer, the amount and the account it went into.
+2. Tick the invoices it pays ([read more](help:receiving-payments#recording)).
+3. A payment that is already in your bank lines can be matched there instead ([read more](help:receiving-payments#from-banking)).`,
+  sections: [
+    {
+      id: 'recording',
+      title: 'Recording a payment',
+      text: `
+1. Open **Receive payment** and choose the **Customer**. Their open invoices are listed.
+2. Enter the **Amount** received and the **Date**.
+3. Choose where the money went: the bank account it was deposited to.
+4. The amount is applied to the oldest invoices first; change the amounts beside each invoice if the customer said otherwise.
+5. Save. Each invoice's balance drops, and an invoice paid in full shows as **Paid**.
+
+> Several checks deposited together? Record each payment to the bank account, and match them together to the one deposit line in Banking.`,
+    },
+    {
+      id: 'partial',
+      title: 'Part payments and overpayments',
+      text: `
+A payment smaller than the invoice leaves the rest open: the invoice stays **Unpaid** with its new balance.
+
+A payment larger than the invoices it pays leaves money over as a credit for the customer. It is offered the next time you receive a payment or make an invoice for them, or you can refund it ([read more](help:credit-memos#refunding)).`,
+    },
+    {
+      id: 'from-banking',
+      title: 'Payments that show up in Banking',
+      text: `
+When a customer's payment arrives in your bank lines before you record it, Banking suggests the open invoice of the same amount. **Add** records the payment and applies it to that invoice in one step.
+
+If you already recorded the payment, Banking offers **Match** instead, so the money isn't counted twice ([read more](help:reviewing-bank-lines#reviewing)).`,
+    },
+  ],
+};
+
+const onlinePayments: HelpGuide = {
+  id: 'online-payments',
+  title: 'Online invoice payments',
+  summary: 'Letting customers pay an invoice by card or bank transfer from a link, and how those payments reach your books.',
+  tldr: `
+1. Connect your payment account in **Settings → Online payments**.
+2. Invoices you email carry a **Pay** link ([read more](help:online-payments#the-link)).
+3. Payments, fees and payouts come into your books when you **Sync** ([read more](help:online-payments#in-your-books)).`,
+  sections: [
+    {
+      id: 'connecting',
+      title: 'Connecting',
+      text: `
+Open **Settings → Online payments** and connect your Stripe account. You need a Wendrosil account to connect (**Settings → You → Wendrosil account**).
+
+Choose the bank account payouts go to under **Payouts go to**. Wendrosil adds a clearing account for the money held at Stripe.`,
+    },
+    {
+      id: 'the-link',
+      title: 'The payment link',
+      text: `
+Each invoice you email or print gets a link to a page where the customer can pay it, by card or from their bank account. The link shows the invoice's balance, so a part-paid invoice asks only for what is left.
+
+A bank payment can take a few days to clear. Meanwhile the invoice shows **Payment pending** in the list.`,
+    },
+    {
+      id: 'in-your-books',
+      title: 'How payments reach your books',
+      text: `
+When you click **Sync** in Banking on the Stripe account, Wendrosil brings in the new activity:
+
+- Each payment is recorded against its invoice, into the Stripe clearing account.
+- The processing fee is recorded as an expense.
+- A payout moves money from the clearing account to your bank, where it matches the deposit line from your bank.`,
+    },
+    {
+      id: 'balance',
+      title: 'When the balance doesn\'t match',
+      text: `
+Settings shows Stripe's balance beside the balance of the clearing account in your books. They differ when:
+
+- Activity from before you connected isn't in your books: **Add … as starting balance** records it once.
+- A payment or payout hasn't been synced yet: click **Sync** in Banking.
+- Something was entered by hand in the clearing account: find it in that account's register.`,
+    },
+    {
+      id: 'refunds',
+      title: 'Refunds',
+      text: `
+Refund an online payment at Stripe. The next sync brings the refund in as a refund to the customer, out of the clearing account, and the invoice is unpaid again by that amount ([read more](help:credit-memos#refunding)).`,
+    },
+  ],
+};
+
+const creditMemos: HelpGuide = {
+  id: 'credit-memos',
+  title: 'Credit memos and refunds to customers',
+  summary: 'Giving a customer credit for a return or a mistake, using it on invoices, or paying it back.',
+  tldr: `
+1. **+ New → Credit memo** for what you owe the customer back ([read more](help:credit-memos#entering)).
+2. Apply it to an open invoice ([read more](help:credit-memos#applying)), or refund it ([read more](help:credit-memos#refunding)).`,
+  sections: [
+    {
+      id: 'entering',
+      title: 'Entering a credit memo',
+      text: `
+A credit memo looks like an invoice, but lowers what the customer owes. Choose the customer and add lines for what is credited: returned products, a discount, a correction. Sales tax is credited the same way it was charged.
+
+Returned products that you track in stock go back into stock.`,
+    },
+    {
+      id: 'applying',
+      title: 'Using the credit on invoices',
+      text: `
+A customer's credit is offered when you receive a payment from them or open one of their invoices: tick the credit beside the invoice it should reduce. An invoice covered by credit alone shows as **Paid**.
+
+Overpayments work the same way: money left over from a payment is a credit until it is used or refunded.`,
+    },
+    {
+      id: 'refunding',
+      title: 'Refunding the money',
+      text: `
+When the customer wants the money back, use **+ New → Refund**: choose the customer, the credit it refunds and the account the money left from. The credit is used up, and the refund shows in that account's register (and, once it clears, in Banking as a match).`,
+    },
+  ],
+};
+
+const estimates: HelpGuide = {
+  id: 'estimates',
+  title: 'Estimates and quotes',
+  summary: 'Pricing work before it starts, following up on it, and turning an accepted estimate into an invoice.',
+  tldr: `
+1. **+ New → Estimate** and fill it in like an invoice ([read more](help:estimates#making)).
+2. Email or print it, and mark it accepted or declined ([read more](help:estimates#tracking)).
+3. Turn it into an invoice when the work is done ([read more](help:estimates#converting)).`,
+  sections: [
+    {
+      id: 'making',
+      title: 'Making an estimate',
+      text: `
+An estimate is priced like an invoice but changes nothing in your books until it becomes one. Choose the customer, add lines, and save.
+
+You can call them quotes, bids or proposals instead: **Settings → Estimates** changes the name everywhere, the sidebar included, along with the default expiry and the footer text.`,
+    },
+    {
+      id: 'tracking',
+      title: 'Following up',
+      text: `
+The Estimates page lists every estimate with its expiry date and status: **Open**, **Accepted**, **Declined**, **Expired** or **Invoiced**. Once the customer answers, choose **Accepted** or **Declined** in its menu; **Reopen** puts it back to open. **Print** in the same menu prints it or saves a PDF to send.
+
+The figures at the top add up what is open, what was accepted but not invoiced yet, and what was invoiced this year.`,
+    },
+    {
+      id: 'converting',
+      title: 'Turning it into an invoice',
+      text: `
+**Convert** in the estimate's menu starts an invoice with the estimate's customer and lines. Change anything that turned out differently and save. The estimate is then **Invoiced** and links to its invoice, so it can't be invoiced twice by mistake.`,
+    },
+  ],
+};
+
+const customerStatements: HelpGuide = {
+  id: 'customer-statements',
+  title: 'Customer statements',
+  summary: 'One page that shows a customer what they owe and what they paid over a period.',
+  tldr: `
+1. Open the customer and choose **Statement**.
+2. Pick the period and print it, or email it to the customer.`,
+  sections: [
+    {
+      id: 'what',
+      title: 'What a statement shows',
+      text: `
+A statement lists a customer's invoices, payments, credits and refunds over a period, starting from the balance they owed when it began and ending with what they owe now. Below it, what is owed is split by age: current, 1 to 30 days late, and so on.
+
+Send one when a customer has several open invoices, or asks what they owe. Your logo and company details come from **Settings → Invoices & statements**.`,
+    },
+  ],
+};
+
+const salesTax: HelpGuide = {
+  id: 'sales-tax',
+  title: 'Sales tax',
+  summary: 'Setting up your sales tax rates, charging tax on invoices, and filing and paying what you collected.',
+  tldr: `
+1. Add the rates you charge on the **Sales tax** page ([read more](help:sales-tax#rates)), or let Wendrosil look them up by address ([read more](help:sales-tax#automatic)).
+2. Mark products and customers taxable or not; invoices add the tax ([read more](help:sales-tax#invoices)).
+3. At each filing date, record the payment to the tax agency ([read more](help:sales-tax#filing)).`,
+  sections: [
+    {
+      id: 'rates',
+      title: 'Tax rates',
+      text: `
+On the **Sales tax** page, add each rate you charge with its name, percentage and the agency you pay it to. Set how often you file (monthly, quarterly or yearly). A customer's default rate is chosen on the customer.`,
+    },
+    {
+      id: 'automatic',
+      title: 'Rates by address',
+      text: `
+Turn on automatic tax to have Wendrosil look up the combined rate for each customer's address when you make an invoice. You need a Wendrosil account for the look-up. The rate found is shown on the invoice, so you can check it before saving.`,
+    },
+    {
+      id: 'invoices',
+      title: 'Tax on invoices',
+      text: `
+Each invoice line is taxable or not: it follows the product, and a tax-exempt customer pays no tax at all. The tax is added at the bottom, at the invoice's rate, and goes into the **Sales Tax Payable** account until you pay it to the agency.`,
+    },
+    {
+      id: 'filing',
+      title: 'Filing and paying',
+      text: `
+The **Sales tax** page shows what you owe for each filing period: tax charged on invoices less tax on credit memos. File the return on the agency's site using those figures, then record the payment there, so the period shows as paid and the amount leaves **Sales Tax Payable**.`,
+    },
+  ],
+};
+
+const customFields: HelpGuide = {
+  id: 'custom-fields',
+  title: 'Custom fields on invoices',
+  summary: 'Extra details a customer wants on their invoices, like their vendor number or a PO number.',
+  tldr: `
+1. Open the customer and find **Custom fields**.
+2. Add the field and fill it in; it prints on that customer's invoices.`,
+  sections: [
+    {
+      id: 'adding',
+      title: 'Adding a custom field',
+      text: `
+In a customer's form, **Custom fields** lists the fields offered on customers. **+ Add custom field** adds a new one by name (like **PO #**); it is then offered on every customer. Fill in the value for this customer.
+
+Filled-in fields print on that customer's invoices, under the invoice's own details. The **×** beside a field stops offering it on customers; values already entered are kept.`,
+    },
+  ],
+};
+
+const importingProducts: HelpGuide = {
+  id: 'importing-products',
+  title: 'Importing products and services',
+  summary: 'Bringing your product and service list in from a spreadsheet, and what each item does in your books.',
+  tldr: `
+1. Export your list from your old app as a spreadsheet or CSV file.
+2. On **Products & services**, choose **Import** and pick the file ([read more](help:importing-products#how)).
+3. Check the preview and import.`,
+  sections: [
+    {
+      id: 'how',
+      title: 'How to import',
+      text: `
+On the **Products & services** page, **Import** reads a CSV or Excel file. Wendrosil finds the header row and recognises columns such as Name, Description, Price, Cost, SKU and Income account.
+
+A preview shows what will be added and what will be updated. Importing the same list again adds nothing twice, and blank cells don't erase what's already there.
+
+Items you buy and sell in stock can be tracked once inventory is turned on ([read more](help:inventory#turning-on)).`,
+    },
+    {
+      id: 'free-items',
+      title: 'Items with no price',
+      text: `
+An item with no price imports with a price of zero: type the price on each invoice line. That suits services priced job by job. Free items, like a sample, can stay at zero.`,
+    },
+  ],
+};
+
+export const SALES_GUIDES: HelpGuide[] = [
+  invoices,
+  timeTracking,
+  receivingPayments,
+  onlinePayments,
+  creditMemos,
+  estimates,
+  customerStatements,
+  salesTax,
+  customFields,
+  importingProducts,
+];

@@ -1,0 +1,178 @@
+// The "Transactions" guides.
+import type { HelpGuide } from '../types';
+
+const findingTransactions: HelpGuide = {
+  id: 'finding-transactions',
+  title: 'Finding a transaction in a register or in Banking',
+  summary: 'Narrowing a register, a report or a bank list down to the transaction you\'re after.',
+  tldr: `
+- The search at the top of the window finds transactions by number, payee or amount.
+- In a register or in Banking, type in the filter box: words, an amount, or **>100** ([read more](help:finding-transactions#filter)).`,
+  sections: [
+    {
+      id: 'filter',
+      title: 'Filtering a list',
+      text: `
+Registers, the Added and Excluded tabs of Banking, and the invoice and bill lists each have a filter box. What you type narrows the list as you type:
+
+| Type | Shows |
+|---|---|
+| acme rent | lines holding both words, in the payee, memo, number or date |
+| 45.10 | lines of exactly 45.10, and lines whose text holds 45.10 |
+| >100 | amounts above 100.00 |
+| <=50 | amounts of 50.00 or less |
+| $250 | amounts of exactly 250.00 |
+| 03/ | dates in March |
+
+Amounts are compared without their sign, so **>100** finds both money in and money out. The **Transactions** report finds transactions across every account, by date, payee or account.`,
+    },
+  ],
+};
+
+const editingInRegister: HelpGuide = {
+  id: 'editing-in-register',
+  title: 'Changing a transaction right in the register',
+  summary: 'Editing the date, payee, category or amount of a transaction without opening its form.',
+  tldr: `
+1. Open an account's register from the Chart of Accounts or Banking.
+2. Click a row to edit it in place; Enter saves, Escape cancels ([read more](help:editing-in-register#what-changes)).
+3. Some transactions must be opened in full to change ([read more](help:editing-in-register#protected)).`,
+  sections: [
+    {
+      id: 'what-changes',
+      title: 'What you can change in the row',
+      text: `
+A register lists every transaction of one account, with a running balance. Click a simple transaction's row to change its date, number, payee, memo, category or amount right there. Enter saves the change; Escape puts everything back.
+
+A transaction with several categories shows **Split** as its category: open it to change its lines.`,
+    },
+    {
+      id: 'protected',
+      title: 'What needs the full form',
+      text: `
+These open their own form instead of editing in the row:
+
+- invoices, bills, payments and credits, whose lines and applications must stay in step;
+- paychecks and anything that moves stock;
+- reconciled transactions, which ask first, since a change undoes the agreement with the statement;
+- transactions in a closed period, which can't change at all ([read more](help:closing-the-books#closing-date)).`,
+    },
+  ],
+};
+
+const transfersAndJournalEntries: HelpGuide = {
+  id: 'transfers-and-journal-entries',
+  title: 'Transfers, card payments, and journal entries',
+  summary: 'Moving money between your own accounts, paying off cards and loans, and entries that need both sides spelled out.',
+  tldr: `
+- Money between two of your accounts: a **transfer** ([read more](help:transfers-and-journal-entries#transfers)).
+- Paying a credit card bill: a transfer to the card ([read more](help:transfers-and-journal-entries#credit-cards)).
+- Anything else with no form of its own: a **journal entry** ([read more](help:transfers-and-journal-entries#journal-entries)).`,
+  sections: [
+    {
+      id: 'transfers',
+      title: 'Transfers',
+      text: `
+**+ New → Transfer**: choose the account it left, the account it went into, the amount and the date. A transfer is neither income nor an expense; it only moves money between your own accounts.
+
+In Banking, choose the other account as the line's category; when the other account's line comes in too, it matches the same transfer, so it isn't counted twice.`,
+    },
+    {
+      id: 'credit-cards',
+      title: 'Paying off a credit card',
+      text: `
+A card payment from your bank is a transfer from the bank account to the card account: it lowers both what you have and what you owe. The purchases on the card were already counted as expenses when you added the card's lines.`,
+    },
+    {
+      id: 'card-credits',
+      title: 'Refunds on a card',
+      text: `
+A refund that comes back onto a card is a **card credit** (in Banking's menu, **Record credit** on a card account): choose the vendor and the category the purchase went to, so the cost comes down again.`,
+    },
+    {
+      id: 'loans',
+      title: 'Loans',
+      text: `
+Keep a liability account for each loan. The money you received is a transfer into the bank from the loan account. Each repayment is split: the principal part goes to the loan account, the interest part to an **Interest Expense** account. Your lender's statement shows the split.`,
+    },
+    {
+      id: 'journal-entries',
+      title: 'Journal entries',
+      text: `
+A journal entry lists each account with a debit or a credit; the two columns must add up to the same total before it can be saved. Use one for things no other form covers: depreciation, an accountant's adjustment, moving an amount between two categories.
+
+The badge beside the totals says **Balanced** once both columns agree. The **Journal** page lists every transaction in debit and credit form.
+
+**Reversing entries.** For an accrual (a cost of this month you'll pay next month), turn on **Reverse it on** under the lines of a new entry and pick the date, usually the first day of the next month. Saving then makes the opposite entry on that date too, so the amount counts in this month only.
+
+> Unsure which side is which? Under the lines, **What this entry does** explains the entry in plain words.`,
+    },
+  ],
+};
+
+const ownerMoney: HelpGuide = {
+  id: 'owner-money',
+  title: 'Money the owner puts in or takes out',
+  summary: 'Recording money you take from the business, money you put in, and business costs you paid personally.',
+  tldr: `
+- Money you take out: an **owner's draw**, not an expense ([read more](help:owner-money#draws)).
+- Money you put in: an **owner's contribution** ([read more](help:owner-money#contributions)).
+- A business cost paid from your own pocket: an expense paid by the owner ([read more](help:owner-money#paid-personally)).`,
+  sections: [
+    {
+      id: 'draws',
+      title: 'Taking money out',
+      text: `
+In a sole proprietorship or partnership, money you pay yourself is a **draw**: choose the equity account **Owner's Draw** (or your name's draw account) as the category of the line in Banking. It lowers the business's equity and doesn't reduce profit.
+
+In a corporation, owners on payroll are paid by paycheck instead; ask your accountant.`,
+    },
+    {
+      id: 'contributions',
+      title: 'Putting money in',
+      text: `
+Money you put into the business from your own account is a contribution: choose the equity account **Owner's Contribution** (or **Owner's Investment**) as the category of the deposit. A loan you make to the business, to be paid back, goes to a liability account instead.`,
+    },
+    {
+      id: 'paid-personally',
+      title: 'Business costs you paid personally',
+      text: `
+Enter an expense with the business category as usual, and choose **Owner's Contribution** as the account it was paid from. If the business pays you back later, record that payment to the same account, and it comes back to zero.`,
+    },
+    {
+      id: 'year-end',
+      title: 'At year end',
+      text: `
+Draws and contributions pile up through the year. Many accountants close them into the owner's capital account after the year ends with a journal entry ([read more](help:transfers-and-journal-entries#journal-entries)). Ask yours before doing it.`,
+    },
+  ],
+};
+
+const recurring: HelpGuide = {
+  id: 'recurring',
+  title: 'Recurring transactions',
+  summary: 'Rent, subscriptions and regular invoices that Wendrosil makes for you on their dates.',
+  tldr: `
+1. Save a transaction as recurring from its form, or on the **Recurring** page ([read more](help:recurring#setting-up)).
+2. Due ones are created when you open the books, or listed for you to create.`,
+  sections: [
+    {
+      id: 'setting-up',
+      title: 'Setting one up',
+      text: `
+Fill in the transaction as usual (an invoice, a bill, an expense, a transfer or a journal entry) and choose to make it recurring. Give it a name, how often it repeats (weekly, monthly, quarterly or yearly) and the next date.
+
+Each template either **creates** its transaction by itself when it falls due, or **reminds** you: Home then lists it, and you create it with a click after checking the amount.
+
+> In a company shared between several computers, only one of them creates the due ones, so they are never made twice; the others show them as **to create** until it has.`,
+    },
+    {
+      id: 'changing',
+      title: 'Changing or stopping one',
+      text: `
+The **Recurring** page lists every template with its schedule and its next date. Open one to change its amounts or schedule: transactions already made stay as they are. Pause or delete a template to stop it.`,
+    },
+  ],
+};
+
+export const TRANSACTION_GUIDES: HelpGuide[] = [findingTransactions, editingInRegister, transfersAndJournalEntries, ownerMoney, recurring];
