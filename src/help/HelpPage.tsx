@@ -108,8 +108,10 @@ function GuideIndex({ current, onShow }: { current: string; onShow: (target: Hel
     <>
       {HELP_INDEX.map((group) => (
         <div key={group.label} className="help-group">
-          <h2 className="help-group-label">{group.label}</h2>
-          <ul>
+          <p className="help-group-label" aria-hidden="true">
+            {group.label}
+          </p>
+          <ul aria-label={group.label}>
             {group.guides.map((g) => (
               <li key={g.id}>
                 <button
