@@ -68,40 +68,44 @@ const bankDownloads: HelpGuide = {
   summary: 'Connecting a bank or card account so new lines come in without files.',
   tldr: `
 1. Sign in to your Wendrosil account ([read more](help:bank-downloads#account)).
-2. In Banking, **Manage connections…** and connect your bank ([read more](help:bank-downloads#how-it-works)).
-3. Click **Sync** to bring new lines in; review them as usual.`,
+2. In Banking, **Connect a bank…** (later: **Manage connections…** in the page's menu) ([read more](help:bank-downloads#how-it-works)).
+3. Click **Sync** to bring new lines in, then review them as usual.`,
   sections: [
     {
       id: 'how-it-works',
       title: 'How it works',
       text: `
-Bank downloads use a connection service that signs in to your bank with your permission and reads your account activity. Wendrosil asks it for new lines when you click **Sync** in Banking, and puts them on **For review**, just like an imported file. Nothing is added to your books until you add it.
+Bank downloads go through Plaid, a connection service that signs in to your bank with your permission and reads your account activity. Plaid's sign-in page opens in your browser; Wendrosil never sees your bank password.
 
-Your bank sign-in is given to the connection service, never to Wendrosil.`,
+When you click **Sync** in Banking (or **Download now** in **Bank downloads**), Wendrosil asks for the new lines and puts them on **For review**, just like an imported file. Nothing is added to your books until you add it, and lines already there are never doubled.`,
     },
     {
       id: 'account',
       title: 'Your Wendrosil account',
       text: `
-Downloads go through your Wendrosil account, so sign in first: **Settings → You → Wendrosil account**, or the account button at the top right. The same account works on every ${COMPUTER} you use.`,
+Connections belong to your Wendrosil account, so sign in first: **Settings → You**, or the account button at the top right. Until you do, **Bank downloads** says "Sign in to your Wendrosil account to connect a bank." with **Sign in…**. The same account works on every ${COMPUTER} you use.`,
     },
     {
       id: 'matching',
       title: 'Choosing which account gets the lines',
       text: `
-When you connect a bank, each of its accounts is matched to an account in your books, or to a new one. Lines from before the date you choose are not downloaded, so they don't double what you already imported from files.`,
+Once a bank is connected, each of its accounts is listed in **Bank downloads**: choose the account in your books its lines go to with **Link to an account…**, or **Stop syncing this account**.
+
+**Starting** is the first day synced. It is set for you so nothing doubles up with lines you imported from a file; **Set a date** changes it, and **Download everything instead** takes all the history the bank offers.`,
     },
     {
       id: 'reconnect',
       title: 'When a connection needs you',
       text: `
-Banks ask you to sign in again from time to time, or after you change your password. The account's tab then shows **Reconnect**: click it and sign in to your bank again. No lines are lost; the next sync brings in what came meanwhile.`,
+Banks ask you to sign in again from time to time, or after you change your password. The connection then says "The bank wants you to sign in again before downloads continue." with **Reconnect**: click it and sign in to your bank again. No lines are lost; the next sync brings in what came meanwhile.
+
+**Download all again** reads everything again; lines already here aren't doubled.`,
     },
     {
       id: 'disconnecting',
       title: 'Disconnecting',
       text: `
-**Manage connections…** lists your connected banks. Disconnecting stops downloads; the lines and transactions already in your books stay.`,
+**Disconnect…** on a connection in **Bank downloads** stops downloads for every company file that uses it. Lines already downloaded stay in your books.`,
     },
   ],
 };
@@ -111,7 +115,7 @@ const bankRules: HelpGuide = {
   title: 'Bank rules',
   summary: 'Telling Wendrosil how to handle lines that come every month, so you review less.',
   tldr: `
-1. From a line's menu, **Create rule…**; or **New rule** on the Rules page ([read more](help:bank-rules#making)).
+1. From a line's menu, **Create rule…**; or **New rule** on the **Bank rules** page ([read more](help:bank-rules#making)).
 2. Say which lines it applies to and what they become.
 3. Rules fill in new lines for you, or add them by themselves ([read more](help:bank-rules#how-they-run)).`,
   sections: [
@@ -119,20 +123,22 @@ const bankRules: HelpGuide = {
       id: 'making',
       title: 'Making a rule',
       text: `
-A rule has conditions and a result:
+A rule has two parts:
 
-- **Conditions**: the description contains or is some text, the amount is in a range, the line is money in or money out, and which accounts it applies to.
-- **Result**: the payee, the category (or a transfer account) and a memo.
+- **When an imported line…** **Is in** an account (or any bank or card account), **And is** money in, money out or either, its **Description** contains, starts with or is exactly some **Text**, and optionally its amount is between **Amount at least** and **Amount at most**.
+- **Then…** the **Payee**, the **Category** it goes to, and a **Memo** added to the transaction.
 
-Give it a **Rule name** you'll recognise. Creating a rule from a line starts it with that line's description, payee and category; lines waiting below that fit it use it at once.`,
+Give it a **Rule name** you'll recognise, then **Add rule**. Creating a rule from a line starts it with that line's description, payee and category; lines waiting below that fit it use it at once.`,
     },
     {
       id: 'how-they-run',
       title: 'How rules run',
       text: `
-Rules run on every new line, in the order of the Rules page; the first that fits wins. Normally a rule only fills in the payee and category and you still click **Add**. A rule set to add lines automatically adds them as soon as they're imported: the import's message says how many.
+Rules run on every new line, in the order of the **Bank rules** page (**Move up** and **Move down** change it); the first that fits wins. Normally a rule only fills in the payee and category, and you still click **Add**.
 
-A line that matches something already in your books is offered for **Match** first, whatever the rules say.`,
+With **Add matching lines automatically after import (no review needed)** ticked (**Auto-add** in the list), fitting lines are added as soon as they are imported; the import's message says how many. A line that matches something already in your books is offered for **Match** instead, whatever the rules say.
+
+Untick **Active** to stop a rule for a while without deleting it.`,
     },
   ],
 };
@@ -142,36 +148,41 @@ const reconciling: HelpGuide = {
   title: 'Reconciling a bank or card account',
   summary: 'Checking your books against the bank\'s statement, line by line, so you know both agree.',
   tldr: `
-1. In Banking, choose **Reconcile** for the account, and enter the statement's ending date and balance ([read more](help:reconciling#how)).
+1. In Banking, choose **Reconcile**, then the **Statement ending date** and **Statement ending balance** ([read more](help:reconciling#how)).
 2. Tick every transaction that is on the statement.
-3. When the difference is 0.00, click **Finish** ([read more](help:reconciling#after)).`,
+3. When the **Difference** is 0.00, click **Finish reconciliation** ([read more](help:reconciling#after)).`,
   sections: [
     {
       id: 'how',
       title: 'How to reconcile',
       text: `
 1. Have the statement in front of you, paper or PDF.
-2. Open **Reconcile** from Banking's menu or from the account's register.
-3. Enter the **Statement ending date** and the **Statement ending balance**. The **Beginning balance** comes from the last reconciliation and should equal the statement's opening balance.
-4. Tick each transaction that appears on the statement. The **Cleared balance** moves with each tick.
-5. When the **Difference** is 0.00, click **Finish**. You can attach the statement's PDF to the reconciliation.
+2. Open **Reconcile** from Banking's **More banking actions** menu, or from the account's register, and choose the **Account**.
+3. Enter the **Statement ending date** and the **Statement ending balance** (for a card, the amount owed). The **Beginning balance** is the ending balance of your last reconciliation, and should equal the statement's opening balance.
+4. Tick each transaction that appears on the statement. The **Cleared balance** moves with each tick. Lines the bank already showed (marked **C**) are ticked for you once you enter the balance; untick any that aren't on this statement.
+5. When the **Difference** is 0.00, click **Finish reconciliation**.
 
-Not done yet? Leave the page: your ticks are kept until you come back.`,
+**📎 Attach statement…**, or dropping the statement's PDF or photo on the page, keeps the statement with the reconciliation. Wendrosil reads the ending date, the balance and the account's last digits from it, and warns when they don't agree with what you entered; **Autofill** fills them in.
+
+Not finished? Leave the page: your ticks, the date and the balance are kept for that account until you come back.`,
     },
     {
       id: 'difference',
       title: 'When there is a difference',
       text: `
-- **A line on the statement isn't in your list.** Import or add it in Banking first (bank fees and interest are easy to miss).
+- **A line on the statement isn't in the list.** Import or add it in Banking first; bank fees and interest are easy to miss.
 - **Amounts differ by a few digits.** Look for a typo, or two digits swapped (the difference then divides by 9).
-- **The beginning balance is off.** A transaction of an earlier, reconciled period was changed or deleted. **Past reconciliations** shows each one; the register shows which lines were reconciled.
-- **Checks that haven't cleared** stay unticked; they are on a later statement ([read more](help:uncashed-checks#money-left)).`,
+- **The beginning balance is off.** A statement may have been skipped, or a transaction of an earlier, reconciled period was changed or deleted. **Past reconciliations** lists each one with its statement.
+- **Checks that haven't cleared** stay unticked; they'll be on a later statement. Payments outstanding for more than 90 days are pointed out ([read more](help:uncashed-checks#old-checks)).
+- Transactions dated after the statement aren't listed; a note below the list counts them.`,
     },
     {
       id: 'after',
       title: 'After finishing',
       text: `
-Reconciled transactions are marked in the register. Changing one asks first, since it would undo the agreement with the statement. **Past reconciliations** lists each one with its statement; the last can be opened again to fix a mistake.
+Reconciled transactions are marked in the register and no longer listed here. Changing or deleting one is refused until its reconciliation is undone, since it would undo the agreement with the statement.
+
+**Past reconciliations** lists each one with its statement date, ending balance, number of lines and the day it was finished. **📎 View** opens its statement, and **Attach…** adds one later. **Undo last** on the newest one makes its transactions uncleared again, to fix a mistake and reconcile again.
 
 Once a month is reconciled and reviewed, close it ([read more](help:closing-the-books#closing-date)).`,
     },

@@ -28,13 +28,18 @@ Assets, liabilities and equity make up the Balance Sheet; income and expenses th
       id: 'adding',
       title: 'Adding an account',
       text: `
-On **Chart of Accounts**, **New account**: choose the kind and detail type, and give it a clear name. An account number is optional; show numbers everywhere with **Settings → You**. An account can also be added right from any account picker.`,
+On **Chart of Accounts**, **New account** asks **What kind of account?**, then its **Name** and, if you use them, a **Number**. Give it a name anyone would understand. Bank, card and loan accounts can take an **Opening balance** as of a date; it's recorded against Opening Balance Equity. Whether numbers show beside account names is your choice in **Settings → You**.
+
+An account can also be added right from any account picker, with **Add account**. **Find an account…** at the top of the list finds one by name or number.`,
     },
     {
       id: 'keeping-it-clean',
       title: 'Keeping it clean',
       text: `
-A short list is easier to use and to read. If two accounts hold the same kind of thing, **merge** one into the other: every transaction moves over. An account you no longer use can be made inactive; it disappears from pickers but its history stays.`,
+A short list is easier to use and to read.
+
+- **Merging.** If two accounts hold the same kind of thing, open the one to drop and choose the account to keep under **Merge … into**. Its transactions, bank lines and rules move to the account you keep, then it is removed. This can't be undone.
+- **Inactive accounts.** Untick **Active** on an account you no longer use: it is hidden when choosing an account, but its history stays. **Show inactive** lists them again.`,
     },
     {
       id: 'changing',
@@ -51,32 +56,43 @@ const backups: HelpGuide = {
   summary: 'Where your books are kept, the backups Wendrosil makes, and how to restore one.',
   tldr: `
 1. Your books are one company file on this ${COMPUTER} ([read more](help:backups#company-file)).
-2. Wendrosil backs it up by itself every day ([read more](help:backups#automatic)).
-3. Keep a copy somewhere else too ([read more](help:backups#off-site)).`,
+2. Wendrosil backs it up by itself once a day ([read more](help:backups#automatic)).
+3. Keep a copy somewhere else too ([read more](help:backups#off-site)).
+4. **Restore…** beside a backup brings it back ([read more](help:backups#restoring)).`,
   sections: [
     {
       id: 'company-file',
       title: 'The company file',
       text: `
-Everything of one company (transactions, contacts, settings, attached files' records) is in one company file. **Settings → Company file → Company file & backups…** shows where it is and lets you move it, copy it, or open another company.`,
+Everything of one company (transactions, contacts, settings) is in one company file, and its attached files are in the "attachments" folder beside it. **Settings → Company file → Company file & backups…** shows where the file is.
+
+The menu beside **Open company…** has **New company…**, **Move company file…** (which takes the file and its attachments folder together) and **Save a copy…**.`,
     },
     {
       id: 'automatic',
       title: 'Automatic backups',
       text: `
-Each day you open the company, Wendrosil makes a backup first, and keeps the recent ones (daily ones for the last weeks, then fewer, older ones). **Back up now** makes one whenever you like, for instance before a big import.`,
+Wendrosil backs up automatically once a day and before every upgrade, keeping the latest 30. Today's backup is made while you go on working. **Back up now** makes one whenever you like, for instance before a big import. The **Backups** list shows when each was made, why, and its size.`,
     },
     {
       id: 'off-site',
       title: 'A copy somewhere else',
       text: `
-Backups sit on the same ${COMPUTER} as the books, so a lost or broken ${COMPUTER} takes both. Choose a backup folder on another drive or in a synced cloud folder, or sign in and share the company, which keeps an encrypted copy on the server ([read more](help:shared-folder)).`,
+Backups sit beside the company file, so a lost or broken ${COMPUTER} takes both. Keep another copy elsewhere:
+
+- **Move company file…** into a folder your cloud storage syncs, so every change is copied off this ${COMPUTER}. Quit Wendrosil on your other ${COMPUTER}s first ([read more](help:shared-folder#one-at-a-time)).
+- **Save a copy…** onto another drive now and then.
+- Or share the company through your Wendrosil account: the server keeps an encrypted copy ([read more](help:shared-folder#another-computer)).`,
     },
     {
       id: 'restoring',
       title: 'Restoring a backup',
       text: `
-On the company file page, the list of backups shows each one's date. Open one to look at it first: it opens read-only, with a banner, so nothing changes by accident. **Restore** replaces the company file with the backup; a backup of the current file is made first, so restoring can be undone.`,
+**Restore…** beside a backup (or **Open a backup file…** for one kept elsewhere) first tells you what the backup holds against your company file: how many changes would be undone, or that nothing changed since.
+
+- **Open read-only** lets you look at it first. A banner says you're **Viewing a backup**; nothing can be changed there.
+- **Restore** puts the backup in place of your company file. A backup of the file as it is now is saved first, so you can restore that if you change your mind.
+- **Restore as a separate company…** keeps the backup as a company of its own, beside yours.`,
     },
   ],
 };

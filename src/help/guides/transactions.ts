@@ -93,7 +93,7 @@ A refund that comes back onto a card is a **card credit** (in Banking's menu, **
       id: 'loans',
       title: 'Loans',
       text: `
-Keep a liability account for each loan. The money you received is a transfer into the bank from the loan account. Each repayment is split: the principal part goes to the loan account, the interest part to an **Interest Expense** account. Your lender's statement shows the split.`,
+Keep a liability account for each loan. The money you received is a transfer into the bank from the loan account. Each repayment is split: the principal part goes to the loan account, the interest part to an expense account for interest (add one named "Interest Expense" if you have none). Your lender's statement shows the split.`,
     },
     {
       id: 'journal-entries',
@@ -116,14 +116,14 @@ const ownerMoney: HelpGuide = {
   summary: 'Recording money you take from the business, money you put in, and business costs you paid personally.',
   tldr: `
 - Money you take out: an **owner's draw**, not an expense ([read more](help:owner-money#draws)).
-- Money you put in: an **owner's contribution** ([read more](help:owner-money#contributions)).
+- Money you put in: a contribution to **Owner's Equity** ([read more](help:owner-money#contributions)).
 - A business cost paid from your own pocket: an expense paid by the owner ([read more](help:owner-money#paid-personally)).`,
   sections: [
     {
       id: 'draws',
       title: 'Taking money out',
       text: `
-In a sole proprietorship or partnership, money you pay yourself is a **draw**: choose the equity account **Owner's Draw** (or your name's draw account) as the category of the line in Banking. It lowers the business's equity and doesn't reduce profit.
+In a sole proprietorship or partnership, money you pay yourself is a **draw**: choose the equity account **Owner's Draw** as the category of the line in Banking. It lowers the business's equity and doesn't reduce profit. With several owners, add a draw account for each.
 
 In a corporation, owners on payroll are paid by paycheck instead; ask your accountant.`,
     },
@@ -131,13 +131,13 @@ In a corporation, owners on payroll are paid by paycheck instead; ask your accou
       id: 'contributions',
       title: 'Putting money in',
       text: `
-Money you put into the business from your own account is a contribution: choose the equity account **Owner's Contribution** (or **Owner's Investment**) as the category of the deposit. A loan you make to the business, to be paid back, goes to a liability account instead.`,
+Money you put into the business from your own account is a contribution: choose the equity account **Owner's Equity** as the category of the deposit (or add an equity account such as "Owner's Contributions" to keep them apart). A loan you make to the business, to be paid back, goes to a liability account instead.`,
     },
     {
       id: 'paid-personally',
       title: 'Business costs you paid personally',
       text: `
-Enter an expense with the business category as usual, and choose **Owner's Contribution** as the account it was paid from. If the business pays you back later, record that payment to the same account, and it comes back to zero.`,
+Enter an expense with the business category as usual, and choose **Owner's Equity** (or your contributions account) as the account it was paid from. If the business pays you back later, record that payment to the same account, and it comes back to zero.`,
     },
     {
       id: 'year-end',
@@ -151,26 +151,35 @@ Draws and contributions pile up through the year. Many accountants close them in
 const recurring: HelpGuide = {
   id: 'recurring',
   title: 'Recurring transactions',
-  summary: 'Rent, subscriptions and regular invoices that Wendrosil makes for you on their dates.',
+  summary: 'Rent, subscriptions and regular invoices that Wendrosil makes for you, or reminds you of, on their dates.',
   tldr: `
-1. Save a transaction as recurring from its form, or on the **Recurring** page ([read more](help:recurring#setting-up)).
-2. Due ones are created when you open the books, or listed for you to create.`,
+1. Fill in the transaction once and choose **Save and make recurring…** ([read more](help:recurring#setting-up)).
+2. Say how often, and whether Wendrosil creates it or reminds you.
+3. Change or pause it on the **Recurring** page ([read more](help:recurring#changing)).`,
   sections: [
     {
       id: 'setting-up',
       title: 'Setting one up',
       text: `
-Fill in the transaction as usual (an invoice, a bill, an expense, a transfer or a journal entry) and choose to make it recurring. Give it a name, how often it repeats (weekly, monthly, quarterly or yearly) and the next date.
+Fill in the transaction as usual (an invoice, a bill, an expense, a deposit, a transfer or a journal entry) and choose **Save and make recurring…** from the save button's menu. In **Make it recurring**:
 
-Each template either **creates** its transaction by itself when it falls due, or **reminds** you: Home then lists it, and you create it with a click after checking the amount.
+- **Name**: how it shows in the list, like "Office rent".
+- **Every** and **Frequency**: every 1 month, every 2 weeks, every quarter, every year.
+- **Next date**: when the next one is due.
+- **Ends**: **Never**, **After a number of times**, or **On a date**.
+- **When it's due**: **Remind me on Home, and I'll create it** (good when the amount changes), or **Create it automatically when I open Wendrosil**.
 
-> In a company shared between several computers, only one of them creates the due ones, so they are never made twice; the others show them as **to create** until it has.`,
+**+ Add** on the Recurring page makes one from a transaction you already saved.
+
+> In a company shared between several computers, only one of them creates the automatic ones, so they are never made twice; on the others they show on Home as to create until it has.`,
     },
     {
       id: 'changing',
       title: 'Changing or stopping one',
       text: `
-The **Recurring** page lists every template with its schedule and its next date. Open one to change its amounts or schedule: transactions already made stay as they are. Pause or delete a template to stop it.`,
+The **Recurring** page lists every template with its type, amount, how often, its next date and whether it is **Automatic** or a **Reminder**. A due one has **Create** (make it now) and **Skip** (move on to the next date without making it) in its menu.
+
+Click a row to change its name, schedule or way of working; transactions already made stay as they are. Untick **Active (unticked pauses it)** to pause it; it then shows **Paused**, and **Finished** once it has run its number of times. **Delete…** removes the template; transactions it already made are kept.`,
     },
   ],
 };
