@@ -102,40 +102,48 @@ const people: HelpGuide = {
   title: 'People and roles',
   summary: 'Letting your bookkeeper, accountant or partner into the books, each with their own access.',
   tldr: `
-1. Share the company from **Settings → People** ([read more](help:people#inviting)).
-2. Give each person a role ([read more](help:people#roles)).`,
+1. Share the company from **Settings → People** with **Share this company…** ([read more](help:people#inviting)).
+2. **Invite someone** with their role, and give them the code ([read more](help:people#roles)).
+3. When they've joined, check their key and give them access.`,
   sections: [
     {
       id: 'roles',
       title: 'Roles',
       text: `
-| Role | Can |
+| Role | May |
 |---|---|
-| Owner | everything, including removing the company |
-| Admin | everything but removing the owner |
-| Accountant | all the bookkeeping, and move the closing date |
-| Bookkeeper | all the bookkeeping, but not the closing date or people |
-| View only | look at everything, change nothing |`,
+| Owner | everything; the owner can't be removed, and their role can't change |
+| Admin | everything, including inviting and removing people and giving access |
+| Accountant | what a bookkeeper may, and close periods |
+| Bookkeeper | day-to-day work; not the closing date, protected numbers or people |
+| View only | look at everything, change nothing |
+
+An owner or admin changes someone's role with the select beside their name.`,
     },
     {
       id: 'inviting',
       title: 'Inviting someone',
       text: `
-Each person uses their own Wendrosil account and has their own copy of the books on their own ${COMPUTER}; changes sync between the copies. In **Settings → People**, the company must be shared first (**Share this company…**). Then invite the person by email with their role. By default you give them the invitation code yourself; they enter it in Wendrosil to open the company.
+Each person uses their own Wendrosil account and keeps their own copy of the books on their own ${COMPUTER}; changes sync between the copies. Until the company is shared, the books stay on this ${COMPUTER}: **Share this company…** in **Settings → People** shares it first.
 
-Once they join, you hand over the company's key from the same page, so their copy can be read.`,
+1. Under **Invite someone**, enter their **Name**, **Email** and **Role**.
+2. Choose **How they get the invitation code**: **I'll give them the code myself** (more secure, and the default: the e-mail only says how to join, and the code is shown here once), or **Email them the code**.
+3. **Send invitation**, and give them the code if you kept it.
+4. They join with the code from Wendrosil on their ${COMPUTER}. Their row then says they're waiting for access: **Check their key and give access…**, compare the key with them (by phone or in person), and give it.
+
+Invitations waiting to be used are listed under the people with the day their code expires; **Cancel** withdraws one.`,
     },
     {
       id: 'removing',
       title: 'Removing someone',
       text: `
-Remove a person from **Settings → People**. Their copy stops syncing, and the company's key is changed so new changes can't be read with the old one.`,
+An owner or admin removes a person with **Remove…** on their row; anyone can leave a company with **Leave…** on their own row. Their ${COMPUTER}s stop syncing the company; the copy already on them stays, as it was.`,
     },
     {
       id: 'not-saved',
       title: 'Changes that weren\'t saved',
       text: `
-When two people change the same thing at once, or someone makes a change their role doesn't allow, the change from the other ${COMPUTER} is skipped, and a banner says so. Open it to see what was skipped and by whom, and make the change again if it was wanted.`,
+When two people change the same thing at once, or someone makes a change their role doesn't allow, the change from the other ${COMPUTER} is skipped, and a banner says so. **Changes to review** in **Settings → People** lists each one with its date; read it, make the change again if it was wanted, and **Dismiss** it.`,
     },
   ],
 };

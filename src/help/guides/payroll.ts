@@ -6,15 +6,17 @@ const employees: HelpGuide = {
   title: 'Employees and payroll details',
   summary: 'Adding employees with their pay and withholding, and recording paychecks in your books.',
   tldr: `
-1. **Employees → New employee**: name, pay, tax withholding from their W-4 ([read more](help:employees#adding)).
-2. Record each pay run on **Paychecks**, or import them from your payroll service ([read more](help:employees#payroll-services)).
+1. **New employee** on the Employees page: name, pay, tax withholding from their W-4 ([read more](help:employees#adding)).
+2. Set your pay schedule, then **Record payroll** on **Paychecks**, or **Import payroll…** from your payroll service ([read more](help:employees#payroll-services)).
 3. Pay the payroll taxes when due ([read more](help:payroll-taxes)).`,
   sections: [
     {
       id: 'adding',
       title: 'Adding an employee',
       text: `
-The employee form has sections for **Name and contact**, **Employment**, **Pay**, **Tax withholding (from their W-4)**, **Direct deposit** and **Emergency contact**. Enter the name as on their Social Security card, for W-2s. **Work state** is the two-letter state they work in.
+The employee form has sections for **Name and contact**, **Employment**, **Pay**, **Tax withholding (from their W-4)**, **Direct deposit**, **Emergency contact** and **Notes**. Enter the name as on their Social Security card, for W-2s. **Work state** is the two-letter state they work in.
+
+The Employees page points out **Missing details for payroll and W-2s**, such as a Social Security number or an address. **Import employees…** brings a list in from a spreadsheet ([read more](help:importing-contacts#how)).
 
 An employee who leaves keeps their history: fill in **Last day (if they've left)** instead of deleting them.`,
     },
@@ -22,47 +24,50 @@ An employee who leaves keeps their history: fill in **Last day (if they've left)
       id: 'pay-types',
       title: 'Pay types',
       text: `
-Under **Pay**, add each way the employee is paid:
+Under **Pay**, each line is one way the employee is paid. The first is their main pay:
 
-- **Salary**: an amount a year, split evenly over the pay periods.
-- **Hourly**: a rate an hour; the hours come from the Time page or are typed on the paycheck ([read more](help:time-tracking#payroll)).
-- Extras such as overtime, bonus or commission, added on the paycheck when they apply.
+- **Hourly**: a rate per hour. Hours entered for them on the Time page fill in on their paychecks ([read more](help:time-tracking#payroll)).
+- **Salary**: an amount per year, spread over the paychecks of the year.
 
-**Pay schedule** is the company's schedule unless the employee is paid on another one ([read more](help:employees#pay-schedule)).`,
+**+ Overtime** (per hour), **+ Bonus**, **+ Reimbursement** and **+ Other** add more. An amount given for those goes on every paycheck; leave it blank to fill in when paid, like a bonus. Rename any, like "Fuel reimbursement".
+
+**Pay schedule** is **Same as the company** unless they are paid on another one ([read more](help:employees#pay-schedule)).`,
     },
     {
       id: 'payroll-services',
       title: 'Using a payroll service',
       text: `
-Wendrosil records payroll in your books; it doesn't file payroll taxes or pay employees for you. If a payroll service does that, import its payroll report on the **Paychecks** page: each paycheck becomes a transaction with wages, taxes and deductions in the right accounts, and the service's withdrawals match in Banking.
+Wendrosil records payroll in your books; it doesn't pay employees or file payroll taxes for you. If a payroll service does that, use **Import payroll…** on the **Paychecks** page with the service's payroll report: each paycheck becomes a transaction with wages, taxes and deductions in the right accounts. Taxes the service already collected are recorded as paid, so no bank line is expected for them.
 
-If you run payroll yourself, record each pay run on **Paychecks** with **Run payroll**.`,
+If you pay people yourself, use **Record payroll** for each payday ([read more](help:employees#pay-schedule)).`,
     },
     {
       id: 'pay-schedule',
-      title: 'Pay schedules and pay runs',
+      title: 'Pay schedules and recording payroll',
       text: `
-The pay schedule (weekly, every two weeks, twice a month or monthly) sets the pay periods. A pay run lists every active employee on the schedule with their hours and pay for the period; check each, then save. Each paycheck records the gross wages, the employee's taxes and deductions withheld, the employer's taxes, and the net pay from the bank account.`,
+**Pay schedule…** on the Paychecks page sets **How often** you pay (weekly, every other week, twice a month or monthly), the **Next payday**, and the **Days from the end of the pay period to payday** (0 if the period ends on payday).
+
+**Record payroll** then lists every active employee on the schedule for the next pay period with their hours and pay. Check each paycheck and save. Each records the gross pay, the taxes and deductions withheld, the employer's taxes and the net pay from the bank account. **Print checks…** prints paper paychecks ([read more](help:printing-checks#printing)).`,
     },
     {
       id: 'deductions-before-fica',
-      title: 'Deductions before taxes',
+      title: 'Deductions before Social Security and Medicare',
       text: `
-Some deductions, like a health plan under a cafeteria plan or a 401(k), come out before some taxes are worked out. Each deduction says which taxes it lowers: income tax only, or Social Security and Medicare (FICA) too. Ask your plan provider if you're unsure.`,
+Some deductions, like health insurance or a flexible spending account through a cafeteria plan, are taken before Social Security and Medicare are worked out, so those taxes are lower. On the paycheck, tick **Before Social Security and Medicare** beside such a deduction; other deductions come off after taxes. Ask your plan provider if you're unsure which kind a deduction is.`,
     },
     {
       id: 'direct-deposit',
       title: 'Direct deposit and split deposits',
       text: `
-Under **Direct deposit**, enter the routing number (9 digits), account number and type from the employee's signed direct deposit form. **+ Split into a second account** sends a fixed amount to the first account each paycheck and the rest to the second.
+Under **Direct deposit**, enter the routing number (9 digits), account number and type from the employee's signed direct deposit form. Leave it blank for paper checks.
 
-Leave it blank for paper checks. Direct deposits can go in an ACH file with vendor payments ([read more](help:pay-by-ach#how-it-works)).`,
+**+ Split into a second account** splits each paycheck: **Amount to the first account each paycheck** goes to the **First account**, and the **Second account** gets the rest. **Remove** drops the second account again. Direct deposits can be paid in an ACH file ([read more](help:pay-by-ach#how-it-works)).`,
     },
     {
       id: 'status',
       title: 'Active and inactive',
       text: `
-Only active employees appear in pay runs. Untick **Active** for someone who no longer works for you; their paychecks and reports stay.`,
+Only active employees are offered in a payroll. Untick **Active** for someone who no longer works for you; their paychecks and reports stay.`,
     },
   ],
 };
@@ -70,22 +75,26 @@ Only active employees appear in pay runs. Untick **Active** for someone who no l
 const payrollTaxes: HelpGuide = {
   id: 'payroll-taxes',
   title: 'Paying payroll taxes',
-  summary: 'What you owe in payroll taxes, when, and how to record paying it.',
+  summary: 'What you owe in payroll taxes, and how to record paying it.',
   tldr: `
-1. **Payroll taxes** shows what is owed for each tax and when ([read more](help:payroll-taxes#owed)).
-2. Pay on the agency's site, then record the payment here ([read more](help:payroll-taxes#paying)).`,
+1. **Payroll taxes** shows **What's owed** for each tax ([read more](help:payroll-taxes#owed)).
+2. Pay on the agency's site, then **Record payment** here ([read more](help:payroll-taxes#paying)).`,
   sections: [
     {
       id: 'owed',
       title: 'What you owe',
       text: `
-Each paycheck adds to what you owe: the income tax and the employee's share of Social Security and Medicare you withheld, plus the employer's share and unemployment taxes. The **Payroll taxes** page totals them by tax and by period, with the due date of each.`,
+Each paycheck adds to what you owe: the income tax and the employee's share of Social Security and Medicare you withheld, plus the employer's share and unemployment taxes. **What's owed** on the **Payroll taxes** page lists each payroll liability account with what is owed and the oldest unpaid date.
+
+Nothing there? "Nothing owed. Taxes appear here when you record or import payroll."`,
     },
     {
       id: 'paying',
       title: 'Recording a payment',
       text: `
-Pay through the agency (for federal taxes, usually EFTPS). Then choose **Record payment** for those taxes: the amount, the date and the bank account. It clears the liability, and the bank line matches the payment in Banking.`,
+Pay through the agency (for federal taxes, usually EFTPS). Then **Record payment** opens **Record payroll tax payment**: the payroll liability account, the amount, the date paid, the account it was **Paid from**, who it was paid to and the confirmation or check number. It lowers what is owed, and the bank line matches the payment in Banking.
+
+Tax payments can also be added from Banking: choose the payroll liability account as the line's category. The **Payments** list shows them all.`,
     },
     {
       id: 'which-taxes',
@@ -104,7 +113,7 @@ The IRS sets how often you deposit (monthly or semiweekly) from the size of your
       id: 'reminder',
       title: 'Reminders',
       text: `
-Home lists payroll taxes that are due soon or late under what needs attention, so a deposit isn't missed.`,
+Home lists payroll taxes that have been owed for a while under what needs attention, so a deposit isn't missed.`,
     },
   ],
 };

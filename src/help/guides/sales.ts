@@ -70,45 +70,48 @@ const timeTracking: HelpGuide = {
   title: 'Tracking time',
   summary: 'Entering the hours you or your people work, billing them to customers, and paying hourly employees from them.',
   tldr: `
-1. Enter hours on the **Time** page, by day or on the weekly timesheet.
-2. Mark hours for a customer as billable; they are offered on that customer's next invoice ([read more](help:time-tracking#billing)).
-3. The **Time** report adds hours up by person, customer or project.`,
+1. Enter hours on the **Time** page: **Add time**, or a week at a time on **Timesheet** ([read more](help:time-tracking#entering)).
+2. Hours for a customer marked **Billable** are offered on their next invoice ([read more](help:time-tracking#billing)).
+3. The **Time** report adds hours up by person, customer or service ([read more](help:time-tracking#report)).`,
   sections: [
     {
       id: 'entering',
       title: 'Entering time',
       text: `
-On the **Time** page, pick the week and the person, then type hours into the day columns of each row. A row is a customer (or project) and a service; add rows as needed. Notes on an entry show on the invoice line when it is billed.
+The **Time** page has two views:
 
-Hours can be typed as **1.5** or **1:30**.`,
+- **Entries** lists each time entry of the period with its date, person, customer and project, service, hours and whether it is billable. **Add time** enters one; click an entry to change it.
+- **Timesheet** shows one week for one person: a row per customer (or project) and service, a column per day. Type the hours and **Save week**. **Week before** and **Week after** move through the weeks.
+
+Hours can be typed as **1.5**, **1:30** or **90m**. **Person** is an employee or a vendor (a contractor). **Notes** on an entry show on the invoice line when it is billed.`,
     },
     {
       id: 'timesheet-locked',
-      title: 'When a timesheet is locked',
+      title: 'Cells you can\'t change on the timesheet',
       text: `
-Hours that have been billed on an invoice, or paid on a paycheck, can't be changed on the timesheet: the cell is locked so the invoice or paycheck keeps agreeing with the time. To change them, remove the line from the invoice (or delete the paycheck) first; the hours become editable again.
+A timesheet cell holding several entries, or time already billed, can't be typed over: its hover text says "Several entries or billed time: change these on Entries". Change those entries one by one on the **Entries** view.
 
-Hours in a closed period are locked too ([read more](help:closing-the-books#closing-date)).`,
+Time that has been billed on an invoice keeps agreeing with it: to change it, take the line off the invoice (or delete the invoice) first, and the time is unbilled again. Time in a closed period can't change at all ([read more](help:closing-the-books#closing-date)).`,
     },
     {
       id: 'billing',
       title: 'Billing time',
       text: `
-Billable hours for a customer are offered at the top of their next invoice. Add them all, or pick some. Each becomes an invoice line with the service's rate, and the hours are marked as billed, so they are never offered again.
+Billable time for a customer that isn't billed yet is offered at the top of their next invoice. Add it all, or pick some. Each entry becomes an invoice line with the service and its price, and is marked **Billed**, so it is never offered again.
 
-Removing the line from the invoice, or deleting the invoice, makes the hours unbilled again. Home mentions unbilled time once it has waited a while.`,
+Taking the line off the invoice, or deleting the invoice, makes the time unbilled again. Home mentions unbilled time once it has waited a while.`,
     },
     {
       id: 'report',
       title: 'The Time report',
       text: `
-The **Time** report lists hours for a period, grouped by person, by customer or by project, with billable and billed hours and their value. Use it to check what's left to bill, or to see where the time goes.`,
+The **Time** report lists the hours of a **Period** (this week, last week, this month, last month or your own dates), for **Everyone** or one person, grouped by what you choose in **Group by**. Its columns show the hours, what is billable, what is billed and the **Unbilled value**; the unbilled view lists just what's still to bill.`,
     },
     {
       id: 'payroll',
       title: 'Time and payroll',
       text: `
-For hourly employees, the hours entered for them fill in the hours of their next paycheck when you prepare a pay run. Once the paycheck is saved, those hours are locked ([read more](help:employees#pay-types)).`,
+For hourly employees, the hours entered for them on the Time page fill in the hours of their paycheck when you prepare a pay run for that period ([read more](help:employees#pay-types)).`,
     },
   ],
 };
