@@ -188,38 +188,48 @@ const protection: HelpGuide = {
   title: 'Protecting your company file',
   summary: 'Encrypting your books so that only you, and the people you choose, can open them.',
   tldr: `
-1. In **Settings → Books**, **Protection**: protect the company file with your Wendrosil login or a password ([read more](help:protection#passwords)).
-2. Keep the recovery key somewhere safe.`,
+1. **Settings → Books → Protection → Protect…** ([read more](help:protection#passwords)).
+2. Choose your Wendrosil login or a password for the file.
+3. Save the recovery key somewhere safe, away from this ${COMPUTER}.`,
   sections: [
     {
       id: 'what',
       title: 'What protection does',
       text: `
-A protected company file, and each of its backups, is encrypted: without the key, it is unreadable. Bank and tax numbers inside it are encrypted once more. This ${COMPUTER} keeps the key in the ${KEY_STORE}, so it opens without asking; another ${COMPUTER} asks for the password once.`,
+A protected company file is encrypted, and so are its backups: without the password or the recovery key, nobody can read it, even with a copy of the file. SSNs, tax IDs and bank account numbers are saved only encrypted, so Wendrosil asks to protect the file the first time you enter one.
+
+This ${COMPUTER} keeps the key in the ${KEY_STORE}, so the file opens without asking; another ${COMPUTER} asks for the password once. The **Protection** card in **Settings → Books** shows the state: **Encrypted.**, what unlocks it, and whether it is unlocked on this ${COMPUTER}. **Lock on this ${COMPUTER}** locks it again, and **Ask for the password each time it opens on this ${COMPUTER}** stops it opening by itself.`,
     },
     {
       id: 'passwords',
       title: 'Your login or a password',
       text: `
-Choose how the file is unlocked: **with your Wendrosil login** (sign in and it opens), or **with a password for this company file** (at least 10 characters). Either way you get a **recovery key**: the only way back in if the password is forgotten. Print it or write it down, and keep it away from the ${COMPUTER}.`,
+**Protect…** opens **Protect this company file**. Choose how the file unlocks:
+
+- **Unlock with my Wendrosil login**: you type your Wendrosil password (you need to be signed in).
+- **Unlock with a password for this company file**: at least 10 characters, typed twice.
+
+Next comes **Save your recovery key**: the only way back in if the password is forgotten. Wendrosil can't recover it for you. **Copy** it or **Save as a text file…**, print it or put it in a password manager, and don't keep it only on this ${COMPUTER} or in the same cloud folder as the company file. Tick **I've saved the recovery key somewhere safe**, then **Done** encrypts the file.
+
+**Change password…** changes the password later; the recovery key stays the same.`,
     },
     {
       id: 'other-macs',
       title: `Your other ${COMPUTER}s`,
       text: `
-Older versions of Wendrosil can't open a protected file. Update Wendrosil on your other ${COMPUTER}s first, then protect the file. Each of them asks for the password once.`,
+Older versions of Wendrosil can't open an encrypted file. Update Wendrosil on your other ${COMPUTER}s first, then protect the file. Each of them asks for the password (or your Wendrosil login) once, and remembers it.`,
     },
     {
       id: 'encrypting',
       title: 'Encrypting the whole file',
       text: `
-Turning protection on encrypts everything in the file and its backups with the same password and recovery key. A backup is made first. It takes a moment for a large file, and then the window reloads.`,
+A file can be protected with only its SSNs, tax IDs and bank account numbers encrypted, for instance when encrypting the rest failed or was put off. Settings and a banner then say "Only SSNs, tax IDs and bank account numbers are encrypted." **Encrypt…** finishes the job: everything in the file and its backups gets encrypted, with the same password and recovery key. A backup is made first, and the window reloads afterwards.`,
     },
     {
       id: 'older-backups',
       title: 'Backups from before',
       text: `
-Backups made before protection was turned on are not encrypted. Delete them from the company file page if they must not be readable, once you're sure you won't need them.`,
+Backups made before the file was encrypted are not encrypted, and backups made before a password change keep the old password. If old backups must not be readable, delete them from the backups folder once you're sure you won't need them ([read more](help:backups#automatic)).`,
     },
   ],
 };
@@ -229,46 +239,49 @@ const checkMyBooks: HelpGuide = {
   title: 'Check my books',
   summary: 'A quick check that finds the kinds of mistakes that throw reports off.',
   tldr: `
-1. **Settings → Books → Check my books**.
-2. Open each thing it lists and fix it; check again until it says your books check out.`,
+1. **Settings → Books**, **Check my books**, **Check now**.
+2. Open each thing it lists and correct it ([read more](help:check-my-books#what)).
+3. **Check again** until it says "Your books check out."`,
   sections: [
     {
       id: 'what',
       title: 'What it checks',
       text: `
-The check reads every transaction and looks for entries that don't balance, documents with more applied than their total, payments whose amounts don't agree with their lines, and reconciliations that cover changed transactions. Each finding names the transaction and opens it with a click.
+The check confirms every entry balances, opens as entered, and is applied correctly. Nothing is changed, so it's safe to run any time, even on books you can only view.
 
-Wendrosil also runs the check once each time it starts, and shows a banner when it finds something.`,
+It lists "1 thing to fix" or how many things, each with the transaction (its kind, number, payee and date) as a link that opens it, and what is wrong beside it. Wendrosil also runs the check once each time it starts; when it finds something, a banner says "Check my books found … to fix." with **Review**, which opens this card.`,
     },
     {
       id: 'before',
       title: 'Before you close a period',
       text: `
-Run the check before setting the closing date, so nothing is locked in with a mistake ([read more](help:closing-the-books#closing-date)). Fixing is easier while the month is fresh.`,
+Run the check before setting the closing date, so nothing is locked in with a mistake ([read more](help:closing-the-books#closing-date)). Mistakes dated in a closed period can only be corrected after moving the closing date back.`,
     },
     {
       id: 'unbalanced',
       title: 'Debits and credits apart',
       text: `
-A transaction whose debits and credits don't add up to the same total throws the Balance Sheet off. Open it and correct the line amounts, or delete and enter it again. It usually comes from an import or an older version.`,
+"Debits and credits are … apart." The transaction's lines don't add up to zero, which throws the Balance Sheet off. Open it and correct the line amounts so they balance, or delete it and enter it again. It usually comes from an import.`,
     },
     {
       id: 'overapplied',
-      title: 'More applied than the total',
+      title: 'Applied more than its total',
       text: `
-An invoice or bill with payments and credits applied for more than its total. Open the payments and lower what they apply, or raise the document if it was entered too low.`,
+"Paid or credited … more than its total." (on an invoice or bill) or "Applied … more than its total." (on a payment or credit). Open the payments and credits and lower what they apply, or correct the document's total if it was entered too low.`,
     },
     {
       id: 'mismatched',
-      title: 'Payments that don\'t agree',
+      title: 'Applied to something it can\'t pay',
       text: `
-A payment whose applied amounts don't add up to the money it moved. Open it and make the amounts agree: the money received should equal what is applied plus any credit left over.`,
+"Applied to …, which it can't pay." A payment or credit is applied to a document it can't settle: a customer payment to a bill, a refund to an invoice, or a document of another customer or vendor. Open the payment and apply it to the right document instead.
+
+The check also points out documents with no line on the account they're for ("Has no … line, so it can't open as entered."): an expense without a bank or card account, or an invoice without Accounts Receivable. Open it and choose the account.`,
     },
     {
       id: 'late_reconciled',
-      title: 'Reconciled, then changed',
+      title: 'Reconciled, but dated after the statement',
       text: `
-A transaction that was reconciled and then changed, so it no longer agrees with the statement it was ticked on. Put it back as it was, or open the reconciliation again and finish it with the change.`,
+"Reconciled in … on the … statement, but dated after it." The transaction was ticked on a statement that ends before its date, usually because its date was changed afterwards. Put the right date back, or undo that reconciliation and reconcile again ([read more](help:reconciling#after)).`,
     },
   ],
 };
