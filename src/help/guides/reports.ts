@@ -129,61 +129,67 @@ The Profit & Loss can show one column per project or category value, or only one
 const inventory: HelpGuide = {
   id: 'inventory',
   title: 'Inventory',
-  summary: 'Tracking the quantity and cost of products you buy and sell, item by item.',
+  summary: 'Tracking the quantity and cost of the products and materials you buy, make and sell, item by item.',
   tldr: `
 1. Turn on **Track inventory** in **Settings → Books** ([read more](help:inventory#turning-on)).
-2. Enter starting quantities, then buy and sell on item lines ([read more](help:inventory#buying)).
-3. Count stock now and then and enter the count ([read more](help:inventory#counts)).`,
+2. Enter your starting quantities, then buy and sell on item lines ([read more](help:inventory#buying)).
+3. Count now and then, and enter the count ([read more](help:inventory#counts)).`,
   sections: [
     {
       id: 'turning-on',
       title: 'Turning inventory on',
       text: `
-In **Settings → Books**, under **Inventory & stock tracking**, turn on **Track inventory**. Wendrosil adds an **Inventory Asset** and a **Cost of Goods Sold** account if you don't have them, and offers to enter your starting quantities: how many of each item you have, and what each cost, on the day you start.
+In **Settings → Books**, under **Inventory & stock tracking**, turn on **Track inventory**. Wendrosil adds an **Inventory Asset** and a **Cost of Goods Sold** account if you don't have them, and opens **Starting quantities**: how many you have of each item, and what each cost, on the day you start. Enter them any time later with **Starting quantities…** on the Inventory page.
 
 Not ready to track each item? Many small businesses count stock at month end instead ([read more](help:inventory-monthly)).`,
     },
     {
       id: 'items',
-      title: 'Stock items',
+      title: 'Products and materials',
       text: `
-On **Products & services**, a product marked as tracked in stock has a quantity on hand and an average cost. Set a reorder point to be reminded when it runs low.`,
+On **Products & services**, each item has a kind: a **product** you sell, a **material** you use to make products, or a **service**. Products and materials are tracked in stock; services never are. **Its costs are recorded in** says which account an item's cost goes to when it is used or sold.
+
+The **Stock** tab of the Inventory page lists every product and material with what is on hand and its value. **Needs attention** on the Overview points out items below zero (sold or used before they were bought).`,
     },
     {
       id: 'buying',
       title: 'Buying and selling',
       text: `
-Buy stock on the item lines of a bill or expense: the quantity goes up and the cost goes into Inventory Asset. Sell it on invoice lines: the quantity goes down, and its cost moves from Inventory Asset to Cost of Goods Sold at the average cost.`,
+Buy stock on the item lines of a bill or an expense: the quantity goes up, and what you paid goes into Inventory Asset. Sell it on invoice lines: the quantity goes down, and its cost moves from Inventory Asset to Cost of Goods Sold at the average cost. A credit memo brings returned items back into stock.`,
     },
     {
       id: 'builds',
       title: 'Builds',
       text: `
-A product made from others (a kit, a gift box) lists its components. A **build** uses up the components and adds the finished products, at the components' cost. Record one from the Inventory page when you assemble them.`,
+A product made from materials lists what it's made from in its product dialog. A **build** turns materials into finished products: **New build** on the **Builds** tab, choose the **Product built** and the **Quantity built**, and the materials are used up at their cost, which becomes the cost of the products built. Scrap can be included.
+
+A product sold before it was built is built on the invoice itself, from its materials. Deleting a build puts its materials back on hand.`,
     },
     {
       id: 'costs',
       title: 'How costs are worked out',
       text: `
-Each item's cost is the moving average of what you paid: every purchase blends into it. Selling more than you have on hand is allowed; the cost is corrected when the purchase comes in, even if it is dated earlier.`,
+Each item's cost is the moving average of what you paid: every purchase blends into it, and each sale or build takes the average at that moment. When a purchase is entered late, or dated before sales already made, the costs of the later sales are worked out again, so the books stay right.`,
     },
     {
       id: 'counts',
       title: 'Counting stock',
       text: `
-Count what is on the shelves and enter it as a **count** on the Inventory page. Wendrosil adjusts each item's quantity to the count, and the value of anything lost or found goes to an adjustment account.`,
+Count what's on the shelves and enter it with **New inventory count** on the **Counts** tab, then **Save count**. For each item counted, Wendrosil compares the count with what the books expected and adjusts the quantity to it; the value of anything lost or found goes to **Inventory Shrinkage**. A count where everything matched changes nothing.
+
+**Adjust stock** records a single change without a full count, like breakage, with its reason.`,
     },
     {
       id: 'stock',
       title: 'Stock on hand',
       text: `
-The **Stock on hand** report lists each item's quantity, average cost and value on a date. The total equals the Inventory Asset balance on the Balance Sheet.`,
+The **Stock on hand** report lists each product and material with its quantity, average cost and value on a date, and their total. The total should equal the Inventory Asset balance on the Balance Sheet for the same date; the report shows both.`,
     },
     {
       id: 'activity',
       title: 'Item activity',
       text: `
-**Item activity** lists every move of one item (purchases, sales, builds, counts) with the running quantity and value, for finding out where a difference came from.`,
+**Item activity** lists every move of one item over a period (bought, sold, built, used in a build, starting quantity, adjusted) with the quantity and value on hand after each, starting from what was on hand before the period. Use it to find where a difference came from.`,
     },
   ],
 };
@@ -193,45 +199,64 @@ const inventoryMonthly: HelpGuide = {
   title: 'Inventory by month-end count',
   summary: 'A simpler way to keep inventory: count what\'s left at each month end and let the books follow.',
   tldr: `
-1. Record purchases of stock as costs, as usual ([read more](help:inventory-monthly#accounts)).
-2. At each month end, count what's left and enter its value ([read more](help:inventory-monthly#month-end)).
-3. The **Monthly snapshot** shows the month's true gross profit ([read more](help:inventory-monthly#snapshot)).`,
+1. Keep an inventory account and a materials account ([read more](help:inventory-monthly#accounts)).
+2. At each month end, count what's left and enter its value with a journal entry ([read more](help:inventory-monthly#month-end)).
+3. The **Monthly snapshot** shows how the month went ([read more](help:inventory-monthly#snapshot)).`,
   sections: [
     {
       id: 'why',
       title: 'Why count at month end',
       text: `
-Tracking every item on every line takes work. If you buy in bulk and sell many small items, counting the stock once a month is often enough: the month's cost of sales is what you bought plus what you had at the start, less what is left at the end.`,
+Tracking every item on every line takes work. If you buy materials in bulk and make or sell many small items, counting once a month is often enough: the month's materials used are what you had at the start, plus what you bought, less what is left at the end.
+
+Leave **Track inventory** off in **Settings → Books** for this way of working; turn it on only to track item by item ([read more](help:inventory#turning-on)).`,
     },
     {
       id: 'accounts',
       title: 'The accounts',
       text: `
-Purchases of stock go to a **Cost of Goods Sold** account (a purchases account) when bought. An **Inventory Asset** account holds the value of what is on hand at the last count. The month-end entry moves the difference between the two.`,
+You need two accounts ([read more](help:chart-of-accounts#adding)):
+
+- an asset account of the **Inventory** kind, holding the value of what was on hand at the last count;
+- an expense account for materials (cost of goods sold), where every purchase of materials and stock goes when you buy it.
+
+Without them, the Monthly snapshot says "Inventory isn't set up, so this report can't show stock on hand." or "Inventory purchases aren't set up, so purchases here include every cost of goods sold account."`,
     },
     {
       id: 'month-end',
       title: 'At month end',
       text: `
-Count the stock and work out its value at cost. Enter the value on the **Monthly snapshot** for the month: Wendrosil records the change in Inventory Asset against Cost of Goods Sold, dated the last day of the month.`,
+1. Count what's on hand and work out its value at cost.
+2. Enter a journal entry dated the last day of the month that brings the inventory account to that value: when stock went up, debit inventory and credit the materials account by the difference; when it went down, the other way round ([read more](help:transfers-and-journal-entries#journal-entries)).
+
+The Profit & Loss then shows the materials actually used in the month, not just what was bought.`,
     },
     {
       id: 'costs',
       title: 'Product costs',
       text: `
-To value a count, you need each product's cost. **Product cost history** lists the costs you entered and when; Home reminds you to check them every few months (set how often in **Settings → Books**).`,
+Each product's **Estimated cost**, per unit, is what its materials cost; labor and other costs count as you pay them. The Monthly snapshot and the Sales report use it to show profit from each month's sales even before you count.
+
+Prices of materials change, so check the costs now and then: **Product cost history** lists each product's costs and when they changed, and Home reminds you to confirm them (how often is **Remind me to check product costs** in **Settings → Books**).`,
     },
     {
       id: 'snapshot',
       title: 'The monthly snapshot',
       text: `
-The **Monthly snapshot** shows, for one month, sales, cost of sales with the stock change, gross profit and margin, and the main expenses, next to the months before. It is the one page to look at each month.`,
+The **Monthly snapshot** shows one month two ways, side by side with the month before and the year to date:
+
+- **From this month's sales**: sales less what they cost (from the products' estimated costs) and the month's other expenses, giving the **Operating profit**. Buying stock ahead or behind doesn't throw it off.
+- **As booked**: what the Profit & Loss says, with inventory used shown as beginning + purchases − ending.
+
+**Where you stand** lists cash, inventory, what customers owe, what you owe and loans at month end, and the chart shows sales and operating profit for the last 12 months. When the two ways keep drifting apart, the estimated costs need checking.`,
     },
     {
       id: 'moving-in',
-      title: 'Your first count',
+      title: 'Months before you moved in',
       text: `
-When you start, enter the value of the stock on hand on your start date as the opening balance of Inventory Asset ([read more](help:moving-in#steps)). The first month-end count then works from there.`,
+Enter the value of the stock on hand on your start date as the opening balance of the inventory account ([read more](help:moving-in#steps)); the first month-end count works from there.
+
+Months imported from your old app's Profit and Loss by Month show as booked there. Their inventory is worked back from your month-end inventory entries; when the inventory you started the year with isn't in your books, the year-to-date inventory lines show "—".`,
     },
   ],
 };
