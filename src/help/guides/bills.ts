@@ -100,7 +100,7 @@ const vendorCredits: HelpGuide = {
   tldr: `
 1. **+ New → Vendor credit** for what the vendor owes you back ([read more](help:vendor-credits#entering)).
 2. Use it when you pay their next bill ([read more](help:vendor-credits#applying)).
-3. A refund from the vendor is a **vendor refund** ([read more](help:vendor-credits#left-over)).`,
+3. Money back from the vendor is a **Refund from vendor** ([read more](help:vendor-credits#left-over)).`,
   sections: [
     {
       id: 'entering',
@@ -124,7 +124,7 @@ A credit you don't use stays open for that vendor. It shows under their balance 
       id: 'left-over',
       title: 'When the vendor pays you back',
       text: `
-If the vendor sends a check or a transfer instead, record it with **+ New → Vendor refund**: choose the vendor, the credit it settles and the account the money went into. In Banking, the deposit then matches the refund.`,
+If the vendor sends a check or a transfer instead, record it with **+ New → Refund from vendor**: choose the vendor, the credit it settles and the account the money went into. In Banking, the deposit then matches the refund.`,
     },
     {
       id: 'category',

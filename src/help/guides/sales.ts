@@ -15,15 +15,17 @@ const invoices: HelpGuide = {
       id: 'making',
       title: 'Making an invoice',
       text: `
-Start one with **New invoice** on the Invoices page, from **+ New**, or with the keyboard shortcut.
+Start one with **New invoice** on the Invoices page, **+ New → Invoice**, or the keyboard shortcut.
 
-1. Choose the **Customer**. Their address and terms fill in; a new name can be added right from the picker.
-2. Check the **Date** and the **Due** date. The due date follows the customer's terms.
-3. Add a line for each product or service: pick the item, and its description and price fill in. Change the quantity or the price as needed.
-4. Lines that are taxable add sales tax at the customer's rate ([read more](help:sales-tax#invoices)).
-5. Save. The invoice gets the next number, and the amount moves into **Accounts Receivable** until it is paid.
+1. Choose the **Customer** (a new name can be added right from the picker). **Bill to** and **Ship to** fill in from the customer.
+2. Check the **Invoice date** and the **Terms**; the **Due date** follows from them.
+3. Add a line for each product or service: pick it under **Product / service**, and its description and **Rate** fill in. Change the **Qty** or the rate as needed. A note line shows under the item above it.
+4. Lines marked **Taxable** add sales tax at the customer's rate ([read more](help:sales-tax#invoices)).
+5. Save. The invoice gets the next **Invoice #**, and its total is owed to you (in Accounts Receivable) until it is paid.
 
-Unbilled time and costs you tracked for this customer are offered at the top of a new invoice, so you can add them in one go ([read more](help:time-tracking#billing)).`,
+Billable time and costs not yet billed for this customer are offered on a new invoice: **Bill this** adds them ([read more](help:time-tracking#billing)). An invoice from another app can be read in with **Import invoice from PDF…**. **What this invoice does** under the form says in plain words how it will be recorded.
+
+`,
     },
     {
       id: 'sending',
@@ -121,37 +123,37 @@ const receivingPayments: HelpGuide = {
   title: 'Receiving payments from customers',
   summary: 'Recording a payment against the invoices it pays, part payments, and payments that show up in the bank first.',
   tldr: `
-1. **Receive payment** (in **+ New**, or an invoice's menu): choose the customer, the amount and the account it went into.
-2. Tick the invoices it pays ([read more](help:receiving-payments#recording)).
-3. A payment that is already in your bank lines can be matched there instead ([read more](help:receiving-payments#from-banking)).`,
+1. **Receive payment** (in **+ New**, or an invoice's menu): the customer, the amount and where it was deposited.
+2. Apply it to the invoices it pays ([read more](help:receiving-payments#recording)).
+3. A payment that is already in your bank lines can be added there instead ([read more](help:receiving-payments#from-banking)).`,
   sections: [
     {
       id: 'recording',
       title: 'Recording a payment',
       text: `
-1. Open **Receive payment** and choose the **Customer**. Their open invoices are listed.
-2. Enter the **Amount** received and the **Date**.
-3. Choose where the money went: the bank account it was deposited to.
-4. The amount is applied to the oldest invoices first; change the amounts beside each invoice if the customer said otherwise.
-5. Save. Each invoice's balance drops, and an invoice paid in full shows as **Paid**.
+1. Open **Receive payment** and choose the **Customer**. Their open invoices are listed with their due dates and open balances.
+2. Enter the **Amount received**, the **Payment date** and the **Check # / reference**.
+3. Choose **Deposit to**: the bank account the money went into (or an account for undeposited money when you take several checks to the bank together).
+4. Enter what goes to each invoice under **Apply**, or tick **Pay all invoices in full**. **Total applied** adds it up.
+5. Save. Each invoice's balance drops, and an invoice paid in full shows as **Paid** in the Invoices list.
 
-> Several checks deposited together? Record each payment to the bank account, and match them together to the one deposit line in Banking.`,
+**What this payment does** under the form says in plain words how it will be recorded.`,
     },
     {
       id: 'partial',
       title: 'Part payments and overpayments',
       text: `
-A payment smaller than the invoice leaves the rest open: the invoice stays **Unpaid** with its new balance.
+A payment smaller than the invoice leaves the rest open: the invoice stays **Unpaid** with its new balance, and the next payment picks it up.
 
-A payment larger than the invoices it pays leaves money over as a credit for the customer. It is offered the next time you receive a payment or make an invoice for them, or you can refund it ([read more](help:credit-memos#refunding)).`,
+Receiving more than you apply keeps the rest as the customer's credit (**Kept as credit**). Leaving **Amount received** blank receives just what's applied. A credit is offered on their next payment or invoice, or you can refund it ([read more](help:credit-memos#refunding)).`,
     },
     {
       id: 'from-banking',
       title: 'Payments that show up in Banking',
       text: `
-When a customer's payment arrives in your bank lines before you record it, Banking suggests the open invoice of the same amount. **Add** records the payment and applies it to that invoice in one step.
+When a customer's payment arrives in your bank lines before you record it, Banking offers the customer's open invoice of the same amount: adding the line records the payment and applies it to that invoice in one step.
 
-If you already recorded the payment, Banking offers **Match** instead, so the money isn't counted twice ([read more](help:reviewing-bank-lines#reviewing)).`,
+If you already recorded the payment, Banking offers **Match** instead, so the money isn't counted twice ([read more](help:reviewing-bank-lines#reviewing)). Several payments deposited together can be matched to the one deposit line with **Match together…** or **Find match…**.`,
     },
   ],
 };
@@ -216,15 +218,15 @@ const creditMemos: HelpGuide = {
   summary: 'Giving a customer credit for a return or a mistake, using it on invoices, or paying it back.',
   tldr: `
 1. **+ New → Credit memo** for what you owe the customer back ([read more](help:credit-memos#entering)).
-2. Apply it to an open invoice ([read more](help:credit-memos#applying)), or refund it ([read more](help:credit-memos#refunding)).`,
+2. Use it on an open invoice ([read more](help:credit-memos#applying)), or refund it ([read more](help:credit-memos#refunding)).`,
   sections: [
     {
       id: 'entering',
       title: 'Entering a credit memo',
       text: `
-A credit memo looks like an invoice, but lowers what the customer owes. Choose the customer and add lines for what is credited: returned products, a discount, a correction. Sales tax is credited the same way it was charged.
+A credit memo (**+ New → Credit memo**) looks like an invoice, but lowers what the customer owes. Choose the customer and add lines for what is credited: returned products, a discount, a correction. Sales tax is credited the same way it was charged.
 
-Returned products that you track in stock go back into stock.`,
+The credit is offered on their next invoice, or you can refund it. Returned products that you track in stock go back into stock.`,
     },
     {
       id: 'applying',
@@ -238,7 +240,7 @@ Overpayments work the same way: money left over from a payment is a credit until
       id: 'refunding',
       title: 'Refunding the money',
       text: `
-When the customer wants the money back, use **+ New → Refund**: choose the customer, the credit it refunds and the account the money left from. The credit is used up, and the refund shows in that account's register (and, once it clears, in Banking as a match).`,
+When the customer wants the money back, use **+ New → Refund to customer**: choose the customer, the credit it refunds (a credit memo, or a payment with money left over) and the account the money left from. The credit is used up, and the refund shows in that account's register (and, once it clears, in Banking as a match).`,
     },
   ],
 };
@@ -248,7 +250,7 @@ const estimates: HelpGuide = {
   title: 'Estimates and quotes',
   summary: 'Pricing work before it starts, following up on it, and turning an accepted estimate into an invoice.',
   tldr: `
-1. **+ New → Estimate** and fill it in like an invoice ([read more](help:estimates#making)).
+1. **+ New → Estimate** (or your own name for estimates) and fill it in like an invoice ([read more](help:estimates#making)).
 2. Email or print it, and mark it accepted or declined ([read more](help:estimates#tracking)).
 3. Turn it into an invoice when the work is done ([read more](help:estimates#converting)).`,
   sections: [
@@ -282,16 +284,16 @@ const customerStatements: HelpGuide = {
   title: 'Customer statements',
   summary: 'One page that shows a customer what they owe and what they paid over a period.',
   tldr: `
-1. Open the customer and choose **Statement**.
-2. Pick the period and print it, or email it to the customer.`,
+1. Open the customer (or their row's menu on **Customers**) and choose **Statement**.
+2. Pick the period, then **Email** it or **Print or save as PDF**.`,
   sections: [
     {
       id: 'what',
       title: 'What a statement shows',
       text: `
-A statement lists a customer's invoices, payments, credits and refunds over a period, starting from the balance they owed when it began and ending with what they owe now. Below it, what is owed is split by age: current, 1 to 30 days late, and so on.
+A statement lists a customer's invoices, payments, credit memos and refunds over a period (**Last 30 days**, **Last 90 days**, **Last 12 months** or **All activity**), each with the running balance. It starts with the **Balance forward** they owed when the period began, and ends with the **Amount due**. Below the activity, what is owed is split by age: **Current**, **1–30**, **31–60**, **61–90** and **Over 90** days late.
 
-Send one when a customer has several open invoices, or asks what they owe. Your logo and company details come from **Settings → Invoices & statements**.`,
+Send one when a customer has several open invoices, or asks what they owe. **Email** attaches it as a PDF to a message to the customer's invoice e-mail. Your company details come from **Settings → Company**, and the footer text from **Settings → Invoices & statements**.`,
     },
   ],
 };
@@ -301,33 +303,42 @@ const salesTax: HelpGuide = {
   title: 'Sales tax',
   summary: 'Setting up your sales tax rates, charging tax on invoices, and filing and paying what you collected.',
   tldr: `
-1. Add the rates you charge on the **Sales tax** page ([read more](help:sales-tax#rates)), or let Wendrosil look them up by address ([read more](help:sales-tax#automatic)).
-2. Mark products and customers taxable or not; invoices add the tax ([read more](help:sales-tax#invoices)).
-3. At each filing date, record the payment to the tax agency ([read more](help:sales-tax#filing)).`,
+1. Add your rates under **Tax rates** on the **Sales tax** page ([read more](help:sales-tax#rates)), or turn on **Automatic sales tax** ([read more](help:sales-tax#automatic)).
+2. Products and customers say what is taxed; invoices add the tax ([read more](help:sales-tax#invoices)).
+3. Set how often you file, then **Record payment** for each return ([read more](help:sales-tax#filing)).`,
   sections: [
     {
       id: 'rates',
       title: 'Tax rates',
       text: `
-On the **Sales tax** page, add each rate you charge with its name, percentage and the agency you pay it to. Set how often you file (monthly, quarterly or yearly). A customer's default rate is chosen on the customer.`,
+On the **Sales tax** page, **New tax rate** adds a rate with its **Name**, **Rate (%)** and who you **Pay to**. One rate is the **Default**: it applies to customers whose **Sales tax** is **Company default**. A customer can have another rate, or be **Tax exempt**. A rate you no longer charge can be made inactive.
+
+**Collected tax goes to** the sales tax account, usually **Sales Tax Payable**; it shows what you owe the state.`,
     },
     {
       id: 'automatic',
-      title: 'Rates by address',
+      title: 'Automatic sales tax',
       text: `
-Turn on automatic tax to have Wendrosil look up the combined rate for each customer's address when you make an invoice. You need a Wendrosil account for the look-up. The rate found is shown on the invoice, so you can check it before saving.`,
+**Automatic sales tax** calculates each invoice's tax rate from its address. Rates are looked up through your Wendrosil account, so sign in to use it. **Turn on** asks for:
+
+- **States you're registered to collect sales tax in**: usually just your home state. Invoices going to a state not listed get no tax.
+- **Company address**: goods picked up there are taxed at this address.
+
+The rate found is shown on the invoice, so you can check it before saving.`,
     },
     {
       id: 'invoices',
       title: 'Tax on invoices',
       text: `
-Each invoice line is taxable or not: it follows the product, and a tax-exempt customer pays no tax at all. The tax is added at the bottom, at the invoice's rate, and goes into the **Sales Tax Payable** account until you pay it to the agency.`,
+Each invoice line is taxable or not, following its product or service (set in the product dialog). The tax at the invoice's rate is added at the bottom and goes into the sales tax account until you pay it. A tax-exempt customer pays no tax at all. Credit memos take the tax back the same way.`,
     },
     {
       id: 'filing',
       title: 'Filing and paying',
       text: `
-The **Sales tax** page shows what you owe for each filing period: tax charged on invoices less tax on credit memos. File the return on the agency's site using those figures, then record the payment there, so the period shows as paid and the amount leaves **Sales Tax Payable**.`,
+Under **Sales tax filing**, say how often **You file** (**Monthly**, **Quarterly** or **Yearly**), the **Due on day** of the month after each period, the **First period starting**, and whether to **Report tax on** the invoice date (accrual) or when paid (cash).
+
+**Returns** then lists each period with its taxable sales, the tax collected, what was paid and what is due, and **Owed now** adds it up. File the return on the state's site with those figures, then **Record payment** (**Record sales tax payment**): the amount, the date paid, the account it was **Paid from**, and the confirmation or check number. It lowers what is owed, and the bank line matches it in Banking.`,
     },
   ],
 };

@@ -87,7 +87,7 @@ A card payment from your bank is a transfer from the bank account to the card ac
       id: 'card-credits',
       title: 'Refunds on a card',
       text: `
-A refund that comes back onto a card is a **card credit** (in Banking's menu, **Record credit** on a card account): choose the vendor and the category the purchase went to, so the cost comes down again.`,
+A refund that comes back onto a card is a **card credit**: **+ New → Credit card credit**, or **Record credit** in Banking's **More banking actions** menu on a card account. Choose the vendor and the category the purchase went to, so the cost comes down again. In Banking, a card line of money in can also be added with that category.`,
     },
     {
       id: 'loans',
