@@ -24,6 +24,7 @@ describe('the guides', () => {
       expect(guide.summary.trim(), guide.id).not.toBe('');
       expect(guide.tldr.trim(), guide.id).not.toBe('');
       for (const section of guide.sections) expect(section.text.trim(), `${guide.id}#${section.id}`).not.toBe('');
+      expect(new Set(guide.sections.map((s) => s.id)).size, guide.id).toBe(guide.sections.length);
     }
   });
 

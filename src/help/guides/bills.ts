@@ -26,29 +26,32 @@ A bill waits in **Accounts Payable** until you pay it, so you can see what you o
       id: 'bills',
       title: 'Entering a bill',
       text: `
-**+ New → Bill**: choose the vendor, enter their bill number, the date and the due date, then a line for each thing bought with its category and amount. Items you track in stock go on item lines ([read more](help:inventory#buying)).
+**+ New → Bill**: choose the **Vendor**, enter their **Bill no.**, the **Bill date** and the **Terms** (the **Due date** follows), then a line for each thing bought with its category and amount. Items you track in stock go on item lines ([read more](help:inventory#buying)).
 
-Drop a PDF or a photo of the bill onto the window to start a bill from it: Wendrosil reads the vendor, the dates and the total for you to check. The file is kept with the bill.
+Drop a bill's PDF, photo or CSV onto the window to fill the bill in: Wendrosil reads the vendor, the dates, the number and the lines for you to check, and keeps the file with the bill. If a bill of the same vendor and number or amount is already in your books, the form says so before you enter it twice.
 
-If a bill of the same vendor, number or amount is already in your books, the form says so before you enter it twice.`,
+**Save and schedule payment** saves it and plans when to pay it ([read more](help:bills-and-expenses#paying)).`,
     },
     {
       id: 'paying',
       title: 'Paying bills',
       text: `
-**Pay bills** lists every unpaid bill. Tick the ones to pay, check the amounts, choose the account to pay from and the method:
+**Pay bills** (**+ New → Pay bills**, or the Bills page) lists the open bills with their due dates and open balances; **Vendor (optional filter)** narrows them to one vendor. Enter what to pay on each (or tick **Pay all bills in full**), choose **Pay from** and the **Payment date**, and **Pay by**:
 
-- **Check**: print the checks now or later ([read more](help:printing-checks)).
-- **ACH**: make a payment file for your bank ([read more](help:pay-by-ach)).
-- **Other**: a payment made some other way, like your bank's own bill pay.
+- **Check**: tick **Print later** to print it with others, numbered when printed ([read more](help:printing-checks)).
+- **Your bank's bill pay**: set it up in your bank's bill pay, then record it here.
+- **ACH file for your bank (NACHA)**: record it, then make the ACH file on the Bills page and upload it to your bank ([read more](help:pay-by-ach)).
+- **Other (cash, card, wire)**: record it once it's paid.
 
-A bill can also be scheduled for a later date from its menu on the Bills page; Home reminds you when it's due.`,
+Vendor credits are offered beside their bills ([read more](help:vendor-credits#applying)). A payment dated later is scheduled instead (**Schedule payments**); the Bills list shows "Pay" and the date, and Home reminds you when it's due.`,
     },
     {
       id: 'expenses',
       title: 'Entering an expense',
       text: `
-**+ New → Expense**: choose the account it was paid from (a bank or card account), the payee, the date and a line per category. Attach the receipt by dropping it on the form.
+**+ New → Expense**: choose the account it was paid from (a bank or card account), the payee, the date and a line per category. Drop a receipt's PDF or photo onto the window to fill it in; the receipt is kept with the expense.
+
+An expense entered for something not paid yet can become a bill with **Change to bill…**.
 
 Most expenses don't need to be typed at all: import your bank and card lines and add them in Banking, where each line becomes an expense ([read more](help:reviewing-bank-lines#reviewing)). The **Expenses** page lists them all.`,
     },
@@ -70,25 +73,25 @@ const purchaseOrders: HelpGuide = {
   title: 'Purchase orders',
   summary: 'Ordering from a vendor in writing, and turning what arrives into a bill.',
   tldr: `
-1. **New purchase order** on the Purchase orders page: vendor, items, quantities ([read more](help:purchase-orders#making)).
+1. **New purchase order**: vendor, items, quantities, costs ([read more](help:purchase-orders#making)).
 2. Print or email it to the vendor.
-3. When the bill comes, bill the order so nothing is counted twice ([read more](help:purchase-orders#billing)).`,
+3. When their bill comes, make the bill from the order ([read more](help:purchase-orders#billing)).`,
   sections: [
     {
       id: 'making',
       title: 'Making a purchase order',
       text: `
-Choose the vendor, the ship-to address and the items with their quantities and costs. A purchase order changes nothing in your books: it is a record of what you ordered. Print it or save a PDF to send to the vendor.
+**New purchase order** on the Purchase orders page (or **+ New → Purchase order**): choose the **Vendor**, **Ship to** (where it's delivered), the **Expected** date, and a line per item or category with its **Qty** and **Unit cost**. A **Message to vendor** is printed on it. **Save purchase order** gives it the next **PO #**.
 
-The list shows each order as **Open**, **Partly billed**, **Billed** or **Closed**.`,
+A purchase order changes nothing in your books: it's a record of what you ordered. **Print / PDF** or **Email** sends it to the vendor. The list shows each order as **Open**, **Partly billed**, **Billed** or **Closed**; it shows the open ones until you choose **All**.`,
     },
     {
       id: 'billing',
-      title: 'Billing an order',
+      title: 'Making the bill',
       text: `
-When the vendor's bill arrives, start a bill for that vendor: their open purchase orders are offered, and choosing one fills the bill's lines. Bill only what arrived: the rest stays open on the order.
+When the vendor's bill arrives, **Create bill** on the order (or start a bill for that vendor and choose **Bill from a purchase order**). Under **Billing now**, enter what this bill covers: only what arrived. The rest stays open on the order, which shows as **Partly billed** until it's all billed.
 
-An order that won't be filled can be closed from its menu.`,
+If the rest won't come, **Close it (the rest won't come)**. **Reopen** opens a closed order again.`,
     },
   ],
 };
@@ -140,39 +143,41 @@ const printingChecks: HelpGuide = {
   title: 'Printing checks',
   summary: 'Printing checks on check paper, keeping a queue to print later, and lining the print up.',
   tldr: `
-1. Use voucher checks (one check on top of a letter-size sheet) ([read more](help:printing-checks#paper)).
-2. Pay bills by **Check** and choose to print now or later ([read more](help:printing-checks#print-later)).
-3. **Print checks…** prints the queue; confirm what printed well ([read more](help:printing-checks#after-printing)).`,
+1. Use voucher checks, with the check on top ([read more](help:printing-checks#paper)).
+2. Pay bills by **Check** with **Print later** ([read more](help:printing-checks#print-later)).
+3. **Print checks…** prints the queue; then say whether they printed right ([read more](help:printing-checks#after-printing)).`,
   sections: [
     {
       id: 'paper',
       title: 'Check paper',
       text: `
-Wendrosil prints on standard voucher checks: one check at the top of a letter-size page, with two stubs below for you and the vendor. Order them from your bank or a check printer with your account and routing numbers already printed.`,
+Wendrosil prints on voucher checks: one check at the top of a letter-size sheet, with two stubs below for you and the payee. Order them from your bank or a check printer with your account and routing numbers already printed. Load the paper with the first check up.
+
+Blank check stock works too: tick **Print my company name and address on the check**.`,
     },
     {
       id: 'print-later',
       title: 'Printing now or later',
       text: `
-When you pay by check, choose **Print later** to put the check in the queue without a number. The Bills page shows how many checks are waiting. Numbers are given when they print, so they follow the paper in the printer.`,
+When you pay bills by check, or write a paycheck, tick **Print later** to put the check in the queue; it is numbered when printed, so the numbers follow the paper in the printer. The Bills page says how many checks are waiting to print and their total.`,
     },
     {
       id: 'printing',
       title: 'Printing',
       text: `
-**Print checks…** (in the Bills page's menu) lists the waiting checks. Choose the bank account, tick the checks, enter the number of the first check in the printer, and print.`,
+**Print checks…** (in the Bills page's menu) opens **Print checks** with the waiting checks. Choose the **Bank account**, untick any to leave for later, enter the **First check number** of the paper in the printer, and print. A single check can be printed (again) from its own form.`,
     },
     {
       id: 'after-printing',
       title: 'After printing',
       text: `
-Wendrosil asks whether every check printed well. Tick any that didn't (a jam, a smudge): they go back to the queue and their numbers are freed, so you can print them again on the next sheets. Void the spoiled paper checks.`,
+Wendrosil then asks "Did all … checks print correctly?". If one didn't (a jam, a smudge), choose it under **If not, the first check that didn't print right**: checks before it keep their numbers; it and the rest wait to print again. Destroy or void the spoiled paper checks.`,
     },
     {
       id: 'alignment',
       title: 'Lining the print up',
       text: `
-Print one check on plain paper first and hold it over a blank check against the light. If the text is off, move it with the alignment settings in the print dialog (in small steps, up or down and left or right). The setting is kept for next time.`,
+If the printing lands too high, low or to the side, open **Printing too high, low or to the side?** in the Print checks dialog. Print a test on plain paper and hold it against a check, then move the printing **Right** or **Down**, in inches (a minus moves it left or up). The setting is kept for next time.`,
     },
   ],
 };
@@ -320,13 +325,15 @@ const form1099: HelpGuide = {
       text: `
 Open the vendor and tick **Track for 1099 (contractors, rent, legal and other services)**. Enter their tax ID and address from their W-9 form. Every payment to them is then counted, however you paid: check, ACH, card or cash.
 
-> Payments by card or through a payment app are reported by the card company, not by you; the report shows them apart.`,
+> Payments by card or through a payment app are reported by the card company, not by you; the 1099 vendors page shows them apart.`,
     },
     {
       id: 'report',
       title: 'The 1099 vendors page',
       text: `
-**1099 vendors** lists every tracked vendor with what you paid them in the year. Those paid $600 or more usually need a 1099-NEC. Copy the names, tax IDs and totals into the filing service or form you use, and send each contractor their copy by January 31.`,
+**1099 vendors** lists, for the **Year** you choose, every vendor marked for 1099s with their **Tax ID** and what you paid them, split into **Paid from bank** and **Paid by card**; **Needs 1099** marks those you must file for. Copy the names, tax IDs and totals into the filing service or form you use, and send each contractor their copy by January 31.
+
+Vendors you paid who aren't marked are listed too ("Not marked for 1099s. Contractors, landlords, and lawyers usually need one."), so none is missed.`,
     },
   ],
 };
