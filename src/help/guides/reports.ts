@@ -14,7 +14,9 @@ const readingReports: HelpGuide = {
       id: 'profit-loss',
       title: 'Profit & Loss',
       text: `
-Income minus costs for a period: sales and other income at the top, then cost of goods sold, gross profit, expenses, and **Net income** at the bottom. Compare periods side by side with the columns option. Click an amount to see its transactions.`,
+Income minus costs for a period: **Income** at the top, then **Cost of goods sold** and **Gross profit**, **Expenses** and **Net operating income**, other income and expenses, and **Net income** (or **Net loss**) at the bottom.
+
+**Customize** sets the options: **Columns** shows one column per month, quarter or year (or per project or tracking category value) instead of **Total only**; **Compare to** adds the previous period or year beside it. Click an amount to see its transactions. Customized reports can be saved by name.`,
     },
     {
       id: 'balance-sheet',
@@ -26,7 +28,7 @@ What the business has (assets), what it owes (liabilities) and what is left for 
       id: 'basis',
       title: 'Cash or accrual',
       text: `
-Reports can be on the **accrual** basis (income when you invoice, costs when you're billed) or the **cash** basis (income when you're paid, costs when you pay). Switch in the report's options. Your accountant will tell you which your tax return uses; accrual shows better how the business is doing.`,
+Reports can be on the **Accrual** basis (invoices and bills count on their dates) or the **Cash** basis (invoices and bills count when they're paid). Switch with **Basis** in the report's options; **Open reports on** in **Settings → You** sets which one reports start on. Your accountant will tell you which your tax return uses; accrual shows better how the business is doing.`,
     },
     {
       id: 'home-cash-flow',
@@ -60,32 +62,41 @@ const budgets: HelpGuide = {
   title: 'Budgets',
   summary: 'Planning the year\'s income and costs month by month, and comparing it with what happened.',
   tldr: `
-1. **New budget** on the Budgets page: choose the year and fill in the months ([read more](help:budgets#making)).
+1. **New budget** on the Budgets page: name it, pick the year, fill in the months ([read more](help:budgets#making)).
 2. **Budget vs. Actual** shows how the year is going against it ([read more](help:budgets#report)).`,
   sections: [
     {
       id: 'making',
       title: 'Making a budget',
       text: `
-A budget has a name, a fiscal year and an amount per income and expense account per month. Start from last year's actual figures or from zero, then change what you expect to differ. Typing one amount and filling it across the year saves time.`,
+A budget has a name (like "2027 Plan"), a fiscal year and an amount per income and expense account per month. Find the Budgets page under **Reports → All reports…**.
+
+Typing every month isn't needed:
+
+- **Fill from last year** starts every row from last year's actual figures.
+- **Copy first month across** repeats a row's first month through the year; **Spread a yearly amount…** splits a yearly figure over the months.
+- **Adjust all by %…** raises or lowers everything (5 = 5% more, -10 = 10% less); **Adjust by %…** does one row.
+- **Copy a budget…** starts from another budget; **Clear row** and **Clear all amounts…** start over.
+
+Nothing changes until you **Save budget**.`,
     },
     {
       id: 'projects',
       title: 'Budgets for projects',
       text: `
-A budget can cover the whole company or one project or tracking category ([read more](help:tracking#projects)). A project budget compares with that project's figures only.`,
+A budget can cover the whole company, or one project or one value of a tracking category ([read more](help:tracking#categories)). Such a budget compares with that project's or category's figures only.`,
     },
     {
       id: 'report',
       title: 'Budget vs. Actual',
       text: `
-For each account, the budget, the actual amount, the difference and the percentage of budget, for a month, a quarter or the year to date. Large differences are where to look first.`,
+**Budget vs. Actual** shows, account by account, the budget, the actual amount and the difference, for the **Whole year**, the **Year to date** or the **Year to last month**, or your own dates. Large differences are where to look first; click an actual amount to see its transactions.`,
     },
     {
       id: 'import',
       title: 'Importing a budget',
       text: `
-**Import** on the Budgets page reads a spreadsheet with one row per account and one column per month. Account names are matched to your chart of accounts; the preview shows any that aren't found.`,
+**Import** on the Budgets page (**Import budget**) reads a spreadsheet or CSV file with one row per account and one column per month, like a budget exported from your old app. Account names are matched to your chart of accounts, and the preview shows what will be read before anything is saved.`,
     },
   ],
 };
@@ -93,35 +104,39 @@ For each account, the budget, the actual amount, the difference and the percenta
 const tracking: HelpGuide = {
   id: 'tracking',
   title: 'Projects and tracking',
-  summary: 'Following income and costs by project, location or any other way you split the business.',
+  summary: 'Following income and costs by job, location, department or any other way you split the business.',
   tldr: `
-1. Turn tracking on and name your categories in **Settings → Tracking** ([read more](help:tracking#categories)).
-2. Tag form lines with a project or category.
-3. Reports filter and split by them ([read more](help:tracking#reports)).`,
+1. Make projects under **Sales → Projects** ([read more](help:tracking#projects)), and tracking categories in **Settings → Tracking** ([read more](help:tracking#categories)).
+2. Tag form lines with a project or a category value.
+3. See the Profit & Loss by project or category ([read more](help:tracking#reports)).`,
   sections: [
     {
       id: 'projects',
       title: 'Projects',
       text: `
-A project belongs to a customer: a job, a contract, an event. The **Projects** page lists them with their income, costs and profit so far. Tag invoice, bill and expense lines with the project to count them there.`,
+A project is a job for one customer: a contract, a building site, an event. **New project** on the **Projects** page asks for its name and the customer it is for. The page lists each project with its income, costs and profit so far; **Profit & Loss for this project** opens its report.
+
+Tag invoice, bill and expense lines with the project to count them there. Time entered for the project counts too ([read more](help:time-tracking#entering)).`,
     },
     {
       id: 'categories',
       title: 'Tracking categories',
       text: `
-Besides projects, up to two tracking categories can tag lines, such as **Location** or **Department**. Name them and their values in **Settings → Tracking**. Each form line then has a tag for them.`,
+Tracking categories tag transaction lines so you can see the Profit & Loss by location, department or anything else you track. **Settings → Tracking** has room for two, the **First category** and the **Second category**: **Add category** names one (like "Location") and its options (like "North" and "South"); **Rename** changes it later.
+
+Each form line then has a tag for the categories you made.`,
     },
     {
       id: 'billable',
       title: 'Billable costs',
       text: `
-A bill or expense line for a customer or project can be marked billable. It is then offered on that customer's next invoice, like unbilled time ([read more](help:time-tracking#billing)).`,
+Turn on **Billable costs** in **Settings → Tracking** to let expense and bill lines be billed to a customer: such a line is then offered on that customer's next invoice, like unbilled time ([read more](help:time-tracking#billing)). Lines tagged with a project can be billable either way.`,
     },
     {
       id: 'reports',
       title: 'Reports by project or category',
       text: `
-The Profit & Loss can show one column per project or category value, or only one of them. Budgets can be made for one project too ([read more](help:budgets#projects)).`,
+The Profit & Loss can show one column per project or per category value, or only one of them, from its options. Budgets can be made for one project or category value too ([read more](help:budgets#projects)).`,
     },
   ],
 };
