@@ -282,9 +282,11 @@ const uncashedChecks: HelpGuide = {
       id: 'void',
       title: 'Voiding a check',
       text: `
-Open the check and choose **Void**. It stays in your books so its number isn't reused, but it moves no money. Anything it paid is unpaid again: a bill it paid is open again, ready to pay another way.
+Open the check and choose **Void…**; you can say why. It stays in your books so its number isn't reused, but it moves no money. Anything it paid is unpaid again: a bill it paid is open again, ready to pay another way. The voided check shows **VOID** and what it **Was for**.
 
-A check from a closed period can't be voided; void it in the current period with a new entry instead, or ask your accountant.`,
+**Delete…** removes a transaction entirely, so its number no longer shows anywhere; keeping it void is usually better.
+
+If the money already left the bank, don't void it: record it as a refund due from the payee instead. A check dated in a closed period can't be voided ([read more](help:closing-the-books#closing-date)).`,
     },
     {
       id: 'money-left',

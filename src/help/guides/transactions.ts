@@ -4,27 +4,29 @@ import type { HelpGuide } from '../types';
 const findingTransactions: HelpGuide = {
   id: 'finding-transactions',
   title: 'Finding a transaction in a register or in Banking',
-  summary: 'Narrowing a register, a report or a bank list down to the transaction you\'re after.',
+  summary: 'Narrowing a register, a bank list or the invoice and bill lists down to the transaction you\'re after.',
   tldr: `
-- The search at the top of the window finds transactions by number, payee or amount.
-- In a register or in Banking, type in the filter box: words, an amount, or **>100** ([read more](help:finding-transactions#filter)).`,
+- The search at the top of the window finds transactions by number, payee or amount, from any page.
+- In a register, Banking or the invoice and bill lists, type in the search box: words, an amount, or **>$100** ([read more](help:finding-transactions#filter)).`,
   sections: [
     {
       id: 'filter',
-      title: 'Filtering a list',
+      title: 'Searching and filtering a list',
       text: `
-Registers, the Added and Excluded tabs of Banking, and the invoice and bill lists each have a filter box. What you type narrows the list as you type:
+Registers, the **Added** and **Excluded** tabs of Banking, and the Invoices and Bills lists each have a search box. In a register, press Enter to search.
 
-| Type | Shows |
+| Type | Finds |
 |---|---|
-| acme rent | lines holding both words, in the payee, memo, number or date |
-| 45.10 | lines of exactly 45.10, and lines whose text holds 45.10 |
-| >100 | amounts above 100.00 |
+| acme rent | lines holding both words, in the payee, memo, reference, account or date |
+| 45.10 | amounts of exactly 45.10, and lines whose text holds 45.10 |
+| >100 or >$100 | amounts above 100.00 |
 | <=50 | amounts of 50.00 or less |
 | $250 | amounts of exactly 250.00 |
-| 03/ | dates in March |
+| 03/ | dates in March (in Banking and the lists) |
 
-Amounts are compared without their sign, so **>100** finds both money in and money out. The **Transactions** report finds transactions across every account, by date, payee or account.`,
+Amounts are compared without their sign, so **>100** finds both money in and money out.
+
+A register's **Filter** narrows it further: **Status** (all, reconciled, cleared, or neither), **Type** of transaction, **Payee** and **Date**. The button shows how many filters are set. To look across every account, use the **Transactions** report.`,
     },
   ],
 };
@@ -32,30 +34,36 @@ Amounts are compared without their sign, so **>100** finds both money in and mon
 const editingInRegister: HelpGuide = {
   id: 'editing-in-register',
   title: 'Changing a transaction right in the register',
-  summary: 'Editing the date, payee, category or amount of a transaction without opening its form.',
+  summary: 'Changing the date, payee, category or memo of a transaction without opening its form.',
   tldr: `
-1. Open an account's register from the Chart of Accounts or Banking.
-2. Click a row to edit it in place; Enter saves, Escape cancels ([read more](help:editing-in-register#what-changes)).
-3. Some transactions must be opened in full to change ([read more](help:editing-in-register#protected)).`,
+1. Open an account's register from the Chart of Accounts or Banking (**View register**).
+2. Click a line: a strip opens under it to change it; **Save** keeps the change ([read more](help:editing-in-register#what-changes)).
+3. What the strip can't change, the full transaction can ([read more](help:editing-in-register#protected)).`,
   sections: [
     {
       id: 'what-changes',
-      title: 'What you can change in the row',
+      title: 'What you can change in the strip',
       text: `
-A register lists every transaction of one account, with a running balance. Click a simple transaction's row to change its date, number, payee, memo, category or amount right there. Enter saves the change; Escape puts everything back.
+A register lists every transaction of one account with a running balance. Clicking a line opens a strip under it with what can be changed there, depending on the kind of transaction:
 
-A transaction with several categories shows **Split** as its category: open it to change its lines.`,
+| Kind | Date | Payee | Category | Memo |
+|---|---|---|---|---|
+| expense, deposit, card credit | yes | yes | yes | yes |
+| transfer | yes | no | the other account | yes |
+| journal entry, payments and refunds | yes | no | no | yes |
+| invoice, bill, credit memo, vendor credit | no | no | no | yes |
+
+A new payee name typed in the strip is added to your payees. A transaction with more than two lines (a split) can't change its category here. From the strip you can also undo the line's bank match, or open the whole transaction.`,
     },
     {
       id: 'protected',
-      title: 'What needs the full form',
+      title: 'What needs the full transaction',
       text: `
-These open their own form instead of editing in the row:
-
-- invoices, bills, payments and credits, whose lines and applications must stay in step;
-- paychecks and anything that moves stock;
-- reconciled transactions, which ask first, since a change undoes the agreement with the statement;
-- transactions in a closed period, which can't change at all ([read more](help:closing-the-books#closing-date)).`,
+- Amounts and lines: open the transaction.
+- Paychecks, builds and stock adjustments can't be changed in the strip at all.
+- A reconciled line keeps its date, so it still agrees with the statement ([read more](help:reconciling#after)).
+- Nothing dated in a closed period can change ([read more](help:closing-the-books#closing-date)).
+- In a shared company, someone with **View only** sees the register but can't change it ([read more](help:people#roles)).`,
     },
   ],
 };
@@ -73,7 +81,7 @@ const transfersAndJournalEntries: HelpGuide = {
       id: 'transfers',
       title: 'Transfers',
       text: `
-**+ New → Transfer**: choose the account it left, the account it went into, the amount and the date. A transfer is neither income nor an expense; it only moves money between your own accounts.
+**+ New → Transfer**: choose the **From account** (where the money left), the **To account** (where it went), the **Amount** and the **Date**. A transfer is neither income nor an expense; it only moves money between your own accounts.
 
 In Banking, choose the other account as the line's category; when the other account's line comes in too, it matches the same transfer, so it isn't counted twice.`,
     },
