@@ -8,7 +8,7 @@ const startHere: HelpGuide = {
   title: 'Start here',
   summary: 'What to do on your first day with Wendrosil, and the small routines that keep your books right after that.',
   tldr: `
-1. Fill in your company details in **Settings → Company**, then follow **Where to start** on Home.
+1. Follow **Where to start** on Home, beginning with your company details ([read more](help:start-here#first-day)).
 2. Bring in your bank lines each week and add them in **Banking** ([how](help:reviewing-bank-lines#reviewing)).
 3. Once a month, reconcile your accounts and close the month ([how](help:closing-the-books#month-end)).
 4. Stuck anywhere? Click **Need help?** at the top right of any page.`,
@@ -17,15 +17,19 @@ const startHere: HelpGuide = {
       id: 'first-day',
       title: 'Your first day',
       text: `
-Home shows a short checklist, **Where to start**, with the steps that get a new company going. Each step is ticked off by itself once it's done, so you can do them in any order and come back later.
+Home starts with a short checklist, **Where to start**, with the steps that get a new company going. Each step ticks itself off once it's done, so you can do them in any order; click a step's title to do it.
 
-1. **Company details.** Your business name, address, email and phone go on invoices and statements. Open **Settings → Company**.
-2. **Your own settings.** Your name, how the screens look and whether account numbers show are set in **Settings → You**. They are just for you on this ${COMPUTER}.
-3. **Bringing your books over.** If you kept books somewhere else, **Settings → Company file → Bring data from QuickBooks or another app…** walks you through it ([read more](help:moving-in)).
-4. **Bank and card accounts.** Add each one in **Banking** with **Add account**, then import a file from your bank ([read more](help:reviewing-bank-lines#getting-lines)).
-5. **Customers and vendors.** Add them as you go, or import a list ([read more](help:importing-contacts)).
+1. **Add your company details**: your business name, address, email and phone go on invoices and statements (**Settings → Company**).
+2. **Add your bank and credit card accounts** in Banking.
+3. **Add customers and vendors** (if it applies): import a list, or add them one at a time ([read more](help:importing-contacts)).
+4. **Track inventory, if you keep stock**: **Yes, track inventory** or **Not now** ([read more](help:inventory#turning-on)).
+5. **Import your bank transactions**: a file from your bank, or a connection to it ([read more](help:reviewing-bank-lines#getting-lines)).
+6. **Review and categorize them** in Banking ([read more](help:reviewing-bank-lines#reviewing)).
+7. **Confirm your settings**: your name, how the screens look, and whether reports open on the cash or accrual basis (**Settings → You**).
 
-> You don't need to set everything up before you start: Wendrosil fills in a sensible chart of accounts, and you can change it at any time.`,
+**Skip** passes over a step that doesn't apply, and **Hide** puts the checklist away. Kept your books in another app until now? **Here's how to bring everything over** ([read more](help:moving-in)).
+
+> You don't need to set everything up before you start: Wendrosil comes with a ready chart of accounts, and you can change it at any time.`,
     },
     {
       id: 'each-week',
@@ -65,52 +69,54 @@ When a bank or card statement arrives:
 const movingIn: HelpGuide = {
   id: 'moving-in',
   title: 'Moving from QuickBooks, Xero, or another app',
-  summary: 'How to bring your accounts, customers, vendors, products and open balances over from the app you used before.',
+  summary: 'How to bring your books over as they stood on your start date, and carry on from there.',
   tldr: `
-1. Pick a start date: usually the first day of this year or of this quarter.
-2. Open **Settings → Company file → Bring data from QuickBooks or another app…** and follow the steps.
-3. Export each list from your old app as a spreadsheet or CSV file and import it in the step that asks for it.
-4. Check that the balances match your old app on the start date ([read more](help:moving-in#opening-balance-equity)).`,
+1. Open **Settings → Company file → Bring data from QuickBooks or another app…** and choose where you're **Coming from**.
+2. Pick your start date: usually today ([read more](help:moving-in#start-date)).
+3. Work down the seven steps, importing a report from your old app in each ([read more](help:moving-in#steps)).
+4. Check that the balances agree with your old app ([read more](help:moving-in#opening-balance-equity)).`,
   sections: [
     {
       id: 'start-date',
       title: 'Choosing a start date',
       text: `
-Your books in Wendrosil begin on a **start date**. Everything before it stays in your old app; Wendrosil holds the balances as they were on that day, and every transaction after it.
+Your start date is the first day kept in Wendrosil: the day you stop using your old app, usually today (**Start today**). Every report you bring over from the old app is run as of the day before.
 
-- The start of your fiscal year is the easiest choice: reports for the year are then complete in one place.
-- The start of a quarter or a month works too, if the year is already well under way.
-- Choose a date you have a bank statement for, so you can check the balances against it.`,
+If your start date is some days back, the invoices, bills and journal entries you recorded in your old app since then need to come over too: **Catch up from the Journal…** brings them in (bank lines come in with your bank files). Or start today and run your reports as of yesterday.
+
+Want the whole year in Wendrosil? **Starting earlier, like January 1?** on the page explains how: start on the first day of the year and bring over the year's invoices, bills and bank lines too.`,
     },
     {
       id: 'steps',
       title: 'The steps',
       text: `
-The moving-in steps take one list at a time, in an order where each builds on the last:
+Each step opens an importer for a report you export from your old app; the page shows how to export each one for the app you chose. A finished step shows ✓. Skip any step that doesn't apply (**Skip**, and **Skipped · Undo** to take it back).
 
-1. **Accounts.** Your chart of accounts. Wendrosil matches each account to one of its own kinds, and you can change the match before anything is added.
-2. **Customers, vendors and employees.** Names, addresses, emails and phone numbers ([read more](help:importing-contacts)).
-3. **Products and services.** Names, prices and costs ([read more](help:importing-products)).
-4. **Opening balances.** What each account held on the start date, and the invoices and bills still open on that date.
-5. **History** (optional). Sales or profit-and-loss totals of earlier months, so this year's reports can compare.
+1. **Pick your start date.**
+2. **Your chart of accounts** (optional): **Import account list…** brings your accounts over with their exact types.
+3. **Opening balances**: **Import Trial Balance…** as of the day before your start date sets every account's balance at once: bank accounts, what customers owe you, what you owe, loans, and the year so far. Accounts you don't have are added. No trial balance? Add each bank account with its balance instead.
+4. **The year so far, month by month** (optional): **Import Profit and Loss by Month…** splits the year's totals into months, without changing them, so this year's reports compare month by month.
+5. **Customers, vendors, and what's still open**: import your **Customers** and **Vendors** lists ([read more](help:importing-contacts)), then the **Open invoices (A/R)** and **Open bills (A/P)** on your start date, so payments can be applied to them as usual.
+6. **Invoices and bills since your start date** (optional): **Import invoices or bills…**, when your start date is in the past.
+7. **Bank transactions since your start date**: **Import transactions…** in Banking. Earlier lines are left out; a line put to Accounts Receivable or Accounts Payable pays that customer's or vendor's open invoices or bills.
 
-Each import shows a preview first, and importing the same file twice adds nothing twice. Your old app's help explains how to export each list; the step shows the usual way for the common apps.`,
+Every import shows a preview first, and importing the same file twice adds nothing twice.`,
     },
     {
       id: 'no-rework',
       title: 'What you don\'t need to redo',
       text: `
-You don't need to re-enter old transactions. Open invoices and bills come over one by one, so customers' payments can be applied to them as usual; everything else before the start date is summed up in the opening balances.
+You don't re-enter old transactions. The trial balance brings each account's balance on the start date, the open invoices and bills come over one by one so they can be paid as usual, and the profit and loss by month fills in the months of the year. Everything else before the start date stays in your old app, where you can still look it up.
 
-If you keep using your old app for a few weeks after the start date, you can catch up later with a journal import of those weeks, and link the payments you already entered to the invoices and bills they paid.`,
+Payments you recorded in your old app for invoices and bills that came over can be linked to them, so nothing shows as open twice.`,
     },
     {
       id: 'opening-balance-equity',
       title: 'Opening Balance Equity',
       text: `
-Each opening balance needs a second side. Wendrosil puts it in an equity account named **Opening Balance Equity**. Once every balance is in, that account holds the difference between what the business owns and what it owes on the start date.
+Each opening balance needs a second side. Wendrosil puts it in an equity account named **Opening Balance Equity**. The trial balance import refuses a trial balance whose debits and credits differ, so a complete one leaves the books in balance.
 
-When your old app's balance sheet had retained earnings and owner's equity accounts, enter those balances too; Opening Balance Equity then comes to zero. If it doesn't, something is missing or entered twice: compare the Balance Sheet on the start date with your old app's, account by account.`,
+Once everything is in, compare the Balance Sheet on the day before your start date with your old app's, account by account. If Opening Balance Equity holds an amount your old app's balance sheet didn't have, something is missing or came over twice; ask your accountant where it belongs.`,
     },
   ],
 };
