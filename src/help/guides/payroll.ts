@@ -162,28 +162,33 @@ For a quarter, the panel **Form 941** lists the lines of the quarterly return: e
 const importingContacts: HelpGuide = {
   id: 'importing-contacts',
   title: 'Importing customers, vendors, and employees',
-  summary: 'Bringing your contact lists in from a spreadsheet.',
+  summary: 'Bringing your contact lists in from your old app or any spreadsheet.',
   tldr: `
 1. Export the list from your old app as a CSV or Excel file.
-2. On **Customers** or **Vendors**, choose **Import** ([read more](help:importing-contacts#how)).`,
+2. Choose import in the menu of **Customers**, **Vendors**, **Payees** or **Employees** ([read more](help:importing-contacts#how)).
+3. Check the preview and **Import**; doing it again later adds nobody twice ([read more](help:importing-contacts#again)).`,
   sections: [
     {
       id: 'how',
       title: 'How to import',
       text: `
-**Import** on the Customers, Vendors or Employees page reads a CSV or Excel file. Wendrosil finds the header row and recognises columns like Name, Company, Email, Phone, Address, Terms and Tax ID. A preview shows each contact before anything is added.`,
+The import reads a CSV or Excel file with a column of names (headed Name, Customer, Vendor, Employee, Payee or Company). Phone, email, address, payment terms and the other details are picked up too, including QuickBooks' Contact List reports. The header row is found by itself, and total rows are skipped.
+
+Before anything is added, the dialog says how many are in the file, how many are new, how many are already in your books, and shows the first few. **Import** then adds them and says what it did.`,
     },
     {
       id: 'again',
-      title: 'Importing again',
+      title: 'Importing the same list again',
       text: `
-Importing the same list again adds nobody twice: a contact with the same name is updated, and blank cells don't erase what you entered.`,
+You can import the same list again later, for instance an updated export: it adds to who's already here instead of making copies. Contacts already in your books get missing details filled in from the file. Where the file and your books disagree, tick **Use the file's details where they differ from your books** to take the file's; unticked, what's in your books is kept. Blank cells in the file never erase anything.`,
     },
     {
       id: 'merge',
-      title: 'Duplicates',
+      title: 'How matching works',
       text: `
-If one person or company ends up twice, open one of them and choose **Delete or merge…** to merge it into the other: every transaction moves over and the duplicate goes.`,
+A name in the file matches a contact with the same name. Names that differ only in punctuation or an ending like "Inc" are listed under **Probably the same as one you have**: ticked ones add to the contact in your books instead of making a second; untick any that are a different customer or vendor.
+
+If one person or company ends up twice anyway, open one of them, choose **Delete or merge…** and merge it into the other: every transaction moves over and the duplicate goes.`,
     },
   ],
 };

@@ -367,25 +367,25 @@ const importingProducts: HelpGuide = {
   title: 'Importing products and services',
   summary: 'Bringing your product and service list in from a spreadsheet, and what each item does in your books.',
   tldr: `
-1. Export your list from your old app as a spreadsheet or CSV file.
-2. On **Products & services**, choose **Import** and pick the file ([read more](help:importing-products#how)).
+1. Export your product and service list from your old app as a CSV or Excel file.
+2. On **Products & services**, choose **Import products and services…** in the menu ([read more](help:importing-products#how)).
 3. Check the preview and import.`,
   sections: [
     {
       id: 'how',
       title: 'How to import',
       text: `
-On the **Products & services** page, **Import** reads a CSV or Excel file. Wendrosil finds the header row and recognises columns such as Name, Description, Price, Cost, SKU and Income account.
+**Import products and services…** (in the menu beside **New product or service** on the Products & services page) reads a CSV or Excel file. It needs a Name (or Product/Service) column; it also recognises columns such as Description, Sales Price or Rate, Cost, Income Account, Taxable and Type. A name written as "Hardware:Hinge" becomes the product Hinge in the category Hardware. The header row is found by itself, and total rows are skipped.
 
-A preview shows what will be added and what will be updated. Importing the same list again adds nothing twice, and blank cells don't erase what's already there.
+The preview says which products are new and which are already in your books, and where products go whose income account isn't in your chart of accounts. Products already in your books get missing details filled in; tick **Use the file's details where they differ from yours** to take the file's where they differ. Importing the same list again adds nothing twice, and blank cells never erase anything.
 
-Items you buy and sell in stock can be tracked once inventory is turned on ([read more](help:inventory#turning-on)).`,
+Rows whose type is inventory or stock count as stocked items: the page then suggests turning inventory on ([read more](help:inventory#turning-on)).`,
     },
     {
       id: 'free-items',
       title: 'Items with no price',
       text: `
-An item with no price imports with a price of zero: type the price on each invoice line. That suits services priced job by job. Free items, like a sample, can stay at zero.`,
+An item with no price in the file comes in without one: type the price on each invoice line. That suits services priced job by job. An item you give away, like a sample, can stay at no price; it still shows on the invoice, so the customer sees it.`,
     },
   ],
 };
