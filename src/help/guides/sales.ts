@@ -161,53 +161,57 @@ If you already recorded the payment, Banking offers **Match** instead, so the mo
 const onlinePayments: HelpGuide = {
   id: 'online-payments',
   title: 'Online invoice payments',
-  summary: 'Letting customers pay an invoice by card or bank transfer from a link, and how those payments reach your books.',
+  summary: 'Letting customers pay an invoice by card or bank account from a link, and how those payments reach your books.',
   tldr: `
-1. Connect your payment account in **Settings → Online payments**.
-2. Invoices you email carry a **Pay** link ([read more](help:online-payments#the-link)).
-3. Payments, fees and payouts come into your books when you **Sync** ([read more](help:online-payments#in-your-books)).`,
+1. **Settings → Online payments → Connect Stripe…** ([read more](help:online-payments#connecting)).
+2. Invoices then carry a Pay now link ([read more](help:online-payments#the-link)).
+3. **Sync** brings payments, fees and payouts into your books ([read more](help:online-payments#in-your-books)).`,
   sections: [
     {
       id: 'connecting',
-      title: 'Connecting',
+      title: 'Connecting Stripe',
       text: `
-Open **Settings → Online payments** and connect your Stripe account. You need a Wendrosil account to connect (**Settings → You → Wendrosil account**).
+Online payments go through Stripe and your Wendrosil account: sign in first (**Settings → You**). Your account needs two-step sign-in; Wendrosil offers to turn it on when you connect.
 
-Choose the bank account payouts go to under **Payouts go to**. Wendrosil adds a clearing account for the money held at Stripe.`,
+In **Settings → Online payments**, **Connect Stripe…** opens Stripe's page in your browser: sign in there or create a Stripe account, then come back. The panel then says "Connected to" and your Stripe account. Wendrosil adds a **Stripe** account for money waiting at Stripe and a **Stripe fees** expense account.
+
+In a shared company only an owner or an admin can connect Stripe. **Disconnect** stops invoices offering Pay now; your Stripe account and what's already recorded stay.`,
     },
     {
       id: 'the-link',
-      title: 'The payment link',
+      title: 'The Pay now link',
       text: `
-Each invoice you email or print gets a link to a page where the customer can pay it, by card or from their bank account. The link shows the invoice's balance, so a part-paid invoice asks only for what is left.
+Choose how customers can pay under **Customers can pay by**: **Card** and **Bank account (ACH)**; each shows Stripe's fee. Under **Pay now link**, choose where the link appears: **Button in invoice emails**, **Link on PDFs and printed invoices**, and **QR code on PDFs and printed invoices**.
 
-A bank payment can take a few days to clear. Meanwhile the invoice shows **Payment pending** in the list.`,
+The link opens Stripe's page for that invoice, asking for what is still owed. A bank payment takes a few days to clear; meanwhile the invoice shows **Payment pending** in the Invoices list.`,
     },
     {
       id: 'in-your-books',
       title: 'How payments reach your books',
       text: `
-When you click **Sync** in Banking on the Stripe account, Wendrosil brings in the new activity:
+**Sync** on the Stripe account in Banking downloads Stripe's activity as bank lines of the **Stripe** account, and records them:
 
-- Each payment is recorded against its invoice, into the Stripe clearing account.
-- The processing fee is recorded as an expense.
-- A payout moves money from the clearing account to your bank, where it matches the deposit line from your bank.`,
+- each payment as a payment of its invoice, into the Stripe account;
+- Stripe's fee as an expense in **Stripe fees**;
+- each payout as a transfer from the Stripe account to your bank account (choose it under **In your books → Payouts go to**), where it matches the deposit line from your bank.
+
+Lines that can't be recorded by themselves wait on **For review** like any bank line.`,
     },
     {
       id: 'balance',
       title: 'When the balance doesn\'t match',
       text: `
-Settings shows Stripe's balance beside the balance of the clearing account in your books. They differ when:
+**Balance at Stripe** in Settings shows Stripe's balance beside the balance of the Stripe account in your books. When they differ ("Doesn't match your books."):
 
-- Activity from before you connected isn't in your books: **Add … as starting balance** records it once.
-- A payment or payout hasn't been synced yet: click **Sync** in Banking.
-- Something was entered by hand in the clearing account: find it in that account's register.`,
+- Money was already at Stripe when you connected: **Add … as starting balance** records it once.
+- Activity hasn't been downloaded yet: click **Sync** in Banking.
+- Something was entered by hand in the Stripe account, or a line is still waiting on **For review**: look at its register and at Banking.`,
     },
     {
       id: 'refunds',
       title: 'Refunds',
       text: `
-Refund an online payment at Stripe. The next sync brings the refund in as a refund to the customer, out of the clearing account, and the invoice is unpaid again by that amount ([read more](help:credit-memos#refunding)).`,
+Refund an online payment at Stripe. The next sync brings the refund in as a line of the Stripe account; add it in Banking as a refund to the customer ([read more](help:credit-memos#refunding)), so the invoice is open again by that amount or the customer's credit is used up.`,
     },
   ],
 };
