@@ -123,4 +123,23 @@ describe('built-in help', () => {
     });
     expect(JSON.parse(stored)).toEqual([{ message: 'The reconcile screen is great.', email: null }]);
   });
+
+  test("signed in, feedback offers the account's e-mail to reply to", async () => {
+    const email = 'ann@example.com';
+    const signUp = await s.app.call('account_sign_in', { email, password: 'correct horse battery', name: 'Ann Example', inviteCode: null, termsVersion: '2026-12-08' });
+    expect(signUp.body).toBe('[email-code] Enter the code we emailed you.');
+    await s.ok('account_sign_in', { email, password: 'correct horse battery', code: null, emailCode: await server.codeMailedTo(email) });
+
+    await s.page.getByRole('button', { name: 'Send feedback…' }).click();
+    const dialog = s.page.locator('dialog.feedback-dialog[open]');
+    await expect.poll(() => dialog.getByLabel('Your email (to reply to you)').inputValue()).toBe(email);
+    await dialog.getByLabel('Message').fill('Could the snapshot show two years?');
+    await dialog.getByRole('button', { name: 'Send', exact: true }).click();
+    await dialog.getByText('Thank you. We read every message.').waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    const stored = execFileSync('sqlite3', ['-json', join(server.folder, 'data', 'server.db'), 'SELECT message, email FROM feedback ORDER BY id'], {
+      encoding: 'utf8',
+    });
+    expect(JSON.parse(stored).at(-1)).toEqual({ message: 'Could the snapshot show two years?', email });
+  });
 });
