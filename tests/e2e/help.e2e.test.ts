@@ -40,6 +40,7 @@ describe('built-in help', () => {
     await heading.waitFor();
     await expect.poll(() => headingOffset(article(), heading)).toBeLessThanOrEqual(1);
     await expect.poll(() => headingOffset(article(), heading)).toBeGreaterThanOrEqual(-1);
+    await saveScreenshot(s.page, 'help-closing-date');
 
     // A link inside the guide shows its target on the page, with the way back.
     await article().getByRole('link', { name: 'read more' }).first().click();
@@ -79,6 +80,13 @@ describe('built-in help', () => {
     await dialog.getByRole('heading', { name: 'Downloading transactions from your bank' }).waitFor();
     await dialog.getByRole('button', { name: '← Back to Reviewing bank lines in Banking' }).click();
     await dialog.getByRole('heading', { name: 'Reviewing bank lines in Banking' }).waitFor();
+    // The window's smallest size still shows the whole dialog, its body scrolling.
+    const size = s.page.viewportSize();
+    await s.page.setViewportSize({ width: 760, height: 600 });
+    await saveScreenshot(s.page, 'help-dialog-small-window');
+    const box = await dialog.boundingBox();
+    expect(box && box.y >= 0 && box.y + box.height <= 600 && box.x >= 0 && box.x + box.width <= 760).toBe(true);
+    if (size) await s.page.setViewportSize(size);
     await dialog.getByRole('button', { name: 'Close' }).click();
     await dialog.waitFor({ state: 'detached' });
     await s.page.locator('main').getByRole('heading', { name: 'Banking', exact: true }).waitFor();
