@@ -7,7 +7,7 @@ import type { HelpTarget } from './types';
 export function NeedHelpButton({ target }: { target: HelpTarget }) {
   const showDialog = useContext(HelpDialogContext);
   return (
-    <div className="help-bar">
+    <div className="help-bar no-print">
       <button type="button" className="link-button" onClick={() => (showDialog ? showDialog(target) : openHelp(target))}>
         Need help?
       </button>
