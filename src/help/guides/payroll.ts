@@ -199,13 +199,17 @@ const filesOnContacts: HelpGuide = {
   summary: 'Keeping contracts, W-9s and other papers with the person they belong to.',
   tldr: `
 1. Open the customer, vendor or employee.
-2. Under **Files**, **+ Add file** or drop the file there.`,
+2. Under **Files**, **+ Add file**, or drop the file onto the window ([read more](help:files-on-contacts#adding)).`,
   sections: [
     {
       id: 'adding',
       title: 'Adding files',
       text: `
-The **Files** panel of a contact lists their files. **+ Add file** picks one or more files; dropping files on the panel works too. The files are copied into the company's attachments folder, so they stay with the books even if the original is moved. Open a file with a click; remove one from its menu.`,
+The **Files** panel of a customer, vendor or employee lists their files, with each file's size and the day it was added. **+ Add file** picks one or more files; dropping files onto the window while the contact is open works too. The files are copied into the company's attachments folder, beside the company file, so they stay with the books even if the original is moved or deleted.
+
+Click a file's name to open it; the **×** beside it (**Remove**) takes it off the contact.
+
+Keep W-9s, contracts, certificates of insurance and signed direct deposit forms here, so they're at hand at 1099 time or when a question comes up.`,
     },
   ],
 };
