@@ -35,11 +35,12 @@ export function boot(root: HTMLElement): void {
   watchViewOnlyRole();
   createRoot(root).render(
     <StrictMode>
-      <AppProviders>
-        <HelpDialogHost>
+      {/* Outside the gates, so a help button on a gate's screen opens its guide too. */}
+      <HelpDialogHost>
+        <AppProviders>
           <AppRoot />
-        </HelpDialogHost>
-      </AppProviders>
+        </AppProviders>
+      </HelpDialogHost>
     </StrictMode>,
   );
 }
