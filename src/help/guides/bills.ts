@@ -43,7 +43,7 @@ Drop a bill's PDF, photo or CSV onto the window to fill the bill in: Wendrosil r
 - **ACH file for your bank (NACHA)**: record it, then make the ACH file on the Bills page and upload it to your bank ([read more](help:pay-by-ach)).
 - **Other (cash, card, wire)**: record it once it's paid.
 
-Vendor credits are offered beside their bills ([read more](help:vendor-credits#applying)). A payment dated later is scheduled instead (**Schedule payments**); the Bills list shows "Pay" and the date, and Home reminds you when it's due.`,
+A vendor credit applied to a bill lowers what is left to pay on it ([read more](help:vendor-credits#applying)). A payment dated later is scheduled instead (**Schedule payments**); the Bills list shows "Pay" and the date, and Home reminds you when it's due.`,
     },
     {
       id: 'expenses',
@@ -102,26 +102,26 @@ const vendorCredits: HelpGuide = {
   summary: 'Recording a credit a vendor gives you, using it on bills, and getting money back.',
   tldr: `
 1. **+ New → Vendor credit** for what the vendor owes you back ([read more](help:vendor-credits#entering)).
-2. Use it when you pay their next bill ([read more](help:vendor-credits#applying)).
+2. Apply it to their open bills ([read more](help:vendor-credits#applying)).
 3. Money back from the vendor is a **Refund from vendor** ([read more](help:vendor-credits#left-over)).`,
   sections: [
     {
       id: 'entering',
       title: 'Entering a vendor credit',
       text: `
-A vendor credit is the opposite of a bill: choose the vendor and enter lines for what was credited, in the same categories the bill used. Returned stock leaves your inventory.`,
+A vendor credit (**+ New → Vendor credit**) is the opposite of a bill: choose the vendor, enter their **Credit no.**, and lines for what was credited, in the same categories the bill used. Returned stock leaves your inventory.`,
     },
     {
       id: 'applying',
       title: 'Using it on a bill',
       text: `
-In **Pay bills**, a vendor's credits are listed with their bills. Tick the credit to take it off what you pay. A bill covered by credit alone is paid without any money moving.`,
+On the vendor credit itself, the vendor's open bills are listed: enter under **Apply** how much of the credit goes to each. The bill's balance drops by that much, so you pay only the rest in **Pay bills**. A bill covered by credit alone is paid without any money moving.`,
     },
     {
       id: 'later',
       title: 'Keeping a credit for later',
       text: `
-A credit you don't use stays open for that vendor. It shows under their balance and is offered the next time you pay them.`,
+When the vendor has no open bills yet, the credit stays available: open it again once their next bill is in and apply it there, or keep it for a refund from them ([read more](help:vendor-credits#left-over)).`,
     },
     {
       id: 'left-over',

@@ -236,9 +236,9 @@ The credit is offered on their next invoice, or you can refund it. Returned prod
       id: 'applying',
       title: 'Using the credit on invoices',
       text: `
-A customer's credit is offered when you receive a payment from them or open one of their invoices: tick the credit beside the invoice it should reduce. An invoice covered by credit alone shows as **Paid**.
+On the credit memo itself, the customer's open invoices are listed: enter under **Apply** how much of the credit goes to each. An invoice covered by credit alone shows as **Paid**. With no open invoices, the credit stays available to apply later or to refund.
 
-Overpayments work the same way: money left over from a payment is a credit until it is used or refunded.`,
+A new invoice for a customer with credit offers it: tick "Apply … credit to this invoice" (if the credit is larger than the invoice, the rest stays). Money left over from a payment is a credit the same way, until it is used or refunded.`,
     },
     {
       id: 'refunding',
