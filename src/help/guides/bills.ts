@@ -43,7 +43,7 @@ Drop a bill's PDF, photo or CSV onto the window to fill the bill in: Wendrosil r
 - **ACH file for your bank (NACHA)**: record it, then make the ACH file on the Bills page and upload it to your bank ([read more](help:pay-by-ach)).
 - **Other (cash, card, wire)**: record it once it's paid.
 
-A vendor credit applied to a bill lowers what is left to pay on it ([read more](help:vendor-credits#applying)). A payment dated later is scheduled instead (**Schedule payments**); the Bills list shows "Pay" and the date, and Home reminds you when it's due.`,
+A vendor credit applied to a bill lowers what is left to pay on it ([read more](help:vendor-credits#applying)). A payment dated later is scheduled instead (**Schedule payments**); the Bills list shows "Pay" and the date, and Home's **Needs attention** card lists the payments due within the week.`,
     },
     {
       id: 'expenses',

@@ -113,7 +113,7 @@ The IRS sets how often you deposit (monthly or semiweekly) from the size of your
       id: 'reminder',
       title: 'Reminders',
       text: `
-Home lists payroll taxes that have been owed for a while under what needs attention, so a deposit isn't missed.`,
+Home's **Needs attention** card lists payroll taxes still owed from a payroll more than 45 days ago, with a link to **Payroll taxes**, so a deposit isn't missed.`,
     },
   ],
 };

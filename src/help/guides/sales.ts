@@ -44,7 +44,7 @@ Each email is recorded in the invoice's history: click the row in the list to se
 The **Unpaid** tab of Invoices lists everything not yet paid, and **Overdue** those past their due date. The figures at the top add them up.
 
 - **Send reminder** in an unpaid invoice's menu emails the invoice again with a reminder.
-- Home lists overdue invoices under what needs attention.
+- Home's **Needs attention** card lists overdue invoices, each with **Remind** and **Open**.
 - The **A/R Aging** report shows who owes what, by how late it is.
 - A customer statement lists everything a customer owes on one page ([read more](help:customer-statements)).`,
     },
@@ -101,7 +101,7 @@ Time that has been billed on an invoice keeps agreeing with it: to change it, ta
       text: `
 Billable time for a customer that isn't billed yet is offered at the top of their next invoice. Add it all, or pick some. Each entry becomes an invoice line with the service and its price, and is marked **Billed**, so it is never offered again.
 
-Taking the line off the invoice, or deleting the invoice, makes the time unbilled again. Home mentions unbilled time once it has waited a while.`,
+Taking the line off the invoice, or deleting the invoice, makes the time unbilled again. Home's **Needs attention** card lists billable time not invoiced yet, with a link to the Time report.`,
     },
     {
       id: 'report',
