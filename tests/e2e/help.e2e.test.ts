@@ -50,6 +50,16 @@ describe('built-in help', () => {
 
     await search.fill('zzqx');
     await s.page.getByText('Nothing matches “zzqx”.').waitFor();
+
+    // The smallest window keeps the index and the guide side by side, nothing cut off sideways.
+    const size = s.page.viewportSize();
+    await search.fill('');
+    await s.page.setViewportSize({ width: 760, height: 600 });
+    await saveScreenshot(s.page, 'help-page-small-window');
+    expect(await s.page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(760);
+    const [side, text] = await Promise.all([s.page.locator('aside.help-side').boundingBox(), article().boundingBox()]);
+    expect(side && text && side.x + side.width <= text.x && text.x + text.width <= 760).toBe(true);
+    if (size) await s.page.setViewportSize(size);
   });
 
   test('the go-to search offers help sections and opens Help at one', async () => {
