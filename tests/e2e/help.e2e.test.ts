@@ -121,6 +121,27 @@ describe('built-in help', () => {
     await article().getByRole('heading', { name: 'Budgets', level: 2 }).waitFor();
   });
 
+  test('a help button inside a dialog opens its guide over that dialog, which stays open', async () => {
+    await dismissWelcome(s.page);
+    await s.page.locator('button[title="Switch company or open settings"]').click();
+    await s.page.getByRole('menuitem', { name: 'Company settings…' }).click();
+    await s.page.locator('button.settings-section').filter({ has: s.page.locator('span', { hasText: /^Books$/ }) }).click();
+    await s.page.getByRole('region', { name: 'Protection' }).getByRole('button', { name: 'Protect…' }).click();
+    const protect = s.page.locator('dialog.protect-dialog[open]');
+    await protect.getByRole('heading', { name: 'Protect this company file' }).waitFor();
+    await protect.getByRole('button', { name: 'Update Wendrosil on your other computers first.' }).click();
+    const dialog = helpDialog(s.page);
+    const heading = dialog.getByRole('heading', { name: 'Your other computers' });
+    await heading.waitFor();
+    await expect.poll(() => headingOffset(dialog.locator('.help-dialog-body'), heading)).toBeLessThanOrEqual(1);
+    await saveScreenshot(s.page, 'help-dialog-over-dialog');
+    await s.page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await protect.getByRole('heading', { name: 'Protect this company file' }).waitFor();
+    await protect.getByRole('button', { name: 'Cancel' }).click();
+    await protect.waitFor({ state: 'detached' });
+  });
+
   test('feedback reaches the account server, with a blank e-mail sent as none', async () => {
     await s.page.locator('nav[aria-label="Main"]').getByRole('button', { name: 'Help & guides' }).click();
     await s.page.getByRole('button', { name: 'Send feedback…' }).click();
