@@ -33,7 +33,7 @@ Billable time and costs not yet billed for this customer are offered on a new in
       text: `
 In **Invoices**, each row's menu has **Print or save PDF** and **Email invoice**. Emailing opens a message in your email app with the invoice attached as a PDF, addressed to the customer's email.
 
-Your logo, your company details and the footer text come from **Settings → Invoices & statements**. When online payments are set up, the invoice carries a link the customer can pay with ([read more](help:online-payments#the-link)).
+Your company's name, address, email and phone come from **Settings → Company**; your logo and the footer text from **Settings → Invoices & statements**. When online payments are set up, the invoice carries a link the customer can pay with ([read more](help:online-payments#the-link)).
 
 Each email is recorded in the invoice's history: click the row in the list to see it.`,
     },
@@ -361,7 +361,7 @@ const customFields: HelpGuide = {
       text: `
 In a customer's form, **Custom fields** lists the fields offered on customers. **+ Add custom field** adds a new one by name (like **PO #**); it is then offered on every customer. Fill in the value for this customer.
 
-Filled-in fields print on that customer's invoices, under the invoice's own details. The **×** beside a field stops offering it on customers; values already entered are kept.`,
+Filled-in fields print on that customer's invoices. The **×** beside a field stops offering it on customers; values already entered are kept.`,
     },
   ],
 };
