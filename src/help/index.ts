@@ -1,3 +1,17 @@
 export { COMING_SOON, comingSoonEntry, hideComingSoon, interestedFeatures, isComingSoonHidden, registerInterest, withdrawInterest } from './comingSoon';
 export type { ComingSoonEntry, ComingSoonFeature } from './comingSoon';
 export { ComingSoonBanner } from './ComingSoonBanner';
+export { ComingSoonSettings } from './ComingSoonSettings';
+export { HELP_INDEX } from './guides';
+export { helpSearchText, parseHelpLink } from './markup';
+export { findGuide, searchHelp } from './search';
+export { helpTargetFor, PAGE_HELP, showsNeedHelp } from './pageHelp';
+export { openHelp } from './openHelp';
+export { HelpText } from './HelpText';
+export { HelpDialog } from './HelpDialog';
+export { HelpDialogHost } from './HelpDialogHost';
+export { NeedHelpButton } from './NeedHelpButton';
+export { FeedbackDialog } from './FeedbackDialog';
+export { HelpDot } from '../ui';
+export type { HelpGuide, HelpGroup, HelpHit, HelpSection, HelpTarget } from './types';
+export { HelpPage } from './HelpPage';

@@ -188,7 +188,7 @@ export function ProductDialog({ product, initialName = '', initialKind = null, a
             <input aria-label="Estimated cost" inputMode="decimal" disabled={kind === 'service'} placeholder={kind === 'service' ? 'None' : ''} value={kind === 'service' ? '' : cost} onChange={(e) => setCost(e.target.value)} />
             <span className="hint">
               Per unit, the materials it uses; labor and other costs count as you pay them. Shows profit on the Sales report.{' '}
-              <HelpDot guide="products" section="cost" icon />
+              <HelpDot guide="inventory-monthly" section="costs" icon />
               {product?.cost_checked_on && ` Last updated or confirmed ${formatDate(product.cost_checked_on)}.`}
             </span>
           </label>

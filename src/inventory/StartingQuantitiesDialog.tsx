@@ -95,7 +95,7 @@ function StartingQuantitiesForm({ items, saved, onClose }: { items: ProductRow[]
     <Dialog open onClose={() => onClose()} className="dialog starting-quantities">
       <h2 className="dialog-title">Starting quantities</h2>
       <div className="dialog-body">
-        <p className="muted">How many you have of each item, and what each cost. <HelpDot guide="inventory" section="starting" icon /></p>
+        <p className="muted">How many you have of each item, and what each cost. <HelpDot guide="inventory" section="turning-on" icon /></p>
         {items.length === 0 ? (
           <p className="notice">No products or materials yet. Add them in Products & services first.</p>
         ) : (

@@ -354,7 +354,7 @@ export function JournalEntryForm({ accounts, editing, onPosted, onFinish }: Jour
               onChange={(e) => setReverseDate(e.target.value)}
             />
           </span>
-          <HelpDot guide="journal" section="reversing">
+          <HelpDot guide="transfers-and-journal-entries" section="journal-entries">
             About reversing entries
           </HelpDot>
         </div>

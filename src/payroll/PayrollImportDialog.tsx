@@ -89,7 +89,7 @@ export function PayrollImportDialog({ guideOpen = false, onClose }: PayrollImpor
       )}
       <div className="field">
         <span>
-          Payroll report <HelpDot guide="import" section="payroll">How to export it</HelpDot>
+          Payroll report <HelpDot guide="employees" section="payroll-services">How to export it</HelpDot>
         </span>
         <FilePicker
           accept={SHEET_EXTENSIONS}

@@ -247,7 +247,7 @@ export function AccountRegisterPage({
           {`← ${backLabel}`}
         </button>
         <span className="spacer" />
-        <HelpDot guide="register" icon>
+        <HelpDot guide="editing-in-register" icon>
           Help with this page
         </HelpDot>
         {!readOnly && (

@@ -88,7 +88,7 @@ export function RegisterFilterBar({ filter, onChange, loadChoices, matched, tota
             onKeyDown={(e) => e.key === 'Enter' && onChange({ ...filter, search })}
           />
         </label>
-        <HelpDot guide="finding-transactions" section="search">
+        <HelpDot guide="finding-transactions" section="filter">
           What you can search for
         </HelpDot>
         <div className="menu-anchor" ref={panelRef}>

@@ -8,9 +8,9 @@ export { Toast, showToast, dismissToast } from './Toast';
 export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';
 export { Switch } from './Switch';
-export { HelpDot } from './HelpDot';
+export { HelpDot, HelpDialogContext, openHelpPage } from './HelpDot';
 export { PaperclipIcon } from './icons';
-export type { HelpDotProps } from './HelpDot';
+export type { HelpDotProps, HelpTarget } from './HelpDot';
 export type { SwitchProps } from './Switch';
 export type { DialogProps, ConfirmDialogProps } from './Dialog';
 export {
@@ -42,4 +42,5 @@ export * from './pickers';
 export * from './statements';
 export * from './lines';
 export * from './menus';
-export { isMacPlatform, shortcutText } from './keyNames';
+export { isMacPlatform, shortcutText, KEYBOARD_SHORTCUTS } from './keyNames';
+export type { KeyboardShortcut } from './keyNames';

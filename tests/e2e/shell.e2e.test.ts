@@ -107,7 +107,7 @@ describe('the application frame', () => {
       }
     }
     await sidebar(page).getByRole('button', { name: 'Help & guides' }).click();
-    await page.getByRole('heading', { name: 'Help', level: 1 }).waitFor();
+    await page.getByRole('heading', { name: 'Help & guides', level: 1 }).waitFor();
   });
 
   test('Ctrl+K opens the go-to search, which goes to a page by an alias', async () => {

@@ -1,6 +1,7 @@
 import { StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { watchViewOnlyRole } from '../../db';
+import { HelpDialogHost } from '../../help';
 import { CompanyProvider, PrefsProvider, ReadOnlyProvider } from '../context';
 import { AccountGate } from '../gates/AccountGate';
 import { CompanyGate } from '../gates/CompanyGate';
@@ -34,9 +35,12 @@ export function boot(root: HTMLElement): void {
   watchViewOnlyRole();
   createRoot(root).render(
     <StrictMode>
-      <AppProviders>
-        <AppRoot />
-      </AppProviders>
+      {/* Outside the gates, so a help button on a gate's screen opens its guide too. */}
+      <HelpDialogHost>
+        <AppProviders>
+          <AppRoot />
+        </AppProviders>
+      </HelpDialogHost>
     </StrictMode>,
   );
 }

@@ -1,5 +1,5 @@
 // The keyboard shortcuts: Cmd on a Mac, Ctrl elsewhere.
-import { isMacPlatform, shortcutText } from '../../ui';
+import { isMacPlatform, KEYBOARD_SHORTCUTS as SHORTCUT_TABLE, shortcutText } from '../../ui';
 import type { NewAction } from './navSections';
 
 export { isMacPlatform, shortcutText };
@@ -13,21 +13,8 @@ export interface Shortcut {
   label: string;
 }
 
-export const KEYBOARD_SHORTCUTS: readonly Shortcut[] = [
-  { key: 'i', shift: false, action: 'invoice', label: 'New invoice' },
-  { key: 'r', shift: false, action: 'receive-payment', label: 'Receive payment' },
-  { key: 'd', shift: false, action: 'deposit', label: 'New deposit' },
-  { key: 'e', shift: true, action: 'estimate', label: 'New estimate' },
-  { key: 'b', shift: false, action: 'bill', label: 'New bill' },
-  { key: 'b', shift: true, action: 'pay-bills', label: 'Pay bills' },
-  { key: 'e', shift: false, action: 'expense', label: 'New expense' },
-  { key: 't', shift: false, action: 'transfer', label: 'New transfer' },
-  { key: 'j', shift: false, action: 'journal-entry', label: 'New journal entry' },
-  { key: 's', shift: false, action: 'save', label: "Save the form you're working on (asks first)" },
-  { key: 's', shift: true, action: 'backup', label: 'Back up the company file (asks first)' },
-  { key: ',', shift: false, action: 'settings', label: 'Settings' },
-  { key: '/', shift: false, action: 'help', label: 'Help & guides' },
-];
+// The table itself lives with the key names, where the help guides read it too.
+export const KEYBOARD_SHORTCUTS: readonly Shortcut[] = SHORTCUT_TABLE;
 
 export interface KeyLike {
   key: string;

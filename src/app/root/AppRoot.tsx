@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo } from 'react';
+import { helpTargetFor, NeedHelpButton, showsNeedHelp } from '../../help';
 import { enterSpot, guardNavigation, KeepAlivePage, PinContext, SaveBeforeLeavingDialog, SpotContext, Toast, useShortcuts } from '../../ui';
 import { GoToSearch } from '../nav/GoToSearch';
 import { visibleSections } from '../nav/navSections';
@@ -98,6 +99,9 @@ export function AppRoot() {
               >
                 {`← Back to ${back.label}`}
               </button>
+            )}
+            {showsNeedHelp(state.page) && (
+              <NeedHelpButton target={helpTargetFor(state.page, { formKind: state.form?.kind, settingsSection: state.settingsSection })} />
             )}
             {flash && <Toast message={flash} onDismiss={clearFlash} />}
             <PinContext.Provider value={{ pageId: state.page, label: pinLabel(state.page, naming.plural) }}>

@@ -15,6 +15,7 @@ import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
 import { OpenSharedDialog, ShareDialog, sharingDialogs, StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
+import { searchHelp } from '../../help';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -50,6 +51,7 @@ export const frameParts: FrameParts = {
   recordTermsAccepted,
   CompanySwitcher,
   NewCompanyStep,
+  searchHelp,
   // The banners of locked and unprotected books and the prompts that unlock
   // a company file or protect one; the attachments folder's first-use notice
   // and the drop overlay; once per start the books are checked and a banner

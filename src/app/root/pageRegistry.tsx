@@ -29,6 +29,7 @@ const AREAS = {
   purchases: lazyArea(() => import('./purchasesPages').then((m) => m.PURCHASES_PAGES)),
   banking: lazyArea(() => import('./bankingPages').then((m) => m.BANKING_PAGES)),
   payroll: lazyArea(() => import('./payrollPages').then((m) => m.PAYROLL_PAGES)),
+  help: lazyArea(() => import('./helpPages').then((m) => m.HELP_PAGES)),
 } satisfies Record<AreaName, AreaPage>;
 
 export type { AreaName };

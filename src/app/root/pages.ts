@@ -54,8 +54,9 @@ export const PAGES_BY_AREA = {
     'payroll-tax-liability',
     'payroll-wages',
   ],
+  help: ['help'],
   // Pages no area draws yet: the frame shows their name over one line.
-  none: ['help', 'move-in'],
+  none: ['move-in'],
 } as const;
 
 export type AreaName = Exclude<keyof typeof PAGES_BY_AREA, 'none'>;
