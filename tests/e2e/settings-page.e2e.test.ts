@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { beforeAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { saveScreenshot } from './harness';
-import { dismissWelcome, ledgerSession } from './ledgerSession';
+import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
 import { pngSize, solidPng } from './pngFile';
 
 const youFile = (home: string) => join(home, '.local/share/app.wendrosil.desktop/you.json');
@@ -216,11 +216,50 @@ describe('the Settings page', () => {
     await saveScreenshot(page, 'settings-you');
   });
 
-  test('Company file leads to the company file page and to moving in', async () => {
+  test('Company file leads to the company file page', async () => {
     await section('Company file');
     await saveScreenshot(page, 'settings-file');
     await page.getByRole('button', { name: 'Company file & backups…' }).click();
     await page.locator('.page-title', { hasText: /company file/i }).first().waitFor();
-    await page.goBack().catch(() => undefined);
+    await page.locator('button[title="Switch company or open settings"]').click();
+    await page.getByRole('menuitem', { name: 'Company settings…' }).click();
+    await page.getByRole('heading', { name: 'Settings' }).waitFor();
+  });
+
+  test('the printed invoice (and so its PDF) shows the logo only as an image of its data URL, and ignores any other value', async () => {
+    const customer = (await s.ok('new_row_id', { table: 'payees' })) as number;
+    await s.write({ sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Logo Customer', 1)", params: [customer] });
+    await s.save({
+      kind: 'invoice', date: '2025-05-14', dueDate: '2025-06-13', reference: '7001', payeeId: customer,
+      splits: [{ accountId: STARTER.receivable, amount: 1000 }, { accountId: STARTER.sales, amount: -1000, memo: 'Bread', quantity: 1, unitPrice: 1000 }],
+    });
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="50"><rect width="200" height="50" fill="teal"/></svg>';
+    const svgUrl = `data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')}`;
+    const printed = async (logo: string) => {
+      await s.write(
+        { sql: "INSERT INTO settings (key, value) VALUES ('invoice_logo', $1) ON CONFLICT (key) DO UPDATE SET value = excluded.value", params: [logo] },
+        { sql: "INSERT INTO settings (key, value) VALUES ('invoice_show_name', '0') ON CONFLICT (key) DO UPDATE SET value = excluded.value" },
+      );
+      await page.reload();
+      await page.waitForSelector('html[data-booted="1"]');
+      await s.go('Invoices', 'Sales');
+      await page.getByRole('button', { name: '7001', exact: true }).click();
+      await page.getByRole('button', { name: 'Print / PDF' }).click();
+      const block = page.locator('article.printed-document .company-block');
+      await block.waitFor();
+      return block;
+    };
+
+    const withSvg = await printed(svgUrl);
+    await page.emulateMedia({ media: 'print' });
+    expect(await withSvg.locator('img').getAttribute('src')).toBe(svgUrl);
+    expect(await withSvg.locator('img').isVisible()).toBe(true);
+    expect(await withSvg.locator('svg, script').count()).toBe(0);
+    await page.emulateMedia({ media: 'screen' });
+
+    const withAddress = await printed('https://tracker.example/logo.png');
+    expect(await withAddress.locator('img').count()).toBe(0);
+    await withAddress.getByText('Acme Bakery').waitFor();
+    await s.write({ sql: "DELETE FROM settings WHERE key IN ('invoice_logo', 'invoice_show_name')" });
   });
 });
