@@ -136,7 +136,7 @@ function InventoryCard({ stored, onSaved }: { stored: boolean; onSaved: (phrase:
   return (
     <section className="screen-card" aria-labelledby="inventory-card-title">
       <h3 id="inventory-card-title">
-        Inventory &amp; stock tracking <HelpDot guide="inventory" icon>About inventory</HelpDot>
+        Inventory &amp; stock tracking <HelpDot guide="inventory" section="turning-on" icon>About inventory tracking</HelpDot>
       </h3>
       <div className="check settings-switch-row">
         <Switch label="Track inventory" checked={on} disabled={busy} onChange={(next) => void change(next)} />

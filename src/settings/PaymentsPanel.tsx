@@ -32,16 +32,16 @@ const SWITCHES: readonly { group: string; items: readonly { name: SwitchName; la
   {
     group: 'Customers can pay by',
     items: [
-      { name: 'card', label: 'Card', phrase: 'card payments', note: 'Stripe keeps about 2.9% + 30¢ of each card payment.' },
-      { name: 'bank', label: 'Bank account (ACH)', phrase: 'bank payments', note: 'Cheaper than cards (0.8%, at most $5); takes a few business days to clear.' },
+      { name: 'card', label: 'Card', phrase: 'card payments', note: "Stripe's card fee comes out of each payment." },
+      { name: 'bank', label: 'Bank account (ACH)', phrase: 'bank payments', note: 'A smaller fee than cards; a payment takes a few business days to clear.' },
     ],
   },
   {
     group: 'Pay now link',
     items: [
-      { name: 'emailButton', label: 'Button in invoice emails', phrase: 'the email button', note: 'A Pay now button under the message.' },
-      { name: 'pdfLink', label: 'Link on PDFs and printed invoices', phrase: 'the PDF link', note: 'The link, printed under the totals.' },
-      { name: 'qr', label: 'QR code on PDFs and printed invoices', phrase: 'the QR code', note: 'For customers who pay from their phone.' },
+      { name: 'emailButton', label: 'Button in invoice emails', phrase: 'the email button', note: 'Customers pay from the email, without opening the PDF.' },
+      { name: 'pdfLink', label: 'Link on PDFs and printed invoices', phrase: 'the PDF link', note: 'Printed under the totals, for customers reading the PDF.' },
+      { name: 'qr', label: 'QR code on PDFs and printed invoices', phrase: 'the QR code', note: 'Lets a customer holding a printed invoice pay from their phone.' },
     ],
   },
 ];
