@@ -32,7 +32,7 @@ export interface SettingsPageProps {
   onOpenMoveIn: () => void;
 }
 
-const HEADED_BY_CARDS: ReadonlySet<string> = new Set(['company', 'invoices', 'estimates', 'payments', 'books', 'you', 'file']);
+const HEADED_BY_CARDS: ReadonlySet<string> = new Set(['company', 'invoices', 'estimates', 'payments', 'books', 'people', 'you', 'file']);
 
 const isSection = (id: string) => SETTINGS_SECTION_LIST.some((s) => s.id === id);
 

@@ -217,6 +217,10 @@ describe('the Settings page', () => {
   });
 
   test('Company file leads to the company file page', async () => {
+    for (const [label, shot] of [['Tracking', 'settings-tracking'], ['People', 'settings-people']]) {
+      await section(label);
+      await saveScreenshot(page, shot);
+    }
     await section('Company file');
     await saveScreenshot(page, 'settings-file');
     await page.getByRole('button', { name: 'Company file & backups…' }).click();
