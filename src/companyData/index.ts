@@ -24,5 +24,6 @@ export { asTheme, readStoredTheme } from './theme';
 export type { Theme } from './theme';
 export { readStored, removeStored, STORAGE_KEYS, writeStored } from './storage';
 export { useInventoryOn } from './useInventoryOn';
+export { logoHeight, logoImageUrl, LOGO_SIZE_DEFAULT, LOGO_SIZE_MAX, LOGO_SIZE_MIN } from './logo';
 export { LOCKED_PREFIX, openCompanyFile, parseLockedError, reloadPage, setUnlockPrompt } from './openCompany';
 export type { Locked, LockedHolder, UnlockPrompt } from './openCompany';

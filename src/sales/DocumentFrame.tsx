@@ -1,7 +1,7 @@
 // The pieces every printed document shares: the company block at the top,
 // the message and the footer at the bottom, and the toolbar's e-mail action.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import type { CompanyRecord } from '../companyData';
+import { logoHeight, logoImageUrl, type CompanyRecord } from '../companyData';
 import { printPage } from '../output';
 import { errorText } from '../shell';
 import { emailDocumentPdf, emailResultText, documentEmail, type DocumentEmailInput } from './emails';
@@ -10,18 +10,20 @@ export type DocumentSettings = Readonly<Record<string, string | undefined>>;
 
 const hasText = (text: string | null | undefined): text is string => !!text && text.trim() !== '';
 
+// The logo shows only through an <img> of its own data URL (logoImageUrl
+// ignores any other stored value), at the height the settings chose.
 export function CompanyBlock({ company, settings }: { company: CompanyRecord; settings: DocumentSettings }) {
-  const logo = settings.invoice_logo;
-  const size = Number(settings.invoice_logo_size);
+  const logo = logoImageUrl(settings.invoice_logo);
   const showName = !logo || settings.invoice_show_name !== '0';
   const contact = [company.email, company.phone].filter(hasText).join(' · ');
   return (
     <div className="company-block">
       {logo && (
         <img
+          className="company-logo"
           src={logo}
           alt={company.name}
-          style={size > 0 ? { height: size, maxHeight: 'none', width: 'auto', maxWidth: '100%' } : undefined}
+          style={{ height: logoHeight(settings.invoice_logo_size), maxHeight: 'none', width: 'auto', maxWidth: '100%' }}
         />
       )}
       {showName && <div className="company-name">{company.name}</div>}

@@ -1,10 +1,14 @@
-import { useState } from 'react';
-import { AccountCard } from '../account';
-import { BooksCheckCard } from '../booksCheck';
-import { ProtectionSection } from '../protection';
-import { PeopleSection } from '../sync';
+import { useCallback, useState } from 'react';
 import { guardNavigation, PinButton, Toast } from '../ui';
+import { BooksSection } from './BooksSection';
+import { CompanyFileSection } from './CompanyFileSection';
+import { CompanyPanel } from './CompanyPanel';
+import { EstimatesPanel } from './EstimatesPanel';
+import { InvoicesPanel } from './InvoicesPanel';
+import { PaymentsPanel } from './PaymentsPanel';
+import { PeopleSlot } from './slots';
 import { TrackingSection } from './TrackingSection';
+import { YouSection } from './YouSection';
 import '../ui/screens.css';
 import './settings.css';
 
@@ -24,26 +28,32 @@ export interface SettingsPageProps {
   section: string;
   onSection: (section: string) => void;
   onOpenTransaction: (id: number) => void;
+  onOpenCompanyFile: () => void;
+  onOpenMoveIn: () => void;
 }
 
-// Settings: the sections built so far are Books (its check of the books and
-// the company file's protection), Tracking and, of You, the Wendrosil
-// account; the others say they aren't available yet.
-export function SettingsPage({ section, onSection, onOpenTransaction }: SettingsPageProps) {
-  const [toast, setToast] = useState<string | null>(null);
-  const saved = (phrase: string) => setToast(`Saved ${phrase}.`);
+const HEADED_BY_CARDS: ReadonlySet<string> = new Set(['company', 'invoices', 'estimates', 'payments', 'books', 'people', 'you', 'file']);
+
+const isSection = (id: string) => SETTINGS_SECTION_LIST.some((s) => s.id === id);
+
+// Settings: a list of sections and the chosen one's panel. Each panel reads
+// what it shows when it mounts (switching sections unmounts the last one)
+// and reports a save with one toast, "Saved " and its phrase.
+export function SettingsPage({ section: asked, onSection, onOpenTransaction, onOpenCompanyFile, onOpenMoveIn }: SettingsPageProps) {
+  const section = isSection(asked) ? asked : 'company';
+  const [toast, setToast] = useState<{ message: string; id: number } | null>(null);
+  const saved = useCallback((phrase: string) => setToast((t) => ({ message: `Saved ${phrase}.`, id: (t?.id ?? 0) + 1 })), []);
+
   let panel;
-  if (section === 'books')
-    panel = (
-      <>
-        <BooksCheckCard onOpenTransaction={onOpenTransaction} />
-        <ProtectionSection />
-      </>
-    );
+  if (section === 'company') panel = <CompanyPanel onSaved={saved} />;
+  else if (section === 'invoices') panel = <InvoicesPanel onSaved={saved} />;
+  else if (section === 'estimates') panel = <EstimatesPanel onSaved={saved} />;
+  else if (section === 'payments') panel = <PaymentsPanel onSaved={saved} />;
+  else if (section === 'books') panel = <BooksSection onSaved={saved} onOpenTransaction={onOpenTransaction} />;
   else if (section === 'tracking') panel = <TrackingSection onSaved={saved} />;
-  else if (section === 'you') panel = <AccountCard />;
-  else if (section === 'people') panel = <PeopleSection />;
-  else panel = <p className="placeholder-line">This section isn't available yet.</p>;
+  else if (section === 'people') panel = <PeopleSlot />;
+  else if (section === 'you') panel = <YouSection onSaved={saved} />;
+  else panel = <CompanyFileSection onOpenCompanyFile={onOpenCompanyFile} onOpenMoveIn={onOpenMoveIn} />;
   const current = SETTINGS_SECTION_LIST.find((s) => s.id === section);
   return (
     <div className="settings-page">
@@ -51,7 +61,7 @@ export function SettingsPage({ section, onSection, onOpenTransaction }: Settings
         <h1 className="page-title">Settings</h1>
         <PinButton />
       </div>
-      {toast && <Toast message={toast} onDismiss={() => setToast(null)} />}
+      {toast && <Toast key={toast.id} message={toast.message} onDismiss={() => setToast(null)} />}
       <div className="settings-layout">
         <nav aria-label="Settings sections" className="settings-sections">
           {SETTINGS_SECTION_LIST.map((s) => (
@@ -68,8 +78,9 @@ export function SettingsPage({ section, onSection, onOpenTransaction }: Settings
           ))}
         </nav>
         <div className="settings-panel">
-          <h2>{current?.label ?? 'Settings'}</h2>
-          {panel}
+          {/* The forms and cards carry their own headings. */}
+          {current && !HEADED_BY_CARDS.has(current.id) && <h2>{current.label}</h2>}
+          <div key={section}>{panel}</div>
         </div>
       </div>
     </div>

@@ -8,6 +8,8 @@ export const SETTINGS_PAGES: PageTable = {
       section={state.settingsSection}
       onSection={(section) => frame.update((s) => ({ ...s, settingsSection: section }))}
       onOpenTransaction={frame.openTransaction}
+      onOpenCompanyFile={() => frame.navigateTo('company-file')}
+      onOpenMoveIn={() => frame.navigateTo('move-in')}
     />
   ),
 };

@@ -3,7 +3,7 @@
 // opens in its editor.
 import { useState, type ReactNode } from 'react';
 import { selectRow } from '../../db';
-import { useCompany, usePrefs } from '../../companyData';
+import { logoImageUrl, useCompany, usePrefs } from '../../companyData';
 import { describePeriod, PERIOD_PRESETS, periodRange, today, type DateRange } from '../../format';
 import { printPage } from '../../output';
 import { useQuery } from '../../ui';
@@ -32,9 +32,6 @@ export interface ManagementReportPageProps {
 
 const longDate = (day: string) => new Date(`${day}T12:00:00`).toLocaleDateString('en-US', { month: 'long', day: 'numeric', year: 'numeric' });
 
-// The logo is shown only when it is an image carried in the setting itself.
-const safeLogo = (value: string | null | undefined) => (value && /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=]+$/.test(value) ? value : null);
-
 export function ManagementReportPage({ id, onSaved, onClose, reportProps }: ManagementReportPageProps) {
   const { company } = useCompany();
   const { prefs } = usePrefs();
@@ -48,7 +45,7 @@ export function ManagementReportPage({ id, onSaved, onClose, reportProps }: Mana
       loadCustomReports(),
       selectRow<{ value: string | null }>("SELECT value FROM settings WHERE key = 'invoice_logo'"),
     ]);
-    return { record, customs, logo: safeLogo(logo?.value) };
+    return { record, customs, logo: logoImageUrl(logo?.value) };
   }, [id]);
 
   if (state.status !== 'ok') return null;
