@@ -22,3 +22,7 @@ export {
   rememberCategories,
 } from './prefilledBills';
 export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
+// One import run, all or nothing: rows added before the run's transactions
+// are taken back when anything after them fails.
+export { deleteAddedRow, ImportFailed, ImportRun, NOTHING_CHANGED, runImport } from './importRun';
+export type { ImportedTable } from './importRun';
