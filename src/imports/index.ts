@@ -26,3 +26,24 @@ export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLin
 // are taken back when anything after them fails.
 export { deleteAddedRow, ImportFailed, ImportRun, NOTHING_CHANGED, runImport } from './importRun';
 export type { ImportedTable } from './importRun';
+// Moving in from another application: the page and its importers.
+export { MoveInPage, MoveInStep, MovePartButton, MOVE_SOURCES } from './MoveInPage';
+export type { MoveInPageProps, MoveSource } from './MoveInPage';
+export { TrialBalanceImport } from './TrialBalanceImport';
+export { OpenDocumentsImport } from './OpenDocumentsImport';
+export { JournalCatchUpImport } from './JournalCatchUpImport';
+export { parseTrialBalance, planTrialBalance, accountNameParts, kindOfAccount, setOpeningBalances, openingEntries } from './openingBalances';
+export { reportDate } from './reportRows';
+export { AGING_SIDES, parseAgingDetail, planOpenDocuments, addOpenDocuments } from './aging';
+export {
+  JOURNAL_GROUPS,
+  journalGroup,
+  journalTransaction,
+  linkExistingPayments,
+  pairDocumentsWithPayments,
+  parseJournalReport,
+  planJournal,
+  taxRatePpm,
+} from './journalCatchUp';
+// What an import run adds before its transactions, queued so a failure takes it back.
+export { AccountCodes, contactNameKey, loadPayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate } from './runAdditions';

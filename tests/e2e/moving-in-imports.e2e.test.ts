@@ -1,7 +1,9 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { newRowId } from '../../src/db';
+import { addOpenDocuments, parseAgingDetail } from '../../src/imports/aging';
 import { ImportFailed, runImport } from '../../src/imports/importRun';
-import { replaceTransactions } from '../../src/ledger';
+import { parseTrialBalance, planTrialBalance, setOpeningBalances } from '../../src/imports/openingBalances';
+import { loadAccounts, replaceTransactions } from '../../src/ledger';
 import { bridgeCalls, startApp, type RunningApp } from './harness';
 import { pageCodeTalksTo } from './pageOnApp';
 import { STARTER } from './ledgerSession';
@@ -56,5 +58,103 @@ describe('moving-in imports', () => {
     expect(await select('SELECT is_customer FROM payees WHERE id = $1', [existing])).toEqual([{ is_customer: 0 }]);
     expect(await select("SELECT COUNT(*) AS n FROM accounts WHERE name = 'Added by import'")).toEqual([{ n: 0 }]);
     await ok('save_together', { writes: [{ sql: "DELETE FROM settings WHERE key = 'closing_date'", params: [] }] });
+  });
+
+  const closeBooksThrough = (date: string | null) =>
+    ok('save_together', { writes: [date === null
+      ? { sql: "DELETE FROM settings WHERE key = 'closing_date'", params: [] }
+      : { sql: "INSERT INTO settings (key, value) VALUES ('closing_date', $1) ON CONFLICT (key) DO UPDATE SET value = excluded.value", params: [date] }] });
+  const snapshot = async () => ({
+    accounts: await select('SELECT id, name, code FROM accounts ORDER BY id'),
+    payees: await select('SELECT id, name, is_customer, is_vendor FROM payees ORDER BY id'),
+    transactions: await select('SELECT id, kind, date, memo FROM transactions ORDER BY id'),
+    splits: await select('SELECT transaction_id, account_id, amount, memo FROM splits ORDER BY id'),
+  });
+
+  const TRIAL = [
+    ['Trial Balance'],
+    ['As of December 31, 2025'],
+    ['Account', 'Debit', 'Credit'],
+    ['Checking', '5,000.00', ''],
+    ['Accounts Receivable (A/R)', '1,250.00', ''],
+    ['Delivery Van', '12,000.00', ''],
+    ['Accounts Payable (A/P)', '', '400.00'],
+    ['Van Loan', '', '9,000.00'],
+    ['Opening Balance Equity', '', '8,850.00'],
+    ['Total', '18,250.00', '18,250.00'],
+  ];
+  const AGING = [
+    ['A/R Aging Detail'],
+    ['As of December 31, 2025'],
+    ['Date', 'Transaction Type', 'Num', 'Customer', 'Due Date', 'Open Balance'],
+    ['12/02/2025', 'Invoice', '1001', 'Ann Lee', '01/01/2026', '1,000.00'],
+    ['12/10/2025', 'Invoice', '', 'Kept Vendor', '01/09/2026', '250.00'],
+  ];
+
+  test('a refused trial balance leaves no added account and no rewritten entry; the same file then sets every balance', async () => {
+    const accounts = await loadAccounts();
+    const parsed = parseTrialBalance(TRIAL);
+    const plan = planTrialBalance(parsed.lines, accounts);
+    // A new company has no checking account and no Opening Balance Equity
+    // yet; the equity line itself never gets an entry.
+    expect(plan.filter((p) => p.accountId === null).map((p) => [p.name, p.kindId])).toEqual([
+      ['Checking', 'checking'],
+      ['Delivery Van', 'other_asset'],
+      ['Van Loan', 'loan'],
+      ['Opening Balance Equity', 'other_liability'],
+    ]);
+    const before = await snapshot();
+    await closeBooksThrough('2025-12-31');
+    const failure = await setOpeningBalances(plan, '2025-12-31', accounts).catch((e: unknown) => e);
+    await closeBooksThrough(null);
+    expect((failure as Error).message).toMatch(/^Nothing was changed: /);
+    expect(await snapshot()).toEqual(before);
+
+    const result = await setOpeningBalances(plan, '2025-12-31', accounts);
+    expect(result.text).toBe('Set opening balances for 5 accounts as of 12/31/2025, adding 3. Import bank transactions from 01/01/2026 on.');
+    const balances = await select<{ name: string; balance: number }>(
+      `SELECT a.name, SUM(s.amount) AS balance FROM splits s JOIN accounts a ON a.id = s.account_id GROUP BY a.id ORDER BY a.name`,
+    );
+    expect(balances).toEqual(expect.arrayContaining([
+      { name: 'Checking', balance: 500000 },
+      { name: 'Delivery Van', balance: 1200000 },
+      { name: 'Van Loan', balance: -900000 },
+      { name: 'Opening Balance Equity', balance: -885000 },
+    ]));
+
+    // Again with other figures and one more account, refused: the entries
+    // already set keep their amounts and the new account goes again.
+    const changed = TRIAL.map((row) => (row[0] === 'Van Loan' ? ['Van Loan', '', '8,000.00'] : row[0] === 'Checking' ? ['Checking', '4,000.00', ''] : row));
+    changed.splice(5, 0, ['Prepaid Rent', '1,000.00', '']);
+    const set = await snapshot();
+    await closeBooksThrough('2025-12-31');
+    const again = await setOpeningBalances(planTrialBalance(parseTrialBalance(changed).lines, await loadAccounts()), '2025-12-31', await loadAccounts()).catch((e: unknown) => e);
+    await closeBooksThrough(null);
+    expect((again as Error).message).toMatch(/^Nothing was changed: /);
+    expect(await snapshot()).toEqual(set);
+  });
+
+  test('a refused aging import takes back the customers it added and the role it gave; then it carries over, and a second run adds nothing', async () => {
+    const accounts = await loadAccounts();
+    const report = parseAgingDetail(AGING);
+    const before = await snapshot();
+    await closeBooksThrough('2025-12-31');
+    const failure = await addOpenDocuments(report, 'receivable', accounts).catch((e: unknown) => e);
+    await closeBooksThrough(null);
+    expect((failure as Error).message).toMatch(/^Nothing was changed: /);
+    expect(await snapshot()).toEqual(before);
+
+    const receivableBefore = await select(`SELECT SUM(s.amount) AS total FROM splits s JOIN accounts a ON a.id = s.account_id WHERE a.subtype = 'receivable'`);
+    expect(await addOpenDocuments(report, 'receivable', accounts)).toBe('Added 2 invoices for 2 customers; Accounts Receivable still totals the same.');
+    expect(await select(`SELECT SUM(s.amount) AS total FROM splits s JOIN accounts a ON a.id = s.account_id WHERE a.subtype = 'receivable'`)).toEqual(receivableBefore);
+    expect(await select("SELECT name, is_customer, is_vendor FROM payees WHERE name IN ('Ann Lee', 'Kept Vendor') ORDER BY name")).toEqual([
+      { name: 'Ann Lee', is_customer: 1, is_vendor: 0 },
+      { name: 'Kept Vendor', is_customer: 1, is_vendor: 0 },
+    ]);
+    expect(await select("SELECT reference, memo FROM transactions WHERE kind = 'invoice' ORDER BY date")).toEqual([
+      { reference: '1001', memo: 'Carried over: Invoice 1001' },
+      { reference: 'OPEN-2025-12-10-1', memo: 'Carried over: Invoice' },
+    ]);
+    expect(await addOpenDocuments(report, 'receivable', accounts)).toBe('Added 0 invoices (2 already here) for 2 customers.');
   });
 });

@@ -7,7 +7,7 @@
 export const PAGES_BY_AREA = {
   home: ['home'],
   settings: ['settings'],
-  company: ['company-file', 'audit'],
+  company: ['company-file', 'audit', 'move-in'],
   ledger: ['customer', 'vendor', 'payees', 'customers', 'vendors', 'accounts', 'register', 'journal', 'recurring', 'form'],
   reports: [
     'budgets',
@@ -55,7 +55,7 @@ export const PAGES_BY_AREA = {
     'payroll-wages',
   ],
   // Pages no area draws yet: the frame shows their name over one line.
-  none: ['help', 'move-in'],
+  none: ['help'],
 } as const;
 
 export type AreaName = Exclude<keyof typeof PAGES_BY_AREA, 'none'>;
