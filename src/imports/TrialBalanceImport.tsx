@@ -54,9 +54,9 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
   };
 
   const names = useMemo(() => new Map((data?.accounts ?? []).map((a) => [a.id, a.name])), [data]);
-  const matched = plan.filter((p) => p.accountId !== null);
-  const toAdd = plan.filter((p) => p.accountId === null);
-  const replacing = matched.filter((p) => data?.entries.has(p.accountId!)).length;
+  const matched = plan.filter((p) => p.accountId !== null || p.equity);
+  const toAdd = plan.filter((p) => p.accountId === null && !p.equity);
+  const replacing = matched.filter((p) => p.accountId !== null && data?.entries.has(p.accountId)).length;
   const balanced = file !== null && file.report.debits === file.report.credits;
   const shown = showAll ? plan : toAdd;
 
@@ -121,7 +121,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
                       )}
                     </td>
                     <td>
-                      {balance.accountId === null ? (
+                      {balance.accountId === null && !balance.equity ? (
                         <select aria-label={`Kind for ${balance.name}`} value={balance.kindId} onChange={(e) => setKind(balance, e.target.value)}>
                           {KIND_GROUPS.map((group) => (
                             <optgroup key={group} label={group}>

@@ -76,11 +76,16 @@ export function accountNameParts(name: string): { name: string; last4: string | 
   return digits ? { name: last.slice(0, digits.index).trim(), last4: digits[1] } : { name: last, last4: null };
 }
 
+const isEquityName = (name: string) => accountNameParts(name).name.toLowerCase() === OPENING_BALANCE_EQUITY.toLowerCase();
+
 export interface PlannedBalance {
   name: string;
   amount: number;
   accountId: number | null;
   kindId: string;
+  // The line of Opening Balance Equity itself, before the account exists:
+  // it is the other side of every entry, so it gets none of its own.
+  equity?: boolean;
 }
 
 export type PlanAccount = Pick<AccountRow, 'id' | 'name' | 'type' | 'subtype' | 'is_active' | 'account_last4' | 'cost_of_sales' | 'detail'>;
@@ -115,6 +120,10 @@ export function planTrialBalance(lines: readonly TrialBalanceLine[], accounts: r
       const balance = { name: line.name, amount: line.amount, accountId: account.id, kindId: kindIdOf(account) };
       byAccount.set(account.id, balance);
       planned.push(balance);
+      continue;
+    }
+    if (isEquityName(line.name)) {
+      planned.push({ name: line.name, amount: line.amount, accountId: null, kindId: 'equity', equity: true });
       continue;
     }
     const key = line.name.toLowerCase();
@@ -188,8 +197,6 @@ export function setBalancesText(count: number, added: number, asOf: string): str
   return `Set opening balances for ${count} accounts as of ${formatDate(asOf)}${adding}. Import bank transactions from ${formatDate(addDays(asOf, 1))} on.`;
 }
 
-const isEquityName = (name: string) => accountNameParts(name).name.toLowerCase() === OPENING_BALANCE_EQUITY.toLowerCase();
-
 // Adds the missing accounts and sets every planned balance as of the date,
 // all in one run: the accounts are taken back when the entries can't be
 // saved. The start date is the caller's to save, after success.
@@ -201,7 +208,7 @@ export async function setOpeningBalances(plan: readonly PlannedBalance[], asOf: 
     let addedCount = 0;
     for (const balance of plan) {
       if (balance.accountId === equityId) continue;
-      if (balance.accountId === null && isEquityName(balance.name)) continue;
+      if (balance.equity) continue;
       let accountId = balance.accountId;
       let name = accounts.find((a) => a.id === accountId)?.name ?? balance.name;
       if (accountId === null) {

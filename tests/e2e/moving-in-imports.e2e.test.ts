@@ -101,7 +101,7 @@ describe('moving-in imports', () => {
       ['Checking', 'checking'],
       ['Delivery Van', 'other_asset'],
       ['Van Loan', 'loan'],
-      ['Opening Balance Equity', 'other_liability'],
+      ['Opening Balance Equity', 'equity'],
     ]);
     const before = await snapshot();
     await closeBooksThrough('2025-12-31');
