@@ -106,6 +106,16 @@ export async function newRowId(table: string): Promise<number> {
   }
 }
 
+// A run of `count` consecutive new ids for the table, in one call: the first
+// is answered, the rest follow it. For importers adding many rows.
+export async function newRowIds(table: string, count: number): Promise<number> {
+  try {
+    return await invoke<number>('new_row_id', { table, count });
+  } catch (e) {
+    throw readOnlyAware(e);
+  }
+}
+
 // Runs the writes as one transaction in the back end; all or none of them
 // take effect. The back end wakes the sync loop itself after the commit.
 export async function saveTogether(writes: Write[]): Promise<ExecuteResult[]> {

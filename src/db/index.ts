@@ -5,6 +5,7 @@ export {
   executeSql,
   getDatabase,
   newRowId,
+  newRowIds,
   SAVED_ID,
   saveTogether,
   selectRow,

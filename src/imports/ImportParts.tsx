@@ -5,6 +5,7 @@ import { useState, type ReactNode } from 'react';
 import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { parseCsv } from '../banking';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import { exportSources } from './exportGuides';
 
 export interface ReportFileFieldProps {
   label: string;
@@ -20,7 +21,7 @@ export function ReportFileField({ label, topic, source = null, chosen, onRows, o
   return (
     <div className="field report-file-field">
       <span className="report-file-label">
-        {label} <ExportGuideToggle open={guide} onToggle={() => setGuide((g) => !g)} />
+        {label} {exportSources(topic).length > 0 && <ExportGuideToggle open={guide} onToggle={() => setGuide((g) => !g)} />}
       </span>
       {guide && <ExportGuide topic={topic} initial={source} />}
       <FilePicker

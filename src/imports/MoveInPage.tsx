@@ -8,6 +8,7 @@ import { addDays, daysBetween, formatDate, today as localToday } from '../format
 import { errorText } from '../shell';
 import { DateField, HelpDot, PinButton, showToast, useQuery } from '../ui';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
+import { exportSources } from './exportGuides';
 import { JournalCatchUpImport } from './JournalCatchUpImport';
 import { OpenDocumentsImport } from './OpenDocumentsImport';
 import { TrialBalanceImport } from './TrialBalanceImport';
@@ -329,6 +330,8 @@ export interface MoveInStepProps {
 
 export function MoveInStep({ n, optional = false, done, started = false, skip, title, detail, help, children }: MoveInStepProps) {
   const [guide, setGuide] = useState(false);
+  // A toggle that would open no steps isn't shown.
+  const hasGuide = help !== undefined && exportSources(help.topic).length > 0;
   const finished = done || Boolean(skip?.skipped);
   const skipLabel = skip?.markDone ? (skip.skipped ? 'Marked done · Undo' : 'Mark done') : skip?.skipped ? 'Skipped · Undo' : 'Skip';
   const stateClass = finished ? 'finished' : started ? 'started' : '';
@@ -341,7 +344,7 @@ export function MoveInStep({ n, optional = false, done, started = false, skip, t
         <div className="step-heading">
           <h2>{title}</h2>
           {optional && <span className="muted step-optional">Optional</span>}
-          {help && <ExportGuideToggle open={guide} onToggle={() => setGuide((g) => !g)} />}
+          {hasGuide && <ExportGuideToggle open={guide} onToggle={() => setGuide((g) => !g)} />}
           <span className="spacer" />
           {skip && n > 1 && (
             <button type="button" className="link-button step-skip" onClick={skip.toggle}>
@@ -349,7 +352,7 @@ export function MoveInStep({ n, optional = false, done, started = false, skip, t
             </button>
           )}
         </div>
-        {guide && help && <ExportGuide topic={help.topic} initial={help.source} />}
+        {guide && hasGuide && <ExportGuide topic={help.topic} initial={help.source} />}
         {detail && <p className="muted step-detail">{detail}</p>}
         <div className="step-content">{children}</div>
       </div>

@@ -46,4 +46,4 @@ export {
   taxRatePpm,
 } from './journalCatchUp';
 // What an import run adds before its transactions, queued so a failure takes it back.
-export { AccountCodes, contactNameKey, loadPayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate } from './runAdditions';
+export { AccountCodes, contactNameKey, loadPayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate, ReservedIds } from './runAdditions';

@@ -7,7 +7,7 @@ import { ACCOUNT_KINDS, OPENING_BALANCE_EQUITY, loadTransaction, replaceTransact
 import { selectRows } from '../db';
 import { runImport } from './importRun';
 import { cellText, isBlank, isTotalRow, moneyOrZero, titleDate } from './reportRows';
-import { AccountCodes, openingEquityForRun, queueAccount } from './runAdditions';
+import { AccountCodes, openingEquityForRun, queueAccount, ReservedIds } from './runAdditions';
 import { kindFromCategoryName } from './wizardSteps';
 
 export interface TrialBalanceLine {
@@ -206,6 +206,7 @@ export async function setOpeningBalances(plan: readonly PlannedBalance[], asOf: 
     const equityId = await openingEquityForRun(run, accounts, codes);
     const targets: { accountId: number; name: string; amount: number }[] = [];
     let addedCount = 0;
+    const ids = await ReservedIds.of('accounts', plan.filter((b) => b.accountId === null && !b.equity).length);
     for (const balance of plan) {
       if (balance.accountId === equityId) continue;
       if (balance.equity) continue;
@@ -214,7 +215,7 @@ export async function setOpeningBalances(plan: readonly PlannedBalance[], asOf: 
       if (accountId === null) {
         const parts = accountNameParts(balance.name);
         name = parts.name;
-        accountId = await queueAccount(run, codes, { name: parts.name, kindId: balance.kindId, last4: parts.last4 });
+        accountId = await queueAccount(run, codes, { name: parts.name, kindId: balance.kindId, last4: parts.last4 }, ids);
         addedCount += 1;
       }
       targets.push({ accountId, name, amount: balance.amount });

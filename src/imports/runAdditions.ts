@@ -3,7 +3,7 @@
 // payees that were there), tax rates, tracking categories and options, and
 // customer projects. Everything is looked up in maps built once per run, so
 // a file of 20,000 rows never scans the books per row.
-import { newRowId, selectRows } from '../db';
+import { newRowId, newRowIds, selectRows } from '../db';
 import { ACCOUNT_KINDS, CODE_BASES, OPENING_BALANCE_EQUITY, ROLE_COLUMNS, normalizePayeeName, type AccountRow, type PayeeRole } from '../ledger';
 import type { TrackingTags } from '../ledger';
 import { trackingTags } from '../ledger';
@@ -59,10 +59,25 @@ export class AccountCodes {
   }
 }
 
-// Queues a new account of the kind; answers its id.
-export async function queueAccount(run: ImportRun, codes: AccountCodes, account: NewAccount): Promise<number> {
+// Ids reserved in one call for rows a run is about to add.
+export class ReservedIds {
+  private constructor(private nextId: number, private left: number) {}
+
+  static async of(table: string, count: number): Promise<ReservedIds> {
+    return new ReservedIds(count > 0 ? await newRowIds(table, count) : 0, count);
+  }
+
+  take(): number {
+    if (this.left <= 0) throw new Error('Fewer new IDs were reserved than this import needs.');
+    this.left -= 1;
+    return this.nextId++;
+  }
+}
+
+// Queues a new account of the kind; answers its id (one of `ids` when given).
+export async function queueAccount(run: ImportRun, codes: AccountCodes, account: NewAccount, ids?: ReservedIds): Promise<number> {
   const kind = ACCOUNT_KINDS.find((k) => k.id === account.kindId) ?? ACCOUNT_KINDS.find((k) => k.id === 'expense')!;
-  const id = await newRowId('accounts');
+  const id = ids ? ids.take() : await newRowId('accounts');
   const wanted = account.code?.trim();
   const code = wanted && codes.claim(kind.type, wanted) ? wanted : codes.next(kind.type);
   const bankOrCard = kind.subtype === 'bank' || kind.subtype === 'credit_card';
@@ -133,32 +148,40 @@ export async function queuePayeesWithRole(
   role: PayeeRole | null,
 ): Promise<Map<string, number>> {
   const ids = new Map<string, number>();
+  const missing: string[] = [];
   for (const raw of names) {
     const name = normalizePayeeName(raw);
     const key = name.toLowerCase();
     if (name === '' || ids.has(key)) continue;
     const found = book.byKey.get(key);
-    if (found) {
-      if (role && !found.roles.has(role)) {
-        const column = ROLE_COLUMNS[role];
-        run.change(
-          { sql: `UPDATE payees SET ${column} = 1 WHERE id = $1`, params: [found.id] },
-          { sql: `UPDATE payees SET ${column} = 0 WHERE id = $1`, params: [found.id] },
-        );
-        found.roles.add(role);
-      }
-      ids.set(key, found.id);
+    if (!found) {
+      ids.set(key, -1);
+      missing.push(name);
       continue;
     }
-    const id = await newRowId('payees');
-    const column = role ? ROLE_COLUMNS[role] : null;
+    if (role && !found.roles.has(role)) {
+      const column = ROLE_COLUMNS[role];
+      run.change(
+        { sql: `UPDATE payees SET ${column} = 1 WHERE id = $1`, params: [found.id] },
+        { sql: `UPDATE payees SET ${column} = 0 WHERE id = $1`, params: [found.id] },
+      );
+      found.roles.add(role);
+    }
+    ids.set(key, found.id);
+  }
+  // One run of ids for every new payee: a call per name would make a file
+  // of a thousand new customers wait on a thousand round trips.
+  const first = missing.length > 0 ? await newRowIds('payees', missing.length) : 0;
+  const column = role ? ROLE_COLUMNS[role] : null;
+  missing.forEach((name, k) => {
+    const id = first + k;
     run.add('payees', id, {
       sql: column ? `INSERT INTO payees (id, name, ${column}) VALUES ($1, $2, 1)` : 'INSERT INTO payees (id, name) VALUES ($1, $2)',
       params: [id, name],
     });
-    book.byKey.set(key, { id, roles: new Set(role ? [role] : []) });
-    ids.set(key, id);
-  }
+    book.byKey.set(name.toLowerCase(), { id, roles: new Set(role ? [role] : []) });
+    ids.set(name.toLowerCase(), id);
+  });
   return ids;
 }
 

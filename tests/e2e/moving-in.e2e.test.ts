@@ -156,3 +156,59 @@ describe('moving in', () => {
     expect(await page.locator('.move-step .step-mark').allTextContents()).toEqual(['✓', '✓', '✓', '✓', '✓', '✓', '7']);
   });
 });
+
+describe('moving in: the start date and a step half done', () => {
+  const s = ledgerSession();
+  const step = (page: Page, title: string) => s.page.getByRole('listitem', { name: title });
+  const isoDay = (offset: number) => {
+    const d = new Date();
+    d.setDate(d.getDate() + offset);
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  };
+  const open = async () => {
+    const search = s.page.locator('.top-bar').getByRole('searchbox', { name: 'Search' });
+    await search.fill('migrate');
+    await s.page.getByRole('option').first().waitFor();
+    await search.press('Enter');
+    await s.page.getByRole('heading', { name: 'Moving from another app', level: 1 }).waitFor();
+  };
+
+  test('a start date of yesterday says 1 day and offers the catch-up; one in the future says nothing', async () => {
+    const { page } = s;
+    await dismissWelcome(page);
+    await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('books_start', $1)", params: [isoDay(-1)] });
+    await open();
+    const first = step(page, 'Pick your start date');
+    await first.getByText(/^Your books start 1 day ago\./).waitFor();
+    await first.getByRole('button', { name: 'Catch up from the Journal…' }).waitFor();
+    await page.getByLabel('Coming from').selectOption('other');
+    await expect.poll(() => first.getByRole('button', { name: 'Catch up from the Journal…' }).count()).toBe(0);
+    await page.getByLabel('Coming from').selectOption('qbo');
+    await s.write({ sql: "UPDATE settings SET value = $1 WHERE key = 'books_start'", params: [isoDay(5)] });
+    await s.go('Home');
+    await open();
+    await first.getByRole('button', { name: /^Start today, / }).waitFor();
+    expect(await first.getByText(/Your books start/).count()).toBe(0);
+    expect(await first.getByRole('button', { name: 'Catch up from the Journal…' }).count()).toBe(0);
+  });
+
+  test('customers and vendors without open documents: the step is started and can be marked done', async () => {
+    const { page } = s;
+    const [a, b] = [await s.ok('new_row_id', { table: 'payees' }), await s.ok('new_row_id', { table: 'payees' })];
+    await s.write(
+      { sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Ann Lee', 1)", params: [a as number] },
+      { sql: "INSERT INTO payees (id, name, is_vendor) VALUES ($1, 'Paper Depot', 1)", params: [b as number] },
+    );
+    await s.go('Home');
+    await open();
+    const title = "Customers, vendors, and what's still open";
+    const fifth = step(page, title);
+    expect(await fifth.getAttribute('class')).toContain('started');
+    expect(await fifth.getByRole('button', { name: '✓ Customers' }).count()).toBe(1);
+    await fifth.getByRole('button', { name: 'Mark done' }).click();
+    await fifth.getByRole('button', { name: 'Marked done · Undo' }).waitFor();
+    expect(await fifth.locator('.step-mark').textContent()).toBe('✓');
+    expect(await s.select("SELECT value FROM settings WHERE key = 'move_skipped'")).toEqual([{ value: '["contacts"]' }]);
+    await saveScreenshot(page, 'move-in-marked-done');
+  });
+});

@@ -96,7 +96,7 @@ std::vector<Command> build_table() {
       {"list_backups", Task, {}, company::list_backups},
       {"move_company_file", Task, {text("folder")}, company::move_company_file},
       {"new_company_file", Task, {text("path"), text("name")}, company::new_company_file},
-      {"new_row_id", Task, {text("table")}, syncing::new_row_id},
+      {"new_row_id", Task, {text("table"), maybe_integer("count")}, syncing::new_row_id},
       {"open_company_file", Task, {text("path"), maybe_boolean("force")}, company::open_company_file},
       {"recent_companies", Direct, {}, company::recent_companies},
       {"rename_recent_company", Task, {text("name")}, company::rename_recent_company},
