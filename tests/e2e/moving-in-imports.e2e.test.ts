@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { newRowId } from '../../src/db';
 import { addOpenDocuments, parseAgingDetail } from '../../src/imports/aging';
 import { ImportFailed, runImport } from '../../src/imports/importRun';
+import { bringInJournal, parseJournalReport, planJournal } from '../../src/imports/journalCatchUp';
 import { parseTrialBalance, planTrialBalance, setOpeningBalances } from '../../src/imports/openingBalances';
 import { loadAccounts, replaceTransactions } from '../../src/ledger';
 import { bridgeCalls, startApp, type RunningApp } from './harness';
@@ -156,5 +157,59 @@ describe('moving-in imports', () => {
       { reference: 'OPEN-2025-12-10-1', memo: 'Carried over: Invoice' },
     ]);
     expect(await addOpenDocuments(report, 'receivable', accounts)).toBe('Added 0 invoices (2 already here) for 2 customers.');
+  });
+
+  const JOURNAL = [
+    ['Date', 'Transaction Type', 'Num', 'Name', 'Memo/Description', 'Account', 'Debit', 'Credit', 'Class', 'Project'],
+    ['01/05/2026', 'Invoice', '2001', 'Cleo Ray', '', 'Accounts Receivable (A/R)', '321.75', '', '', ''],
+    ['01/05/2026', 'Invoice', '2001', 'Cleo Ray', 'Design work', 'Sales', '', '300.00', 'West', 'Cleo Ray:Kitchen'],
+    ['01/05/2026', 'Invoice', '2001', 'Cleo Ray', 'Tax', 'Sales Tax Payable', '', '21.75', '', ''],
+    ['01/07/2026', 'Bill', 'B-9', 'Paper Depot', '', 'Accounts Payable (A/P)', '', '80.00', '', ''],
+    ['01/07/2026', 'Bill', 'B-9', 'Paper Depot', 'Paper', 'Office Supplies', '80.00', '', 'East', ''],
+  ];
+
+  test('a refused journal catch-up takes back its payees, tax rate, tracking options and project; then it links the deposit already in the books', async () => {
+    const checking = (await select<{ id: number }>("SELECT id FROM accounts WHERE name = 'Checking'"))[0].id;
+    // The starter chart's Sales Tax Payable takes the invoice's tax line.
+    const withTax = await loadAccounts();
+    const parsed = parseJournalReport(JOURNAL);
+    const plan = planJournal(parsed.txns, withTax, '2026-01-01');
+    expect([plan.planned.length, plan.unknownAccounts]).toEqual([2, []]);
+    const tables = async () => ({
+      ...(await snapshot()),
+      taxRates: await select('SELECT id, name FROM tax_rates ORDER BY id'),
+      tracking: await select('SELECT id, name FROM tracking_options ORDER BY id'),
+      categories: await select('SELECT id, name FROM tracking_categories ORDER BY id'),
+      projects: await select('SELECT id, name FROM projects ORDER BY id'),
+    });
+    const before = await tables();
+    await closeBooksThrough('2026-01-31');
+    const failure = await bringInJournal(plan.planned, withTax, parsed.trackNames).catch((e: unknown) => e);
+    await closeBooksThrough(null);
+    expect((failure as Error).message).toMatch(/^Nothing was changed: /);
+    expect(await tables()).toEqual(before);
+
+    // The bank import recorded Cleo Ray's payment as a deposit before the
+    // invoice came over.
+    const cleo = await newRowId('payees');
+    await ok('save_together', { writes: [{ sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Cleo Ray', 1)", params: [cleo] }] });
+    const deposit = (await ok('save_transaction', { id: null, txn: {
+      kind: 'deposit', date: '2026-02-01', payeeId: cleo,
+      splits: [{ accountId: checking, amount: 32175 }, { accountId: STARTER.sales, amount: -32175 }],
+    } })) as number;
+    expect(await bringInJournal(plan.planned, withTax, parsed.trackNames)).toBe(
+      'Brought in 2 transactions; 1 payment already in your books now pay their invoices or bills.',
+    );
+    expect(await select('SELECT kind FROM transactions WHERE id = $1', [deposit])).toEqual([{ kind: 'payment' }]);
+    expect(await select("SELECT a.amount, t.reference FROM payment_applications a JOIN transactions t ON t.id = a.invoice_id WHERE a.payment_id = $1", [deposit])).toEqual([
+      { amount: 32175, reference: '2001' },
+    ]);
+    expect(await select('SELECT name, rate_ppm FROM tax_rates')).toEqual([{ name: 'Sales tax 7.25%', rate_ppm: 72500 }]);
+    expect(await select('SELECT o.name, c.name AS category FROM tracking_options o JOIN tracking_categories c ON c.id = o.category_id ORDER BY o.name')).toEqual([
+      { name: 'East', category: 'Class' },
+      { name: 'West', category: 'Class' },
+    ]);
+    expect(await select('SELECT name FROM projects')).toEqual([{ name: 'Kitchen' }]);
+    expect(await bringInJournal(plan.planned, withTax, parsed.trackNames)).toBe('Brought in 0 transactions (2 already here).');
   });
 });
