@@ -3,7 +3,7 @@ import { agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } fr
 import { journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
 import { accountNameParts, kindOfAccount, parseTrialBalance, planTrialBalance, setBalancesText, type PlanAccount } from './openingBalances';
 import { reportDate } from './reportRows';
-import { ratePercentText } from './runAdditions';
+import { AccountCodes, ratePercentText } from './runAdditions';
 
 const account = (id: number, name: string, type: string, extra: Partial<PlanAccount> = {}): PlanAccount => ({
   id, name, type, subtype: null, is_active: 1, account_last4: null, cost_of_sales: 0, detail: null, ...extra,
@@ -357,5 +357,32 @@ describe('journal catch-up', () => {
     // 90 days after Jan 1 is Apr 1 (paired); Apr 2 is 91 days (not); the
     // expense is dated before its bill; the deposit can't pay a bill.
     expect(pairs.map((p) => [p.document.id, p.payment.id])).toEqual([[1, 12], [3, 10]]);
+  });
+});
+
+describe('at scale and the codes of new accounts', () => {
+  test('a journal of 20,000 rows reads into 10,000 transactions and plans against the chart by keyed lookups', () => {
+    const rows: string[][] = [['Date', 'Transaction Type', 'Num', 'Name', 'Account', 'Debit', 'Credit']];
+    for (let k = 0; k < 10_000; k++) {
+      rows.push(['02/03/2026', 'Journal Entry', `JE-${k}`, '', 'Office Supplies', '1.00', '']);
+      rows.push(['02/03/2026', 'Journal Entry', `JE-${k}`, '', 'Opening Balance Equity', '', '1.00']);
+    }
+    const parsed = parseJournalReport(rows);
+    expect(parsed.txns).toHaveLength(10_000);
+    const plan = planJournal(parsed.txns, CHART, '2026-01-01');
+    expect([plan.planned.length, plan.unknownAccounts]).toEqual([10_000, []]);
+  });
+
+  test('new accounts take the next free code of their type, ten at a time', () => {
+    const codes = new AccountCodes([
+      { id: 1, code: '1000', name: 'Checking', type: 'asset' },
+      { id: 2, code: '1010', name: 'Savings', type: 'asset' },
+      { id: 3, code: '6005', name: 'Rent', type: 'expense' },
+      { id: 4, code: '6010', name: 'Taken', type: 'liability' },
+    ]);
+    expect([codes.next('asset'), codes.next('asset'), codes.next('expense'), codes.next('equity'), codes.next('equity')]).toEqual([
+      '1020', '1030', '6020', '3000', '3010',
+    ]);
+    expect([codes.claim('equity', '3800'), codes.claim('equity', '3800')]).toEqual([true, false]);
   });
 });

@@ -124,6 +124,8 @@ describe('moving in', () => {
     const { page } = s;
     const title = "Customers, vendors, and what's still open";
     await step(page, title).getByRole('button', { name: /Open bills \(A\/P\)/ }).click();
+    await chooseFile(page, 'AR Aging.csv', Buffer.from(AR));
+    await page.locator('dialog[open]').getByText("That's an A/R report (invoices customers owe). Use Open invoices (A/R) for it, and choose the A/P Aging Detail here.").waitFor();
     await chooseFile(page, 'AP Aging.csv', Buffer.from(AP));
     await page.locator('dialog[open]').getByRole('button', { name: 'Add 1 bills' }).click();
     await toast(page, 'Added 1 bills for 1 vendor; Accounts Payable still totals the same.');
@@ -134,6 +136,9 @@ describe('moving in', () => {
     const { page } = s;
     await step(page, 'Pick your start date').getByRole('button', { name: 'Catch up from the Journal…' }).click();
     const dialog = page.locator('dialog[open]');
+    await chooseFile(page, 'Journal.csv', Buffer.from(`${JOURNAL}\n01/11/2026,Journal Entry,JE-5,,,Postage,5.00,\n01/11/2026,Journal Entry,JE-5,,,Office Supplies,,5.00`));
+    await dialog.getByText("These accounts aren't in your Chart of Accounts yet: Postage. Add them (or import your account list) and choose the file again.").waitFor();
+    expect(await dialog.getByRole('button', { name: 'Bring in 3' }).isDisabled()).toBe(true);
     await chooseFile(page, 'Journal.csv', Buffer.from(JOURNAL));
     await dialog.getByText('2 to bring in · 1 come with your bank files').waitFor();
     await saveScreenshot(page, 'move-in-journal-preview');
