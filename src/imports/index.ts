@@ -34,7 +34,7 @@ export { OpenDocumentsImport } from './OpenDocumentsImport';
 export { JournalCatchUpImport } from './JournalCatchUpImport';
 export { parseTrialBalance, planTrialBalance, accountNameParts, kindOfAccount, setOpeningBalances, openingEntries } from './openingBalances';
 export { reportDate } from './reportRows';
-export { AGING_SIDES, parseAgingDetail, planOpenDocuments, addOpenDocuments } from './aging';
+export { AGING_SIDES, parseAgingDetail, planOpenDocuments, addOpenDocuments, DocumentKeys, existingDocuments } from './aging';
 export {
   JOURNAL_GROUPS,
   journalGroup,
