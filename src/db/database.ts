@@ -106,8 +106,8 @@ export async function newRowId(table: string): Promise<number> {
   }
 }
 
-// The first of `count` consecutive new ids of a table, reserved in one call
-// (an import of thousands of rows asks once, not once per row).
+// A run of `count` consecutive new ids for the table, in one call: the first
+// is answered, the rest follow it. For importers adding many rows.
 export async function newRowIds(table: string, count: number): Promise<number> {
   try {
     return await invoke<number>('new_row_id', { table, count });

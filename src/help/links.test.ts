@@ -43,6 +43,9 @@ function targetsInSource(): [string, HelpTarget][] {
     const text = readFileSync(file, 'utf8');
     const where = relative(srcFolder, file);
     for (const dot of text.matchAll(/<HelpDot\b([^>]*)>/g)) {
+      // A button whose target is computed (guide={item.help.guide}) is checked
+      // where that target is written, as an object literal below.
+      if (/\bguide=\{/.test(dot[1])) continue;
       const guide = /\bguide="([^"]*)"/.exec(dot[1]);
       const section = /\bsection="([^"]*)"/.exec(dot[1]);
       if (guide) found.push([where, { guide: guide[1], section: section?.[1] ?? null }]);

@@ -149,7 +149,7 @@ function ContactPlanView({ plan, counts, ticked, onToggle, overwrite, onOverwrit
       {similar.length > 0 && (
         <section className="import-similar">
           <h3>
-            Probably the same as one you have <HelpDot guide="importing-contacts" section="matching">How matching works</HelpDot>
+            Probably the same as one you have <HelpDot guide="importing-contacts" section="merge">How matching works</HelpDot>
           </h3>
           <p className="muted">
             {`The names differ only in punctuation or an ending like “Inc”. Checked ones add to the one in your books instead of making a second. Uncheck any that are a different ${words.one}.`}

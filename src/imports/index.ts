@@ -50,3 +50,28 @@ export { compareWithYearSoFar, matchPlLines, monthlyOpeningEntries, parsePlByMon
 export type { PlannedPlLine, PlLine, PlMonth } from './plHistory';
 export { ContactsSetup } from './ContactsSetup';
 export type { ContactsSetupProps } from './ContactsSetup';
+// One import run, all or nothing: rows added before the run's transactions
+// are taken back when anything after them fails.
+export { deleteAddedRow, ImportFailed, ImportRun, NOTHING_CHANGED, runImport } from './importRun';
+export type { ImportedTable } from './importRun';
+// Moving in from another application: the page and its importers.
+export { MoveInPage, MoveInStep, MovePartButton, MOVE_SOURCES } from './MoveInPage';
+export type { MoveInPageProps, MoveSource } from './MoveInPage';
+export { TrialBalanceImport } from './TrialBalanceImport';
+export { OpenDocumentsImport } from './OpenDocumentsImport';
+export { JournalCatchUpImport } from './JournalCatchUpImport';
+export { parseTrialBalance, planTrialBalance, accountNameParts, kindOfAccount, setOpeningBalances, openingEntries } from './openingBalances';
+export { reportDate } from './reportRows';
+export { AGING_SIDES, parseAgingDetail, planOpenDocuments, addOpenDocuments, DocumentKeys, existingDocuments } from './aging';
+export {
+  JOURNAL_GROUPS,
+  journalGroup,
+  journalTransaction,
+  linkExistingPayments,
+  pairDocumentsWithPayments,
+  parseJournalReport,
+  planJournal,
+  taxRatePpm,
+} from './journalCatchUp';
+// What an import run adds before its transactions, queued so a failure takes it back.
+export { AccountCodes, loadPayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate, ReservedIds } from './runAdditions';

@@ -71,16 +71,20 @@ lib::Result<nlohmann::ordered_json> gated_write(
   return in_write(app.sync_wake, *pool, body);
 }
 
+// A run long enough for any import, short enough that a mistaken count
+// can't use up a computer's id range.
+constexpr std::int64_t kMostRowIdsAtOnce = 100'000;
+
 lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args) {
   auto pool = write_pool(app);
   if (!pool) return pool.failure();
   auto turn = pool->writer_turn();
   if (!turn) return turn.failure();
+  const std::int64_t count = args.optional_integer("count").value_or(1);
+  if (count < 1 || count > kMostRowIdsAtOnce)
+    return lib::fail("Ask for between 1 and 100,000 new IDs at once.");
   auto lease = pool->acquire();
   if (!lease) return lease.failure();
-  // An import reserves the ids of all its new rows in one call.
-  const std::int64_t count = args.optional_integer("count").value_or(1);
-  if (count < 1 || count > 1000000) return lib::fail("Reserve between 1 and 1,000,000 IDs at a time.");
   auto id = new_ids(lease->connection(), args.text("table"), count);
   if (!id) return id.failure();
   return nlohmann::ordered_json(*id);

@@ -110,9 +110,10 @@ auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std:
 lib::Result<nlohmann::ordered_json> gated_write(
     lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body);
 
-// Command new_row_id {table, count?}: reserves an id (or `count` consecutive
-// ids, answering the first) at once, outside any write, so the page can
-// insert the rows with its own SQL.
+// Command new_row_id {table, count}: reserves an id (or a run of `count`
+// consecutive ids, answering the first) at once, outside any write, so the
+// page can insert the rows with its own SQL. An importer adding a thousand
+// payees asks once instead of a thousand times.
 lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args);
 
 }  // namespace syncing

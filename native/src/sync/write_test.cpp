@@ -217,17 +217,27 @@ TEST_F(SyncWrite, NewRowIdCommandReservesAnIdAtOnce) {
   EXPECT_EQ(count("sync_sets"), 0);
   EXPECT_FALSE(app->sync_wake.pending());
 
-  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", 500}});
-  EXPECT_EQ(answer->value, json(3));
-  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}});
-  EXPECT_EQ(answer->value, json(503));
-  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", 0}});
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->value, "Reserve between 1 and 1,000,000 IDs at a time.");
-
   answer = testing_support::call_command(*app, "new_row_id", {{"table", "audit_log"}});
   EXPECT_FALSE(answer->ok);
   EXPECT_EQ(answer->value, "New audit_log rows don't take IDs from sync::new_id.");
+}
+
+TEST_F(SyncWrite, NewRowIdCommandReservesARunOfIds) {
+  testing_support::TestApp app;
+  app->current_company.set(company.open_company());
+  auto answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", 500}});
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(answer->ok) << answer->value;
+  EXPECT_EQ(answer->value, json(1));
+  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}});
+  EXPECT_EQ(answer->value, json(501));
+  for (const int count : {0, -3, 100'001}) {
+    answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}, {"count", count}});
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->value, "Ask for between 1 and 100,000 new IDs at once.");
+  }
+  answer = testing_support::call_command(*app, "new_row_id", {{"table", "payees"}});
+  EXPECT_EQ(answer->value, json(502));
 }
 
 }  // namespace

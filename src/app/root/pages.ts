@@ -7,7 +7,7 @@
 export const PAGES_BY_AREA = {
   home: ['home'],
   settings: ['settings'],
-  company: ['company-file', 'audit'],
+  company: ['company-file', 'audit', 'move-in'],
   ledger: ['customer', 'vendor', 'payees', 'customers', 'vendors', 'accounts', 'register', 'journal', 'recurring', 'form'],
   reports: [
     'budgets',
@@ -56,7 +56,7 @@ export const PAGES_BY_AREA = {
   ],
   help: ['help'],
   // Pages no area draws yet: the frame shows their name over one line.
-  none: ['move-in'],
+  none: [],
 } as const;
 
 export type AreaName = Exclude<keyof typeof PAGES_BY_AREA, 'none'>;
