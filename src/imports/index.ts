@@ -10,15 +10,20 @@ export { ExportGuide as ImportGuide, ExportGuideToggle as ImportGuideToggle } fr
 // document lines, and the bills such a file prefills.
 export { readBillText, comparedName } from './billText';
 export type { BillText, BillTextPayee } from './billText';
-export { parseDocumentRows } from './documentRows';
-export type { DocumentKind, DocumentLine, DocumentSide, ParsedDocument, ParsedDocuments } from './documentRows';
+export { checkDocumentTotals, parseDocumentRows, parseDocumentsFile } from './documentRows';
+export type { DocumentKind, DocumentLine, DocumentSide, ImportedDocument, ParsedDocument, ParsedDocuments } from './documentRows';
 export {
   applyRememberedCategories,
   BILL_FILE_CATEGORIES,
   billsFromDocuments,
-  DOCUMENT_KIND_WORDS,
-  matchPayee,
+  billsFromFile,
   readRememberedCategories,
   rememberCategories,
 } from './prefilledBills';
-export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
+export type { DocumentContext, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
+// The invoices-and-bills import of the moving-in wizard.
+export { DOCUMENT_KIND_WORDS, documentLineTarget, matchPayee, planDocuments } from './documentPlan';
+export type { DocumentPlan, ExistingDocument, LeftOutDocument, PlannedCategory, ReadyDocument, ReadyLine } from './documentPlan';
+export { documentTransaction } from './documentTransaction';
+export { DocumentsImport } from './DocumentsImport';
+export type { DocumentsImportProps } from './DocumentsImport';
