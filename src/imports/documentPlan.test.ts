@@ -31,7 +31,7 @@ describe('parseDocumentsFile: invoices and credit memos', () => {
     expect(credit.lines[0]).toMatchObject({ quantity: '2', rate: '10.00', amount: -2000 });
   });
 
-  test.each([
+  test.each<[string, string[], string | null]>([
     ['taxable lines of 200.00 at 7.25% with 14.50 of tax pass', ['1,A,2025-01-02,,,Kit,,1,200.00,200.00,yes,7.25%,14.50,214.50'], null],
     [
       'a cent less of tax fails with the rate shown',
@@ -63,7 +63,7 @@ describe('parseDocumentsFile: invoices and credit memos', () => {
       'Its rows disagree about its customer or vendor, date, tax, or total.',
     ],
     ['an amount that is not money', ['1,A,2025-01-02,,,Kit,,1,5.00,five,no,,0,5.00'], "Kit: its amount can't be read."],
-    ...['1.005', 'abc'].map((rate) => [
+    ...['1.005', 'abc'].map((rate): [string, string[], string] => [
       `a rate of ${rate}`,
       [`1,A,2025-01-02,,,Kit,,1,${rate},5.00,no,,0,5.00`],
       "Kit: its quantity or rate can't be read (rates need to be in whole cents).",
