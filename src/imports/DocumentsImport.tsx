@@ -202,7 +202,7 @@ export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 
               </section>
             )}
             {newRates.length > 0 && (
-              <section aria-label="Sales tax">
+              <section className="documents-tax" aria-label="Sales tax">
                 <p>{`Sales tax of ${newRates.map(percent).join(', ')} is new here. Which account holds the tax you collect?`}</p>
                 <AccountPicker
                   accounts={accounts}
