@@ -215,6 +215,11 @@ export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 
                 />
               </section>
             )}
+          </div>
+        )}
+        {/* Still shown beside the result: they are what it left out. */}
+        {loaded && (
+          <>
             <LeftOutList
               heading="May already be here (not added)"
               hint="Each has the same vendor and amount, or the same number, as something already in your books. If one really is new, enter it by hand."
@@ -225,7 +230,7 @@ export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 
               hint="Fix these in the file and choose it again; everything else stays as it is."
               records={loaded.plan.problems}
             />
-          </div>
+          </>
         )}
         {error && <p className="form-error" role="alert">{error}</p>}
       </div>

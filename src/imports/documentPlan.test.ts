@@ -322,6 +322,16 @@ describe('prepareRun', () => {
     expect(run.tagsOf(second.lines[0], second)).toEqual({ track1Id: 103, projectId: 107 });
   });
 
+  test('one new contact written two ways in the file is one payee', async () => {
+    const twice = planDocuments(
+      parseDocumentsFile(invoicesFile('1,New Diner,2025-03-01,,,Catering,,1,5.00,5.00,no,,0,5.00', '2,NEW  DINER!,2025-03-02,,,Catering,,1,6.00,6.00,no,,0,6.00')).documents,
+      context(),
+    ).ready;
+    const run = await prepareRun(twice, base, choices, async () => 100);
+    expect(run.before.map((w) => w.params)).toEqual([[100, 'New Diner']]);
+    expect(twice.map(run.payeeOf)).toEqual([100, 100]);
+  });
+
   test('a rate already here is used, and nothing is written for what exists', async () => {
     const plain = planDocuments(parseDocumentsFile(invoicesFile('1,Bright Bakery Inc,2025-03-01,,,Catering,,1,100.00,100.00,yes,5%,5.00,105.00')).documents, context()).ready;
     const run = await prepareRun(plain, base, choices, async () => {

@@ -107,29 +107,42 @@ export type IdSource = (table: string) => Promise<number>;
 
 const lower = (text: string) => text.trim().toLowerCase();
 
+// One contact per name as the plan compares them: letters and digits only,
+// so "New Diner" and "NEW DINER!" in one file make one payee.
+const contactKey = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '') || lower(name);
+
 async function preparePayees(ready: readonly ReadyDocument[], context: DocumentsContext, role: 'is_customer' | 'is_vendor', ids: IdSource, run: PreparedRun) {
   const byName = new Map(context.payees.map((p) => [lower(p.name), p]));
   const byId = new Map(context.payees.map((p) => [p.id, p]));
   const payeeIds = new Map<string, number>();
+  const fresh = new Map<string, string>();
   for (const document of ready) {
-    const key = lower(document.contact);
-    if (payeeIds.has(key)) continue;
-    const known = (document.payeeId !== null ? byId.get(document.payeeId) : undefined) ?? byName.get(key);
-    if (known) {
-      payeeIds.set(key, known.id);
-      if (known[role] !== 1) {
-        run.before.push({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] });
-        run.undo.push({ sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
-      }
+    const key = contactKey(document.contact);
+    if (payeeIds.has(key) || fresh.has(key)) continue;
+    const known = (document.payeeId !== null ? byId.get(document.payeeId) : undefined) ?? byName.get(lower(document.contact));
+    if (!known) {
+      fresh.set(key, document.contact.replace(/\s+/g, ' ').trim());
       continue;
     }
-    const id = await ids('payees');
-    payeeIds.set(key, id);
-    run.before.push({ sql: `INSERT INTO payees (id, name, ${role}) VALUES ($1, $2, 1)`, params: [id, document.contact.replace(/\s+/g, ' ').trim()] });
-    run.undo.push({ sql: 'DELETE FROM payees WHERE id = $1', params: [id] });
+    payeeIds.set(key, known.id);
+    if (known[role] !== 1) {
+      run.before.push({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] });
+      run.undo.push({ sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
+    }
   }
-  run.payeeOf = (document) => payeeIds.get(lower(document.contact)) as number;
-  return payeeIds;
+  // Asked for together: a file of thousands of new contacts waits for the
+  // back end, not for one round trip after another.
+  const newIds = await Promise.all([...fresh.keys()].map(() => ids('payees')));
+  [...fresh].forEach(([key, name], i) => {
+    payeeIds.set(key, newIds[i]);
+    run.before.push({ sql: `INSERT INTO payees (id, name, ${role}) VALUES ($1, $2, 1)`, params: [newIds[i], name] });
+    run.undo.push({ sql: 'DELETE FROM payees WHERE id = $1', params: [newIds[i]] });
+  });
+  run.payeeOf = (document) => payeeIds.get(contactKey(document.contact)) as number;
+  // Project names are written with the contact's name as the file has it.
+  const byContact = new Map<string, number>();
+  for (const document of ready) byContact.set(lower(document.contact), run.payeeOf(document));
+  return byContact;
 }
 
 async function prepareRates(ready: readonly ReadyDocument[], context: DocumentsContext, taxAccountId: number | null, ids: IdSource, run: PreparedRun) {

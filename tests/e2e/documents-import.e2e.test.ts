@@ -106,6 +106,8 @@ describe('invoices and bills import', () => {
     await bringIn.click();
     const message = 'Brought in 2 invoices; 2 left out for you to look at.';
     await dialog().getByText(message, { exact: true }).waitFor();
+    // What was left out stays in view beside the result.
+    await dialog().getByText('This invoice number is already here for 50.00, not 60.00.').waitFor();
     await saveScreenshot(page, 'documents-import-result');
     await dialog().getByRole('button', { name: 'Done' }).click();
     expect(await closed).toBe(message);
