@@ -153,7 +153,8 @@ export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 
 
   const accounts = loaded?.context.accounts ?? [];
   return (
-    <Dialog open onClose={() => onClose(result)} className="dialog documents-import">
+    // While bringing in, the dialog stays: the run's result (or its failure) is shown here.
+    <Dialog open onClose={() => !busy && onClose(result)} className="dialog documents-import">
       <h2 className="dialog-title">Invoices and bills</h2>
       <div className="dialog-body">
         {result ? (
@@ -239,7 +240,7 @@ export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 
           <button type="button" className="primary" onClick={() => onClose(result)}>Done</button>
         ) : (
           <>
-            <button type="button" className="secondary" data-dismiss onClick={() => onClose(null)}>Cancel</button>
+            <button type="button" className="secondary" data-dismiss disabled={busy} onClick={() => onClose(null)}>Cancel</button>
             <button type="button" className="primary" disabled={!canRun || busy} onClick={() => void run()}>
               {busy ? 'Bringing in…' : `Bring in ${loaded?.plan.ready.length ?? ''}`.trim()}
             </button>
