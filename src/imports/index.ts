@@ -10,20 +10,27 @@ export { ExportGuide as ImportGuide, ExportGuideToggle as ImportGuideToggle } fr
 // document lines, and the bills such a file prefills.
 export { readBillText, comparedName } from './billText';
 export type { BillText, BillTextPayee } from './billText';
-export { checkDocumentTotals, parseDocumentRows, parseDocumentsFile } from './documentRows';
-export type { DocumentKind, DocumentLine, DocumentSide, ImportedDocument, ParsedDocument, ParsedDocuments } from './documentRows';
+// The invoices-and-bills import of the moving-in wizard: the file's
+// documents checked, planned against the books and brought in as one run.
+// `parseDocumentsFile` and `billsFromFile` are the bill form's
+// `parseDocumentRows` and `billsFromDocuments` below, by the importers' names.
+export { checkDocumentTotals, parseDocumentsFile } from './documentRows';
+export type { ImportedDocument } from './documentRows';
+export { billsFromFile } from './prefilledBills';
+export { documentLineTarget, planDocuments } from './documentPlan';
+export type { DocumentPlan, LeftOutDocument, PlannedCategory, ReadyDocument, ReadyLine } from './documentPlan';
+export { documentTransaction } from './documentTransaction';
+export { DocumentsImport } from './DocumentsImport';
+export type { DocumentsImportProps } from './DocumentsImport';
+export { parseDocumentRows } from './documentRows';
+export type { DocumentKind, DocumentLine, DocumentSide, ParsedDocument, ParsedDocuments } from './documentRows';
 export {
   applyRememberedCategories,
   BILL_FILE_CATEGORIES,
   billsFromDocuments,
-  billsFromFile,
+  DOCUMENT_KIND_WORDS,
+  matchPayee,
   readRememberedCategories,
   rememberCategories,
 } from './prefilledBills';
-export type { DocumentContext, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';
-// The invoices-and-bills import of the moving-in wizard.
-export { DOCUMENT_KIND_WORDS, documentLineTarget, matchPayee, planDocuments } from './documentPlan';
-export type { DocumentPlan, ExistingDocument, LeftOutDocument, PlannedCategory, ReadyDocument, ReadyLine } from './documentPlan';
-export { documentTransaction } from './documentTransaction';
-export { DocumentsImport } from './DocumentsImport';
-export type { DocumentsImportProps } from './DocumentsImport';
+export type { DocumentContext, ExistingDocument, PrefilledBill, PrefilledBillLine, RememberedCategories } from './prefilledBills';

@@ -7,6 +7,9 @@ import { categoryAccounts, DocumentIndex, placeDocument, type PlanContext } from
 import type { ParsedDocument } from './documentRows';
 
 export type DocumentContext = PlanContext;
+// The bill form reaches these through this file.
+export { DOCUMENT_KIND_WORDS, matchPayee } from './documentPlan';
+export type { ExistingDocument } from './documentPlan';
 
 export interface PrefilledBillLine {
   accountId: number | null;
