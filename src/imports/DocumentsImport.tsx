@@ -20,7 +20,7 @@ import {
   type DocumentsContext,
   type LinkPayments,
 } from './documentsRun';
-import './imports.css';
+import './documentsImport.css';
 
 export interface DocumentsImportProps {
   onClose: (result: string | null) => void;

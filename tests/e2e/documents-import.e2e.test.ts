@@ -64,7 +64,7 @@ describe('invoices and bills import', () => {
     await page.addScriptTag({ content: code });
     // The dialog's styles: the app's bundle holds them once a page opens the
     // dialog; until the wizard does, they come from the source.
-    await page.addStyleTag({ content: readFileSync(join(repoRoot, 'src/imports/imports.css'), 'utf8') });
+    await page.addStyleTag({ content: readFileSync(join(repoRoot, 'src/imports/documentsImport.css'), 'utf8') });
 
     await write("INSERT INTO settings (key, value) VALUES ('books_start', '2025-01-01') ON CONFLICT (key) DO UPDATE SET value = excluded.value");
     ids.catering = (await ok('new_row_id', { table: 'accounts' })) as number;
