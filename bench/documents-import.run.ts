@@ -10,7 +10,7 @@ import { test } from 'vitest';
 import { readCsv } from '../src/banking';
 import { saveTogether } from '../src/db';
 import { parseDocumentsFile, planDocuments } from '../src/imports';
-import { bringInDocuments, loadDocumentsContext, prepareRun } from '../src/imports/documentsRun';
+import { AdditionsList, bringInDocuments, loadDocumentsContext, prepareRun } from '../src/imports/documentsRun';
 import { documentTransaction } from '../src/imports/documentTransaction';
 import { replaceTransactions } from '../src/ledger';
 import { startApp } from '../tests/e2e/harness';
@@ -81,8 +81,9 @@ test('Invoices and bills: 20,000 rows into 100,000 transactions', async () => {
     // The baseline: the same invoices under other numbers, their new
     // customers written first, saved by one bare replace_transactions.
     const bareFile = planDocuments(parseDocumentsFile(readCsv(invoicesFile('X').replace(/New Customer/g, 'Bare Customer'))).documents, context);
-    const run = await prepareRun(bareFile.ready, context, choices);
-    await saveTogether(run.before);
+    const additions = new AdditionsList();
+    const run = await prepareRun(bareFile.ready, context, choices, additions);
+    await saveTogether(additions.writes);
     const bare = bareFile.ready.map((d) => ({ ...documentTransaction(d, choices.controlId, choices.categories, null, () => ({})), payeeId: run.payeeOf(d) }));
     const bareMs = await timed(`bare replace_transactions: ${bare.length} invoices`, () => replaceTransactions([], bare), 1);
 

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { readCsv } from '../banking';
 import { planDocuments, type ExistingDocument, type PlanContext } from './documentPlan';
 import { parseDocumentsFile } from './documentRows';
-import { prepareRun, rateName, type DocumentsContext, type RunChoices } from './documentsRun';
+import { AdditionsList, prepareRun, rateName, type DocumentsContext, type RunChoices } from './documentsRun';
 import { documentTransaction } from './documentTransaction';
 
 const INVOICE_HEADER = 'Invoice #,Customer,Date,Due Date,Terms,Item,Description,Quantity,Rate,Amount,Taxable,Tax Rate,Tax,Total';
@@ -292,8 +292,9 @@ describe('prepareRun', () => {
 
   test('plans every record the documents need, with the writes that take them back newest first', async () => {
     let next = 100;
-    const run = await prepareRun(ready(), base, choices, async () => next++);
-    expect(run.before.map((w) => [w.sql.split(' (')[0].split(' WHERE')[0], w.params])).toEqual([
+    const additions = new AdditionsList();
+    const run = await prepareRun(ready(), base, choices, additions, async () => next++);
+    expect(additions.writes.map((w) => [w.sql.split(' (')[0].split(' WHERE')[0], w.params])).toEqual([
       ['UPDATE payees SET is_customer = 1', [21]],
       ['INSERT INTO payees', [100, 'New Diner']],
       ['INSERT INTO tax_rates', [101, 'Sales tax 7.25%', 72500, 9]],
@@ -304,7 +305,7 @@ describe('prepareRun', () => {
       ['INSERT INTO projects', [106, 21, 'Spring Party']],
       ['INSERT INTO projects', [107, 100, 'Opening']],
     ]);
-    expect(run.undo.map((w) => [w.sql, w.params])).toEqual([
+    expect(additions.undoWrites().map((w) => [w.sql, w.params])).toEqual([
       ['DELETE FROM projects WHERE id = $1', [107]],
       ['DELETE FROM projects WHERE id = $1', [106]],
       ['DELETE FROM tracking_options WHERE id = $1', [105]],
@@ -327,17 +328,19 @@ describe('prepareRun', () => {
       parseDocumentsFile(invoicesFile('1,New Diner,2025-03-01,,,Catering,,1,5.00,5.00,no,,0,5.00', '2,NEW  DINER!,2025-03-02,,,Catering,,1,6.00,6.00,no,,0,6.00')).documents,
       context(),
     ).ready;
-    const run = await prepareRun(twice, base, choices, async () => 100);
-    expect(run.before.map((w) => w.params)).toEqual([[100, 'New Diner']]);
+    const additions = new AdditionsList();
+    const run = await prepareRun(twice, base, choices, additions, async () => 100);
+    expect(additions.writes.map((w) => w.params)).toEqual([[100, 'New Diner']]);
     expect(twice.map(run.payeeOf)).toEqual([100, 100]);
   });
 
   test('a rate already here is used, and nothing is written for what exists', async () => {
     const plain = planDocuments(parseDocumentsFile(invoicesFile('1,Bright Bakery Inc,2025-03-01,,,Catering,,1,100.00,100.00,yes,5%,5.00,105.00')).documents, context()).ready;
-    const run = await prepareRun(plain, base, choices, async () => {
+    const additions = new AdditionsList();
+    const run = await prepareRun(plain, base, choices, additions, async () => {
       throw new Error('no id needed');
     });
-    expect([run.before, run.undo, run.rateOf(plain[0])?.id]).toEqual([[], [], 70]);
+    expect([additions.writes, additions.undoWrites(), run.rateOf(plain[0])?.id]).toEqual([[], [], 70]);
   });
 
   test.each([

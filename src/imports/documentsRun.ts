@@ -93,11 +93,41 @@ export interface RunChoices {
   trackNames: { track1: string | null; track2: string | null };
 }
 
-// The writes a run makes before its documents, the writes that take them
-// back, and the ids the documents then name.
+// What a run adds before its documents, each with the write that takes it
+// back. The shape of the moving-in runs' shared list of additions, so this
+// import's additions can go onto that list as they are.
+export type AddedTable = 'payees' | 'tax_rates' | 'tracking_categories' | 'tracking_options' | 'projects';
+
+export interface RunAdditions {
+  // A row the run inserts.
+  add(table: AddedTable, id: number, write: Write): void;
+  // A change to a row that was there before, with the write that undoes it.
+  change(write: Write, putBack: Write): void;
+}
+
+export class AdditionsList implements RunAdditions {
+  readonly writes: Write[] = [];
+  private readonly putBacks: Write[] = [];
+
+  add(table: AddedTable, id: number, write: Write): void {
+    this.writes.push(write);
+    // The table name comes from the fixed list above, never from a file.
+    this.putBacks.push({ sql: `DELETE FROM ${table} WHERE id = $1`, params: [id] });
+  }
+
+  change(write: Write, putBack: Write): void {
+    this.writes.push(write);
+    this.putBacks.push(putBack);
+  }
+
+  // Newest first: a project goes before the customer it belongs to.
+  undoWrites(): Write[] {
+    return [...this.putBacks].reverse();
+  }
+}
+
+// The ids the documents name once the additions are written.
 export interface PreparedRun {
-  before: Write[];
-  undo: Write[];
   payeeOf: (document: ReadyDocument) => number;
   rateOf: (document: ReadyDocument) => DocumentRate | null;
   tagsOf: (line: ReadyLine, document: ReadyDocument) => TrackingTags;
@@ -111,7 +141,14 @@ const lower = (text: string) => text.trim().toLowerCase();
 // so "New Diner" and "NEW DINER!" in one file make one payee.
 const contactKey = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '') || lower(name);
 
-async function preparePayees(ready: readonly ReadyDocument[], context: DocumentsContext, role: 'is_customer' | 'is_vendor', ids: IdSource, run: PreparedRun) {
+async function preparePayees(
+  ready: readonly ReadyDocument[],
+  context: DocumentsContext,
+  role: 'is_customer' | 'is_vendor',
+  ids: IdSource,
+  additions: RunAdditions,
+  run: PreparedRun,
+) {
   const byName = new Map(context.payees.map((p) => [lower(p.name), p]));
   const byId = new Map(context.payees.map((p) => [p.id, p]));
   const payeeIds = new Map<string, number>();
@@ -126,8 +163,7 @@ async function preparePayees(ready: readonly ReadyDocument[], context: Documents
     }
     payeeIds.set(key, known.id);
     if (known[role] !== 1) {
-      run.before.push({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] });
-      run.undo.push({ sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
+      additions.change({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] }, { sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
     }
   }
   // Asked for together: a file of thousands of new contacts waits for the
@@ -135,8 +171,7 @@ async function preparePayees(ready: readonly ReadyDocument[], context: Documents
   const newIds = await Promise.all([...fresh.keys()].map(() => ids('payees')));
   [...fresh].forEach(([key, name], i) => {
     payeeIds.set(key, newIds[i]);
-    run.before.push({ sql: `INSERT INTO payees (id, name, ${role}) VALUES ($1, $2, 1)`, params: [newIds[i], name] });
-    run.undo.push({ sql: 'DELETE FROM payees WHERE id = $1', params: [newIds[i]] });
+    additions.add('payees', newIds[i], { sql: `INSERT INTO payees (id, name, ${role}) VALUES ($1, $2, 1)`, params: [newIds[i], name] });
   });
   run.payeeOf = (document) => payeeIds.get(contactKey(document.contact)) as number;
   // Project names are written with the contact's name as the file has it.
@@ -145,7 +180,14 @@ async function preparePayees(ready: readonly ReadyDocument[], context: Documents
   return byContact;
 }
 
-async function prepareRates(ready: readonly ReadyDocument[], context: DocumentsContext, taxAccountId: number | null, ids: IdSource, run: PreparedRun) {
+async function prepareRates(
+  ready: readonly ReadyDocument[],
+  context: DocumentsContext,
+  taxAccountId: number | null,
+  ids: IdSource,
+  additions: RunAdditions,
+  run: PreparedRun,
+) {
   const rates = new Map<number, DocumentRate>();
   const names = new Set(context.taxRates.map((r) => lower(r.name)));
   for (const document of ready) {
@@ -161,8 +203,7 @@ async function prepareRates(ready: readonly ReadyDocument[], context: DocumentsC
     names.add(lower(name));
     const id = await ids('tax_rates');
     rates.set(ppm, { id, rate_ppm: ppm, account_id: taxAccountId });
-    run.before.push({ sql: 'INSERT INTO tax_rates (id, name, rate_ppm, account_id, is_active) VALUES ($1, $2, $3, $4, 1)', params: [id, name, ppm, taxAccountId] });
-    run.undo.push({ sql: 'DELETE FROM tax_rates WHERE id = $1', params: [id] });
+    additions.add('tax_rates', id, { sql: 'INSERT INTO tax_rates (id, name, rate_ppm, account_id, is_active) VALUES ($1, $2, $3, $4, 1)', params: [id, name, ppm, taxAccountId] });
   }
   run.rateOf = (document) => (document.tax !== 0 && document.ratePpm !== null ? (rates.get(document.ratePpm) ?? null) : null);
 }
@@ -176,6 +217,7 @@ async function prepareTags(
   choices: RunChoices,
   payeeIds: ReadonlyMap<string, number>,
   ids: IdSource,
+  additions: RunAdditions,
   run: PreparedRun,
 ) {
   const options = new Map<string, number>();
@@ -188,16 +230,14 @@ async function prepareTags(
     if (category === undefined) {
       category = await ids('tracking_categories');
       const name = choices.trackNames[column] || (position === 1 ? 'Class' : 'Location');
-      run.before.push({ sql: 'INSERT INTO tracking_categories (id, position, name) VALUES ($1, $2, $3)', params: [category, position, name] });
-      run.undo.push({ sql: 'DELETE FROM tracking_categories WHERE id = $1', params: [category] });
+      additions.add('tracking_categories', category, { sql: 'INSERT INTO tracking_categories (id, position, name) VALUES ($1, $2, $3)', params: [category, position, name] });
     }
     const existing = new Map(context.tracking.options.filter((o) => o.category_id === category).map((o) => [lower(o.name), o.id]));
     for (const [key, value] of values) {
       let id = existing.get(key);
       if (id === undefined) {
         id = await ids('tracking_options');
-        run.before.push({ sql: 'INSERT INTO tracking_options (id, category_id, name) VALUES ($1, $2, $3)', params: [id, category, value] });
-        run.undo.push({ sql: 'DELETE FROM tracking_options WHERE id = $1', params: [id] });
+        additions.add('tracking_options', id, { sql: 'INSERT INTO tracking_options (id, category_id, name) VALUES ($1, $2, $3)', params: [id, category, value] });
       }
       options.set(`${position}|${key}`, id);
     }
@@ -221,8 +261,7 @@ async function prepareTags(
       if (!found || projects.has(`${found.customer}|${lower(found.name)}`)) continue;
       const id = await ids('projects');
       projects.set(`${found.customer}|${lower(found.name)}`, id);
-      run.before.push({ sql: "INSERT INTO projects (id, customer_id, name, status) VALUES ($1, $2, $3, 'active')", params: [id, found.customer, found.name] });
-      run.undo.push({ sql: 'DELETE FROM projects WHERE id = $1', params: [id] });
+      additions.add('projects', id, { sql: "INSERT INTO projects (id, customer_id, name, status) VALUES ($1, $2, $3, 'active')", params: [id, found.customer, found.name] });
     }
 
   run.tagsOf = (line, document) => {
@@ -238,13 +277,17 @@ async function prepareTags(
   };
 }
 
-export async function prepareRun(ready: readonly ReadyDocument[], context: DocumentsContext, choices: RunChoices, ids: IdSource = newRowId): Promise<PreparedRun> {
-  const run: PreparedRun = { before: [], undo: [], payeeOf: () => 0, rateOf: () => null, tagsOf: () => ({}) };
-  const payeeIds = await preparePayees(ready, context, choices.side === 'invoices' ? 'is_customer' : 'is_vendor', ids, run);
-  await prepareRates(ready, context, choices.taxAccountId, ids, run);
-  await prepareTags(ready, context, choices, payeeIds, ids, run);
-  // Taken back newest first: projects and options before what they name.
-  run.undo.reverse();
+export async function prepareRun(
+  ready: readonly ReadyDocument[],
+  context: DocumentsContext,
+  choices: RunChoices,
+  additions: RunAdditions,
+  ids: IdSource = newRowId,
+): Promise<PreparedRun> {
+  const run: PreparedRun = { payeeOf: () => 0, rateOf: () => null, tagsOf: () => ({}) };
+  const payeeIds = await preparePayees(ready, context, choices.side === 'invoices' ? 'is_customer' : 'is_vendor', ids, additions, run);
+  await prepareRates(ready, context, choices.taxAccountId, ids, additions, run);
+  await prepareTags(ready, context, choices, payeeIds, ids, additions, run);
   return run;
 }
 
@@ -273,20 +316,21 @@ export async function bringInDocuments(
   linkPayments: LinkPayments,
 ): Promise<RunResult> {
   dryRun(ready, choices);
-  const run = await prepareRun(ready, context, choices);
+  const additions = new AdditionsList();
+  const run = await prepareRun(ready, context, choices, additions);
   const transactions: TransactionInput[] = ready.map((document) => ({
     ...documentTransaction(document, choices.controlId, choices.categories, run.rateOf(document), run.tagsOf),
     payeeId: run.payeeOf(document),
   }));
   // One write: when it fails, nothing of the run was written.
-  await saveTogether(run.before);
+  await saveTogether(additions.writes);
   let saved: number[] = [];
   try {
     saved = await replaceTransactions([], transactions);
     const linked = await linkPayments();
     return { saved: saved.length, linked };
   } catch (e) {
-    await takeBack(saved, run.undo);
+    await takeBack(saved, additions.undoWrites());
     throw e;
   }
 }
