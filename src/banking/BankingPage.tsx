@@ -14,6 +14,7 @@ import type { ProcessorSync } from './bankFeedData';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
+import { matchTargets } from './candidates';
 import { deleteBankLines, excludeBankLine, excludeBankLines, matchBankLine, matchBankLines, mergeBankLine, transactionsOfBankLines } from './lineCommands';
 import { lastUndoableImport, loadBankLines, undoBankImport, type LoadedBankLine } from './lineStore';
 import {
@@ -218,7 +219,7 @@ export function BankingPage(props: BankingPageProps) {
         });
       } else
         void act([item.line.id], async () => {
-          await matchBankLine(item.line.id, candidate.group ? candidate.group.map((m) => m.transactionId) : [candidate.transactionId]);
+          await matchBankLine(item.line.id, matchTargets(candidate));
           return withFiles(item.line, edits.get(item.line.id)?.files, `Matched ${item.line.description}.`);
         });
     },

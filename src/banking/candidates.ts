@@ -208,6 +208,8 @@ export function depositGroup(line: Line, candidates: readonly Candidate[]): Cand
   return groupFrom(line, new PaymentPool(candidates));
 }
 
+export const findDepositGroup = depositGroup;
+
 function asGroup(members: Candidate[]): Candidate {
   return { ...members[0], group: members, label: members.map((m) => m.label).join(', ') };
 }
@@ -269,6 +271,14 @@ export function matchCandidates(lines: readonly Line[], candidates: readonly Can
     found.set(line.id, asGroup(members));
   }
   return found;
+}
+
+export const matchLines = matchCandidates;
+
+// The transactions a line's match links it to: a group's members in group
+// order (the first is the one the line keeps), else its one transaction.
+export function matchTargets(match: Pick<Candidate, 'transactionId' | 'group'>): number[] {
+  return match.group ? match.group.map((member) => member.transactionId) : [match.transactionId];
 }
 
 type SourcedLine = Line & { external_id: string };
@@ -337,6 +347,8 @@ export function documentsForAmount(amount: number, documents: readonly OpenDocum
   return smaller.filter((_, k) => best & (1 << k)).map((d) => ({ invoiceId: d.id, amount: d.open }));
 }
 
+export const applicationsForAmount = documentsForAmount;
+
 // Open invoices or bills, kept by payee and by amount owed, with the
 // document search remembered per payee and amount: a screen of lines asks
 // the same questions many times.
@@ -379,6 +391,8 @@ export class OpenDocumentIndex {
 export function openDocumentOfAmount(line: Pick<Line, 'date' | 'amount'>, documents: OpenDocumentIndex): OpenDocument | null {
   return documents.ofAmount(line);
 }
+
+export const singleOpenDocument = openDocumentOfAmount;
 
 const money = (cents: number) => formatMoney(Math.abs(cents));
 

@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { closestSameAmount, depositGroup, documentsForAmount, duplicateCandidates, matchCandidates, OpenDocumentIndex } from './candidates';
+import {
+  applicationsForAmount, closestSameAmount, depositGroup, documentsForAmount, duplicateCandidates, findDepositGroup, matchCandidates, matchLines, matchTargets,
+  OpenDocumentIndex, openDocumentOfAmount, singleOpenDocument,
+} from './candidates';
+import { addBankLine, addSplitBankLine, recordBankLine, recordSplitBankLine } from './recording';
+import { describeRule, ruleSummary } from './rules';
 import type { Candidate, OpenDocument } from './types';
 
 let nextSplit = 1;
@@ -108,5 +113,34 @@ describe('documentsForAmount', () => {
     expect(index.ofAmount({ date: '2025-06-01', amount: -5000 })?.id).toBe(1);
     expect(index.ofAmount({ date: '2025-06-03', amount: -5000 })).toBeNull();
     expect(index.paying(2, 12000)?.map((d) => d.invoiceId)).toEqual([2, 3]);
+  });
+});
+
+describe('the same operations under the importers’ names', () => {
+  it.each([
+    ['pays the one document of the whole amount', 30000, [10000, 20000, 30000], [3]],
+    ['pays two documents rather than three', 30000, [10000, 12000, 8000, 20000], [1, 4]],
+  ])('applicationsForAmount %s', (_, amount, opens, ids) => {
+    expect(applicationsForAmount(amount, opens.map((open, i) => doc(i + 1, open)))?.map((d) => d.invoiceId)).toEqual(ids);
+  });
+
+  it('matchLines: two card lines of one day and text match one transaction; a deposit matches payments 3 days before it', () => {
+    const charge = candidate('2025-06-02', -4000, 'expense');
+    const [first, second] = [candidate('2025-06-07', 30000, 'payment'), candidate('2025-06-07', 20000, 'payment')];
+    const found = matchLines(
+      [line(1, '2025-06-02', -2000, 'CAFE  LUNA'), line(2, '2025-06-02', -2000, 'cafe luna'), line(3, '2025-06-10', 50000, 'DEPOSIT')],
+      [charge, first, second],
+    );
+    expect([found.get(1)?.lines, found.get(2)?.lines, found.get(1)?.transactionId]).toEqual([[1, 2], [1, 2], charge.transactionId]);
+    expect(matchTargets(found.get(3) as Candidate)).toEqual([first.transactionId, second.transactionId]);
+    expect(matchTargets(found.get(1) as Candidate)).toEqual([charge.transactionId]);
+    // With 250.00 and 250.00 there as well, two sets add up and none is proposed.
+    const more = [first, second, candidate('2025-06-08', 25000, 'payment'), candidate('2025-06-08', 25000, 'payment')];
+    expect(findDepositGroup(line(3, '2025-06-10', 50000), more)).toBeNull();
+  });
+
+  it('are the very same functions', () => {
+    expect([applicationsForAmount, findDepositGroup, matchLines, singleOpenDocument]).toEqual([documentsForAmount, depositGroup, matchCandidates, openDocumentOfAmount]);
+    expect([addBankLine, addSplitBankLine, describeRule]).toEqual([recordBankLine, recordSplitBankLine, ruleSummary]);
   });
 });

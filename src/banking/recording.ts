@@ -6,7 +6,7 @@
 import { addDays, formatMoney, parseMoney } from '../format';
 import { SAVED_ID, type Write } from '../db';
 import { invoke } from '../shell';
-import { documentsForAmount, matchCandidates, type DocumentPayment } from './candidates';
+import { documentsForAmount, matchCandidates, matchTargets, type DocumentPayment } from './candidates';
 import { checkNumberFrom } from './descriptions';
 import { addPayee, openDocuments, saveTransaction, type SplitInput, type TransactionInput } from './ledgerLink';
 import { matchBankLine, matchBankLines, transactionsOfBankLines, unmatchedAccountTransactions } from './lineCommands';
@@ -115,6 +115,9 @@ export async function recordBankLine(line: RecordLine, choice: RecordChoice, con
   return saveTransaction(transactionFromLine(line, accounts.byId(line.account_id), category, payeeId, choice.memo, paying));
 }
 
+// The moving-in importers' name for the same recording.
+export const addBankLine = recordBankLine;
+
 // --- Split ------------------------------------------------------------------
 
 export interface SplitDialogLine {
@@ -163,6 +166,8 @@ export async function recordSplitBankLine(
   const payeeId = await payeeIdFor(dialog.payeeName, new PayeeIndex(context.payees));
   return saveTransaction(splitTransaction(line, account, dialog, payeeId));
 }
+
+export const addSplitBankLine = recordSplitBankLine;
 
 // --- Find a match -----------------------------------------------------------
 
@@ -326,7 +331,7 @@ export async function addSelected(listed: readonly ListedLine[], context: Record
       candidate.lines.forEach((id) => done.add(id));
       added += candidate.lines.length;
     } else if (candidate) {
-      await matchBankLine(line.id, candidate.group ? candidate.group.map((m) => m.transactionId) : [candidate.transactionId]);
+      await matchBankLine(line.id, matchTargets(candidate));
       added++;
     } else if (choice.categoryId !== null) {
       const known = new PayeeIndex(payees).named(choice.payeeName);

@@ -54,14 +54,15 @@ export function firstMatchingRule(rules: readonly BankRule[], line: RuleLine): B
   return orderedRules(rules).find((rule) => ruleMatches(rule, line)) ?? null;
 }
 
-const HOW: Readonly<Record<string, string>> = { contains: 'contains', starts: 'starts with', equals: 'is exactly' };
+// The words a rule's match type reads as.
+export const RULE_MATCH_WORDS: Readonly<Record<BankRule['match_type'], string>> = { contains: 'contains', starts: 'starts with', equals: 'is exactly' };
 
 // "Money out · description contains “VERIZON” · 10.00–50.00"
 export function ruleSummary(rule: BankRule): string {
   const parts: string[] = [];
   if (rule.direction === 'out') parts.push('Money out');
   if (rule.direction === 'in') parts.push('Money in');
-  parts.push(`description ${HOW[rule.match_type] ?? 'contains'} “${rule.match_text.trim()}”`);
+  parts.push(`description ${RULE_MATCH_WORDS[rule.match_type] ?? 'contains'} “${rule.match_text.trim()}”`);
   const { amount_min: min, amount_max: max } = rule;
   if (min !== null && max !== null) parts.push(`${formatMoney(min)}–${formatMoney(max)}`);
   else if (max !== null) parts.push(`up to ${formatMoney(max)}`);
@@ -69,6 +70,9 @@ export function ruleSummary(rule: BankRule): string {
   const text = parts.join(' · ');
   return text.charAt(0).toUpperCase() + text.slice(1);
 }
+
+// The bank-rules page's name for the same summary.
+export const describeRule = ruleSummary;
 
 // A rule started from a line: its description up to the first " · ", "#",
 // "*" or a blank before a digit.

@@ -3,6 +3,7 @@
 // bill form's bills-file walk read.
 import { readBankDate } from '../banking';
 import { addDays, formatMoney, parseMoney } from '../format';
+import { lineAmount, salesTaxOn } from '../sales';
 
 export type DocumentSide = 'invoices' | 'bills';
 export type DocumentKind = 'invoice' | 'credit_memo' | 'bill' | 'vendor_credit';
@@ -34,10 +35,13 @@ export interface ParsedDocument {
   // Cents, positive for a credit too.
   total: number;
   tax: number;
-  taxRatePpm: number | null;
+  ratePpm: number | null;
   lines: DocumentLine[];
   problem: string | null;
 }
+
+// The name the moving-in importers know a parsed document by.
+export type ImportedDocument = ParsedDocument;
 
 export interface ParsedDocuments {
   side: DocumentSide | null;
@@ -127,8 +131,9 @@ function documentLine(cell: (name: string) => string, hasQuantity: boolean, cred
   let quantity = fileQuantity;
   let rate = fileRate;
   if (quantity === '' && rate === '') {
+    // A credit's one-off line reads as a positive price, like its other lines.
     quantity = '1';
-    rate = cents2(amount);
+    rate = cents2(credit ? -amount : amount);
   } else if (credit) {
     if (quantity.startsWith('-')) quantity = quantity.slice(1);
     else rate = cents2(-(parseMoney(rate) ?? 0));
@@ -148,20 +153,39 @@ function documentLine(cell: (name: string) => string, hasQuantity: boolean, cred
   const label = line.item || line.description || 'A line';
   if (read === null) return { line, problem: `${label}: its amount can't be read.` };
   if (hasQuantity && amount !== 0) {
-    const rateCents = parseMoney(fileRate);
-    const count = Number((fileQuantity || '1').replace(/,/g, ''));
-    const computed = rateCents === null || !Number.isFinite(count) ? null : Math.round(count * rateCents);
+    // Worked out as the invoice form works out a line, so a line that passes
+    // here saves with the same amount.
+    const computed = lineAmount({ quantity: fileQuantity, rate: fileRate });
     if (computed === null) return { line, problem: `${label}: its quantity or rate can't be read (rates need to be in whole cents).` };
     if (computed !== amount) return { line, problem: `${label}: ${fileQuantity || '1'} × ${fileRate} is ${money(computed)}, but the file says ${money(amount)}.` };
   }
   return { line, problem: null };
 }
 
-// Amounts signed as in the file.
-function totalsProblem(lines: readonly DocumentLine[], tax: number, total: number): string | null {
-  const sum = lines.reduce((s, l) => s + l.amount, 0) + tax;
-  if (sum === total) return null;
-  return `Its lines${tax !== 0 ? ' and tax' : ''} add up to ${formatMoney(sum, false)}, but its total is ${formatMoney(total, false)}.`;
+const percent = (ppm: number) => `${String(ppm / 10000)}%`;
+
+// Whether a document's lines, tax and total agree: for every document the
+// lines and tax make the total; for invoices and credit memos also the first
+// line carries an amount and the taxable lines at the rate make the tax.
+// Amounts are signed as in the file (a credit's are negative); the tax rule
+// is the sales forms' own, so a document that passes saves with this tax.
+export function checkDocumentTotals(
+  document: Pick<ParsedDocument, 'kind' | 'lines' | 'ratePpm'>,
+  tax: number,
+  total: number,
+): string | null {
+  const sum = document.lines.reduce((s, l) => s + l.amount, 0) + tax;
+  if (sum !== total)
+    return `Its lines${tax !== 0 ? ' and tax' : ''} add up to ${money(sum)}, but its total is ${money(total)}.`;
+  if (document.kind === 'bill' || document.kind === 'vendor_credit') return null;
+  if ((document.lines[0]?.amount ?? 0) === 0) return "Its first line has no amount, so there's no item for its words to go under.";
+  if (tax === 0) return null;
+  if (document.ratePpm === null) return `It has ${money(Math.abs(tax))} of tax but no tax rate that can be read.`;
+  const sign = total < 0 ? -1 : 1;
+  const taxable = document.lines.filter((l) => l.taxable).reduce((s, l) => s + sign * l.amount, 0);
+  const computed = salesTaxOn(taxable, document.ratePpm);
+  if (computed === Math.abs(tax)) return null;
+  return `Its taxable lines at ${percent(document.ratePpm)} come to ${money(computed)} of tax, but the file says ${money(Math.abs(tax))}.`;
 }
 
 const AGREEING = ['name', 'date', 'due', 'taxRate', 'tax', 'total'];
@@ -181,6 +205,7 @@ function buildDocument(rows: readonly string[][], columns: Columns, side: Docume
   const tax = rawTax ?? 0;
   const terms = first('terms');
   const dueDate = credit || date === null ? null : (readBankDate(first('due')) ?? dueFromTerms(date, terms));
+  const ratePpm = readRatePpm(first('taxRate'));
   const disagree = rows.some((row) => AGREEING.some((name) => cellOf(row)(name) !== first(name)));
   const problems = [
     first('number') === '' ? "It has no number." : null,
@@ -189,8 +214,8 @@ function buildDocument(rows: readonly string[][], columns: Columns, side: Docume
     rawTotal === null || rawTax === null ? "Its total or tax can't be read." : null,
     rawTotal === 0 ? 'Its total is zero.' : null,
     disagree ? 'Its rows disagree about its customer or vendor, date, tax, or total.' : null,
-    read[0]?.problem ?? null,
-    rawTotal === null || rawTax === null ? null : totalsProblem(lines, tax, rawTotal),
+    read.find((r) => r.problem !== null)?.problem ?? null,
+    rawTotal === null || rawTax === null ? null : checkDocumentTotals({ kind, lines, ratePpm }, tax, rawTotal),
   ];
   return {
     kind,
@@ -203,14 +228,14 @@ function buildDocument(rows: readonly string[][], columns: Columns, side: Docume
     shipTo: first('shipTo'),
     total,
     tax: Math.abs(tax),
-    taxRatePpm: readRatePpm(first('taxRate')),
+    ratePpm,
     lines,
     problem: problems.find((p) => p !== null) ?? null,
   };
 }
 
 // Rows as read from the file (readCsv) into documents, in file order.
-export function parseDocumentRows(rows: readonly string[][]): ParsedDocuments {
+export function parseDocumentsFile(rows: readonly string[][]): ParsedDocuments {
   const none: ParsedDocuments = { side: null, documents: [], missingColumns: [], trackNames: { track1: null, track2: null } };
   const headerAt = findHeader(rows);
   if (headerAt < 0) return none;
@@ -235,3 +260,6 @@ export function parseDocumentRows(rows: readonly string[][]): ParsedDocuments {
   const documents = [...groups.values()].map((group) => buildDocument(group, columns, side));
   return { side, documents, missingColumns: [], trackNames };
 }
+
+// The bill form's name for the same reader.
+export const parseDocumentRows = parseDocumentsFile;

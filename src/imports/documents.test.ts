@@ -63,7 +63,8 @@ B-2,New Vendor,2025-03-02,,Due on receipt,Supplies,Cups,12.00,12.00
 C-9,Acme Supply Co.,2025-03-04,,,Supplies,Returned paper,-20.00,-20.00
 C-10,Acme Supply Co.,2025-03-04,,,Supplies,Returned ink,-1.00,-1.00
 B-3,Acme Supply Co.,2024-12-30,,,Supplies,Old order,5.00,5.00
-B-4,Acme Supply Co.,2025-03-05,,,Supplies,Short,5.00,9.00
+B-4,Acme Supply Co.,2025-03-05,,,Supplies,Big order,9.00,9.00
+B-5,Acme Supply Co.,2025-03-05,,,Supplies,Short,5.00,9.00
 `;
 
 describe('parseDocumentRows', () => {
@@ -79,9 +80,11 @@ describe('parseDocumentRows', () => {
       ['vendor_credit', 'C-10', 'Acme Supply Co.', '2025-03-04', null, 100, 1],
       ['bill', 'B-3', 'Acme Supply Co.', '2024-12-30', null, 500, 1],
       ['bill', 'B-4', 'Acme Supply Co.', '2025-03-05', null, 900, 1],
+      ['bill', 'B-5', 'Acme Supply Co.', '2025-03-05', null, 900, 1],
     ]);
-    expect(parsed.documents[3].lines[0]).toMatchObject({ amount: -2000, quantity: '1', rate: '-20.00' });
-    expect(parsed.documents.map((d) => d.problem)).toEqual([null, null, null, null, null, null, 'Its lines add up to 5.00, but its total is 9.00.']);
+    // A credit's one-off line keeps the file's negative amount and reads as a positive price.
+    expect(parsed.documents[3].lines[0]).toMatchObject({ amount: -2000, quantity: '1', rate: '20.00' });
+    expect(parsed.documents.map((d) => d.problem)).toEqual([null, null, null, null, null, null, null, 'Its lines add up to 5.00, but its total is 9.00.']);
   });
 
   test.each([
@@ -117,6 +120,7 @@ describe('billsFromDocuments', () => {
       [1, 'Acme Supply Co.', 'B-1', null],
       [null, 'New Vendor', 'B-2', null],
       [1, 'Acme Supply Co.', 'B-4', 'Same vendor and amount as bill OLD-1, which has a different number. It may be the same bill.'],
+      [1, 'Acme Supply Co.', 'B-5', 'Its lines add up to 5.00, but its total is 9.00.'],
     ]);
     expect(bills[0].lines).toEqual([
       { accountId: 10, description: 'Paper', amount: '40.00', fileCategory: 'Supplies' },

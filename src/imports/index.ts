@@ -10,6 +10,18 @@ export { ExportGuide as ImportGuide, ExportGuideToggle as ImportGuideToggle } fr
 // document lines, and the bills such a file prefills.
 export { readBillText, comparedName } from './billText';
 export type { BillText, BillTextPayee } from './billText';
+// The invoices-and-bills import of the moving-in wizard: the file's
+// documents checked, planned against the books and brought in as one run.
+// `parseDocumentsFile` and `billsFromFile` are the bill form's
+// `parseDocumentRows` and `billsFromDocuments` below, by the importers' names.
+export { checkDocumentTotals, parseDocumentsFile } from './documentRows';
+export type { ImportedDocument } from './documentRows';
+export { billsFromFile } from './prefilledBills';
+export { documentLineTarget, planDocuments } from './documentPlan';
+export type { DocumentPlan, LeftOutDocument, PlannedCategory, ReadyDocument, ReadyLine } from './documentPlan';
+export { documentTransaction } from './documentTransaction';
+export { DocumentsImport } from './DocumentsImport';
+export type { DocumentsImportProps } from './DocumentsImport';
 export { parseDocumentRows } from './documentRows';
 export type { DocumentKind, DocumentLine, DocumentSide, ParsedDocument, ParsedDocuments } from './documentRows';
 export {

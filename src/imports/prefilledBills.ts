@@ -2,25 +2,14 @@
 // another: those already in the books, dated before the books start, and the
 // vendor credits are left out and counted; a bill that may be a duplicate or
 // doesn't add up still comes through, with its warning.
-import { findAccountByName, type BankingAccount } from '../banking';
-import { formatMoney } from '../format';
-import type { DocumentKind, ParsedDocument } from './documentRows';
+import { AccountIndex, type BankingAccount } from '../banking';
+import { categoryAccounts, DocumentIndex, placeDocument, type PlanContext } from './documentPlan';
+import type { ParsedDocument } from './documentRows';
 
-export interface ExistingDocument {
-  kind: string;
-  payeeId: number | null;
-  reference: string | null;
-  date: string;
-  // Cents.
-  total: number;
-}
-
-export interface DocumentContext {
-  accounts: readonly BankingAccount[];
-  payees: readonly { id: number; name: string }[];
-  existing: readonly ExistingDocument[];
-  booksStart: string | null;
-}
+export type DocumentContext = PlanContext;
+// The bill form reaches these through this file.
+export { DOCUMENT_KIND_WORDS, matchPayee } from './documentPlan';
+export type { ExistingDocument } from './documentPlan';
 
 export interface PrefilledBillLine {
   accountId: number | null;
@@ -41,49 +30,14 @@ export interface PrefilledBill {
   warning: string | null;
 }
 
-export const DOCUMENT_KIND_WORDS: Record<DocumentKind, string> = {
-  invoice: 'invoice',
-  credit_memo: 'credit memo',
-  bill: 'bill',
-  vendor_credit: 'vendor credit',
-};
-
-const lettersDigits = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '');
-
-// The payee a name in a file stands for: the same name in any case, else the
-// same letters and digits.
-export function matchPayee<P extends { id: number; name: string }>(name: string, payees: readonly P[]): P | null {
-  const lower = name.trim().toLowerCase();
-  const exact = payees.find((p) => p.name.trim().toLowerCase() === lower);
-  if (exact) return exact;
-  const key = lettersDigits(name);
-  return key === '' ? null : (payees.find((p) => lettersDigits(p.name) === key) ?? null);
-}
-
-const sameNumber = (a: string | null, b: string) => (a ?? '').trim().toLowerCase() === b.trim().toLowerCase();
-const money = (cents: number) => formatMoney(cents, false);
-
-// What the books already say of a bill: "here" when the same vendor has it
-// under its number and total, else the first reason to look before saving.
-function checkAgainstBooks(document: ParsedDocument, vendorId: number | null, existing: readonly ExistingDocument[]): 'here' | string | null {
-  if (vendorId === null) return null;
-  const word = DOCUMENT_KIND_WORDS[document.kind];
-  const ours = existing.filter((e) => e.kind === document.kind && e.payeeId === vendorId);
-  const numbered = ours.filter((e) => sameNumber(e.reference, document.number));
-  if (numbered.some((e) => e.total === document.total)) return 'here';
-  if (numbered.length > 0) return `This ${word} number is already here for ${money(numbered[0].total)}, not ${money(document.total)}.`;
-  const twin = ours.find((e) => e.total === document.total);
-  if (twin) {
-    const number = (twin.reference ?? '').trim();
-    return `Same vendor and amount as ${word} ${number || 'with no number'}, which has a different number. It may be the same ${word}.`;
-  }
-  return null;
-}
-
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
-export function billsFromDocuments(documents: readonly ParsedDocument[], context: DocumentContext): { bills: PrefilledBill[]; left: string[] } {
-  const categories = context.accounts.filter((a) => a.is_active === 1 && !a.subtype && (a.type === 'expense' || a.type === 'asset'));
+// Each bill is planned alone against the books (not against the file's
+// other bills): the bill form saves them one at a time, and the user sees
+// each one's warning before saving it.
+export function billsFromFile(documents: readonly ParsedDocument[], context: DocumentContext): { bills: PrefilledBill[]; left: string[] } {
+  const accounts = new AccountIndex(categoryAccounts(context.accounts, false));
+  const index = new DocumentIndex(context.existing, context.payees);
   const counts = { here: 0, early: 0, credits: 0 };
   const bills: PrefilledBill[] = [];
   for (const document of documents) {
@@ -91,11 +45,11 @@ export function billsFromDocuments(documents: readonly ParsedDocument[], context
       counts.credits += 1;
       continue;
     }
-    const vendor = matchPayee(document.name, context.payees);
-    const check = checkAgainstBooks(document, vendor?.id ?? null, context.existing);
-    if (check === 'here') counts.here += 1;
-    else if (context.booksStart && document.date && document.date < context.booksStart) counts.early += 1;
-    else
+    const place = placeDocument(document, index, context.booksStart);
+    if (place.to === 'here') counts.here += 1;
+    else if (place.to === 'early') counts.early += 1;
+    else {
+      const vendor = index.payees.match(document.name);
       bills.push({
         vendorId: vendor?.id ?? null,
         vendorName: vendor?.name ?? document.name,
@@ -106,13 +60,14 @@ export function billsFromDocuments(documents: readonly ParsedDocument[], context
         lines: document.lines
           .filter((l) => l.amount !== 0)
           .map((l) => ({
-            accountId: l.account ? (findAccountByName(l.account, categories) ?? null) : null,
+            accountId: l.account ? accounts.fromHint(l.account, null) : null,
             description: l.description || l.item,
             amount: (l.amount / 100).toFixed(2),
             fileCategory: l.account,
           })),
-        warning: check ?? document.problem,
+        warning: place.to === 'problem' || place.to === 'review' ? place.reason : null,
       });
+    }
   }
   const left = [
     counts.here > 0 ? `${counts.here} already here` : null,
@@ -121,6 +76,9 @@ export function billsFromDocuments(documents: readonly ParsedDocument[], context
   ].filter((t): t is string => t !== null);
   return { bills, left };
 }
+
+// The bill form's name for the same walk.
+export const billsFromDocuments = billsFromFile;
 
 // The setting that remembers which account each of a file's categories went to.
 export const BILL_FILE_CATEGORIES = 'bill_file_categories';
@@ -146,10 +104,10 @@ export function applyRememberedCategories<L extends { accountId: number | null; 
   remembered: RememberedCategories,
   accounts: readonly BankingAccount[],
 ): L[] {
+  const usable = new Set(categoryAccounts(accounts, false).map((a) => a.id));
   return lines.map((line) => {
     const id = remembered[categoryKey(line.fileCategory)];
-    const account = accounts.find((a) => a.id === id && a.is_active === 1 && !a.subtype && (a.type === 'expense' || a.type === 'asset'));
-    return account ? { ...line, accountId: account.id } : line;
+    return id !== undefined && usable.has(id) ? { ...line, accountId: id } : line;
   });
 }
 

@@ -11,6 +11,8 @@ export async function bundleModule(entry: string, name: string): Promise<string>
     logLevel: 'silent',
     root: repoRoot,
     define: { 'process.env.NODE_ENV': '"production"' },
+    // Components too: their JSX in the production form React's bundle has.
+    oxc: { jsx: { runtime: 'automatic', development: false } },
     build: { write: false, minify: false, lib: { entry: join(repoRoot, entry), formats: ['iife'], name } },
   });
   const output = (Array.isArray(result) ? result[0] : result) as { output: { type: string; code?: string }[] };
