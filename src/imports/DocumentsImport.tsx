@@ -3,6 +3,7 @@
 // what is held back and why, which account each category and new tax rate
 // goes to), then one all-or-nothing run.
 import { useEffect, useMemo, useState } from 'react';
+import { linkExistingPayments as linkPaymentsInBooks } from './journalCatchUp';
 import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { readCsv } from '../banking';
 import { selectRows } from '../db';
@@ -25,7 +26,7 @@ import './documentsImport.css';
 export interface DocumentsImportProps {
   onClose: (result: string | null) => void;
   // Turns payments already in the books into payments of what was brought
-  // in; the moving-in wizard passes the shared step.
+  // in (by default the journal catch-up's own step).
   linkExistingPayments?: LinkPayments;
 }
 
@@ -82,7 +83,7 @@ function LeftOutList({ heading, hint, records }: { heading: string; hint: string
   );
 }
 
-export function DocumentsImport({ onClose, linkExistingPayments = async () => 0 }: DocumentsImportProps) {
+export function DocumentsImport({ onClose, linkExistingPayments = linkPaymentsInBooks }: DocumentsImportProps) {
   const [booksStart, setBooksStart] = useState<string | null>(null);
   useEffect(() => {
     selectRows<{ value: string | null }>("SELECT value FROM settings WHERE key = 'books_start'")
