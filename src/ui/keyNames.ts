@@ -1,6 +1,8 @@
 // How a keyboard shortcut is written: Cmd on a Mac, Ctrl elsewhere.
 
 export function isMacPlatform(): boolean {
+  // Modules that name keys are also loaded outside a page (the data tests).
+  if (typeof navigator === 'undefined') return false;
   const text = `${navigator.platform} ${navigator.userAgent}`;
   return /mac/i.test(text) && !/win/i.test(text);
 }
