@@ -34,7 +34,6 @@ class TwoServersOnePostgres : public ::testing::Test {
  protected:
   void SetUp() override {
     sync_client::clear_role_cache();
-    std::string database;
     try {
       database = testing_support::TestPostgres::shared().new_database();
     } catch (const std::exception& error) {
@@ -45,6 +44,8 @@ class TwoServersOnePostgres : public ::testing::Test {
     first = std::make_unique<AccountServerProcess>(AccountServerProcess::Options{{}, database});
     second = std::make_unique<AccountServerProcess>(AccountServerProcess::Options{{}, database});
   }
+
+  std::string database;
 
   // Ann shares `ref` from a computer on the first process; Ann's second
   // computer and Bob (invited as a bookkeeper) work through the second.
@@ -141,6 +142,13 @@ TEST_F(TwoServersOnePostgres, PushesAtOnceThroughBothNeverShareANumberAndEveryon
     EXPECT_EQ(computer->number("SELECT COUNT(*) FROM transactions"), total) << "computer " << computer->device();
   expect_each_number_once(*first, kAnn, "at-once", head);
   expect_each_number_once(*second, kBob, "at-once", head);
+
+  // The shared database holds the sets and the copy as ciphertext only (the
+  // company's name is the one thing sharing sends in the clear).
+  const std::string dump = testing_support::TestPostgres::shared().dump(database);
+  ASSERT_NE(dump.find("at-once"), std::string::npos);
+  for (const char* plain : {"c0 r1", "c2 r11", "SQLite format"})
+    EXPECT_EQ(dump.find(plain), std::string::npos) << plain;
 }
 
 // --- The random run ----------------------------------------------------------
