@@ -227,6 +227,18 @@ TEST_F(RealSyncServer, AJoiningComputerStartsFromTheSnapshotAndGetsTheNextFreeNa
             "That company isn't shared with your Wendrosil account.");
 }
 
+// The name other computers see is the one the books have when shared, even
+// when the company was renamed after it was opened.
+TEST_F(RealSyncServer, SharingSendsTheNameTheBooksHaveNow) {
+  auto a = computer(kAnn);
+  a->new_company("Acme", kRef);
+  a->exec("UPDATE company SET name = 'Acme Renamed'");
+  a->ok("sync_share");
+  auto [status, list] = as(kAnn, "GET", "/api/sync/companies");
+  ASSERT_EQ(status, 200) << list.dump();
+  EXPECT_EQ(list["companies"][0]["name"], "Acme Renamed") << list.dump();
+}
+
 // The copy is due 500 sequence numbers after the last one; the server keeps
 // the newest and gives it to a computer that joins then.
 TEST_F(RealSyncServer, ASnapshotIsDueFiveHundredSequenceNumbersAfterTheLast) {
