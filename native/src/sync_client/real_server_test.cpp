@@ -16,6 +16,7 @@
 #include "cipher/keyed.hpp"
 #include "cipher/keys.hpp"
 #include "sync/ids.hpp"
+#include "sync_apply/change_set.hpp"
 #include "sync_client/people.hpp"
 #include "sync_client/roles.hpp"
 #include "sync_client/share.hpp"
@@ -336,6 +337,43 @@ TEST_F(RealSyncServer, ARestoredCopyRegistersAsANewComputerAndLosesNothing) {
                           "'after the restore')"),
               3)
         << "computer " << one->device();
+}
+
+// A set another computer wrote with a newer program, stored on the server
+// like any other: the pass stops with the update sentence, nothing of the
+// page applied, and goes on once that computer sends sets this program
+// reads (here: never, so it stays stopped).
+TEST_F(RealSyncServer, ASetFromANewerProgramStopsThePassWithNothingApplied) {
+  auto a = sharing_computer();
+  auto b = joining_computer(kAnn);
+  const auto key = sync_client::fetch_company_key(a->app(), kRef);
+  ASSERT_TRUE(key) << key.error();
+  const std::string token = testing_support::real_server_link(server).new_token(kAnn);
+  auto [registered, device] = server.send("POST", "/api/sync/" + std::string(kRef) + "/devices", json::object(), token);
+  ASSERT_EQ(registered, 200) << device.dump();
+  b->payee("Sent before the newer set");
+  b->ok("sync_now");
+
+  sync_apply::SetBody body;
+  body.schema = sync_apply::newest_schema() + 1;
+  body.company = kRef;
+  body.device = device["device"].get<std::int64_t>();
+  body.client_id = "o1";
+  const std::int64_t head = b->number("SELECT last_seq FROM sync_state");
+  auto [pushed, answer] = server.send("POST", "/api/sync/" + std::string(kRef) + "/changes",
+                                      {{"device", body.device.value()},
+                                       {"after", head},
+                                       {"sets", {{{"client_id", "o1"}, {"body", sync_apply::write_change_set(*key, body)}}}}},
+                                      token);
+  ASSERT_EQ(pushed, 200) << answer.dump();
+
+  json status = a->ok("sync_now");
+  EXPECT_EQ(status["state"], "error") << status.dump();
+  EXPECT_EQ(status["message"], "Another computer is using a newer version of Wendrosil (company file version " +
+                                   std::to_string(body.schema) + "). Update Wendrosil here to keep syncing.");
+  EXPECT_EQ(a->number("SELECT COUNT(*) FROM payees WHERE name = 'Sent before the newer set'"), 0)
+      << "a set of the page that stopped was applied";
+  EXPECT_LT(a->number("SELECT last_seq FROM sync_state"), head + 1);
 }
 
 // What the server holds after a company was shared, changed, copied and
