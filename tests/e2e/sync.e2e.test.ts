@@ -144,11 +144,95 @@ describe('a company shared between three computers', () => {
     }
   });
 
+  // A journal of Ann's between two new accounts, seen by everyone.
+  async function sharedJournal(): Promise<{ journal: number; lines: number[]; accounts: number[] }> {
+    const accounts = await a.insert([
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type) VALUES ($1, 'E1', 'E2E Bank', 'asset')" },
+      { table: 'accounts', sql: "INSERT INTO accounts (id, code, name, type) VALUES ($1, 'E2', 'E2E Sales', 'income')" },
+    ]);
+    const newIds = async (table: string, count: number) => {
+      const ids: number[] = [];
+      for (let i = 0; i < count; i++) ids.push(await a.ok<number>('new_row_id', { table }));
+      return ids;
+    };
+    const [journal] = await newIds('transactions', 1);
+    const [first, second] = await newIds('splits', 2);
+    await a.ok('save_together', { writes: [
+      { sql: "INSERT INTO transactions (id, kind, date, memo) VALUES ($1, 'journal', '2025-02-10', 'Shared journal')", params: [journal] },
+      { sql: 'INSERT INTO splits (id, transaction_id, account_id, amount) VALUES ($1, $2, $3, 500)', params: [first, journal, accounts[0]] },
+      { sql: 'INSERT INTO splits (id, transaction_id, account_id, amount) VALUES ($1, $2, $3, -500)', params: [second, journal, accounts[1]] },
+    ] });
+    await syncAll();
+    return { journal, lines: [first, second], accounts };
+  }
+
+  test("Bob's changes in a period Ann closed meanwhile and to a line she reconciled are taken back on his computer", async () => {
+    const shared = await sharedJournal();
+    await server.pause();
+    // Ann closes January and reconciles the shared journal's bank line.
+    const [reconciliation] = await a.insert([{ table: 'reconciliations', sql: "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) VALUES ($1, $2, '2025-02-28', 500)", params: [shared.accounts[0]] }]);
+    await a.ok('save_together', { writes: [
+      { sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-01-31') ON CONFLICT (key) DO UPDATE SET value = excluded.value", params: [] },
+      { sql: 'UPDATE splits SET reconciliation_id = $1 WHERE id = $2', params: [reconciliation, shared.lines[0]] },
+    ] });
+    // Bob, not knowing, books into January and changes the reconciled line.
+    const [january] = await c.insert([{ table: 'transactions', sql: "INSERT INTO transactions (id, kind, date, memo) VALUES ($1, 'journal', '2025-01-15', 'Into January')" }]);
+    await c.ok('save_together', { writes: [
+      { sql: 'UPDATE splits SET amount = 700 WHERE id = $1', params: [shared.lines[0]] },
+      { sql: 'UPDATE splits SET amount = -700 WHERE id = $1', params: [shared.lines[1]] },
+    ] });
+    await server.resume();
+    await a.ok('sync_now');
+    await syncAll();
+    for (const computer of [a, b, c]) {
+      expect(await computer.select('SELECT id FROM transactions WHERE id = $1', [january])).toEqual([]);
+      expect((await computer.select('SELECT amount FROM splits WHERE id = $1', [shared.lines[0]]))[0].amount).toBe(500);
+    }
+    const undone = await c.select('SELECT reason FROM sync_undone ORDER BY id');
+    expect(undone.length).toBeGreaterThanOrEqual(2);
+    expect(JSON.stringify(undone)).toMatch(/reconciled/);
+  });
+
+  test("a bookkeeper's protected numbers and ACH settings are taken back before they go, and bank details flagged", async () => {
+    const [payee] = await payees(a, 'Offline Supplies');
+    const [account] = await a.select("SELECT id FROM accounts WHERE code = 'E1'");
+    await c.ok('save_together', { writes: [
+      { sql: "UPDATE payees SET tax_id = '98-7654321', bank_routing = '021000021' WHERE id = $1", params: [payee.id] },
+      { sql: "INSERT INTO ach_settings (account_id, bank_name, bank_routing, company_id, immediate_origin, company_name) VALUES ($1, 'Bob Bank', '021000021', '1234567890', '1234567890', 'Acme')", params: [account.id] },
+    ] });
+    await syncAll();
+    // What the others would refuse is taken back on Bob's computer before it
+    // goes; the bank details go, flagged on the others.
+    for (const computer of [a, c]) {
+      const [seen] = await computer.select('SELECT tax_id, bank_routing FROM payees WHERE id = $1', [payee.id]);
+      expect(seen).toEqual({ tax_id: null, bank_routing: '021000021' });
+      expect(await computer.select('SELECT account_id FROM ach_settings')).toEqual([]);
+    }
+    const bobsNotes = JSON.stringify(await c.select('SELECT detail FROM sync_adjustments'));
+    expect(bobsNotes).toContain("Bob isn't an owner or admin, so their change to protected numbers (SSN, tax ID or bank account) was skipped; the rest was applied.");
+    expect(bobsNotes).toContain("Bob isn't an owner or admin, so their change to the company's ACH settings was skipped.");
+    const annsNotes = JSON.stringify(await a.select('SELECT detail FROM sync_adjustments'));
+    expect(annsNotes).toContain('Bob (bob@example.com) changed the bank details for Offline Supplies. Check them before the next payment.');
+  });
+
   test('made View only, Bob\'s computer pulls but never posts, and his books are read-only', async () => {
     const people = await a.ok<{ members: { user_id: number; email: string }[] }>('server_request', { method: 'GET', path: `/api/sync/${REF}/people`, body: null });
     const bob = people.members.find((member) => member.email === BOB.email)!;
     await a.ok('server_request', { method: 'PATCH', path: `/api/sync/${REF}/people/${bob.user_id}`, body: { role: 'view_only' } });
-    const postsBefore = server.logged('POST', `/api/sync/${REF}/changes`);
+    const bobsSets = async () => {
+      const token = await signedInToken(ANN);
+      let after = 0;
+      let count = 0;
+      const device = await c.device();
+      for (;;) {
+        const page = await server.request('GET', `/api/sync/${REF}/changes?after=${after}`, undefined, token);
+        const sets = (page.body?.sets ?? []) as { seq: number; device: number }[];
+        count += sets.filter((set) => set.device === device).length;
+        if (sets.length === 0) return count;
+        after = sets[sets.length - 1].seq;
+      }
+    };
+    const bobsBefore = await bobsSets();
     // Roles are kept for a minute; signing in again forgets them.
     await c.ok('account_sign_in', { email: BOB.email, password: BOB.password });
     expect(await c.ok<SyncStatus>('sync_now')).toMatchObject({ role: 'view_only', state: 'up_to_date', waiting: 0 });
@@ -158,7 +242,7 @@ describe('a company shared between three computers', () => {
     expect((await payees(c, 'Seen by Bob')).length).toBe(1);
     const refusal = await c.refused('save_together', { writes: [{ sql: "INSERT INTO payees (id, name) VALUES (1, 'Nope')", params: [] }] });
     expect(String(refusal)).toMatch(/View only/);
-    expect(server.logged('POST', `/api/sync/${REF}/changes`)).toBe(postsBefore + 1);
+    expect(await bobsSets()).toBe(bobsBefore);
   });
 
   test('a damaged set in the server\'s store stops every computer\'s pass with nothing of it applied', async () => {
