@@ -255,6 +255,8 @@ lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::
   const CURLcode done = curl_easy_perform(curl.get());
   const bool flushed = !received || std::fflush(received.get()) == 0;
   if (done != CURLE_OK) {
+    // The only writes here are into the download's file.
+    if (done == CURLE_WRITE_ERROR) return lib::fail("Couldn't write the download here.");
     if (failed_while_reading(done)) return lib::fail(curl_easy_strerror(done));
     std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
     return lib::fail(kUnreachableText);
