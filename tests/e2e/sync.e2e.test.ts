@@ -215,6 +215,44 @@ describe('a company shared between three computers', () => {
     expect(annsNotes).toContain('Bob (bob@example.com) changed the bank details for Offline Supplies. Check them before the next payment.');
   });
 
+  test('an e-mailed invitation: the key handed over by fingerprint, then "changed" after a password reset', async () => {
+    const CY = { email: 'cy@example.com', password: 'cy has a long password', name: 'Cy' };
+    await server.signUp(CY.email, CY.password, CY.name);
+    const mailsBefore = server.mailsTo(CY.email).length;
+    const invitation = await a.ok<{ code: string }>('people_invite', { email: CY.email, name: 'Cy', role: 'bookkeeper', emailCode: true });
+    await expect.poll(() => server.mailsTo(CY.email).length).toBe(mailsBefore + 1);
+    // The server sent the code on and kept no copy of it.
+    expect(server.mailsTo(CY.email).at(-1)).not.toContain(invitation.code);
+    const cy = await start(CY);
+    expect(await cy.ok('people_accept', { code: invitation.code })).toMatchObject({ ready: false });
+    const waiting = await a.ok<{ user_id: number; fingerprint: string; changed: boolean }[]>('people_waiting_keys');
+    expect(waiting).toEqual([expect.objectContaining({ changed: false })]);
+    await a.ok('people_give_key', { userId: waiting[0].user_id, fingerprint: waiting[0].fingerprint });
+    expect(await a.ok('people_waiting_keys')).toEqual([]);
+    await cy.ok('open_company_file', { path: await cy.ok<string>('sync_open_shared', { companyRef: REF }) });
+
+    // Cy forgets the password and resets it on a new computer, then sets up
+    // a new key pair: the company key sealed to the old one is cleared.
+    const elsewhere = await startAccountInstance(server.appArgs());
+    try {
+      await elsewhere.ok('account_forgot_password', { email: CY.email });
+      const resetCode = await server.codeMailedTo(CY.email, mailsBefore + 1);
+      await elsewhere.ok('account_reset_password', { email: CY.email, resetCode, password: 'cy has a brand new one', code: null });
+      // The old pair doesn't open with the new password: Cy makes a new one.
+      await elsewhere.ok('account_set_up_key', { password: 'cy has a brand new one', code: null });
+    } finally {
+      await elsewhere.stop();
+    }
+    const again = await a.ok<{ user_id: number; fingerprint: string; changed: boolean }[]>('people_waiting_keys');
+    expect(again).toEqual([expect.objectContaining({ user_id: waiting[0].user_id, changed: true })]);
+    expect(again[0].fingerprint).not.toBe(waiting[0].fingerprint);
+    expect(await a.refused('people_give_key', { userId: waiting[0].user_id, fingerprint: waiting[0].fingerprint })).toBe(
+      'Their key changed since you checked it. Check the fingerprint with them again.',
+    );
+    computers.splice(computers.indexOf(cy), 1);
+    await cy.stop();
+  });
+
   test('made View only, Bob\'s computer pulls but never posts, and his books are read-only', async () => {
     const people = await a.ok<{ members: { user_id: number; email: string }[] }>('server_request', { method: 'GET', path: `/api/sync/${REF}/people`, body: null });
     const bob = people.members.find((member) => member.email === BOB.email)!;
