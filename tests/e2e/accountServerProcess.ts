@@ -49,11 +49,11 @@ export class AccountServerProcess {
   // The options are read when the server starts.
   constructor(private readonly optionsWhenStarted: () => ServerOptions = () => ({})) {}
 
-  async start(): Promise<void> {
+  async start(port = 0): Promise<void> {
     const options = this.optionsWhenStarted();
     // Login keys hashed in 1 MiB, not the server's 64: the tests check the
     // account's screens, not what a hash costs.
-    const args = ['--data', join(this.folder, 'data'), '--port', '0', '--login-hash-memory', '1'];
+    const args = ['--data', join(this.folder, 'data'), '--port', String(port), '--login-hash-memory', '1'];
     if (options.taxRates !== undefined) {
       writeFileSync(join(this.folder, 'rates.csv'), options.taxRates);
       args.push('--tax-rates', join(this.folder, 'rates.csv'));
@@ -82,6 +82,20 @@ export class AccountServerProcess {
       await exited;
     }
     rmSync(this.folder, { recursive: true, force: true });
+  }
+
+  // Ends the server as an outage would, keeping its data folder, and starts
+  // it again on the same address, so the applications find it where it was.
+  async pause(): Promise<void> {
+    const child = this.child;
+    if (!child || child.exitCode !== null) return;
+    const exited = new Promise((done) => child.once('exit', done));
+    child.kill('SIGTERM');
+    await exited;
+  }
+
+  async resume(): Promise<void> {
+    await this.start(Number(new URL(this.url).port));
   }
 
   // The application's options that point it at this server.

@@ -175,6 +175,102 @@ lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std:
   return reply;
 }
 
+namespace {
+
+// Where a streamed reply's body goes: the file for a 2xx reply, else the
+// text kept for its message. The status is known by the first piece.
+struct ReplySink {
+  CURL* curl = nullptr;
+  std::FILE* file = nullptr;
+  std::string* text = nullptr;
+};
+
+size_t write_reply_piece(char* data, size_t size, size_t count, void* target) {
+  auto* sink = static_cast<ReplySink*>(target);
+  long status = 0;
+  curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (sink->file && is_success_status(status))
+    return std::fwrite(data, 1, size * count, sink->file);
+  sink->text->append(data, size * count);
+  return size * count;
+}
+
+size_t read_upload_piece(char* buffer, size_t size, size_t count, void* source) {
+  return std::fread(buffer, 1, size * count, static_cast<std::FILE*>(source));
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::string_view path,
+                                   const std::optional<std::filesystem::path>& upload,
+                                   const std::optional<std::filesystem::path>& download) {
+  const AccountConfig config = load_account_config(app);
+  const std::string base = server_base_url(config);
+  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
+  const auto token = sign_in_token(app, config);
+  if (!token) return lib::fail(kSignInFirstText);
+  init_curl_once();
+  std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
+  if (!curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
+
+  ByteReply reply;
+  set_transfer_options(curl.get(), app, base + std::string(path), kBytesTimeoutMs, reply.bytes);
+  const std::string method_text(method);
+  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  HeaderList headers;
+  // No "Expect: 100-continue" wait before a large body.
+  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + *token) &&
+               headers.add("Expect:");
+  OpenFile sent;
+  if (upload) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*upload, error);
+    sent.reset(std::fopen(upload->c_str(), "rb"));
+    if (error || !sent) return lib::fail("Couldn't read the copy to send.");
+    built = built && headers.add("Content-Type: application/octet-stream");
+    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, read_upload_piece);
+    curl_easy_setopt(curl.get(), CURLOPT_READDATA, sent.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+  }
+  OpenFile received;
+  if (download) {
+    received.reset(std::fopen(download->c_str(), "wb"));
+    if (!received) return lib::fail("Couldn't write the download here.");
+  }
+  if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
+  ReplySink sink{curl.get(), received.get(), &reply.bytes};
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_reply_piece);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+
+  const CURLcode done = curl_easy_perform(curl.get());
+  const bool flushed = !received || std::fflush(received.get()) == 0;
+  if (done != CURLE_OK) {
+    // The only writes here are into the download's file.
+    if (done == CURLE_WRITE_ERROR) return lib::fail("Couldn't write the download here.");
+    if (failed_while_reading(done)) return lib::fail(curl_easy_strerror(done));
+    std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
+    return lib::fail(kUnreachableText);
+  }
+  if (!flushed) return lib::fail("Couldn't write the download here.");
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  if (reply.status == 401) {
+    forget_sign_in(app, config);
+    return lib::fail(kSignedOutText);
+  }
+  reply.sequence = reply_sequence(curl.get());
+  return reply;
+}
+
 std::optional<std::int64_t> sequence_number(std::string_view text) {
   for (char c : text)
     if ((c < ' ' || c > '~') && c != '\t') return std::nullopt;

@@ -2,6 +2,7 @@
 // One JSON request to the account server, over HTTPS only, and the rule that
 // turns a refused reply into one sentence for the user.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ struct ByteReply {
 // the token and fails with the signed-out sentence.
 lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
                                     const std::optional<std::string>& body);
+
+// As server_bytes, for payloads too large to hold in memory: sends the file
+// at `upload` (when given) as the body, read piece by piece, and writes a 2xx
+// reply's body into the file at `download` (when given) as it arrives. The
+// body of any other reply is answered in `bytes`, for its message.
+lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::string_view path,
+                                   const std::optional<std::filesystem::path>& upload,
+                                   const std::optional<std::filesystem::path>& download);
 
 // A reply header's sequence number: base-10, an optional sign, nothing else,
 // within 64 bits, made of printable ASCII (tab allowed); otherwise none.

@@ -13,6 +13,7 @@
 #include "sync/status.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/paths.hpp"
+#include "sync_client/sealed_file.hpp"
 #include "sync_client/small_helpers.hpp"
 #include "sync_client/snapshot.hpp"
 #include "sync_client/sync_key.hpp"
@@ -47,27 +48,24 @@ lib::Result<json> listed_company(lib::App& app, const std::string& company_ref) 
 }
 
 struct Download {
-  std::string buffer;  // nonce, the company file, tag
   std::int64_t seq = 0;
 };
 
-lib::Result<Download> download_snapshot(lib::App& app, const std::string& company_ref, const cipher::Key& key) {
-  auto reply = account::server_bytes(app, "GET", company_route(company_ref, "/snapshots/latest"), std::nullopt);
+// Downloads the newest snapshot into `sealed`, then opens it into `path`,
+// both a piece at a time. The sealed file goes in any case.
+lib::Result<Download> download_snapshot(lib::App& app, const std::string& company_ref, const cipher::Key& key,
+                                        const fs::path& sealed, const fs::path& path) {
+  struct Removed {
+    const fs::path& path;
+    ~Removed() { remove_quietly(path); }
+  } removed{sealed};
+  auto reply = account::server_file(app, "GET", company_route(company_ref, "/snapshots/latest"), std::nullopt, sealed);
   if (!reply) return reply.failure();
   if (reply->status == 404) return lib::fail(kNotUploadedText);
   if (!account::is_success_status(reply->status)) return lib::fail(kDownloadFailedText);
   if (!reply->sequence) return lib::fail(kNoSeqText);
-  Download download{std::move(reply->bytes), *reply->sequence};
-  if (!open_in_place(key, download.buffer)) return lib::fail(kWrongKeyText);
-  return download;
-}
-
-lib::Status write_download(const fs::path& path, const Download& download) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(download.buffer.data() + cipher::kNonceSize,
-            static_cast<std::streamsize>(download.buffer.size() - cipher::kSealOverhead));
-  if (!out.flush()) return lib::fail("Couldn't save the company here: " + std::string(std::strerror(errno)));
-  return {};
+  if (!open_sealed_file(key, sealed, path)) return lib::fail(kWrongKeyText);
+  return Download{*reply->sequence};
 }
 
 // Step 6: a protected snapshot's file key, checked and kept.
@@ -142,9 +140,6 @@ lib::Result<json> sync_open_shared(lib::App& app, const lib::Args& args) {
   if (!key) return key.failure();
   auto device = register_device(app, company_ref);
   if (!device) return device.failure();
-  auto download = download_snapshot(app, company_ref, *key);
-  if (!download) return download.failure();
-
   if (!app.folders.data) return lib::fail("This computer has no data folder for the company.");
   const fs::path folder = *app.folders.data / kSharedCompaniesFolder;
   std::error_code error;
@@ -153,9 +148,8 @@ lib::Result<json> sync_open_shared(lib::App& app, const lib::Args& args) {
   const std::optional<std::string> name =
       (*entry)["name"].is_string() ? std::optional((*entry)["name"].get<std::string>()) : std::nullopt;
   const fs::path path = shared_company_file_name(folder, name);
-  if (auto written = write_download(path, *download); !written) return written.failure();
-  download->buffer.clear();
-  download->buffer.shrink_to_fit();
+  auto download = download_snapshot(app, company_ref, *key, path.string() + ".download", path);
+  if (!download) return download.failure();
 
   if (auto unlocked = unlock_download(path, *key); !unlocked) return unlocked.failure();
   if (auto prepared = prepare_download(app, path, download->seq, *device); !prepared) return prepared.failure();

@@ -161,7 +161,16 @@ bool snapshot_due(const db::Pool& pool) {
 lib::Result<std::optional<std::string>> exchange(Pass& pass) {
   for (int round = 0; round < kRounds; ++round) {
     if (auto pulled = pull(pass); !pulled) return pulled.failure();
-    if (pass.role == "view_only") break;
+    if (pass.role == "view_only") {
+      // Nothing is sent for this role, and a pull with nothing new doesn't
+      // replay this computer's sets: changes made here before the role
+      // changed are taken back now, or they would wait for ever.
+      auto state = syncing::read_sync_state(pass.pool);
+      if (!state) return state.failure();
+      if (auto refused = sync_apply::refuse_unsendable_sets(pass.pool, pass.role, state->device); !refused)
+        return refused.failure();
+      break;
+    }
     auto pushed = push(pass);
     if (!pushed) return pushed.failure();
     if (*pushed == PushEnd::Done) break;

@@ -24,6 +24,17 @@ json text_or(const json& object, const char* key, json fallback) {
   return object.is_object() && object.contains(key) && object[key].is_string() ? object[key] : fallback;
 }
 
+// The name the books hold now: the open company's record keeps the one read
+// at the open, which a rename since (a new company is named just after its
+// open) leaves behind.
+std::optional<std::string> name_in_books(const db::Pool& pool) {
+  auto lease = pool.acquire();
+  if (!lease) return std::nullopt;
+  auto name = (*lease)->query_value("SELECT name FROM company WHERE id = 1");
+  if (!name || !name->is_string() || name->get<std::string>().empty()) return std::nullopt;
+  return name->get<std::string>();
+}
+
 }  // namespace
 
 json shared_company_entry(const json& element) {
@@ -56,7 +67,7 @@ lib::Result<json> sync_share(lib::App& app, const lib::Args&) {
   if (!sealed) return sealed.failure();
   const json request = {{"locked_key", cipher::base64_encode(*sealed)},
                         {"device_name", platform::computer_name()},
-                        {"company_name", company->name}};
+                        {"company_name", name_in_books(*company->pool).value_or(company->name)}};
   if (auto shared = account::send_signed_json(app, "POST", company_route(company_ref, "/share"), &request); !shared)
     return shared.failure();
   if (auto saved = save_sync_key(app, company_ref, key); !saved) return saved.failure();

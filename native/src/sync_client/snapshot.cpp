@@ -15,6 +15,7 @@
 #include "lib/app.hpp"
 #include "sync/tables.hpp"
 #include "sync_client/paths.hpp"
+#include "sync_client/sealed_file.hpp"
 #include "sync_client/small_helpers.hpp"
 
 namespace sync_client {
@@ -56,24 +57,14 @@ lib::Result<std::int64_t> copy_seq(db::Connection& copy) {
   return seq->is_number_integer() ? seq->get<std::int64_t>() : 0;
 }
 
-// Reads the whole file into a buffer with room for the seal around it.
-lib::Result<std::string> read_for_sealing(const fs::path& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) return lib::fail(error.message());
-  std::string buffer(cipher::kNonceSize + size + cipher::kTagSize, '\0');
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(buffer.data() + cipher::kNonceSize, static_cast<std::streamsize>(size)))
-    return lib::fail("Couldn't read the copy of the company.");
-  return buffer;
-}
-
 struct SnapshotFiles {
   fs::path copy;
   fs::path out;
+  fs::path sealed;
   ~SnapshotFiles() {
     remove_quietly(copy);
     remove_quietly(out);
+    remove_quietly(sealed);
   }
 };
 
@@ -88,11 +79,12 @@ lib::Result<std::optional<std::int64_t>> prepare_copy(db::Connection& copy) {
   return std::optional<std::int64_t>(*seq);
 }
 
-// The sealed body of the snapshot, and its seq; none when it must wait.
-lib::Result<std::optional<std::pair<std::string, std::int64_t>>> sealed_snapshot(
-    const fs::path& company_path, const db::Pool& pool, const SnapshotFiles& files, const cipher::Key& sync_key,
-    const std::string& company_ref) {
-  using Answer = std::optional<std::pair<std::string, std::int64_t>>;
+// Writes the sealed snapshot into files.sealed; its seq, or none when it
+// must wait. Every step works file to file, a piece at a time.
+lib::Result<std::optional<std::int64_t>> sealed_snapshot(const fs::path& company_path, const db::Pool& pool,
+                                                         const SnapshotFiles& files, const cipher::Key& sync_key,
+                                                         const std::string& company_ref) {
+  using Answer = std::optional<std::int64_t>;
   if (const auto read = cipher::read_company_header(company_path); read.has_header())
     if (auto header = cipher::write_company_header(files.copy, read.unlock); !header) return header.failure();
   {
@@ -118,10 +110,10 @@ lib::Result<std::optional<std::pair<std::string, std::int64_t>>> sealed_snapshot
   file_key.wipe();
   copy->close();
   if (!exported) return exported.failure();
-  auto body = read_for_sealing(files.out);
-  if (!body) return body.failure();
-  seal_in_place(sync_key, *body);
-  return Answer(std::make_pair(std::move(*body), **seq));
+  remove_quietly(files.copy);
+  if (auto sealed = seal_file(sync_key, files.out, files.sealed); !sealed) return sealed.failure();
+  remove_quietly(files.out);
+  return Answer(**seq);
 }
 
 std::string refusal_text(const std::string& reply) {
@@ -192,21 +184,20 @@ lib::Status upload_snapshot(lib::App& app, const fs::path& path, const db::Pool&
   fs::create_directories(*app.folders.cache, error);
   if (error) return lib::fail(error.message());
   const std::string stamp = std::to_string(now_seconds());
-  SnapshotFiles files{*app.folders.cache / ("snapshot-" + stamp + ".wendrosil"),
-                      *app.folders.cache / ("snapshot-" + stamp + "-out.wendrosil")};
+  const SnapshotFiles files{*app.folders.cache / ("snapshot-" + stamp + ".wendrosil"),
+                            *app.folders.cache / ("snapshot-" + stamp + "-out.wendrosil"),
+                            *app.folders.cache / ("snapshot-" + stamp + "-sealed")};
   remove_quietly(files.copy);
   remove_quietly(files.out);
+  remove_quietly(files.sealed);
   auto sealed = sealed_snapshot(path, pool, files, sync_key, company_ref);
   if (!sealed) return sealed.failure();
   if (!*sealed) return {};
-  const std::int64_t seq = (*sealed)->second;
-  remove_quietly(files.copy);
-  remove_quietly(files.out);
-  std::optional<std::string> body(std::move((*sealed)->first));
-  auto reply = account::server_bytes(
+  const std::int64_t seq = **sealed;
+  auto reply = account::server_file(
       app, "POST",
-      company_route(company_ref, "/snapshots?seq=" + std::to_string(seq) + "&device=" + std::to_string(device)), body);
-  body.reset();
+      company_route(company_ref, "/snapshots?seq=" + std::to_string(seq) + "&device=" + std::to_string(device)),
+      files.sealed, std::nullopt);
   if (!reply) return reply.failure();
   if (!account::is_success_status(reply->status)) return lib::fail(refusal_text(reply->bytes));
   auto lease = pool.acquire();

@@ -1,9 +1,9 @@
 #pragma once
 // The snapshot a joining computer starts from: a copy of the company file
 // made by the database, cleaned of everything that belongs to this computer
-// only, written as a company file keyed with the shared file key and sealed as
-// a whole with the company sync key before it leaves. The bytes are sealed
-// where they were read, so the copy is never held twice in memory.
+// only, written as a company file keyed with the shared file key and sealed
+// with the company sync key a piece at a time (sealed_file.hpp) before it is
+// sent from the file: the copy is never held in memory.
 #include <cstdint>
 #include <filesystem>
 #include <string>

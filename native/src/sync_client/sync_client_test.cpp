@@ -23,6 +23,7 @@
 #include "sync_client/paths.hpp"
 #include "sync_client/people.hpp"
 #include "sync_client/roles.hpp"
+#include "sync_client/sealed_file.hpp"
 #include "sync_client/share.hpp"
 #include "sync_client/snapshot.hpp"
 #include "sync_client/sync_key.hpp"
@@ -220,11 +221,10 @@ OpenedSnapshot open_snapshot(SyncComputer& computer, const std::string& sealed) 
   OpenedSnapshot opened;
   auto key = sync_client::fetch_company_key(computer.app(), kRef);
   EXPECT_TRUE(key) << key.error();
-  std::string bytes = sealed;
-  EXPECT_TRUE(sync_client::open_in_place(*key, bytes));
+  const fs::path received = computer.test_app().root() / "snapshot.sealed";
+  std::ofstream(received, std::ios::binary).write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
   opened.file = computer.test_app().root() / "snapshot.wendrosil";
-  std::ofstream(opened.file, std::ios::binary)
-      .write(bytes.data() + cipher::kNonceSize, static_cast<std::streamsize>(bytes.size() - cipher::kSealOverhead));
+  EXPECT_TRUE(sync_client::open_sealed_file(*key, received, opened.file));
   const auto header = cipher::read_company_header(opened.file);
   EXPECT_TRUE(header.has_header());
   opened.unlock = header.unlock;

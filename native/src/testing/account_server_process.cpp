@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <httplib.h>
 #include <sqlcipher/sqlite3.h>
@@ -79,20 +80,28 @@ fs::path account_server_program() { return fs::path(program_path()).parent_path(
 
 AccountServerProcess::AccountServerProcess() : AccountServerProcess(Options{}) {}
 
-AccountServerProcess::AccountServerProcess(Options options) {
-  const fs::path program = account_server_program();
-  if (!fs::exists(program))
-    throw std::runtime_error("build wendrosil-server first: " + program.string() + " is missing");
+AccountServerProcess::AccountServerProcess(Options options) : options_(std::move(options)) {
   const fs::path folder = make_temp_dir("account-server");
   data_ = folder / "data";
   log_ = folder / "server.log";
+  launch("0");
+}
+
+void AccountServerProcess::launch(const std::string& port) {
+  const fs::path program = account_server_program();
+  if (!fs::exists(program))
+    throw std::runtime_error("build wendrosil-server first: " + program.string() + " is missing");
   // Login keys hashed in 1 MiB: at the server's 64 MiB, hashing was most of
   // what the account tests cost.
-  std::vector<std::string> argv = {program.string(), "--data", data_.string(), "--port", "0",
+  std::vector<std::string> argv = {program.string(), "--data", data_.string(), "--port", port,
                                    "--login-hash-memory", "1"};
-  if (options.token_lifetime_seconds) {
+  if (options_.token_lifetime_seconds) {
     argv.push_back("--token-lifetime");
-    argv.push_back(std::to_string(*options.token_lifetime_seconds));
+    argv.push_back(std::to_string(*options_.token_lifetime_seconds));
+  }
+  if (options_.database) {
+    argv.push_back("--database");
+    argv.push_back(*options_.database);
   }
   std::vector<char*> args;
   for (auto& arg : argv) args.push_back(arg.data());
@@ -103,7 +112,8 @@ AccountServerProcess::AccountServerProcess(Options options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Appended: a restart keeps the earlier run's request log.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   const bool spawned = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_ends[1]);
@@ -112,13 +122,32 @@ AccountServerProcess::AccountServerProcess(Options options) {
     pid_ = -1;
     throw std::runtime_error("couldn't start " + program.string());
   }
-  url_ = first_line_of(pipe_ends[0]);
+  const std::string url = first_line_of(pipe_ends[0]);
   // Only the address goes to standard output; the request log goes to
   // standard error, which is the log file.
   ::close(pipe_ends[0]);
-  if (!url_.starts_with("https://")) {
+  if (!url.starts_with("https://")) {
     stop();
     throw std::runtime_error("the account server didn't start: " + read_whole(log_));
+  }
+  url_ = url;
+}
+
+void AccountServerProcess::stop_for_now() { stop(); }
+
+void AccountServerProcess::start_again() {
+  if (pid_ > 0) return;
+  // The port the system gave the first run; freed by the stop, so it is
+  // free again unless another program took it meanwhile.
+  const std::string port = url_.substr(url_.rfind(':') + 1);
+  for (int attempt = 0;; ++attempt) {
+    try {
+      launch(port);
+      return;
+    } catch (const std::runtime_error&) {
+      if (attempt == 20) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
   }
 }
 

@@ -20,6 +20,9 @@ class AccountServerProcess {
  public:
   struct Options {
     std::optional<int> token_lifetime_seconds;  // --token-lifetime
+    // A PostgreSQL store (--database) in place of SQLite in the data folder;
+    // several processes given one share accounts and companies.
+    std::optional<std::string> database;
   };
 
   // Throws when the program isn't built or doesn't start.
@@ -28,6 +31,13 @@ class AccountServerProcess {
   ~AccountServerProcess();
   AccountServerProcess(const AccountServerProcess&) = delete;
   AccountServerProcess& operator=(const AccountServerProcess&) = delete;
+
+  // Ends the process (SIGTERM) and starts it again on the same port and
+  // data folder, as an operator's restart would; the clients' address
+  // stays right. Throws when it doesn't start again.
+  void stop_for_now();
+  void start_again();
+  bool running() const { return pid_ > 0; }
 
   // "https://127.0.0.1:{port}", the first line the server printed.
   const std::string& url() const { return url_; }
@@ -61,11 +71,13 @@ class AccountServerProcess {
 
  private:
   void stop();  // SIGTERM, then waits for the end
+  void launch(const std::string& port);
   std::vector<std::filesystem::path> outbox_files_to(const std::string& email) const;
 
   std::filesystem::path data_;
   std::filesystem::path log_;
   std::string url_;
+  Options options_;
   pid_t pid_ = -1;
 };
 

@@ -30,15 +30,27 @@ const keys::AccountKey& account_key_of(const std::string& email) {
 
 }  // namespace
 
-SyncComputer::SyncComputer(StandInAccountServer& server, const std::string& email) : server_(server) {
-  app_->account_server_ca = server.ca_file().string();
+SyncServerLink stand_in_link(StandInAccountServer& server) {
+  return {server.url(), server.ca_file(), [&server](const std::string& email) { return server.issue_token(email); },
+          [&server](const std::string& email, const std::string&, const std::string& public_key) {
+            nlohmann::ordered_json keys = server.user_keys(email);
+            keys["public_key"] = public_key;
+            server.set_user_keys(email, keys);
+          }};
+}
+
+SyncComputer::SyncComputer(StandInAccountServer& server, const std::string& email)
+    : SyncComputer(stand_in_link(server), email) {}
+
+SyncComputer::SyncComputer(SyncServerLink server, const std::string& email) : server_(std::move(server)) {
+  app_->account_server_ca = server_.ca_file.string();
   sign_in(email);
 }
 
 void SyncComputer::sign_in(const std::string& email) {
-  const account::AccountConfig config{server_.url(), email, email.substr(0, email.find('@'))};
+  const account::AccountConfig config{server_.url, email, email.substr(0, email.find('@'))};
   ASSERT_TRUE(account::save_account_config(*app_, config));
-  const std::string token = server_.issue_token(email);
+  const std::string token = server_.new_token(email);
   auto entry = account::sign_in_entry(*app_, config);
   ASSERT_TRUE(entry);
   ASSERT_TRUE(platform::write_keyring_item(*entry, token));
@@ -48,9 +60,7 @@ void SyncComputer::sign_in(const std::string& email) {
   ASSERT_TRUE(key_entry);
   const auto value = keys::account_key_value(key);
   ASSERT_TRUE(platform::write_keyring_item(*key_entry, std::string(value.begin(), value.end())));
-  json keys = server_.user_keys(email);
-  keys["public_key"] = keys::public_key_base64(key);
-  server_.set_user_keys(email, keys);
+  server_.publish_key(email, token, keys::public_key_base64(key));
 }
 
 void SyncComputer::open(const std::filesystem::path& path) {

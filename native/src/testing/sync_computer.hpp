@@ -6,6 +6,7 @@
 // tests make on its open company.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,11 +17,25 @@
 
 namespace testing_support {
 
+// The account server a computer signs in to: its address and authority, a
+// new sign-in token for an account, and how the account's public key is put
+// on it. The stand-in in this process and the real server process each
+// give one.
+struct SyncServerLink {
+  std::string url;
+  std::filesystem::path ca_file;
+  std::function<std::string(const std::string& email)> new_token;
+  std::function<void(const std::string& email, const std::string& token, const std::string& public_key)> publish_key;
+};
+
+SyncServerLink stand_in_link(StandInAccountServer& server);
+
 class SyncComputer {
  public:
   using json = nlohmann::ordered_json;
 
   SyncComputer(StandInAccountServer& server, const std::string& email);
+  SyncComputer(SyncServerLink server, const std::string& email);
 
   // Signs this computer in as `email` without the sign-in command.
   void sign_in(const std::string& email);
@@ -52,7 +67,7 @@ class SyncComputer {
   std::int64_t device();
 
  private:
-  StandInAccountServer& server_;
+  SyncServerLink server_;
   TestApp app_;
   std::filesystem::path company_path_;
 };
