@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend configure native sanitize bench bench-sync bench-server-sync fuzz fuzz-bank crash-test
+.PHONY: run test deps build frontend configure native sanitize bench bench-sync bench-server-sync bench-snapshot fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -75,6 +75,11 @@ bench-sync: build
 bench-server-sync: build
 	@ninja -C $(BUILD) wendrosil_bench_server_sync
 	@$(BUILD)/wendrosil_bench_server_sync 2>/dev/null
+
+# A shared company's snapshot of a 2 GB company file: sealed and uploaded to
+# the account server, then downloaded and opened, with the peak memory.
+bench-snapshot: build
+	@WENDROSIL_SNAPSHOT_MB=2048 $(BUILD)/wendrosil_tests --gtest_filter='SnapshotFigures.*'
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company
