@@ -6,6 +6,7 @@ import { saveSetting, usePrefs } from '../companyData';
 import { today } from '../format';
 import { errorText } from '../shell';
 import { loadAccounts, type AccountRow } from '../ledger';
+import { ContactsSetup } from '../imports';
 import { confirmProductCost, loadProducts, markNoMaterialCost, openingStockTransaction, ProductEditor, StartingQuantitiesDialog, turnOnInventory, type ProductRow } from '../inventory';
 import { occurrenceActions } from '../recurring';
 import { PageStatus, PinButton, Toast, useQuery, type ToastAction } from '../ui';
@@ -27,6 +28,8 @@ export interface HomePageProps {
   onOpenPayrollTaxes: () => void;
   onRemind: (invoiceId: number) => void;
   onSetup: (target: SetupTarget) => void;
+  onAddContact: (role: 'customer' | 'vendor') => void;
+  onMoveIn: () => void;
   onOpenTransaction: (id: number) => void;
   onOpenRecurring: () => void;
   onOpenProducts: () => void;
@@ -47,11 +50,6 @@ interface ProductEditing {
   categories: string[];
 }
 
-// The contacts step's dialog (importing or adding customers and vendors)
-// isn't part of this program yet: its title is plain text, and the step is
-// done once contacts exist or it is skipped.
-const UNAVAILABLE_TARGETS: ReadonlySet<SetupTarget> = new Set<SetupTarget>(['contacts']);
-
 
 export function HomePage(props: HomePageProps) {
   const { prefs } = usePrefs();
@@ -61,6 +59,7 @@ export function HomePage(props: HomePageProps) {
   const [hidden, setHidden] = useState(false);
   const [editing, setEditing] = useState<ProductEditing | null>(null);
   const [startingStock, setStartingStock] = useState(false);
+  const [addingContacts, setAddingContacts] = useState(false);
   const state = useQuery(() => loadHome(basis), [reload, basis], true);
   const refresh = () => setReload((n) => n + 1);
   const failed = (e: unknown) => setToast({ text: errorText(e), error: true });
@@ -103,6 +102,14 @@ export function HomePage(props: HomePageProps) {
     write(() => saveSetting('setup_skipped', JSON.stringify(skipped)));
   };
 
+  // The contacts step opens its dialog here; every other step goes elsewhere.
+  const go = (target: SetupTarget) => (target === 'contacts' ? setAddingContacts(true) : props.onSetup(target));
+
+  const skipContacts = () => {
+    setAddingContacts(false);
+    write(() => saveSetting('setup_contacts_skipped', '1'));
+  };
+
   const hide = () => {
     setHidden(true);
     void saveSetting('setup_hidden', '1').catch(failed);
@@ -134,11 +141,11 @@ export function HomePage(props: HomePageProps) {
           {!hidden && checklistShown(data.steps, data.settings) && (
             <SetupChecklist
               steps={data.steps}
-              onGo={props.onSetup}
+              onGo={go}
+              onMoveIn={props.onMoveIn}
               onSkip={skip}
               onTrackInventory={() => void trackInventory()}
               onHide={hide}
-              unavailable={UNAVAILABLE_TARGETS}
             />
           )}
           <AttentionCard groups={attentionGroups(data)} run={run} />
@@ -157,6 +164,20 @@ export function HomePage(props: HomePageProps) {
             if (message) setToast({ text: message });
             refresh();
           }}
+        />
+      )}
+      {addingContacts && (
+        <ContactsSetup
+          onClose={(message) => {
+            setAddingContacts(false);
+            if (message) setToast({ text: message });
+            refresh();
+          }}
+          onAddOne={(role) => {
+            setAddingContacts(false);
+            props.onAddContact(role);
+          }}
+          onSkip={skipContacts}
         />
       )}
       {startingStock && (

@@ -8,8 +8,7 @@ export interface SetupChecklistProps {
   onSkip: (id: SetupStepId) => void;
   onTrackInventory: () => void;
   onHide: () => void;
-  // Targets nothing here can run yet: their titles are plain text.
-  unavailable: ReadonlySet<SetupTarget>;
+  onMoveIn: () => void;
 }
 
 function StepActions({ step, onSkip, onTrackInventory }: { step: SetupStep; onSkip: (id: SetupStepId) => void; onTrackInventory: () => void }) {
@@ -45,7 +44,7 @@ function StepActions({ step, onSkip, onTrackInventory }: { step: SetupStep; onSk
   );
 }
 
-export function SetupChecklist({ steps, onGo, onSkip, onTrackInventory, onHide, unavailable }: SetupChecklistProps) {
+export function SetupChecklist({ steps, onGo, onSkip, onTrackInventory, onHide, onMoveIn }: SetupChecklistProps) {
   const done = steps.filter((s) => s.done).length;
   return (
     <section className="screen-card setup-checklist" aria-label="Where to start">
@@ -58,7 +57,7 @@ export function SetupChecklist({ steps, onGo, onSkip, onTrackInventory, onHide, 
       </div>
       <ol className="setup-steps">
         {steps.map((step, i) => {
-          const runnable = step.id !== 'inventory' && !unavailable.has(step.target);
+          const runnable = step.id !== 'inventory';
           const classes = ['setup-step', step.done ? 'done' : '', step.next ? 'next' : ''].filter(Boolean).join(' ');
           return (
             <li key={step.id} className={classes} aria-current={step.next ? 'step' : undefined}>
@@ -83,6 +82,12 @@ export function SetupChecklist({ steps, onGo, onSkip, onTrackInventory, onHide, 
           );
         })}
       </ol>
+      <p className="setup-move-in">
+        <span className="muted">Moving from QuickBooks or another app? </span>
+        <button type="button" className="link-button" onClick={onMoveIn}>
+          Here's how to bring everything over
+        </button>
+      </p>
     </section>
   );
 }

@@ -119,6 +119,23 @@ describe('Home', () => {
     expect(await s.select("SELECT value FROM settings WHERE key = 'setup_skipped'")).toEqual([{ value: '[]' }]);
   });
 
+  test('the contacts step opens its dialog, and the moving-in link opens that page', async () => {
+    const { page } = s;
+    const checklist = page.getByRole('region', { name: 'Where to start' });
+    await checklist.getByRole('button', { name: 'Add customers and vendors' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('heading', { name: 'Add customers and vendors' }).waitFor();
+    await dialog.getByRole('button', { name: 'Customer list…' }).waitFor();
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await dialog.waitFor({ state: 'detached' });
+
+    await checklist.getByText('Moving from QuickBooks or another app?').waitFor();
+    await checklist.getByRole('button', { name: "Here's how to bring everything over" }).click();
+    await page.getByRole('heading', { name: 'Moving from another app' }).waitFor();
+    await s.go('Home');
+    await checklist.waitFor();
+  });
+
   test('a card opens the report behind it with its accounts highlighted, and Home is one click back', async () => {
     const { page } = s;
     await figure('Cash on hand').click();

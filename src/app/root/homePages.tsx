@@ -25,6 +25,8 @@ export const HOME_PAGES: PageTable = {
       onOpenPayrollTaxes={() => frame.navigateTo('payroll-taxes')}
       onRemind={(id) => frame.update((s) => showPrintedInvoice(s, id, 'reminder'))}
       onSetup={(target) => frame.update((s) => setupPlace(s, target))}
+      onAddContact={(role) => frame.update((s) => setupPlace(s, role === 'customer' ? 'new-customer' : 'new-vendor'))}
+      onMoveIn={() => frame.update((s) => setupPlace(s, 'move-in'))}
       onOpenTransaction={frame.openTransaction}
       onOpenRecurring={() => frame.navigateTo('recurring')}
       onOpenProducts={() => frame.navigateTo('products')}
