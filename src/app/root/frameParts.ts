@@ -15,6 +15,7 @@ import { BooksCheckBanner } from '../../booksCheck';
 import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
 import { OpenSharedDialog, ShareDialog, sharingDialogs, StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
+import { UpdateBanner } from '../../updates';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -68,6 +69,7 @@ export const frameParts: FrameParts = {
     StaleSyncBanner,
     UnsavedChangesBanner,
     TermsUpdateDialog,
+    UpdateBanner,
   ],
 };
 
