@@ -1,6 +1,7 @@
 // Update checks against a stand-in update site over real HTTPS on loopback,
 // from an application configured as the release build.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +16,8 @@
 #include "testing/program.hpp"
 #include "testing/test_app.hpp"
 #include "testing/update_site.hpp"
+#include "inuse/inuse.hpp"
+#include "lib/setup.hpp"
 #include "updates/check.hpp"
 
 namespace updates {
@@ -277,6 +280,32 @@ TEST_F(UpdateCheck, AnUnwritableFolderLeavesTheProgramAsItWas) {
   EXPECT_NE(errors.find("couldn't write in"), std::string::npos) << errors;
   EXPECT_EQ(executable_text(), kOldProgram);
   EXPECT_EQ(event_names(), std::vector<std::string>{"update-found"});
+}
+
+// The loop's check uses the system's certificate authorities, which don't
+// trust the stand-in: its first check, at once, ends on standard error.
+TEST_F(UpdateCheck, StartUpChecksAtOnceInTheReleaseBuildOnly) {
+  publish("0.1.46", kNewProgram);
+  const fs::path log = folder_ / "stderr.txt";
+  const int saved = ::dup(STDERR_FILENO);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+  ASSERT_TRUE(lib::setup_app(**app_));
+  EXPECT_TRUE((*app_)->update_loop.joinable());
+  const std::string line = "Update check failed: " + site_.url("/latest.json") + ": ";
+  for (int i = 0; i < 3000 && testing_support::read_text(log).find(line) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_NE(testing_support::read_text(log).find(line), std::string::npos) << testing_support::read_text(log);
+  EXPECT_EQ(executable_text(), kOldProgram);
+  lib::release_at_exit(**app_);
+
+  testing_support::TestApp development;
+  ASSERT_TRUE(lib::setup_app(*development));
+  EXPECT_FALSE(development->update_loop.joinable());
+  lib::release_at_exit(*development);
 }
 
 TEST(UpdateCommands, ADevelopmentBuildDoesNotUpdateItself) {
