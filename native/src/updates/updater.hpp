@@ -23,7 +23,7 @@ struct UpdaterSettings {
   std::filesystem::path executable;     // what an installed package replaces
   std::optional<std::string> ca_file;   // trusted instead of the system's authorities (tests)
   std::uint64_t max_manifest_bytes = 1 << 20;
-  std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
+  std::uint64_t max_package_bytes = std::uint64_t{256} << 20;  // held in memory until verified
   std::stop_token stop;                 // ends a transfer early when stop is requested
 };
 
