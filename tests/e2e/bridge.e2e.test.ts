@@ -42,7 +42,7 @@ describe('the bridge', () => {
     ],
     ['a plugin command outside the permission list', 'plugin:window|set_size', {}, 'Command plugin:window|set_size not allowed by ACL'],
     ['the account server from the page', 'account_set_server', { url: 'https://example.invalid' }, 'Command account_set_server not allowed by ACL'],
-    ['a command whose subsystem is not built yet', 'check_for_update', {}, "This isn't available yet."],
+    ['an update check in a development build', 'check_for_update', {}, "This copy of Wendrosil doesn't update itself."],
     ['loading a database from the page', 'plugin:sql|load', { db: 'sqlite:/etc/passwd' }, 'The application opens and closes the company file, not the page.'],
     ['a query on another database than the open company', 'plugin:sql|select', { db: 'sqlite:x', query: 'SELECT 1', values: [] }, "That database isn't the open company file."],
   ])('refuses %s with one plain text', async (_case, name, args, text) => {

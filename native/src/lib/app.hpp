@@ -57,6 +57,7 @@ class App {
   // sync_share's passes never overlap.
   std::mutex sync_pass;
   std::jthread sync_loop;  // stopped and joined before the state it reads goes away
+  std::jthread update_loop;  // release builds only; stopped and joined like the sync loop
   TaskRuntime runtime;     // last: its workers stop before the state they use goes away
 
   // Stores a file handed over by the desktop and tells the page about it.

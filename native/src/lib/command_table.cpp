@@ -246,11 +246,11 @@ std::vector<Command> build_table() {
       {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},
 
       // Settings, help and updates
-      {"check_for_update", Task, {}, later},
+      {"check_for_update", Task, {}, updates::check_for_update},
       {"finish_welcome", Direct, {}, you::finish_welcome},
       {"installed_update", Direct, {}, updates::installed_update},
       {"is_first_launch", Direct, {}, you::is_first_launch},
-      {"restart_for_update", Direct, {}, later},
+      {"restart_for_update", Direct, {}, updates::restart_for_update},
       {"set_you_settings", Task, {record("changes")}, you::set_you_settings},
   };
 }

@@ -13,6 +13,7 @@
 #include "lib/app.hpp"
 #include "sync/loop.hpp"
 #include "lib/files.hpp"
+#include "updates/check.hpp"
 
 namespace lib {
 
@@ -179,7 +180,7 @@ Status setup_app(App& app) {
   if (auto opened = open_launch_company(app); !opened) return opened;
   if (auto watching = inuse::start_watcher(app); !watching) return watching;
   syncing::spawn_sync_loop(app);
-  // The update loop (release builds only) starts here once updates exist.
+  if (app.config.is_release_build()) updates::spawn_update_loop(app);
   return {};
 }
 

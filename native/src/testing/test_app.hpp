@@ -25,7 +25,9 @@ class TestApp {
   TestApp() : TestApp(make_temp_dir("app")) {}
   // An application whose folders lie in `root`. With keep_root the folder
   // outlives it, so a later TestApp on the same root starts as after a restart.
-  explicit TestApp(std::filesystem::path root, bool keep_root = false)
+  // A given configuration replaces the real one (such as a release build's).
+  explicit TestApp(std::filesystem::path root, bool keep_root = false,
+                   std::optional<lib::AppConfig> config = std::nullopt)
       : root_(std::move(root)), keep_root_(keep_root) {
     // The folders are resolved from the XDG variables when the App is made;
     // point them here for that moment only, so other tests keep theirs.
@@ -36,7 +38,7 @@ class TestApp {
       if (const char* value = std::getenv(names[i])) saved[i] = value;
       setenv(names[i], (root_ / subfolders[i]).c_str(), 1);
     }
-    app_ = std::make_unique<lib::App>(lib::build_config());
+    app_ = std::make_unique<lib::App>(config ? std::move(*config) : lib::build_config());
     for (int i = 0; i < 3; ++i) {
       if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
       else unsetenv(names[i]);

@@ -1,12 +1,25 @@
 #include "updates/commands.hpp"
 
 #include "lib/app.hpp"
+#include "updates/check.hpp"
 
 namespace updates {
 
+lib::Result<nlohmann::ordered_json> check_for_update(lib::App& app, const lib::Args&) {
+  if (!app.config.is_release_build()) return lib::fail(kNotUpdatingText);
+  auto answer = check_for_update_with(app, updater_settings(app));
+  if (!answer) return answer.failure();
+  return nlohmann::ordered_json(*answer);
+}
+
 lib::Result<nlohmann::ordered_json> installed_update(lib::App& app, const lib::Args&) {
   auto info = app.update_state.get();
-  return info ? to_json(*info) : nlohmann::ordered_json(nullptr);
+  return info ? write_update_info(*info) : nlohmann::ordered_json(nullptr);
+}
+
+lib::Result<nlohmann::ordered_json> restart_for_update(lib::App& app, const lib::Args&) {
+  if (auto restarted = restart_into(app, running_executable()); !restarted) return restarted.failure();
+  return nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace updates

@@ -1,5 +1,6 @@
 #pragma once
 // An update that is installed and waits for a restart.
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,11 +11,15 @@ namespace updates {
 
 struct UpdateInfo {
   std::string version;
-  std::string notes;
+  std::optional<std::string> notes;  // none when the release came without notes
 };
 
-inline nlohmann::ordered_json to_json(const UpdateInfo& info) {
-  return {{"version", info.version}, {"notes", info.notes}};
+// {"version": …, "notes": … or null}, version first.
+inline nlohmann::ordered_json write_update_info(const UpdateInfo& info) {
+  nlohmann::ordered_json value = nlohmann::ordered_json::object();
+  value["version"] = info.version;
+  value["notes"] = info.notes ? nlohmann::ordered_json(*info.notes) : nlohmann::ordered_json(nullptr);
+  return value;
 }
 
 using UpdateState = lib::Guarded<UpdateInfo>;

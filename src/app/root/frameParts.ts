@@ -16,6 +16,7 @@ import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedF
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
 import { OpenSharedDialog, ShareDialog, sharingDialogs, StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
 import { searchHelp } from '../../help';
+import { UpdateBanner } from '../../updates';
 
 // What the frame hands the global elements so they can send the user on.
 export interface GlobalElementProps {
@@ -70,6 +71,7 @@ export const frameParts: FrameParts = {
     StaleSyncBanner,
     UnsavedChangesBanner,
     TermsUpdateDialog,
+    UpdateBanner,
   ],
 };
 
