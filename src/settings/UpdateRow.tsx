@@ -2,7 +2,8 @@
 // one. While a check runs the button says what it is doing; its answer (or
 // failure) replaces the version line.
 import { useEffect, useState } from 'react';
-import { errorText, getVersion, invoke, listen } from '../shell';
+import { errorText, getVersion, listen } from '../shell';
+import { checkForUpdate } from '../updates';
 
 export function UpdateRow() {
   const [version, setVersion] = useState<string | null>(null);
@@ -27,7 +28,7 @@ export function UpdateRow() {
     setChecking(true);
     const stop = listen<string>('update-found', (v) => setFound(typeof v === 'string' ? v : null));
     try {
-      setMessage(await invoke<string>('check_for_update'));
+      setMessage(await checkForUpdate());
     } catch (e) {
       setMessage(errorText(e));
     } finally {
