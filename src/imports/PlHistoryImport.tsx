@@ -6,7 +6,9 @@ import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { readCsv } from '../banking';
 import { loadSettings, saveSetting } from '../companyData';
 import { addDays, formatDate, formatMoney } from '../format';
-import { deleteAccount, loadAccounts, openingBalanceEquityId, replaceTransactions, type AccountRow } from '../ledger';
+import { loadAccounts, replaceTransactions, type AccountRow } from '../ledger';
+import { runImport } from './importRun';
+import { AccountCodes, openingEquityForRun } from './runAdditions';
 import { openingEntriesBefore, type OpeningEntriesBefore } from '../reports';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog } from '../ui';
@@ -100,18 +102,19 @@ export function PlHistoryImport({ onClose }: PlHistoryImportProps) {
     if (!report || !loaded?.opening || !loaded.asOf) return;
     setBusy(true);
     setError(null);
-    const hadEquity = loaded.accounts.some((a) => a.type === 'equity' && a.name === 'Opening Balance Equity');
-    let equityId: number | null = null;
+    const opening = loaded.opening;
     let count: number;
     try {
-      equityId = await openingBalanceEquityId();
-      const entries = monthlyOpeningEntries(report.months, report.lines, loaded.accounts, equityId);
-      await replaceTransactions(loaded.opening.ids, entries);
-      count = entries.length;
+      // An equity account this run makes is taken back when the split fails.
+      count = await runImport(async (run) => {
+        const equityId = await openingEquityForRun(run, loaded.accounts, new AccountCodes(loaded.accounts));
+        await run.flush();
+        const entries = monthlyOpeningEntries(report.months, report.lines, loaded.accounts, equityId);
+        await replaceTransactions(opening.ids, entries);
+        return entries.length;
+      });
     } catch (e) {
-      // The equity account this run made is taken back, so nothing stays.
-      if (!hadEquity && equityId !== null) await deleteAccount(equityId).catch(() => undefined);
-      setError(`Nothing was changed: ${errorText(e)}`);
+      setError(errorText(e));
       setBusy(false);
       return;
     }
