@@ -1,10 +1,6 @@
 #include "testing/account_server.hpp"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -12,47 +8,13 @@
 #include "account/login_key.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/listen_in_background.hpp"
+#include "testing/test_certificate.hpp"
 
 namespace testing_support {
 
 using json = nlohmann::ordered_json;
 
 namespace {
-
-// A P-256 key and a self-signed certificate for 127.0.0.1, valid for a day.
-void make_certificate(const std::filesystem::path& key_file, const std::filesystem::path& cert_file) {
-  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
-  X509* cert = X509_new();
-  if (!key || !cert) throw std::runtime_error("couldn't make a test certificate");
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-  for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                            std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    X509_add_ext(cert, extension, -1);
-    X509_EXTENSION_free(extension);
-  }
-  X509_sign(cert, key, EVP_sha256());
-
-  FILE* key_out = std::fopen(key_file.c_str(), "w");
-  FILE* cert_out = std::fopen(cert_file.c_str(), "w");
-  bool written = key_out && cert_out && PEM_write_PrivateKey(key_out, key, nullptr, nullptr, 0, nullptr, nullptr) &&
-                 PEM_write_X509(cert_out, cert);
-  if (key_out) std::fclose(key_out);
-  if (cert_out) std::fclose(cert_out);
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  if (!written) throw std::runtime_error("couldn't write the test certificate");
-}
 
 long fixture_rate_ppm(const std::string& state) {
   if (state == "VA") return 53'000;
@@ -98,7 +60,7 @@ json tax_calculation_fixture(const json& request) {
 StandInAccountServer::StandInAccountServer() : folder_(make_temp_dir("account-server")) {
   const auto key_file = folder_ / "key.pem";
   ca_file_ = folder_ / "cert.pem";
-  make_certificate(key_file, ca_file_);
+  make_test_certificate(key_file, ca_file_);
   server_ = std::make_unique<httplib::SSLServer>(ca_file_.c_str(), key_file.c_str());
   if (!server_->is_valid()) throw std::runtime_error("the stand-in account server couldn't load its certificate");
 
