@@ -26,11 +26,12 @@ import { accountTotals, loadBalanceSheet, loadProfitLoss, loadTrialBalance, type
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { booksWrites, SCALE, type Ids } from './bigBooks';
-import { bareRuns, caller, median, printFigure, timed } from './timing';
+import { barePage, bareRuns, caller, median, printFigure, timed } from './timing';
 
 const RUNS = 5;
 const YEAR = { from: '2025-01-01', to: '2025-12-31' };
-const bareAggregate = (bounds: string) => `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE ${bounds} GROUP BY s.account_id`;
+const bareAggregate = (bounds: string) =>
+  `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE t.voided_at IS NULL AND ${bounds} GROUP BY s.account_id`;
 
 const HLEDGER_TYPES: Record<string, string> = { asset: 'A', liability: 'L', equity: 'E', income: 'R', expense: 'X' };
 
@@ -183,16 +184,20 @@ test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, 
     const report = async (name: string, floor: number, run: (basis: Basis) => Promise<unknown>) => {
       figures[name] = { accrual: 0, cash: 0 };
       for (const basis of ['accrual', 'cash'] as const) {
-        figures[name][basis] = await timed(`${name}, ${basis}`, () => run(basis), RUNS, { label: 'bare GROUP BY', ms: floor });
+        // Beside the hand-written aggregate and the page's own SQL, both bare.
+        const own = await barePage(app, company.path, `bare: the page's own SQL, ${name}, ${basis}`, () => run(basis), RUNS);
+        figures[name][basis] = await timed(`${name}, ${basis}`, () => run(basis), RUNS, { label: 'bare GROUP BY', ms: floor }, { label: 'its SQL bare', ms: own });
       }
     };
     await report('P&L for 2025', yearBare, (basis) => loadProfitLoss(YEAR.from, YEAR.to, options, basis, 1, {}));
-    await report('Balance sheet at 2025-12-31', asOfBare * 2, (basis) => loadBalanceSheet(YEAR.to, options, basis, 1));
+    // The balance sheet sums the splits to the day, and from the year's start
+    // to the day for the year's earnings: both aggregates.
+    await report('Balance sheet at 2025-12-31', asOfBare + yearBare, (basis) => loadBalanceSheet(YEAR.to, options, basis, 1));
     await report('Trial balance at 2025-12-31', asOfBare, (basis) => loadTrialBalance(YEAR.to, basis, false));
     await report('P&L for 2025 by month', monthsBare, (basis) => loadProfitLoss(YEAR.from, YEAR.to, { ...options, columnsBy: 'month' }, basis, 1, {}));
 
     lines.push('', 'report                          accrual   cash    bare     hledger   accrual/bare  hledger/accrual  cash/accrual');
-    const floors: Record<string, number> = { 'P&L for 2025': yearBare, 'Balance sheet at 2025-12-31': asOfBare * 2, 'Trial balance at 2025-12-31': asOfBare, 'P&L for 2025 by month': monthsBare };
+    const floors: Record<string, number> = { 'P&L for 2025': yearBare, 'Balance sheet at 2025-12-31': asOfBare + yearBare, 'Trial balance at 2025-12-31': asOfBare, 'P&L for 2025 by month': monthsBare };
     for (const [name, { accrual, cash }] of Object.entries(figures)) {
       lines.push(
         `${name.padEnd(30)}${accrual.toFixed(1).padStart(8)}${cash.toFixed(1).padStart(8)}${floors[name].toFixed(1).padStart(8)}${ledgerFigures[name].ms.toFixed(0).padStart(10)}` +

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   auto options = company::company_connect_options(argv[1]);
   if (!options) fail("can't connect: " + options.failure().message);
   options->read_only = !writes_anything(entries);
+  // As the application's pool connects: its writes check foreign keys.
+  options->pragma("foreign_keys", "ON");
   // The same page cache the application's connections have, so the figures
   // compare the work and not the cache.
   auto connection = db::connect(company::with_book_cache(std::move(*options)));
