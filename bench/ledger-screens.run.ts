@@ -85,7 +85,7 @@ function bare(queries: QuerySql[]): number {
 const fmt = (ms: number) => ms.toFixed(1).padStart(9);
 const lines: string[] = [];
 function row(label: string, bridge: { ms: number; rows: number[] }, bareMs: number) {
-  lines.push(`${label.padEnd(44)}${fmt(bridge.ms)} ms${fmt(bareMs)} ms   rows ${bridge.rows.join('+')}`);
+  lines.push(`${label.padEnd(44)}${fmt(bridge.ms)} ms${fmt(bareMs)} ms ${(bridge.ms / bareMs).toFixed(2).padStart(7)}x   rows ${bridge.rows.join('+')}`);
 }
 
 async function seed(): Promise<void> {
@@ -170,7 +170,7 @@ async function registerAction(label: string, scope: RegisterScope, filter: Regis
 async function account(name: string, accountId: number): Promise<number> {
   const scope: RegisterScope = { accountId, from: null, to: null, basis: 'accrual', ascending: false };
   const count = (await select({ sql: 'SELECT COUNT(*) AS n FROM splits WHERE account_id = $1', params: [accountId] }))[0].n as number;
-  lines.push('', `${name}: ${count.toLocaleString('en-US')} lines                  over the bridge     bare on the file`);
+  lines.push('', `${name}: ${count.toLocaleString('en-US')} lines                  over the bridge     bare on the file   ratio`);
   const start = performance.now();
   const first = await registerAction('  open: count, sums, first page, cleared', scope, DEFAULT_REGISTER_FILTER, { at: 'first' });
   const openMs = performance.now() - start;
@@ -199,7 +199,7 @@ test('ledger screens on big books', async () => {
   const big = await account('Big checking', BIG);
   lines.push('', `Growth of opening the register from 10,000 to ${'about 100,000'} lines: ${(big / small).toFixed(2)}x`);
 
-  lines.push('', 'Journal, all transactions                    over the bridge     bare on the file');
+  lines.push('', 'Journal, all transactions                    over the bridge     bare on the file   ratio');
   const count = journalCountSql(true);
   const total = (await select(count))[0].n as number;
   for (const [label, cursor] of [
