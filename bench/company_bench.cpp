@@ -283,14 +283,16 @@ int main(int argc, char** argv) {
   std::printf("  the password's key derivation (Argon2id):         %8.1f ms\n", encryption.unwrap_ms);
   std::printf("  unlock_company_file through the dispatcher:       %8.1f ms  %6.2fx of %.1f ms\n", encryption.unlock_ms,
               encryption.unlock_ms / encryption.unwrap_ms, encryption.unwrap_ms);
-  std::printf("  open_company_file once unlocked:                  %8.1f ms\n", encryption.open_ms);
+  std::printf("  open_company_file once unlocked:                  %8.1f ms  %6.2fx of %.1f ms (the plain file's)\n",
+              encryption.open_ms, encryption.open_ms / reopen_ms, reopen_ms);
 
   const auto [protect_ms, protected_values] = secure_enable_ms(home, "Sensitive", 10000);
   const auto [fixed_ms, no_values] = secure_enable_ms(home, "Nothing sensitive", 0);
   std::printf("Protecting a company (secure_enable):\n");
   const std::string with_values = "  with " + std::to_string(protected_values) + " stored values to protect:";
   const std::string without = "  with " + std::to_string(no_values) + " (two key derivations and VACUUM only):";
-  std::printf("%-50s%9.1f ms\n", with_values.c_str(), protect_ms);
+  std::printf("%-50s%9.1f ms  %6.2fx of %.1f ms (none to protect)\n", with_values.c_str(), protect_ms,
+              protect_ms / fixed_ms, fixed_ms);
   std::printf("%-50s%9.1f ms\n", without.c_str(), fixed_ms);
   std::filesystem::remove_all(home);
   return 0;

@@ -19,7 +19,7 @@ const YEAR = { from: '2024-01-01', to: '2024-12-31' };
 
 const aggregate = (bounds: string) =>
   `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id
-    WHERE t.voided_at IS NULL AND ${bounds} GROUP BY s.account_id`;
+    WHERE ${bounds} GROUP BY s.account_id`;
 
 test.skipIf(!HOME)('statements of the million-transaction company', async () => {
   const app = await startApp([], HOME);

@@ -373,7 +373,7 @@ double trial_balance(const fs::path& path, std::int64_t& accounts) {
   sqlite3_stmt* statement = nullptr;
   check(sqlite3_prepare_v2(db,
                            "SELECT s.account_id, SUM(s.amount) FROM splits s JOIN transactions t ON t.id = s.transaction_id "
-                           "WHERE t.voided_at IS NULL AND t.date <= '2025-12-31' GROUP BY s.account_id",
+                           "WHERE t.date <= '2024-12-31' GROUP BY s.account_id",
                            -1, &statement, nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
   std::vector<double> times;

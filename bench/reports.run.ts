@@ -31,7 +31,7 @@ import { barePage, bareRuns, caller, median, printFigure, timed } from './timing
 const RUNS = 5;
 const YEAR = { from: '2025-01-01', to: '2025-12-31' };
 const bareAggregate = (bounds: string) =>
-  `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE t.voided_at IS NULL AND ${bounds} GROUP BY s.account_id`;
+  `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE ${bounds} GROUP BY s.account_id`;
 
 const HLEDGER_TYPES: Record<string, string> = { asset: 'A', liability: 'L', equity: 'E', income: 'R', expense: 'X' };
 
