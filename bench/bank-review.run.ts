@@ -3,14 +3,15 @@
 // 300 payees, open invoices and bills, served by `wendrosil --serve`. Then
 // 1,000 and 10,000 waiting lines, dated over the last months, half of them
 // copies of transactions in the books: the review is read and worked out as
-// the tab does it, through the bridge, beside a bare SQLite SELECT of the
-// waiting lines; then the 10k/1k ratios. Prints figures only.
+// the tab does it, through the bridge, beside the tab's own SQL and a plain
+// SELECT of the waiting lines, both run bare on the file through the SQLite C
+// API; then the 10k/1k ratios. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/bank-review.run.ts
 import { test } from 'vitest';
 import { loadReviewData, reviewLines } from '../src/banking';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
-import { caller, series, timed } from './timing';
+import { bareReader, besidePageSql, caller, series, timed } from './timing';
 
 const TRANSACTIONS = 100_000;
 const PAYEES = 300;
@@ -76,7 +77,7 @@ test('For review on 100,000 transactions', async () => {
   const app = await startApp();
   try {
     const call = caller(app);
-    const db = ((await call('current_company')) as { url: string }).url;
+    const { path } = (await call('current_company')) as { path: string };
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const ids: Ids = { base, checking: base + 900, supplies: base + 901, income: base + 902, receivable: base + 903, payable: base + 904 };
     const setupStart = performance.now();
@@ -98,15 +99,14 @@ test('For review on 100,000 transactions', async () => {
     for (const count of [1_000, 10_000]) {
       await call('save_together', { writes: [{ sql: "DELETE FROM bank_lines WHERE status = 'new'" }, { sql: waitingLines(ids, count, offset) }] });
       offset += count;
-      const bare = await timed(`bare: ${count} waiting lines`, () =>
-        call('plugin:sql|select', { db, query: "SELECT * FROM bank_lines WHERE account_id = $1 AND status = 'new'", values: [ids.checking] }), RUNS);
+      const bare = bareReader(app, path, RUNS)(`bare: ${count} waiting lines`, "SELECT * FROM bank_lines WHERE account_id = $1 AND status = 'new'", [ids.checking]);
       let shown = 0;
-      figures[count] = await timed(`For review: ${count} lines (read and worked out)`, async () => {
+      figures[count] = await besidePageSql(app, path, RUNS)(`For review: ${count} lines (read and worked out)`, async () => {
         shown = reviewLines(await loadReviewData(ids.checking)).length;
-      }, RUNS, { label: 'bare SELECT', ms: bare });
+      }, { label: 'bare SELECT of the lines', ms: bare });
       if (shown !== count) throw new Error(`For review showed ${shown} lines of ${count}`);
       const data = await loadReviewData(ids.checking);
-      await timed(`  of which worked out in the page`, () => reviewLines(data), RUNS);
+      await timed(`  of which worked out in the page`, () => reviewLines(data), RUNS, { label: 'the whole review', ms: figures[count] });
     }
     console.log(`For review 10k/1k ratio: ${(figures[10_000] / figures[1_000]).toFixed(1)}`);
   } finally {

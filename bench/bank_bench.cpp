@@ -106,8 +106,9 @@ double timed_import(lib::App& app, std::int64_t count, const std::string& tag) {
   return elapsed;
 }
 
-// The same rows into a bare table with the same unique index and as many rows
-// already in it: one transaction, one prepared INSERT OR IGNORE per row.
+// The same rows into the company file's own table, bare (under their own
+// file tag, as the import's half is already there): the first half untimed,
+// then all of them in one transaction, one prepared INSERT OR IGNORE per row.
 double bare_import(sqlite3* db, std::int64_t count, const std::string& tag) {
   Repeated insert(db, "INSERT OR IGNORE INTO bank_lines (account_id, external_id, date, amount, description) "
                       "VALUES (100, ?1, ?2, ?3, ?4)");
@@ -126,22 +127,15 @@ double bare_import(sqlite3* db, std::int64_t count, const std::string& tag) {
   return ms_since(start);
 }
 
-sqlite3* bare_database(const std::filesystem::path& path, std::int64_t rows) {
+// A bare connection to the company file itself, set up as the application's
+// pool sets its own up (foreign keys checked, the same page cache; the file
+// has no company key): the bare rows go into the same table, with its
+// indexes, triggers and the account's lines already in it.
+sqlite3* bare_database(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "bare open");
-  check(sqlite3_exec(db,
-                     "PRAGMA journal_mode = DELETE;"
-                     "CREATE TABLE bank_lines (id INTEGER PRIMARY KEY, account_id INTEGER NOT NULL, external_id TEXT NOT NULL, "
-                     "date TEXT NOT NULL, amount INTEGER NOT NULL, description TEXT NOT NULL, "
-                     "UNIQUE (account_id, external_id));",
-                     nullptr, nullptr, nullptr) == SQLITE_OK,
+  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768", nullptr, nullptr, nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  {
-    Repeated insert(db, "INSERT INTO bank_lines (account_id, external_id, date, amount, description) VALUES (100, ?1, ?2, ?3, 'CARD PURCHASE')");
-    for (std::int64_t id = 1; id <= rows; ++id) insert.run("ofx:old-" + std::to_string(id), date_of(id), -(100 + id % 5000));
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -162,15 +156,15 @@ int main(int argc, char** argv) {
   const double import_10k = timed_import(app, 10000, "large");
   company::close_current_company(app);
 
-  sqlite3* bare = bare_database(home / "bare.sqlite", transactions);
-  const double bare_1k = bare_import(bare, 1000, "small");
-  const double bare_10k = bare_import(bare, 10000, "large");
+  sqlite3* bare = bare_database(path);
+  const double bare_1k = bare_import(bare, 1000, "bare-small");
+  const double bare_10k = bare_import(bare, 10000, "bare-large");
   sqlite3_close(bare);
 
   std::printf("Account of %lld transactions, each with its bank line (filled in %.0f ms); half of each file imported before\n",
               static_cast<long long>(transactions), fill_ms);
-  std::printf("import_bank_lines of  1,000 lines:         %10.1f ms   bare SQLite INSERT OR IGNORE: %8.1f ms\n", import_1k, bare_1k);
-  std::printf("import_bank_lines of 10,000 lines:         %10.1f ms   bare SQLite INSERT OR IGNORE: %8.1f ms\n", import_10k, bare_10k);
+  std::printf("import_bank_lines of  1,000 lines:         %10.1f ms   bare SQLite INSERT OR IGNORE: %8.1f ms  %6.2fx\n", import_1k, bare_1k, import_1k / bare_1k);
+  std::printf("import_bank_lines of 10,000 lines:         %10.1f ms   bare SQLite INSERT OR IGNORE: %8.1f ms  %6.2fx\n", import_10k, bare_10k, import_10k / bare_10k);
   std::printf("  10k/1k ratio: import %.1f, bare %.1f\n", import_10k / import_1k, bare_10k / bare_1k);
   std::filesystem::remove_all(home);
   return 0;

@@ -89,24 +89,36 @@ double read_file_once(const std::filesystem::path& path) {
   return ms_since(start);
 }
 
-// The same kind of row inserted with nothing around it: no dispatcher, no
-// change set, no triggers.
-double bare_insert_median(const std::filesystem::path& folder, int rounds) {
+// The same row inserted bare into the same company file, on a connection set
+// up as the application's pool sets its own up (foreign keys checked, the
+// same page cache; the file has no company key), each insert committed on
+// its own as a save is: no dispatcher and no change set, the file's own
+// triggers still firing.
+double bare_insert_median(const std::filesystem::path& path, int rounds) {
   sqlite3* db = nullptr;
-  auto path = folder / "bare.sqlite";
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode = DELETE; CREATE TABLE payees (id INTEGER PRIMARY KEY, name TEXT)", nullptr,
-               nullptr, nullptr);
+  check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "bare open");
+  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768", nullptr, nullptr, nullptr) == SQLITE_OK,
+        sqlite3_errmsg(db));
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     auto start = Clock::now();
-    std::string sql = "INSERT INTO payees (name) VALUES ('Bench payee " + std::to_string(i) + "')";
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    std::string sql = "INSERT INTO payees (name) VALUES ('Bare payee " + std::to_string(i) + "')";
+    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
     times.push_back(ms_since(start));
   }
   sqlite3_close(db);
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Opening the file bare and reading its schema, as an open's floor.
+double bare_open_ms(const std::filesystem::path& path) {
+  auto start = Clock::now();
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "bare open");
+  check(sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK, "schema");
+  sqlite3_close(db);
+  return ms_since(start);
 }
 
 double save_together_median(lib::App& app, int rounds) {
@@ -237,6 +249,7 @@ int main(int argc, char** argv) {
   // No backup yet, so the first open makes its daily backup of the full file.
   std::filesystem::remove_all(*app.folders.data / "backups");
   double read_ms = read_file_once(path);
+  const double open_floor = read_ms + bare_open_ms(path);
   auto open_start = Clock::now();
   auto opened = call(app, "open_company_file", {{"path", path.string()}});
   double open_ms = ms_since(open_start);
@@ -248,31 +261,38 @@ int main(int argc, char** argv) {
 
   const int rounds = 500;
   double save_ms = save_together_median(app, rounds);
-  double bare_ms = bare_insert_median(home, rounds);
+  double bare_ms = bare_insert_median(path, rounds);
 
   std::printf("Company of %d transactions (%.1f MB; filled in %.0f ms)\n", transactions, size / 1e6, fill_ms);
-  std::printf("  open_company_file, making its daily backup:      %8.1f ms\n", open_ms);
-  std::printf("  open_company_file again (backup already made):   %8.1f ms\n", reopen_ms);
-  std::printf("  reading the file once:                            %8.1f ms\n", read_ms);
-  std::printf("save_together of one insert, median of %d:          %8.3f ms\n", rounds, save_ms);
+  std::printf("  open_company_file, making its daily backup:      %8.1f ms  %6.2fx of %.1f ms\n", open_ms,
+              open_ms / open_floor, open_floor);
+  std::printf("  open_company_file again (backup already made):   %8.1f ms  %6.2fx of %.1f ms\n", reopen_ms,
+              reopen_ms / open_floor, open_floor);
+  std::printf("  reading the file once plus a bare open:          %8.1f ms\n", open_floor);
+  std::printf("save_together of one insert, median of %d:          %8.3f ms  %6.2fx of %.3f ms\n", rounds, save_ms,
+              save_ms / bare_ms, bare_ms);
   std::printf("  bare SQLite insert of the same row, median:       %8.3f ms\n", bare_ms);
   company::close_current_company(app);
 
   const auto encryption = encryption_figures(path);
   std::printf("Encrypting the same books (%.1f MB) as a whole file:\n", size / 1e6);
-  std::printf("  encrypt_file_in_place (export, checks, swap):     %8.1f ms\n", encryption.encrypt_ms);
+  std::printf("  encrypt_file_in_place (export, checks, swap):     %8.1f ms  %6.2fx of %.1f ms\n", encryption.encrypt_ms,
+              encryption.encrypt_ms / encryption.vacuum_ms, encryption.vacuum_ms);
   std::printf("  VACUUM INTO of the plain file:                    %8.1f ms\n", encryption.vacuum_ms);
   std::printf("One unlock of the encrypted file:\n");
   std::printf("  the password's key derivation (Argon2id):         %8.1f ms\n", encryption.unwrap_ms);
-  std::printf("  unlock_company_file through the dispatcher:       %8.1f ms\n", encryption.unlock_ms);
-  std::printf("  open_company_file once unlocked:                  %8.1f ms\n", encryption.open_ms);
+  std::printf("  unlock_company_file through the dispatcher:       %8.1f ms  %6.2fx of %.1f ms\n", encryption.unlock_ms,
+              encryption.unlock_ms / encryption.unwrap_ms, encryption.unwrap_ms);
+  std::printf("  open_company_file once unlocked:                  %8.1f ms  %6.2fx of %.1f ms (the plain file's)\n",
+              encryption.open_ms, encryption.open_ms / reopen_ms, reopen_ms);
 
   const auto [protect_ms, protected_values] = secure_enable_ms(home, "Sensitive", 10000);
   const auto [fixed_ms, no_values] = secure_enable_ms(home, "Nothing sensitive", 0);
   std::printf("Protecting a company (secure_enable):\n");
   const std::string with_values = "  with " + std::to_string(protected_values) + " stored values to protect:";
   const std::string without = "  with " + std::to_string(no_values) + " (two key derivations and VACUUM only):";
-  std::printf("%-50s%9.1f ms\n", with_values.c_str(), protect_ms);
+  std::printf("%-50s%9.1f ms  %6.2fx of %.1f ms (none to protect)\n", with_values.c_str(), protect_ms,
+              protect_ms / fixed_ms, fixed_ms);
   std::printf("%-50s%9.1f ms\n", without.c_str(), fixed_ms);
   std::filesystem::remove_all(home);
   return 0;

@@ -18,7 +18,7 @@ import { datasetTotals, materialCostDrift, monthEndInventoryAccounts, monthlyBan
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { SCALE, writeBigBooks } from './bigBooks';
-import { caller, timed } from './timing';
+import { besidePageSql, caller, timed } from './timing';
 
 const RUNS = 5;
 // The books run to the end of 2025: Home is loaded as of a day in their last month.
@@ -28,7 +28,7 @@ test(`Home on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async 
   const app = await startApp();
   try {
     const call = caller(app);
-    const company = (await call('current_company')) as { url: string };
+    const company = (await call('current_company')) as { url: string; path: string };
     const select = async (sql: string) => (await call('plugin:sql|select', { db: company.url, query: sql, values: [] })) as Record<string, unknown>[];
     const setupStart = performance.now();
     const ids = await writeBigBooks(call);
@@ -60,7 +60,7 @@ test(`Home on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async 
     const lines = ['', 'basis      Home load   totals query alone   load/totals'];
     for (const basis of ['accrual', 'cash'] as const) {
       const totals = await timed(`Report totals query (month so far and last month), ${basis}`, () => datasetTotals(periods, basis), RUNS);
-      const home = await timed(`Home load, ${basis}`, () => loadHome(basis, TODAY), RUNS, { label: 'totals query alone', ms: totals });
+      const home = await besidePageSql(app, company.path, RUNS)(`Home load, ${basis}`, () => loadHome(basis, TODAY), { label: 'totals query alone', ms: totals });
       lines.push(`${basis.padEnd(9)}${home.toFixed(1).padStart(10)}${totals.toFixed(1).padStart(21)}${(home / totals).toFixed(1).padStart(13)}x`);
     }
     console.log(lines.join('\n'));
@@ -78,7 +78,7 @@ test(`Home on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async 
       ['unbilled time', unbilledTime],
       ['set-up progress', setupProgress],
     ];
-    for (const [label, run] of parts) await timed(`  ${label}`, run, RUNS);
+    for (const [label, run] of parts) await besidePageSql(app, company.path, RUNS)(`  ${label}`, run);
   } finally {
     await app.stop();
   }

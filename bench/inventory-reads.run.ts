@@ -2,8 +2,10 @@
 // moves in 100,000 purchase and sale transactions over five years, one
 // product holding 100,000 of them, in a company file served by
 // `wendrosil --serve`. Each read runs as the page runs it, through the
-// bridge, beside a bare SQLite aggregate over the same rows; then a count of
-// the busy product and a back-dated adjustment of it are saved. Figures only.
+// bridge, beside the same rows read bare on the file through the SQLite C API
+// (wendrosil_bench_sql); then a count of the busy product and a back-dated
+// adjustment of it are saved, each beside a bare write of exactly the rows
+// that save wrote. Figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/inventory-reads.run.ts
 import { test } from 'vitest';
 import {
@@ -11,7 +13,8 @@ import {
 } from '../src/inventory';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
-import { caller, series, timed } from './timing';
+import { changes, differences, snapshot, type Watched } from './rowChanges';
+import { bareReader, bareRuns, besidePageSql, caller, median, printFigure, series, timed } from './timing';
 
 const PRODUCTS = 10_000;
 const TRANSACTIONS = 100_000;
@@ -44,14 +47,31 @@ function booksWrites(base: number, inventory: number, payable: number) {
   ];
 }
 
-const time = (label: string, run: () => unknown, floor?: number) =>
-  timed(label, run, RUNS, floor === undefined ? undefined : { label: 'bare aggregate', ms: floor });
+// The rows a stock save of the busy product can change: new transactions and
+// their lines, moves and count rows; the busy product's moves (re-valued
+// from the save's day on) and the lines of their transactions (cost lines
+// rewritten); the last ids handed out.
+async function watchedRows(select: (sql: string, values: unknown[]) => Promise<Record<string, unknown>[]>, busy: number): Promise<Watched[]> {
+  const [last] = await select(
+    `SELECT (SELECT MAX(id) FROM transactions) AS txn, (SELECT MAX(id) FROM splits) AS split, (SELECT MAX(id) FROM stock_moves) AS move,
+            (SELECT COALESCE(MAX(id), 0) FROM inventory_counts) AS count, (SELECT COALESCE(MAX(id), 0) FROM inventory_count_lines) AS line`,
+    [],
+  );
+  return [
+    { table: 'sync_ids', where: '1', key: 'table_name' },
+    { table: 'transactions', where: 'id > $1', params: [last.txn] },
+    { table: 'stock_moves', where: 'product_id = $1 OR id > $2', params: [busy, last.move] },
+    { table: 'splits', where: 'id > $1 OR transaction_id IN (SELECT transaction_id FROM stock_moves WHERE product_id = $2)', params: [last.split, busy] },
+    { table: 'inventory_counts', where: 'id > $1', params: [last.count] },
+    { table: 'inventory_count_lines', where: 'id > $1', params: [last.line] },
+  ];
+}
 
 test('inventory reads on 10,000 products and 1,000,000 stock moves', async () => {
   const app = await startApp();
   try {
     const call = caller(app);
-    const db = ((await call('current_company')) as { url: string }).url;
+    const { url: db, path } = (await call('current_company')) as { url: string; path: string };
     const base = (await call('new_row_id', { table: 'products' })) as number;
     const inventory = base + 900_000;
     const payable = base + 900_001;
@@ -73,50 +93,74 @@ test('inventory reads on 10,000 products and 1,000,000 stock moves', async () =>
     console.log(`\n${counted.products} products, ${counted.moves} stock moves (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs:`);
 
     pointPageAt(app);
-    const bare = (query: string, values: unknown[] = []) => () => call('plugin:sql|select', { db, query, values });
+    const select = async (query: string, values: unknown[]) => (await call('plugin:sql|select', { db, query, values })) as Record<string, unknown>[];
+    const bare = bareReader(app, path, RUNS);
     const onHandSql = `SELECT m.product_id, SUM(m.quantity), SUM(m.value) FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
       WHERE t.date <= $1 GROUP BY m.product_id`;
     const today = new Date().toISOString().slice(0, 10);
-    const onHandFloor = await time('bare: on hand per product', bare(onHandSql, [today]));
-    await time('Stock tab', () => loadStockOnHand(today), onHandFloor);
-    const pastFloor = await time('bare: on hand per product, end of 2023', bare(onHandSql, ['2023-12-31']));
-    await time('Stock on hand as of 2023-12-31', () => loadStockOnHand('2023-12-31'), pastFloor);
-    await time('Overview', () => Promise.all([loadStockOnHand(today), loadCounts(), loadRecentStockActivity(8)]), onHandFloor);
+    const page = besidePageSql(app, path, RUNS);
+    const aggregate = (ms: number) => ({ label: 'bare aggregate', ms });
+    const onHandFloor = bare('bare: on hand per product', onHandSql, [today]);
+    await page('Stock tab', () => loadStockOnHand(today), aggregate(onHandFloor));
+    const pastFloor = bare('bare: on hand per product, end of 2023', onHandSql, ['2023-12-31']);
+    await page('Stock on hand as of 2023-12-31', () => loadStockOnHand('2023-12-31'), aggregate(pastFloor));
+    await page('Overview', () => Promise.all([loadStockOnHand(today), loadCounts(), loadRecentStockActivity(8)]));
 
-    const productsFloor = await time('bare: every product', bare('SELECT * FROM products'));
     let texts: string[] = [];
-    await time('Products page: list and search texts', async () => {
+    await page('Products page: list and search texts', async () => {
       texts = (await loadProducts()).map(productSearchText);
-    }, productsFloor);
-    await time('Products page: one search keystroke', () => texts.filter((t) => matchesSearch(t, ['item', '0042'])).length);
+    }, { label: 'bare: every product', ms: bare('bare: every product', 'SELECT * FROM products') });
+    // Matching in the page, against a bare LIKE over the same names.
+    const searchFloor = bare("bare: LIKE over every product's name", "SELECT id FROM products WHERE name LIKE '%item%' AND name LIKE '%0042%'");
+    await timed('Products page: one search keystroke', () => texts.filter((t) => matchesSearch(t, ['item', '0042'])).length, RUNS, { label: 'bare LIKE', ms: searchFloor });
 
     for (const [label, [from, to]] of [['a month', MONTH], ['a year', YEAR]] as const) {
-      await time(`bare: the busy product's moves, ${label}`, bare(
+      // A plain read of the product's moves in the period: what item
+      // activity has to read, whatever it then shows.
+      const floor = bare(`bare: the busy product's moves, ${label}`,
         `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
-         WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3`, [base, from, to]));
-      // The same rows with the columns the page shows, in its order: most of
-      // a year's time is carrying those columns across, not finding the rows.
-      const floor = await time(`bare: the same moves with the page's columns, ${label}`, bare(
-        `SELECT m.transaction_id, t.date, m.kind, t.kind, m.quantity, m.value, m.reason, p.name, t.reference
-           FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-          WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`, [base, from, to]));
-      await time(`Item activity of 100,000 moves, ${label}`, async () => {
+         WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3`, [base, from, to]);
+      await page(`Item activity of 100,000 moves, ${label}`, async () => {
         const period = await loadItemPeriod(base, from, to);
         itemActivity(period.moves, from, to, period.before);
-      }, floor);
+      }, { label: 'a plain read of the moves', ms: floor });
     }
 
-    const busyFloor = await time("bare: the busy product's on hand", bare('SELECT SUM(quantity), SUM(value) FROM stock_moves WHERE product_id = $1', [base]));
-    let countDay = 0;
-    await time('count of the busy product', async () => {
-      countDay += 1;
-      await call('save_inventory_count', {
-        count: { date: `2025-12-${String(countDay).padStart(2, '0')}`, memo: null, accountId: shrinkage, lines: [{ productId: base, counted: 5 }] },
-      });
-    }, busyFloor);
-    await time('back-dated adjustment of the busy product', () => call('save_stock_change', {
-      id: null, change: { kind: 'adjustment', date: '2021-02-01', memo: null, lines: [{ productId: base, quantity: -1, accountId: shrinkage, reason: 'Damaged' }] },
-    }), busyFloor);
+    // Each save beside a bare write of the same rows: the rows it changed are
+    // read before and after (untimed), put back bare, and written again bare
+    // in one transaction; the bare result is checked equal to the save's.
+    const saveBeside = async (label: string, save: (run: number) => Promise<unknown>) => {
+      const saves: number[] = [];
+      const bares: number[] = [];
+      for (let run = 0; run < RUNS; run++) {
+        const watched = await watchedRows(select, base);
+        const before = await snapshot(select, watched);
+        const start = performance.now();
+        await save(run);
+        saves.push(performance.now() - start);
+        const after = await snapshot(select, watched);
+        const change = changes(watched, before, after);
+        bares.push(bareRuns(app, path, [{ name: label, ...change }], 1)[0]);
+        if (run === 0) {
+          const differ = differences(watched, after, await snapshot(select, watched));
+          if (differ.length > 0) throw new Error(`the bare write of ${label} wrote other rows: ${differ.join('; ')}`);
+          console.log(`  (${label}: ${change.write.length} rows written)`);
+        }
+      }
+      const bareMs = median(bares);
+      printFigure(`bare: the same rows written, ${label}`, bareMs);
+      printFigure(label, median(saves), { label: 'bare', ms: bareMs });
+    };
+    await saveBeside('count of the busy product', (run) =>
+      call('save_inventory_count', {
+        count: { date: `2025-12-${String(run + 1).padStart(2, '0')}`, memo: null, accountId: shrinkage, lines: [{ productId: base, counted: 5 }] },
+      }),
+    );
+    await saveBeside('back-dated adjustment of the busy product', () =>
+      call('save_stock_change', {
+        id: null, change: { kind: 'adjustment', date: '2021-02-01', memo: null, lines: [{ productId: base, quantity: -1, accountId: shrinkage, reason: 'Damaged' }] },
+      }),
+    );
   } finally {
     await app.stop();
   }

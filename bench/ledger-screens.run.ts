@@ -85,7 +85,7 @@ function bare(queries: QuerySql[]): number {
 const fmt = (ms: number) => ms.toFixed(1).padStart(9);
 const lines: string[] = [];
 function row(label: string, bridge: { ms: number; rows: number[] }, bareMs: number) {
-  lines.push(`${label.padEnd(44)}${fmt(bridge.ms)} ms${fmt(bareMs)} ms   rows ${bridge.rows.join('+')}`);
+  lines.push(`${label.padEnd(44)}${fmt(bridge.ms)} ms${fmt(bareMs)} ms ${(bridge.ms / bareMs).toFixed(2).padStart(7)}x   rows ${bridge.rows.join('+')}`);
 }
 
 async function seed(): Promise<void> {
@@ -156,6 +156,11 @@ const keyOf = (r: Record<string, unknown>): RegisterKey => ({
   rowKey: r.row_key as string,
 });
 
+// The open's queries bare, per account, and the journal's first page: the
+// baselines of the Chromium figures.
+const bareOpen: Record<number, number> = {};
+let bareJournalFirst = 0;
+
 async function registerAction(label: string, scope: RegisterScope, filter: RegisterFilter, cursor: RegisterCursor) {
   const summary = registerSummarySql(scope, filter);
   const [summaryRow] = await select(summary);
@@ -163,14 +168,16 @@ async function registerAction(label: string, scope: RegisterScope, filter: Regis
   const pageRows = await select(page);
   const splitIds = pageRows.map((r) => r.split_id).filter((id): id is number => typeof id === 'number');
   const queries = [summary, page, registerClearedSql(scope.accountId, splitIds)];
-  row(label, await overBridge(queries), bare(queries));
+  const bareMs = bare(queries);
+  row(label, await overBridge(queries), bareMs);
+  if (label.includes('open: count') && scope.basis === 'accrual') bareOpen[scope.accountId] = bareMs;
   return pageRows;
 }
 
 async function account(name: string, accountId: number): Promise<number> {
   const scope: RegisterScope = { accountId, from: null, to: null, basis: 'accrual', ascending: false };
   const count = (await select({ sql: 'SELECT COUNT(*) AS n FROM splits WHERE account_id = $1', params: [accountId] }))[0].n as number;
-  lines.push('', `${name}: ${count.toLocaleString('en-US')} lines                  over the bridge     bare on the file`);
+  lines.push('', `${name}: ${count.toLocaleString('en-US')} lines                  over the bridge     bare on the file   ratio`);
   const start = performance.now();
   const first = await registerAction('  open: count, sums, first page, cleared', scope, DEFAULT_REGISTER_FILTER, { at: 'first' });
   const openMs = performance.now() - start;
@@ -199,7 +206,7 @@ test('ledger screens on big books', async () => {
   const big = await account('Big checking', BIG);
   lines.push('', `Growth of opening the register from 10,000 to ${'about 100,000'} lines: ${(big / small).toFixed(2)}x`);
 
-  lines.push('', 'Journal, all transactions                    over the bridge     bare on the file');
+  lines.push('', 'Journal, all transactions                    over the bridge     bare on the file   ratio');
   const count = journalCountSql(true);
   const total = (await select(count))[0].n as number;
   for (const [label, cursor] of [
@@ -208,7 +215,9 @@ test('ledger screens on big books', async () => {
   ] as [string, { at: 'first' | 'last' }][]) {
     const built = journalPageSql(cursor, true, total);
     const queries = [count, built.rows, built.keys];
-    row(label, await overBridge(queries), bare(queries));
+    const bareMs = bare(queries);
+    row(label, await overBridge(queries), bareMs);
+    if (cursor.at === 'first') bareJournalFirst = bareMs;
   }
 
   // In Chromium: from choosing the account in the chart to its first rows.
@@ -224,15 +233,17 @@ test('ledger screens on big books', async () => {
   const nav = page.locator('nav[aria-label="Main"]');
   await nav.locator('button.nav-section-toggle', { hasText: 'Books' }).click();
   await nav.locator('button.nav-item', { hasText: 'Chart of Accounts' }).click();
-  lines.push('', 'In Chromium                                  time to first rows   rows in the page');
-  for (const name of ['Small savings', 'Big checking']) {
+  lines.push('', 'In Chromium                                  time to first rows   rows in the page   vs its queries bare');
+  for (const [name, accountId] of [['Small savings', SMALL], ['Big checking', BIG]] as const) {
     await page.getByRole('row', { name: new RegExp(name) }).waitFor();
     const start = performance.now();
     await page.getByRole('row', { name: new RegExp(name) }).click();
     await page.locator('.register-table tbody tr').first().waitFor();
     const ms = performance.now() - start;
     const rows = await page.locator('.register-table tbody tr').count();
-    lines.push(`  ${name.padEnd(42)}${fmt(ms)} ms   ${String(rows).padStart(8)} (page size ${REGISTER_PAGE_SIZE})`);
+    lines.push(
+      `  ${name.padEnd(42)}${fmt(ms)} ms   ${String(rows).padStart(8)} (page size ${REGISTER_PAGE_SIZE})   ${(ms / bareOpen[accountId]).toFixed(1)}x of ${bareOpen[accountId].toFixed(1)} ms`,
+    );
     await page.getByRole('button', { name: '← Chart of Accounts' }).click();
   }
   // The journal of all transactions: from the switch to its first entries.
@@ -245,6 +256,8 @@ test('ledger screens on big books', async () => {
   const journalMs = performance.now() - start;
   const entries = await page.locator('.journal-listing tbody.journal-entry').count();
   const journalRows = await page.locator('.journal-listing tr').count();
-  lines.push(`  ${'Journal, all transactions'.padEnd(42)}${fmt(journalMs)} ms   ${String(journalRows).padStart(8)} (${entries} entries)`);
+  lines.push(
+    `  ${'Journal, all transactions'.padEnd(42)}${fmt(journalMs)} ms   ${String(journalRows).padStart(8)} (${entries} entries)   ${(journalMs / bareJournalFirst).toFixed(1)}x of ${bareJournalFirst.toFixed(1)} ms`,
+  );
   await browser.close();
 });

@@ -158,19 +158,16 @@ double save_median(lib::App& app, int rounds) {
   return times[times.size() / 2];
 }
 
-// A bare database with the two tables a save writes, without triggers, change
-// sets or checks.
+// A bare connection to the company file itself, set up as the application's
+// pool sets its own up (foreign keys checked, the same page cache; the file
+// has no company key): the bare writes meet the same schema, indexes and
+// triggers as the saves, without the dispatcher, the change set or the
+// checks.
 sqlite3* bare_database(const std::filesystem::path& path) {
   sqlite3* db = nullptr;
   check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "bare open");
-  sqlite3_exec(db,
-               "PRAGMA journal_mode = DELETE;"
-               "CREATE TABLE transactions (id INTEGER PRIMARY KEY, date TEXT, kind TEXT, memo TEXT);"
-               "CREATE TABLE splits (id INTEGER PRIMARY KEY, transaction_id INTEGER, account_id INTEGER, "
-               "amount INTEGER, product_id INTEGER, stock_cost INTEGER DEFAULT 0);"
-               "CREATE INDEX splits_txn ON splits (transaction_id);"
-               "CREATE TABLE stock_moves (id INTEGER PRIMARY KEY, transaction_id INTEGER, value INTEGER);",
-               nullptr, nullptr, nullptr);
+  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768", nullptr, nullptr, nullptr) == SQLITE_OK,
+        sqlite3_errmsg(db));
   return db;
 }
 
@@ -178,11 +175,11 @@ double bare_save_median(sqlite3* db, int rounds) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     auto start = Clock::now();
-    std::string sql = "BEGIN; INSERT INTO transactions (date, kind, memo) VALUES ('2030-01-02', 'expense', 'Bench " +
+    std::string sql = "BEGIN; INSERT INTO transactions (date, kind, memo) VALUES ('2030-01-02', 'expense', 'Bare " +
                       std::to_string(i) +
                       "'); INSERT INTO splits (transaction_id, account_id, amount) VALUES "
-                      "((SELECT MAX(id) FROM transactions), 100, -1234), ((SELECT MAX(id) FROM transactions), 17, 1234); "
-                      "COMMIT;";
+                      "(last_insert_rowid(), " + std::to_string(kChecking) + ", -1234), ((SELECT MAX(id) FROM transactions), " +
+                      std::to_string(kOfficeSupplies) + ", 1234); COMMIT;";
     check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
     times.push_back(ms_since(start));
   }
@@ -190,18 +187,21 @@ double bare_save_median(sqlite3* db, int rounds) {
   return times[times.size() / 2];
 }
 
-// The rows the re-valuation rewrites, written bare: each sale's move value,
-// and its two cost lines deleted and inserted again, in one transaction.
-double bare_revalue(sqlite3* db, std::int64_t sales) {
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (std::int64_t i = 1; i <= sales; ++i) {
-    std::string sql = "INSERT INTO stock_moves (id, transaction_id, value) VALUES (" + std::to_string(i) + ", " +
-                      std::to_string(1000000 + i) + ", -500); INSERT INTO splits (transaction_id, account_id, amount, "
-                      "stock_cost) VALUES (" + std::to_string(1000000 + i) + ", 101, -500, 1), (" +
-                      std::to_string(1000000 + i) + ", 13, 500, 1);";
-    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+// The rows the re-valuation rewrote, written bare again in the company file:
+// each re-valued sale's move value, and its two cost lines deleted and
+// inserted again, in one transaction, with the values the save gave them.
+double bare_revalue(sqlite3* db) {
+  struct Sale {
+    std::int64_t move, txn, value;
+  };
+  std::vector<Sale> sales;
+  sqlite3_stmt* read = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT id, transaction_id, value FROM stock_moves WHERE kind = 'sale' AND value <> -500",
+                           -1, &read, nullptr) == SQLITE_OK,
+        sqlite3_errmsg(db));
+  while (sqlite3_step(read) == SQLITE_ROW)
+    sales.push_back({sqlite3_column_int64(read, 0), sqlite3_column_int64(read, 1), sqlite3_column_int64(read, 2)});
+  sqlite3_finalize(read);
 
   sqlite3_stmt* move = nullptr;
   sqlite3_stmt* drop = nullptr;
@@ -212,16 +212,17 @@ double bare_revalue(sqlite3* db, std::int64_t sales) {
                          "VALUES (?1, ?2, ?3, ?4, 1)", -1, &line, nullptr);
   auto start = Clock::now();
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (std::int64_t i = 1; i <= sales; ++i) {
-    const std::int64_t txn = 1000000 + i;
-    sqlite3_bind_int64(move, 1, -480);
-    sqlite3_bind_int64(move, 2, i);
+  for (const auto& sale : sales) {
+    const std::int64_t txn = sale.txn;
+    sqlite3_bind_int64(move, 1, sale.value);
+    sqlite3_bind_int64(move, 2, sale.move);
     check(sqlite3_step(move) == SQLITE_DONE, sqlite3_errmsg(db));
     sqlite3_reset(move);
     sqlite3_bind_int64(drop, 1, txn);
     check(sqlite3_step(drop) == SQLITE_DONE, sqlite3_errmsg(db));
     sqlite3_reset(drop);
-    for (auto [account, amount, product] : {std::tuple{kInventory, -480, kProduct}, {kCostOfGoods, 480, 0}}) {
+    for (auto [account, amount, product] :
+         {std::tuple<std::int64_t, std::int64_t, std::int64_t>{kInventory, sale.value, kProduct}, {kCostOfGoods, -sale.value, 0}}) {
       sqlite3_bind_int64(line, 1, txn);
       sqlite3_bind_int64(line, 2, account);
       sqlite3_bind_int64(line, 3, amount);
@@ -301,17 +302,18 @@ int main(int argc, char** argv) {
   const std::int64_t rewritten = sales_before - count(app, "SELECT COUNT(*) FROM stock_moves WHERE value = -500");
 
   const double history_ms = read_history(path);
-  sqlite3* bare = bare_database(home / "bare.sqlite");
+  sqlite3* bare = bare_database(path);
   const double bare_save_ms = bare_save_median(bare, rounds);
-  const double bare_revalue_ms = bare_revalue(bare, rewritten);
+  const double bare_revalue_ms = bare_revalue(bare);
   sqlite3_close(bare);
 
   std::printf("Company of %lld transactions, one product with %lld stock moves (filled in %.0f ms)\n",
               static_cast<long long>(transactions), static_cast<long long>(moves), fill_ms);
-  std::printf("save_transaction of a two-line expense, median of %d:  %10.3f ms\n", rounds, save_ms);
+  std::printf("save_transaction of a two-line expense, median of %d:  %10.3f ms  %6.2fx of %.3f ms\n", rounds, save_ms,
+              save_ms / bare_save_ms, bare_save_ms);
   std::printf("  bare SQLite insert of the same rows, median:        %10.3f ms\n", bare_save_ms);
-  std::printf("back-dated purchase re-valuing the product (save):     %10.1f ms (%lld sale values changed)\n",
-              revalue_ms, static_cast<long long>(rewritten));
+  std::printf("back-dated purchase re-valuing the product (save):     %10.1f ms  %6.2fx of %.1f ms (%lld sale values changed)\n",
+              revalue_ms, revalue_ms / bare_revalue_ms, bare_revalue_ms, static_cast<long long>(rewritten));
   std::printf("  bare SQLite write of the same rows:                  %10.1f ms\n", bare_revalue_ms);
   std::printf("  bare SQLite read of the product's moves in order:    %10.1f ms\n", history_ms);
   company::close_current_company(app);

@@ -5,7 +5,10 @@
 //     made after the open answered, beside a bare VACUUM INTO of the file;
 //   - the median save_transaction of 200, beside a bare insert of the same
 //     rows into the same file;
-//   - the trial balance over every line (bare SQL);
+//   - the statements through the application's path (the page's own
+//     functions against `wendrosil --serve`, bench/million-reports.run.ts),
+//     each beside the same bounds' GROUP BY run bare on the file, and that
+//     trial balance's GROUP BY alone;
 //   - the peak resident memory of `wendrosil --serve` with it open, after it
 //     answered an account register of the page's size.
 // The company is built once (rows written as the store writes them: lines,
@@ -265,6 +268,14 @@ fs::path cached_company(const fs::path& cache, int transactions) {
   return path;
 }
 
+// A bare connection set up as the application's pool sets its own up (the
+// file has no company key, so no key): foreign keys checked, the same page
+// cache.
+void as_the_application(sqlite3* db) {
+  check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768", nullptr, nullptr, nullptr) == SQLITE_OK,
+        sqlite3_errmsg(db));
+}
+
 double read_file_once(const fs::path& path) {
   const auto start = Clock::now();
   std::ifstream in(path, std::ios::binary);
@@ -327,7 +338,8 @@ double save_median(lib::App& app, int rounds) {
 double bare_insert_median(const fs::path& path, int rounds) {
   Writer w;
   check(sqlite3_open(path.c_str(), &w.db) == SQLITE_OK, "bare connection");
-  w.exec("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON");
+  w.exec("PRAGMA journal_mode = DELETE");
+  as_the_application(w.db);
   sqlite3_stmt* txn = w.prepare("INSERT INTO transactions (kind, date, payee_id, memo) VALUES ('expense', '2025-06-30', 2, ?1)");
   sqlite3_stmt* split = w.prepare("INSERT INTO splits (transaction_id, account_id, amount) VALUES (?1, ?2, ?3)");
   std::vector<double> times;
@@ -357,19 +369,24 @@ double bare_insert_median(const fs::path& path, int rounds) {
 double trial_balance(const fs::path& path, std::int64_t& accounts) {
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "trial balance");
+  as_the_application(db);
   sqlite3_stmt* statement = nullptr;
   check(sqlite3_prepare_v2(db,
                            "SELECT s.account_id, SUM(s.amount) FROM splits s JOIN transactions t ON t.id = s.transaction_id "
-                           "WHERE t.voided_at IS NULL AND t.date <= '2025-12-31' GROUP BY s.account_id",
+                           "WHERE t.date <= '2024-12-31' GROUP BY s.account_id",
                            -1, &statement, nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
-  const auto start = Clock::now();
-  accounts = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW) ++accounts;
-  const double took = ms_since(start);
+  std::vector<double> times;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    accounts = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++accounts;
+    times.push_back(ms_since(start));
+    sqlite3_reset(statement);
+  }
   sqlite3_finalize(statement);
   sqlite3_close(db);
-  return took;
+  return median(times);
 }
 
 // An account register as the page asks for it: every line of the account with
@@ -397,6 +414,18 @@ Memory serve_memory(const fs::path& program, const fs::path& home, int account) 
   Memory memory{static_cast<double>(server.peak_resident_bytes()) / (1024 * 1024), rows.value.size()};
   server.kill();
   return memory;
+}
+
+// The statements through the application's path: the page's own functions
+// run by vitest against `wendrosil --serve` on this home, which prints its
+// figures. The program's folder is named relative to the source folder, where
+// make runs the benchmark.
+bool application_statements(const fs::path& program, const fs::path& home) {
+  const fs::path build = fs::relative(program.parent_path(), fs::current_path());
+  const std::string command = "env WENDROSIL_BENCH_MILLION_HOME='" + home.string() + "' WENDROSIL_BUILD='" +
+                              build.string() + "' npx vitest run --config bench/vitest.config.ts bench/million-reports.run.ts";
+  std::fflush(stdout);
+  return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
@@ -427,6 +456,8 @@ int main(int argc, char** argv) {
   const double read_ms = median(reads), bare_open_ms = median(bare_opens);
   const double vacuum_ms = bare_vacuum_into(path, home / "bare-vacuum.sqlite");
   double first_open_ms = 0, backup_ms = 0, save_during_backup_ms = 0, open_ms = 0, save_ms = 0;
+  bool backup_made = false;
+  std::string no_backup;
   {
     lib::App app(lib::build_config());
     // The first open of the day: no backup of these books in this home (a run
@@ -444,9 +475,10 @@ int main(int argc, char** argv) {
     save_during_backup_ms = ms_since(saving);
     app.daily_backups.wait_all();
     backup_ms = ms_since(start);
+    // Only an open that made its backup is a first open of the day.
     const auto state = app.daily_backups.state_of(path.string());
-    check(state && state->made && fs::exists(*state->made),
-          "the first open made no daily backup: " + (state ? company::daily_backup_json(*state).dump() : "none"));
+    backup_made = state && state->made && fs::exists(*state->made);
+    if (!backup_made) no_backup = state ? company::daily_backup_json(*state).dump() : "no backup state";
     company::close_current_company(app);
     std::vector<double> opens;
     for (int i = 0; i < 5; ++i) {
@@ -475,21 +507,26 @@ int main(int argc, char** argv) {
               open_ms / open_floor, open_floor, verdict(open_ms <= 1.5 * open_floor));
   std::printf("    reading the file once, warm:                       %9.1f ms\n", read_ms);
   std::printf("    bare SQLCipher open:                               %9.1f ms\n", bare_open_ms);
-  std::printf("  the first open of the day, answered:                 %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n",
-              first_open_ms, first_open_ms / open_floor, open_floor, verdict(first_open_ms <= 1.5 * open_floor));
-  std::printf("    its daily backup, done after (from the open):      %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n", backup_ms,
-              backup_ms / vacuum_ms, vacuum_ms, verdict(backup_ms <= 1.5 * vacuum_ms));
-  std::printf("    bare VACUUM INTO of the file:                      %9.1f ms\n", vacuum_ms);
-  std::printf("    a save right after the open, during the backup:    %9.1f ms  (%.2f ms once it is done)\n",
-              save_during_backup_ms, save_ms);
-  std::printf("  save_transaction of a 3-line expense, median of 200:  %9.2f ms  %s 5x of %.2f ms\n", save_ms,
-              verdict(save_ms <= 5 * bare_ms), bare_ms);
+  if (backup_made) {
+    std::printf("  the first open of the day, answered:                 %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n",
+                first_open_ms, first_open_ms / open_floor, open_floor, verdict(first_open_ms <= 1.5 * open_floor));
+    std::printf("    its daily backup, done after (from the open):      %9.1f ms  %5.2fx of %.1f ms, %s 1.5x\n", backup_ms,
+                backup_ms / vacuum_ms, vacuum_ms, verdict(backup_ms <= 1.5 * vacuum_ms));
+    std::printf("    bare VACUUM INTO of the file:                      %9.1f ms\n", vacuum_ms);
+    std::printf("    a save right after the open, during the backup:    %9.1f ms  %5.2fx of %.2f ms once it is done\n",
+                save_during_backup_ms, save_during_backup_ms / save_ms, save_ms);
+  } else {
+    std::printf("  the first open of the day: no figure, it made no daily backup (%s)\n", no_backup.c_str());
+  }
+  std::printf("  save_transaction of a 3-line expense, median of 200:  %9.2f ms  %5.2fx of %.2f ms, %s 5x\n", save_ms,
+              save_ms / bare_ms, bare_ms, verdict(save_ms <= 5 * bare_ms));
   std::printf("    bare insert of the same rows, median:              %9.2f ms\n", bare_ms);
-  std::printf("  trial balance over every line (%lld accounts):        %9.1f ms\n", static_cast<long long>(accounts),
-              trial_ms);
-  std::printf("  wendrosil --serve peak memory, main bank register (%zu lines): %6.1f MB  %s 250 MB\n",
-              main_bank.rows, main_bank.megabytes, verdict(main_bank.megabytes < 250));
-  std::printf("  wendrosil --serve peak memory, an expense register (%zu lines): %5.1f MB  %s 250 MB\n",
-              typical.rows, typical.megabytes, verdict(typical.megabytes < 250));
+  std::printf("  bare GROUP BY of the trial balance (%lld accounts):    %9.1f ms  (its application figure below)\n",
+              static_cast<long long>(accounts), trial_ms);
+  std::printf("  wendrosil --serve peak memory, main bank register (%zu lines): %6.1f MB  %s 200 MB\n",
+              main_bank.rows, main_bank.megabytes, verdict(main_bank.megabytes < 200));
+  std::printf("  wendrosil --serve peak memory, an expense register (%zu lines): %5.1f MB  %s 200 MB\n",
+              typical.rows, typical.megabytes, verdict(typical.megabytes < 200));
+  check(application_statements(program, home), "the statements through the application failed");
   return 0;
 }

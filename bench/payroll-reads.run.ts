@@ -1,14 +1,15 @@
 // Figures for the payroll reads on a big payroll: 100 employees paid weekly
 // for five years (26,000 paychecks, 260,000 stub lines) in a company file
 // served by `wendrosil --serve`. Each page's data functions run as the page
-// runs them, through the bridge, and are timed beside a bare SQLite
-// aggregate over the same stub lines. Prints figures only.
+// runs them, through the bridge, and are timed beside the page's own SQL and
+// a plain aggregate over the same stub lines, both run bare on the file
+// through the SQLite C API (wendrosil_bench_sql). Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts
 import { test } from 'vitest';
 import { loadPayrollLiabilities, loadPayRuns, loadPayrollSummary, loadPaycheckSums, employerFica, form941Lines, w2Wages } from '../src/payroll';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
-import { caller, series, timed } from './timing';
+import { bareReader, besidePageSql, caller, series } from './timing';
 
 const EMPLOYEES = 100;
 const WEEKS = 260;
@@ -72,14 +73,12 @@ function payrollWrites(base: number, accounts: Record<string, number>) {
   ];
 }
 
-const bareFloor = (ms: number) => ({ label: 'bare aggregate', ms });
-const time = (label: string, run: () => unknown, floor?: number) => timed(label, run, RUNS, floor === undefined ? undefined : bareFloor(floor));
 
 test('payroll reads on 26,000 paychecks', async () => {
   const app = await startApp();
   try {
     const call = caller(app);
-    const db = ((await call('current_company')) as { url: string }).url;
+    const { url: db, path } = (await call('current_company')) as { url: string; path: string };
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const accounts = { checking: base + 1000, wages: base + 1001, taxes: base + 1002, liabilities: base + 1003 };
     const setupStart = performance.now();
@@ -99,11 +98,13 @@ test('payroll reads on 26,000 paychecks', async () => {
     console.log(`\n${counted[0].paychecks} paychecks, ${counted[0].lines} stub lines (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs:`);
 
     pointPageAt(app);
-    const bare = (query: string, values: unknown[] = []) => async () => call('plugin:sql|select', { db, query, values });
-    const floorAll = await time('bare: SUM of every stub line by type', bare('SELECT type, SUM(amount) AS amount FROM paycheck_lines GROUP BY type'));
+    const read = bareReader(app, path, RUNS);
+    const bare = (label: string, query: string, values: unknown[] = []) => ({ label: 'bare aggregate', ms: read(label, query, values) });
+    const time = besidePageSql(app, path, RUNS);
+    const floorAll = bare('bare: SUM of every stub line by type', 'SELECT type, SUM(amount) AS amount FROM paycheck_lines GROUP BY type');
     const yearLines = `SELECT l.type, SUM(l.amount) AS amount FROM paycheck_lines l JOIN transactions t ON t.id = l.transaction_id
       WHERE t.date >= $1 AND t.date <= $2 GROUP BY l.type`;
-    const floorYear = await time("bare: SUM of a year's stub lines by type", bare(yearLines, ['2024-01-01', '2024-12-31']));
+    const floorYear = bare("bare: SUM of a year's stub lines by type", yearLines, ['2024-01-01', '2024-12-31']);
 
     await time('Paychecks page (pay runs with totals)', () => loadPayRuns(), floorAll);
     await time("Payroll summary, a year", () => loadPayrollSummary('2024-01-01', '2024-12-31'), floorYear);

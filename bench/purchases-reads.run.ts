@@ -1,8 +1,10 @@
 // Figures for the purchases reads on big books: 100,000 transactions (60,000
 // checks and card-free expenses, 20,000 bills, 15,000 bill payments, 5,000
 // deposits) in a company file served by `wendrosil --serve`. Each read runs
-// as the page runs it, through the bridge, beside a bare SQLite SELECT of the
-// same rows; then a 10,000-payment ACH file is built. Prints figures only.
+// as the page runs it, through the bridge, beside the page's own SQL and a
+// plain SELECT of the same rows, both run bare on the file through the SQLite
+// C API (wendrosil_bench_sql); then a 10,000-payment ACH file is built.
+// Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/purchases-reads.run.ts
 import { test } from 'vitest';
 import {
@@ -20,7 +22,7 @@ import {
 } from '../src/purchases';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
-import { caller, series, timed } from './timing';
+import { bareReader, besidePageSql, caller, series, timed } from './timing';
 
 const EXPENSES = 60_000;
 const BILLS = 20_000;
@@ -79,14 +81,12 @@ function booksWrites(ids: Ids) {
   ];
 }
 
-const time = (label: string, run: () => unknown, floor?: number) =>
-  timed(label, run, RUNS, floor === undefined ? undefined : { label: 'bare SELECT', ms: floor });
 
 test('purchases reads on 100,000 transactions', async () => {
   const app = await startApp();
   try {
     const call = caller(app);
-    const db = ((await call('current_company')) as { url: string }).url;
+    const { url: db, path } = (await call('current_company')) as { url: string; path: string };
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const ids: Ids = { base, checking: base + 900, supplies: base + 901, payable: base + 902, income: base + 903 };
     const setupStart = performance.now();
@@ -106,23 +106,25 @@ test('purchases reads on 100,000 transactions', async () => {
     console.log(`\n${counted.transactions} transactions, ${counted.splits} splits (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs:`);
 
     pointPageAt(app);
-    const bare = (query: string, values: unknown[] = []) => () => call('plugin:sql|select', { db, query, values });
-    const accountSplits = await time("bare: the account's money-out splits", bare('SELECT transaction_id FROM splits WHERE account_id = $1 AND amount < 0', [ids.checking]));
+    const read = bareReader(app, path, RUNS);
+    const bare = (label: string, query: string, values: unknown[] = []) => ({ label: 'bare SELECT', ms: read(label, query, values) });
+    const time = besidePageSql(app, path, RUNS);
+    const accountSplits = bare("bare: the account's money-out splits", 'SELECT transaction_id FROM splits WHERE account_id = $1 AND amount < 0', [ids.checking]);
     await time('next check number', () => nextCheckNumberFor(ids.checking), accountSplits);
 
-    const queueRows = await time('bare: queued transactions', bare('SELECT t.id, t.date, t.reference FROM checks_to_print q JOIN transactions t ON t.id = q.transaction_id'));
+    const queueRows = bare('bare: queued transactions', 'SELECT t.id, t.date, t.reference FROM checks_to_print q JOIN transactions t ON t.id = q.transaction_id');
     await time('Print checks: the queue (500 checks)', () => checksWaiting(), queueRows);
     const queue = await checksWaiting();
     await time('Print checks: 100 checks with stubs', () => checksForPrinting(queue.slice(0, 100).map((c) => c.id)), queueRows);
 
-    const billRows = await time('bare: every bill', bare("SELECT id, payee_id, reference, date FROM transactions WHERE kind = 'bill'"));
+    const billRows = bare('bare: every bill', "SELECT id, payee_id, reference, date FROM transactions WHERE kind = 'bill'");
     await time('already-entered candidates (one vendor of 20,000 bills)', () => alreadyEnteredCandidates({ kind: 'bill', payeeId: ids.base + 1, reference: 'B-1', date: '2024-06-01', total: null, id: null }), billRows);
     await time('Pay bills: open bills and plans', () => Promise.all([openBillsToPay(null, null), scheduledPayments()]), billRows);
 
-    const yearRows = await time("bare: a year's expenses", bare("SELECT id, date, reference FROM transactions WHERE kind = 'expense' AND date >= $1 AND date <= $2", ['2024-01-01', '2024-12-31']));
+    const yearRows = bare("bare: a year's expenses", "SELECT id, date, reference FROM transactions WHERE kind = 'expense' AND date >= $1 AND date <= $2", ['2024-01-01', '2024-12-31']);
     await time('Expenses page: a year', () => expensesBetween('2024-01-01', '2024-12-31'), yearRows);
 
-    const markRows = await time('bare: ACH marks waiting', bare('SELECT payment_id FROM ach_payments WHERE batch_id IS NULL'));
+    const markRows = bare('bare: ACH marks waiting', 'SELECT payment_id FROM ach_payments WHERE batch_id IS NULL');
     await time('ACH payments waiting (10,000)', () => achWaiting(), markRows);
     const waiting = await achWaiting();
     const input: AchFileInput = {
@@ -133,9 +135,11 @@ test('purchases reads on 100,000 transactions', async () => {
       fileIdModifier: 'A',
       entries: waiting.map(achEntryFor),
     };
-    await time(`build the ACH file (${input.entries.length} payments)`, () => buildAchFile(input));
+    // Built in the page, no SQL: the baseline is the same file of half the
+    // payments, so the ratio is its growth.
+    const once = await timed(`build the ACH file (${input.entries.length} payments)`, () => buildAchFile(input), RUNS);
     const twice = { ...input, entries: [...input.entries, ...input.entries] };
-    await time(`build the ACH file (${twice.entries.length} payments)`, () => buildAchFile(twice));
+    await timed(`build the ACH file (${twice.entries.length} payments)`, () => buildAchFile(twice), RUNS, { label: 'half the payments', ms: once });
   } finally {
     await app.stop();
   }

@@ -4,9 +4,12 @@
 // `wendrosil --serve`. Each report is loaded as its page loads it (the
 // page's own function over the SQL plugin, on the company file as the
 // application opens it) and printed beside (a) one hand-written GROUP BY of
-// the same splits and bounds, run bare on the file through the SQLite C API,
-// and (b) hledger's `balance` on the same books exported as a journal, once
-// hledger's account totals are checked equal to ours. Then the books are
+// the same splits and bounds, run bare on the file through the SQLite C API
+// (wendrosil_bench_sql, in this run), and (b) hledger on the same books
+// exported as a journal, report for report with the same bounds (`is` for
+// the P&L, `bs` for the balance sheet, `balance` for the trial balance),
+// once hledger's total for every account of each report is checked equal to
+// ours. Then the books are
 // protected and encrypted as a whole file (encrypt_company_file) and the
 // trial balance is loaded again, on the encrypted file. Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/reports.run.ts
@@ -20,33 +23,27 @@ import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { DEFAULT_REPORT_CUSTOMIZATION } from '../src/ui/statements/reportColumns';
 import { accountTotals, loadBalanceSheet, loadProfitLoss, loadTrialBalance, type Basis } from '../src/reports';
-import { repoRoot, startApp } from '../tests/e2e/harness';
+import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { booksWrites, SCALE, type Ids } from './bigBooks';
-import { caller, timed } from './timing';
+import { barePage, bareRuns, caller, median, printFigure, timed } from './timing';
 
 const RUNS = 5;
 const YEAR = { from: '2025-01-01', to: '2025-12-31' };
-// The same SQL bare on the file through the SQLite C API: median ms.
-function bare(companyPath: string, sql: string, params: unknown[]): number {
-  const folder = mkdtempSync(join(tmpdir(), 'wendrosil-bench-sql-'));
-  const file = join(folder, 'queries.json');
-  writeFileSync(file, JSON.stringify([{ name: 'aggregate', sql, params }]));
-  const run = spawnSync(join(repoRoot, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil_bench_sql'), [companyPath, file, String(RUNS)], { encoding: 'utf8' });
-  rmSync(folder, { recursive: true, force: true });
-  if (run.status !== 0) throw new Error(`wendrosil_bench_sql: ${run.stderr}`);
-  return (JSON.parse(run.stdout.trim().split('\n')[0]) as { ms: number }).ms;
-}
+const bareAggregate = (bounds: string) =>
+  `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE ${bounds} GROUP BY s.account_id`;
 
-const bareAggregate = (bounds: string) => `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE ${bounds} GROUP BY s.account_id`;
+const HLEDGER_TYPES: Record<string, string> = { asset: 'A', liability: 'L', equity: 'E', income: 'R', expense: 'X' };
 
 // The books as a plain-text journal, one entry per transaction; account
-// names carry their id so totals can be matched.
+// names carry their id so totals can be matched, and each account is declared
+// with its type so `is` and `bs` pick the same accounts as our statements.
 async function exportJournal(select: (sql: string) => Promise<Record<string, unknown>[]>, file: string): Promise<void> {
+  const accounts = (await select('SELECT id, type FROM accounts ORDER BY id')) as { id: number; type: string }[];
   const rows = (await select(
     `SELECT t.id, t.date, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id ORDER BY t.date, t.id, s.id`,
   )) as { id: number; date: string; account_id: number; amount: number }[];
-  const out: string[] = [];
+  const out: string[] = accounts.map((a) => `account a${a.id}  ; type: ${HLEDGER_TYPES[a.type]}`);
   let current = -1;
   for (const r of rows) {
     if (r.id !== current) {
@@ -93,6 +90,21 @@ function hledger(args: string[]): { ms: number; out: string } {
   return { ms: performance.now() - start, out: run.stdout };
 }
 
+// The median of hledger's runs of one report.
+const hledgerMs = (args: string[]) => median(Array.from({ length: RUNS }, () => hledger(args).ms));
+
+const cents = (cell: string) => (cell === '0' || cell === '' ? 0 : Math.round(Number(cell.replace(/ USD$/, '').replace(/^USD ?/, '')) * 100));
+
+// hledger's `balance` as CSV: each account's amount per column.
+function hledgerTotals(args: string[]): Map<number, number[]> {
+  const rows = hledger([...args, '-O', 'csv', '--no-total'])
+    .out.trim()
+    .split('\n')
+    .slice(1)
+    .map((line) => line.split('","').map((cell) => cell.replace(/"/g, '')));
+  return new Map(rows.map(([account, ...amounts]) => [Number(account.slice(1)), amounts.map(cents)]));
+}
+
 test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async () => {
   const app = await startApp();
   const lines: string[] = [];
@@ -117,47 +129,79 @@ test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, 
 
     pointPageAt(app);
     const options = { ...DEFAULT_REPORT_CUSTOMIZATION };
-    const yearBare = bare(company.path, bareAggregate('t.date >= $1 AND t.date <= $2'), [YEAR.from, YEAR.to]);
-    const asOfBare = bare(company.path, bareAggregate('t.date <= $1'), [YEAR.to]);
+    const bare = (sql: string, params: unknown[]) => bareRuns(app, company.path, [{ name: 'aggregate', sql, params }], RUNS)[0];
+    const yearBare = bare(bareAggregate('t.date >= $1 AND t.date <= $2'), [YEAR.from, YEAR.to]);
+    const asOfBare = bare(bareAggregate('t.date <= $1'), [YEAR.to]);
     const months: [string, string][] = Array.from({ length: 12 }, (_, m) => [`2025-${String(m + 1).padStart(2, '0')}-01`, `2025-${String(m + 1).padStart(2, '0')}-28`]);
-    const monthsBare = months.reduce((sum, [from]) => sum + bare(company.path, bareAggregate('t.date >= $1 AND t.date <= $2'), [from, from.replace(/-01$/, '-31')]), 0);
+    const monthsBare = months.reduce((sum, [from]) => sum + bare(bareAggregate('t.date >= $1 AND t.date <= $2'), [from, from.replace(/-01$/, '-31')]), 0);
 
-    // hledger on the same books, after checking its totals equal ours.
+    // hledger on the same books, report for report with the same bounds,
+    // after checking its total for every account of the report equals ours.
     const journal = join(folder, 'books.journal');
     await exportJournal(select, journal);
-    const ledgerRun = hledger(['-f', journal, 'balance', '-e', '2026-01-01', '-O', 'csv', '--no-total']);
-    const theirs = new Map(
-      ledgerRun.out
-        .trim()
-        .split('\n')
-        .slice(1)
-        .map((line) => line.split(',').map((cell) => cell.replace(/"/g, '')))
-        .map(([account, amount]) => [Number(account.slice(1)), Math.round(Number(amount.replace(/ USD$/, '').replace(/^USD ?/, '')) * 100)]),
-    );
-    const ours = (await accountTotals(YEAR.to, null, 'accrual')).filter((a) => a.balance !== 0);
-    expect(ours.map((a) => [a.id, a.balance])).toEqual(ours.map((a) => [a.id, theirs.get(a.id)]));
-    const ledgerTimes = [ledgerRun.ms, ...Array.from({ length: RUNS - 1 }, () => hledger(['-f', journal, 'balance', '-e', '2026-01-01']).ms)].sort((a, b) => a - b);
-    const ledgerMs = ledgerTimes[Math.floor(ledgerTimes.length / 2)];
-    console.log(`hledger balance (totals equal ours for ${ours.length} accounts)   ${ledgerMs.toFixed(1)} ms`);
+    const f = ['-f', journal];
+    const end = '2026-01-01';
+    const accounts = (await accountTotals(YEAR.to, null, 'accrual')).map((a) => ({ id: a.id, type: a.type }));
+    const typed = (types: string[]) => accounts.filter((a) => types.includes(a.type));
+    const checked = async (report: string, ourAccounts: { id: number }[], args: string[], periods: [string | null, string][]) => {
+      const theirs = hledgerTotals([...f, 'balance', ...args]);
+      const ids = new Set(ourAccounts.map((a) => a.id));
+      for (const id of theirs.keys()) if (!ids.has(id)) throw new Error(`${report}: hledger has account ${id}, which the report leaves out`);
+      for (const [column, [from, to]] of periods.entries()) {
+        const ours = new Map((await accountTotals(to, from, 'accrual')).map((a) => [a.id, a.balance]));
+        const mine = ourAccounts.map((a) => [a.id, ours.get(a.id) ?? 0]);
+        expect(mine, `${report}, ${from ?? 'start'} to ${to}`).toEqual(ourAccounts.map((a) => [a.id, theirs.get(a.id)?.[column] ?? 0]));
+      }
+      return ourAccounts.length;
+    };
+    const monthEnds: [string, string][] = months.map(([from]) => [from, new Date(Date.UTC(2025, Number(from.slice(5, 7)), 0)).toISOString().slice(0, 10)]);
+    const ledgerFigures: Record<string, { ms: number; accounts: number; command: string }> = {
+      'P&L for 2025': {
+        accounts: await checked('P&L for 2025', typed(['income', 'expense']), ['-b', YEAR.from, '-e', end, 'type:RX'], [[YEAR.from, YEAR.to]]),
+        ms: hledgerMs([...f, 'is', '-b', YEAR.from, '-e', end]),
+        command: `is -b ${YEAR.from} -e ${end}`,
+      },
+      'Balance sheet at 2025-12-31': {
+        accounts: await checked('Balance sheet', typed(['asset', 'liability', 'equity']), ['-e', end, 'type:ALE'], [[null, YEAR.to]]),
+        ms: hledgerMs([...f, 'bs', '-e', end]),
+        command: `bs -e ${end}`,
+      },
+      'Trial balance at 2025-12-31': {
+        accounts: await checked('Trial balance', accounts, ['-e', end], [[null, YEAR.to]]),
+        ms: hledgerMs([...f, 'balance', '-e', end]),
+        command: `balance -e ${end}`,
+      },
+      'P&L for 2025 by month': {
+        accounts: await checked('P&L by month', typed(['income', 'expense']), ['-M', '-b', YEAR.from, '-e', end, 'type:RX'], monthEnds),
+        ms: hledgerMs([...f, 'is', '-M', '-b', YEAR.from, '-e', end]),
+        command: `is -M -b ${YEAR.from} -e ${end}`,
+      },
+    };
+    for (const figure of Object.values(ledgerFigures))
+      printFigure(`hledger ${figure.command} (${figure.accounts} accounts' totals equal ours)`, figure.ms);
 
     const figures: Record<string, Record<Basis, number>> = {};
     const report = async (name: string, floor: number, run: (basis: Basis) => Promise<unknown>) => {
       figures[name] = { accrual: 0, cash: 0 };
       for (const basis of ['accrual', 'cash'] as const) {
-        figures[name][basis] = await timed(`${name}, ${basis}`, () => run(basis), RUNS, { label: 'bare GROUP BY', ms: floor });
+        // Beside the hand-written aggregate and the page's own SQL, both bare.
+        const own = await barePage(app, company.path, `bare: the page's own SQL, ${name}, ${basis}`, () => run(basis), RUNS);
+        figures[name][basis] = await timed(`${name}, ${basis}`, () => run(basis), RUNS, { label: 'bare GROUP BY', ms: floor }, { label: 'its SQL bare', ms: own });
       }
     };
     await report('P&L for 2025', yearBare, (basis) => loadProfitLoss(YEAR.from, YEAR.to, options, basis, 1, {}));
-    await report('Balance sheet at 2025-12-31', asOfBare * 2, (basis) => loadBalanceSheet(YEAR.to, options, basis, 1));
+    // The balance sheet sums the splits to the day, and from the year's start
+    // to the day for the year's earnings: both aggregates.
+    await report('Balance sheet at 2025-12-31', asOfBare + yearBare, (basis) => loadBalanceSheet(YEAR.to, options, basis, 1));
     await report('Trial balance at 2025-12-31', asOfBare, (basis) => loadTrialBalance(YEAR.to, basis, false));
     await report('P&L for 2025 by month', monthsBare, (basis) => loadProfitLoss(YEAR.from, YEAR.to, { ...options, columnsBy: 'month' }, basis, 1, {}));
 
     lines.push('', 'report                          accrual   cash    bare     hledger   accrual/bare  hledger/accrual  cash/accrual');
-    const floors: Record<string, number> = { 'P&L for 2025': yearBare, 'Balance sheet at 2025-12-31': asOfBare * 2, 'Trial balance at 2025-12-31': asOfBare, 'P&L for 2025 by month': monthsBare };
+    const floors: Record<string, number> = { 'P&L for 2025': yearBare, 'Balance sheet at 2025-12-31': asOfBare + yearBare, 'Trial balance at 2025-12-31': asOfBare, 'P&L for 2025 by month': monthsBare };
     for (const [name, { accrual, cash }] of Object.entries(figures)) {
       lines.push(
-        `${name.padEnd(30)}${accrual.toFixed(1).padStart(8)}${cash.toFixed(1).padStart(8)}${floors[name].toFixed(1).padStart(8)}${ledgerMs.toFixed(0).padStart(10)}` +
-          `${(accrual / floors[name]).toFixed(2).padStart(12)}x${(ledgerMs / accrual).toFixed(0).padStart(15)}x${(cash / accrual).toFixed(2).padStart(13)}x`,
+        `${name.padEnd(30)}${accrual.toFixed(1).padStart(8)}${cash.toFixed(1).padStart(8)}${floors[name].toFixed(1).padStart(8)}${ledgerFigures[name].ms.toFixed(0).padStart(10)}` +
+          `${(accrual / floors[name]).toFixed(2).padStart(12)}x${(ledgerFigures[name].ms / accrual).toFixed(0).padStart(15)}x${(cash / accrual).toFixed(2).padStart(13)}x`,
       );
     }
     console.log(lines.join('\n'));
@@ -184,6 +228,7 @@ test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, 
         'trial balance at 2025-12-31        accrual   cash',
         `  plain file                      ${plain.accrual.toFixed(1).padStart(8)}${plain.cash.toFixed(1).padStart(8)}`,
         `  encrypted file                  ${encrypted.accrual.toFixed(1).padStart(8)}${encrypted.cash.toFixed(1).padStart(8)}`,
+        `  encrypted / plain               ${(encrypted.accrual / plain.accrual).toFixed(2).padStart(7)}x${(encrypted.cash / plain.cash).toFixed(2).padStart(7)}x`,
       ].join('\n'),
     );
   } finally {

@@ -1,8 +1,9 @@
 // Figures for the sales reads on big books: 100,000 invoices, each with a
 // taxable line and a sales-tax line under one of two rates, spread over five
 // years, in a company file served by `wendrosil --serve`. Each read runs as
-// the page runs it, through the bridge, beside a bare SQLite SELECT of the
-// same rows. Prints figures only.
+// the page runs it, through the bridge, beside the page's own SQL and a plain
+// SELECT of the same rows, both run bare on the file through the SQLite C API
+// (wendrosil_bench_sql). Prints figures only.
 //   npx vitest run --config bench/vitest.config.ts bench/sales-reads.run.ts
 import { test } from 'vitest';
 import {
@@ -18,7 +19,7 @@ import {
 } from '../src/sales';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
-import { caller, series, timed } from './timing';
+import { bareReader, besidePageSql, caller, series } from './timing';
 
 const INVOICES = 100_000;
 const CUSTOMERS = 500;
@@ -49,14 +50,12 @@ function booksWrites(base: number, rates: [number, number]) {
   ];
 }
 
-const time = (label: string, run: () => unknown, floor?: number) =>
-  timed(label, run, RUNS, floor === undefined ? undefined : { label: 'bare SELECT', ms: floor });
 
 test('sales reads on 100,000 invoices', async () => {
   const app = await startApp();
   try {
     const call = caller(app);
-    const db = ((await call('current_company')) as { url: string }).url;
+    const { url: db, path } = (await call('current_company')) as { url: string; path: string };
     const base = (await call('new_row_id', { table: 'payees' })) as number;
     const rates: [number, number] = [base + 900, base + 901];
     const setupStart = performance.now();
@@ -75,22 +74,24 @@ test('sales reads on 100,000 invoices', async () => {
     console.log(`\n${counted.invoices} invoices, ${counted.splits} splits (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs:`);
 
     pointPageAt(app);
-    const bare = (query: string, values: unknown[] = []) => () => call('plugin:sql|select', { db, query, values });
+    const read = bareReader(app, path, RUNS);
+    const bare = (label: string, query: string) => ({ label: 'bare SELECT', ms: read(label, query) });
+    const time = besidePageSql(app, path, RUNS);
 
-    const references = await time('bare: every invoice reference', bare("SELECT reference FROM transactions WHERE kind IN ('invoice', 'credit_memo')"));
+    const references = bare('bare: every invoice reference', "SELECT reference FROM transactions WHERE kind IN ('invoice', 'credit_memo')");
     await time('invoice form: next number and tax rates', async () => {
       const [numbers] = await Promise.all([invoiceNumbers(), loadTaxRates()]);
       return nextInvoiceNumber(numbers);
     }, references);
 
-    const invoiceRows = await time(
+    const invoiceRows = bare(
       'bare: every invoice with its receivable line',
-      bare(`SELECT t.id, t.reference, t.date, t.due_date, s.amount FROM transactions t
-              JOIN splits s ON s.transaction_id = t.id AND s.account_id = ${RECEIVABLE} WHERE t.kind = 'invoice'`),
+      `SELECT t.id, t.reference, t.date, t.due_date, s.amount FROM transactions t
+              JOIN splits s ON s.transaction_id = t.id AND s.account_id = ${RECEIVABLE} WHERE t.kind = 'invoice'`,
     );
     await time('invoice list: every invoice, total and paid', () => loadInvoices(), invoiceRows);
 
-    const taxSplits = await time('bare: every taxed or taxable split', bare('SELECT transaction_id, amount, tax_rate_id FROM splits WHERE tax_rate_id IS NOT NULL OR taxable = 1'));
+    const taxSplits = bare('bare: every taxed or taxable split', 'SELECT transaction_id, amount, tax_rate_id FROM splits WHERE tax_rate_id IS NOT NULL OR taxable = 1');
     const settings = filingSettings({ sales_tax_frequency: 'monthly' });
     let periods = 0;
     await time('returns: activity rows and monthly periods', async () => {
