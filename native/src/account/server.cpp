@@ -132,46 +132,74 @@ lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& con
   return reply;
 }
 
+namespace {
+
+// A signed request to the account server, set up as far as its headers and
+// body: the configured https address, this computer's sign-in, the method,
+// and the reply's bytes going to `received`.
+struct SignedRequest {
+  AccountConfig config;
+  std::string token;
+  std::unique_ptr<CURL, CurlHandle> curl;
+};
+
+lib::Result<SignedRequest> start_signed_request(lib::App& app, std::string_view method, std::string_view path,
+                                                std::string& received) {
+  SignedRequest request{load_account_config(app), {}, nullptr};
+  const std::string base = server_base_url(request.config);
+  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
+  auto token = sign_in_token(app, request.config);
+  if (!token) return lib::fail(kSignInFirstText);
+  request.token = std::move(*token);
+  init_curl_once();
+  request.curl.reset(curl_easy_init());
+  if (!request.curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
+  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
+  set_transfer_options(request.curl.get(), app, base + std::string(path), kBytesTimeoutMs, received);
+  // libcurl keeps its own copy of the method's text.
+  curl_easy_setopt(request.curl.get(), CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+  return request;
+}
+
+// The status of a finished request; a 401 means the server ended this
+// computer's sign-in, which is forgotten here too.
+lib::Status read_reply_status(lib::App& app, const SignedRequest& request, ByteReply& reply) {
+  curl_easy_getinfo(request.curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
+  if (reply.status == 401) {
+    forget_sign_in(app, request.config);
+    return lib::fail(kSignedOutText);
+  }
+  reply.sequence = reply_sequence(request.curl.get());
+  return {};
+}
+
+}  // namespace
+
 lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
                                     const std::optional<std::string>& body) {
-  const AccountConfig config = load_account_config(app);
-  const std::string base = server_base_url(config);
-  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
-  const auto token = sign_in_token(app, config);
-  if (!token) return lib::fail(kSignInFirstText);
-  init_curl_once();
-  std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
-  if (!curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
-  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
-
   ByteReply reply;
-  set_transfer_options(curl.get(), app, base + std::string(path), kBytesTimeoutMs, reply.bytes);
-  const std::string method_text(method);
-  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  auto request = start_signed_request(app, method, path, reply.bytes);
+  if (!request) return request.failure();
+  CURL* curl = request->curl.get();
   HeaderList headers;
-  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + *token);
+  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + request->token);
   if (body) {
     built = built && headers.add("Content-Type: application/octet-stream");
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   } else if (method != "GET" && method != "HEAD" && method != "DELETE") {
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
   if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
 
-  if (CURLcode done = curl_easy_perform(curl.get()); done != CURLE_OK) {
+  if (CURLcode done = curl_easy_perform(curl); done != CURLE_OK) {
     if (failed_while_reading(done)) return lib::fail(curl_easy_strerror(done));
     std::fprintf(stderr, "Account server request failed: %s\n", curl_easy_strerror(done));
     return lib::fail(kUnreachableText);
   }
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-  if (reply.status == 401) {
-    forget_sign_in(app, config);
-    return lib::fail(kSignedOutText);
-  }
-  reply.sequence = reply_sequence(curl.get());
+  if (auto status = read_reply_status(app, *request, reply); !status) return status.failure();
   return reply;
 }
 
@@ -211,23 +239,13 @@ using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::string_view path,
                                    const std::optional<std::filesystem::path>& upload,
                                    const std::optional<std::filesystem::path>& download) {
-  const AccountConfig config = load_account_config(app);
-  const std::string base = server_base_url(config);
-  if (!is_https_server_url(base)) return lib::fail(kServerAddressText);
-  const auto token = sign_in_token(app, config);
-  if (!token) return lib::fail(kSignInFirstText);
-  init_curl_once();
-  std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
-  if (!curl) return lib::fail("Couldn't start a request to the Wendrosil server.");
-  if (!is_http_method(method)) return lib::fail(kInvalidMethodText);
-
   ByteReply reply;
-  set_transfer_options(curl.get(), app, base + std::string(path), kBytesTimeoutMs, reply.bytes);
-  const std::string method_text(method);
-  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  auto request = start_signed_request(app, method, path, reply.bytes);
+  if (!request) return request.failure();
+  CURL* curl = request->curl.get();
   HeaderList headers;
   // No "Expect: 100-continue" wait before a large body.
-  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + *token) &&
+  bool built = headers.add("Accept: application/json") && headers.add("Authorization: Bearer " + request->token) &&
                headers.add("Expect:");
   OpenFile sent;
   if (upload) {
@@ -236,10 +254,10 @@ lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::
     sent.reset(std::fopen(upload->c_str(), "rb"));
     if (error || !sent) return lib::fail("Couldn't read the copy to send.");
     built = built && headers.add("Content-Type: application/octet-stream");
-    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, read_upload_piece);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, sent.get());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_upload_piece);
+    curl_easy_setopt(curl, CURLOPT_READDATA, sent.get());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
   }
   OpenFile received;
   if (download) {
@@ -247,12 +265,12 @@ lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::
     if (!received) return lib::fail("Couldn't write the download here.");
   }
   if (!built) return lib::fail("Couldn't start a request to the Wendrosil server.");
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.list);
-  ReplySink sink{curl.get(), received.get(), &reply.bytes};
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, write_reply_piece);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+  ReplySink sink{curl, received.get(), &reply.bytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_reply_piece);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
-  const CURLcode done = curl_easy_perform(curl.get());
+  const CURLcode done = curl_easy_perform(curl);
   const bool flushed = !received || std::fflush(received.get()) == 0;
   if (done != CURLE_OK) {
     // The only writes here are into the download's file.
@@ -262,12 +280,7 @@ lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::
     return lib::fail(kUnreachableText);
   }
   if (!flushed) return lib::fail("Couldn't write the download here.");
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
-  if (reply.status == 401) {
-    forget_sign_in(app, config);
-    return lib::fail(kSignedOutText);
-  }
-  reply.sequence = reply_sequence(curl.get());
+  if (auto status = read_reply_status(app, *request, reply); !status) return status.failure();
   return reply;
 }
 
