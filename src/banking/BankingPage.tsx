@@ -1,7 +1,7 @@
 // The Banking page: the strip of bank and card accounts, and for the chosen
 // one its lines For review, Added and Excluded, with the import dialog, the
 // undo of the last import and the dialogs a line opens.
-import { useCallback, useEffect, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { AccountEditor } from '../accounts';
 import { fileNameOfPath, pdfTextOfPath, readBankFile, useFileDrop } from '../attachments';
 import { formatDate } from '../format';
@@ -15,6 +15,10 @@ import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
 import { matchTargets } from './candidates';
+import {
+  addMissingCategoriesLabel, editsWithCategory, linesWithMissingCategories, missingCategoriesBanner, missingCategoriesIntro, missingCategoryCount,
+  type CategoryHintLine,
+} from './missingCategories';
 import { deleteBankLines, excludeBankLine, excludeBankLines, matchBankLine, matchBankLines, mergeBankLine, transactionsOfBankLines } from './lineCommands';
 import { lastUndoableImport, loadBankLines, undoBankImport, type LoadedBankLine } from './lineStore';
 import {
@@ -52,6 +56,9 @@ export interface BankingPageProps {
   processor?: ProcessorSync;
   // What is owed for payroll taxes, so that tax payments are recognised.
   payrollTaxes?: () => Promise<PayrollTaxFacts | null>;
+  // The dialog that adds the categories a bank file names to the chart of
+  // accounts, planned from the lines that use them (the importers own it).
+  addCategories?: (lines: readonly CategoryHintLine[], intro: string, onClose: (result: string | null) => void) => ReactNode;
 }
 
 const TABS: readonly { id: BankingTab; label: string }[] = [
@@ -72,7 +79,8 @@ type OpenDialog =
   | { kind: 'confirm'; title: string; body: string; label: string; ids: number[]; run: () => Promise<string> }
   | { kind: 'set-payee' | 'set-category' | 'change-date' }
   | { kind: 'account'; editing: boolean }
-  | { kind: 'feeds' };
+  | { kind: 'feeds' }
+  | { kind: 'categories'; lines: CategoryHintLine[] };
 
 const tabOf = (tab: string): BankingTab => (tab === 'added' || tab === 'excluded' ? tab : 'review');
 
@@ -156,6 +164,15 @@ export function BankingPage(props: BankingPageProps) {
   const review = loaded?.review ?? null;
   const items = useMemo(() => (review ? reviewLines(review, edits) : []), [review, edits]);
   const waitingById = useLinesById(review?.waiting ?? []);
+  const missingLines = useMemo(() => (review ? linesWithMissingCategories(items, review.suggestions.accounts) : []), [items, review]);
+  const missingCount = props.addCategories ? missingCategoryCount(missingLines) : 0;
+  // An import offers to add the categories its lines name once they load.
+  const offerCategories = useRef(false);
+  useEffect(() => {
+    if (!offerCategories.current || !loaded) return;
+    offerCategories.current = false;
+    if (missingCount > 0) setDialog((open) => open ?? { kind: 'categories', lines: missingLines });
+  }, [loaded]);
   const visibleItems = items.filter((item) => !handled.has(item.line.id));
   const allHandled = lines.status === 'ok' ? lines.data.lines : [];
   const visibleHandled = useMemo(() => searchLines(allHandled, search).filter((l) => !handled.has(l.id)), [allHandled, search, handled]);
@@ -314,6 +331,7 @@ export function BankingPage(props: BankingPageProps) {
     }
     setHandled(new Set());
     setMessage(text);
+    offerCategories.current = true;
     go({ accountId: result.accountId, tab: 'review' });
     reload();
   };
@@ -424,6 +442,14 @@ export function BankingPage(props: BankingPageProps) {
                 }
               >
                 Undo import
+              </button>
+            </div>
+          )}
+          {tab === 'review' && missingCount > 0 && (
+            <div className="import-banner missing-categories">
+              <span>{missingCategoriesBanner(missingCount)}</span>
+              <button type="button" className="link-button" onClick={() => setDialog({ kind: 'categories', lines: missingLines })}>
+                {addMissingCategoriesLabel(missingCount)}
               </button>
             </div>
           )}
@@ -681,6 +707,14 @@ export function BankingPage(props: BankingPageProps) {
           }}
         />
       )}
+      {dialog?.kind === 'categories' &&
+        props.addCategories?.(dialog.lines, missingCategoriesIntro(missingCategoryCount(dialog.lines)), (result) => {
+          setDialog(null);
+          if (!result) return;
+          setEdits(editsWithCategory(edits));
+          setMessage(result);
+          reload();
+        })}
       {dialog?.kind === 'account' && (
         <AccountEditor
           account={dialog.editing ? account : null}

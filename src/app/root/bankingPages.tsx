@@ -1,6 +1,7 @@
 // Banking's pages: the bank feed with its review, the bank rules and
 // reconciling.
 import { BankingPage, BankRulesPage, ReconcilePage } from '../../banking';
+import { AccountListImport, categoryAccountsFromBankLines } from '../../imports';
 import { payrollTaxFacts } from '../../payroll';
 import { StripeSync, stripeDownloads } from '../../sales';
 import { openReconcile } from './navState';
@@ -20,6 +21,7 @@ export const BANKING_PAGES: PageTable = {
       renderSync={(done, feedsVersion) => <StripeSync onDone={done} feedsVersion={feedsVersion} />}
       processor={stripeDownloads}
       payrollTaxes={payrollTaxFacts}
+      addCategories={(lines, intro, onClose) => <AccountListImport planned={categoryAccountsFromBankLines(lines)} intro={intro} onClose={onClose} />}
     />
   ),
   'bank-rules': ({ frame }) => <BankRulesPage onBack={() => frame.navigateTo('banking')} />,
