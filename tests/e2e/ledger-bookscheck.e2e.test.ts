@@ -17,7 +17,7 @@ describe('books check', () => {
     await page.reload();
     await page.waitForSelector('html[data-booted="1"]');
     await page.getByText('Check my books found 1 thing to fix.').waitFor();
-    await page.getByRole('button', { name: 'Review' }).click();
+    await page.getByRole('button', { name: 'Review', exact: true }).click();
     await page.getByRole('heading', { name: 'Settings' }).waitFor();
     await page.getByRole('button', { name: 'Check now' }).click();
     await page.getByText('1 thing to fix. Open each one to correct it.').waitFor();
