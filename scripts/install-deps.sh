@@ -12,7 +12,7 @@ main_pkgs=(
   libpoppler-cpp-dev libpoppler-glib-dev libtesseract-dev tesseract-ocr-eng libheif-dev libexif-dev
   libzip-dev libpugixml-dev libicu-dev libfreexl-dev libargon2-dev libasio-dev
   libsecret-1-dev gnome-keyring dbus dbus-x11 xdg-utils
-  chromium libgtest-dev libgmock-dev libbrotli-dev imagemagick poppler-utils
+  chromium chromium-headless-shell libgtest-dev libgmock-dev libbrotli-dev imagemagick poppler-utils
   clang libclang-rt-14-dev lld libxtst6
   postgresql libpq-dev libsqlite3-dev
 )
