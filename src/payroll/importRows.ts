@@ -6,6 +6,7 @@ import { formatMoney, parseMoney } from '../format';
 import type { ColumnDetection } from './importColumns';
 import { EMPLOYEE_TAXES, EMPLOYER_TAXES, FICA_CODES, isPayKind, isPerHour, type PayKind, type PaycheckSheet } from './model';
 import type { BuiltPaycheck } from './sheets';
+import { contactNameKey as nameKey } from '../imports';
 
 export interface ImportedEarning {
   kind: PayKind;
@@ -46,30 +47,9 @@ export function personName(text: string): string {
   return text.trim().replace(/\s+/g, ' ');
 }
 
-const COMPANY_ENDINGS = ['inc', 'incorporated', 'llc', 'l l c', 'llp', 'ltd', 'limited', 'co', 'corp', 'corporation', 'company', 'pc', 'plc', 'pllc', 'lp'];
-
-// A loose key for matching names: case, punctuation, "&", a leading "the"
-// and company endings do not count.
-export function nameKey(name: string): string {
-  let key = name
-    .toLowerCase()
-    .replace(/\s*\((vendor|customer|employee|v|c)\)\s*$/, '')
-    .replace(/&/g, ' and ')
-    .replace(/['’`.]/g, '')
-    .replace(/[^a-z0-9]+/g, ' ')
-    .trim()
-    .replace(/^the /, '');
-  for (let changed = true; changed; ) {
-    changed = false;
-    for (const ending of COMPANY_ENDINGS) {
-      if (key.endsWith(` ${ending}`)) {
-        key = key.slice(0, -ending.length - 1).trim();
-        changed = true;
-      }
-    }
-  }
-  return key;
-}
+// Names are matched by the contact list's key: case, punctuation, "&", a
+// leading "the" and company endings do not count.
+export { nameKey };
 
 function readAmount(cell: string): number | null {
   if (cell.trim() === '') return 0;
