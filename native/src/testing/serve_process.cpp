@@ -56,6 +56,9 @@ ServeProcess::ServeProcess(fs::path program, fs::path home, Options options)
 ServeProcess::~ServeProcess() { kill(); }
 
 bool ServeProcess::start() {
+  // One program per object: one still running from an earlier start would
+  // otherwise be lost here and outlive the test.
+  kill();
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
