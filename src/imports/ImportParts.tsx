@@ -1,7 +1,7 @@
 // Pieces every moving-in import dialog shares: the report file field with its
 // export-guide toggle, and the last lines (the error, Cancel, the main
 // button naming what it is doing).
-import { useState, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { FilePicker, SHEET_EXTENSIONS } from '../attachments';
 import { parseCsv } from '../banking';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
@@ -67,3 +67,16 @@ export function ImportFooter({ error, label, busy, busyLabel, disabled, onCancel
 }
 
 export const Muted = ({ children }: { children: ReactNode }) => <p className="muted">{children}</p>;
+
+// The rows of a file chosen before the dialog's books have loaded are kept and
+// read once they have, instead of being dropped without a word.
+export function useRowsWhenReady(ready: boolean, read: (name: string, rows: string[][]) => void) {
+  const [waiting, setWaiting] = useState<{ name: string; rows: string[][] } | null>(null);
+  useEffect(() => {
+    if (!ready || !waiting) return;
+    setWaiting(null);
+    read(waiting.name, waiting.rows);
+    // `read` is made anew on every render; the rows are read once.
+  }, [ready, waiting]);
+  return (name: string, rows: string[][]) => (ready ? read(name, rows) : setWaiting({ name, rows }));
+}

@@ -6,7 +6,7 @@ import { formatDate, formatMoney } from '../format';
 import { loadAccounts } from '../ledger';
 import { errorText } from '../shell';
 import { Dialog, useQuery } from '../ui';
-import { ImportFooter, Muted, ReportFileField } from './ImportParts';
+import { ImportFooter, Muted, ReportFileField, useRowsWhenReady } from './ImportParts';
 import { bringInJournal, JOURNAL_GROUPS, parseJournalReport, planJournal, type JournalGroupId, type JournalPlan, type TrackNames } from './journalCatchUp';
 
 export interface JournalCatchUpImportProps {
@@ -45,6 +45,7 @@ export function JournalCatchUpImport({ source = null, onClose }: JournalCatchUpI
     setFileError(null);
     setFile({ name, plan: planJournal(report.txns, data.accounts, data.booksStart), trackNames: report.trackNames });
   };
+  const onRows = useRowsWhenReady(data !== null, readRows);
 
   const plan = file?.plan;
   const counts = useMemo(() => {
@@ -80,7 +81,7 @@ export function JournalCatchUpImport({ source = null, onClose }: JournalCatchUpI
   return (
     <Dialog open onClose={() => onClose(null)} className="dialog move-in-import">
       <h2 className="dialog-title">Catch up from your old app's Journal</h2>
-      <ReportFileField label="Journal report" topic="journal" source={source} chosen={file?.name ?? null} onRows={readRows} onError={setFileError} />
+      <ReportFileField label="Journal report" topic="journal" source={source} chosen={file?.name ?? null} onRows={onRows} onError={setFileError} />
       {fileError && (
         <p className="form-error" role="alert">
           {fileError}

@@ -7,7 +7,7 @@ import { addDays, formatDate, formatMoney } from '../format';
 import { ACCOUNT_KINDS, loadAccounts, OPENING_BALANCE_EQUITY } from '../ledger';
 import { errorText } from '../shell';
 import { DateField, Dialog, useQuery } from '../ui';
-import { ImportFooter, Muted, ReportFileField } from './ImportParts';
+import { ImportFooter, Muted, ReportFileField, useRowsWhenReady } from './ImportParts';
 import { openingEntries, parseTrialBalance, planTrialBalance, setOpeningBalances, type PlannedBalance, type TrialBalance } from './openingBalances';
 
 export interface TrialBalanceImportProps {
@@ -52,6 +52,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
     setPlan(planTrialBalance(report.lines, data.accounts));
     setAsOf(report.asOf ?? defaultAsOf);
   };
+  const onRows = useRowsWhenReady(data !== null, readRows);
 
   const names = useMemo(() => new Map((data?.accounts ?? []).map((a) => [a.id, a.name])), [data]);
   const matched = plan.filter((p) => p.accountId !== null || p.equity);
@@ -81,7 +82,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
   return (
     <Dialog open onClose={() => onClose(null)} className="dialog move-in-import">
       <h2 className="dialog-title">Opening balances from a Trial Balance</h2>
-      <ReportFileField label="Trial Balance" topic="trial" source={source} chosen={file?.name ?? null} onRows={readRows} onError={setFileError} />
+      <ReportFileField label="Trial Balance" topic="trial" source={source} chosen={file?.name ?? null} onRows={onRows} onError={setFileError} />
       {fileError && (
         <p className="form-error" role="alert">
           {fileError}
