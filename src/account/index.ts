@@ -47,3 +47,4 @@ export {
   acceptTerms,
 } from './terms';
 export type { TermsAcceptance, TermsHow } from './terms';
+export { useSignedIn } from './useSignedIn';

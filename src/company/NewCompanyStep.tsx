@@ -1,5 +1,5 @@
-import { useEffect, useState, type FormEvent } from 'react';
-import { isSignedIn, PASSWORD_MIN, PasswordAgain, PasswordInput, passwordProblem } from '../account';
+import { useState, type FormEvent } from 'react';
+import { PASSWORD_MIN, useSignedIn, PasswordAgain, PasswordInput, passwordProblem } from '../account';
 import { openCompanyFile, reloadPage } from '../companyData';
 import { sharingDialogs } from '../sync';
 import { encryptCompanyFile, encryptLaterText, markProtectAsked, RecoveryKeyStep, secureEnable } from '../secure';
@@ -7,20 +7,6 @@ import { errorText, openDialog } from '../shell';
 import { COMPANY_FILE_FILTERS } from './fileNames';
 import { makeCompanyFile } from './createCompany';
 import { useBusyAction } from './useBusyAction';
-
-// Whether an encrypted file unlocks with the account's login (signed in) or
-// with a password of the file's own; null until the account has answered.
-function useSignedIn(): boolean | null {
-  const [signedIn, setSignedIn] = useState<boolean | null>(null);
-  useEffect(() => {
-    let live = true;
-    void isSignedIn().then((answer) => live && setSignedIn(answer));
-    return () => {
-      live = false;
-    };
-  }, []);
-  return signedIn;
-}
 
 interface RecoveryState {
   recoveryKey: string;

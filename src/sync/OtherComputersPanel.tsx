@@ -1,5 +1,5 @@
-import { useEffect, useState } from 'react';
-import { isSignedIn } from '../account';
+import { useState } from 'react';
+import { useSignedIn } from '../account';
 import { useSyncStatus, type SyncStatus } from '../db';
 import { COMPUTER_WORD } from '../ui';
 import { syncStatusText } from './statusText';
@@ -20,19 +20,6 @@ export function OtherComputersPanel({ name, readOnly }: OtherComputersPanelProps
   const sync = useSyncRun();
   if (status?.shared) return <SharedCard name={name} status={status} running={sync.running} onSync={sync.run} />;
   return <NotSharedCard name={name} readOnly={readOnly} signedIn={signedIn} running={sync.running} />;
-}
-
-// Null until the account has answered; a failure means nobody is signed in.
-function useSignedIn(): boolean | null {
-  const [signedIn, setSignedIn] = useState<boolean | null>(null);
-  useEffect(() => {
-    let live = true;
-    void isSignedIn().then((answer) => live && setSignedIn(answer));
-    return () => {
-      live = false;
-    };
-  }, []);
-  return signedIn;
 }
 
 interface SharedCardProps {
