@@ -183,7 +183,9 @@ TEST_P(ServerSync, APushMayBeLargeWhereOtherBodiesMayNot) {
   for (int i = 0; i < 200; ++i) sets.push_back({{"client_id", "o" + std::to_string(i)}, {"body", random_base64(6000)}});
   Answer pushed = push(ann, 0, 0, sets);
   EXPECT_EQ(pushed.status, 200) << pushed.body;
-  Answer feedback = call("POST", "/api/feedback", {{"message", std::string(300 * 1024, 'x')}});
+  // Far past the limit, so that the client is still sending when the server
+  // refuses: it reads the refusal all the same.
+  Answer feedback = call("POST", "/api/feedback", {{"message", std::string(4 * 1024 * 1024, 'x')}});
   EXPECT_EQ(feedback.status, 413);
   EXPECT_EQ(feedback.body["message"], texts::kTooLarge);
 }

@@ -12,6 +12,9 @@ namespace {
 
 // How much of a streamed download is read from the store at a time.
 constexpr std::size_t kStreamPiece = 256 * 1024;
+// How much of a body past its route's limit is read only to be dropped, so
+// that its sender gets to read the refusal.
+constexpr std::size_t kMostDroppedBody = 16 * 1024 * 1024;
 
 std::string log_time() {
   const std::time_t now = std::time(nullptr);
@@ -85,13 +88,19 @@ Listener::Listener(api::Service& service, const tls::CertificateFiles& certifica
     } else if (reader) {
       const std::size_t limit = api::Service::body_limit(request.method, request.path);
       bool too_large = false;
+      std::size_t dropped = 0;
       body_read = (*reader)([&](const char* data, std::size_t size) {
-        if (call.body.size() + size > limit) {
-          too_large = true;
-          return false;
+        if (!too_large && call.body.size() + size <= limit) {
+          call.body.append(data, size);
+          return true;
         }
-        call.body.append(data, size);
-        return true;
+        // Past the route's limit the rest is read and dropped, up to a point:
+        // a client still sending when the connection closed would meet a
+        // broken pipe instead of reading why it was refused.
+        too_large = true;
+        call.body.clear();
+        dropped += size;
+        return dropped <= kMostDroppedBody;
       });
       if (too_large || !body_read) {
         response.status = too_large ? 413 : 400;

@@ -17,3 +17,10 @@ export function syncSoon(): void {
     });
   }, SYNC_SOON_DELAY_MS);
 }
+
+// Drops a request still waiting to go, for when the page it was made for is
+// gone (between tests, the next test's back end would receive it).
+export function cancelSyncSoon(): void {
+  if (pending !== null) clearTimeout(pending);
+  pending = null;
+}
