@@ -45,7 +45,7 @@ run: native
 sanitize: frontend
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null
-	@ninja -C $(SANITIZE_BUILD) wendrosil wendrosil-server wendrosil_tests fuzz_targets
+	@ninja -C $(SANITIZE_BUILD) wendrosil wendrosil_tests fuzz_targets
 
 # Compiles both builds and runs every suite in the order that suits a small
 # machine (see the script); it ends with each suite's time and "N passed, N failed".

@@ -105,7 +105,7 @@ sanitized_suites() {
   echo "== sanitizer build"
   timed sanitizer_compile bash -c "cmake -S . -B '$sanitize_build' -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWENDROSIL_SANITIZE=ON >/dev/null &&
-    ninja -C '$sanitize_build' wendrosil wendrosil-server wendrosil_tests fuzz_targets" || return 1
+    ninja -C '$sanitize_build' wendrosil wendrosil_tests fuzz_targets" || return 1
   # A finding stops the test's process, so that test fails.
   echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   rm -rf "$sanitize_build/test-reports"
@@ -116,7 +116,7 @@ sanitized_suites() {
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp" \
     ctest --test-dir "$sanitize_build" --no-tests=error --output-on-failure -j "$test_jobs" \
-    -LE not-sanitized >"$results/ctest-sanitize.txt" 2>&1
+    -LE 'not-sanitized|plain-only' >"$results/ctest-sanitize.txt" 2>&1
   cat "$results/ctest-sanitize.txt"
   cp -r "$sanitize_build/test-reports" "$results/gtest-ctest-sanitize" 2>/dev/null
   # Every fuzz target, two minutes in all (`make fuzz` runs longer).
@@ -155,11 +155,15 @@ if [ -n "$sanitize_build" ]; then
 fi
 
 # --- 2b. foreground ------------------------------------------------------------
-# Each native test process gets its own temporary home (test_main.cpp).
+# Each native test process gets its own temporary home (test_main.cpp). With a
+# sanitizer build beside it, the plain build runs only the suites the
+# sanitizer run leaves to it (see native/cmake/test_suites_list.cmake).
 echo "== native tests"
 rm -rf "$build/test-reports"
 seed_test_costs "$build" native
-timed native ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$test_jobs" -LE reliability \
+plain_suites=(-LE reliability)
+[ -n "$sanitize_build" ] && plain_suites+=(-L 'plain-only|both-builds')
+timed native ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$test_jobs" "${plain_suites[@]}" \
   >"$results/ctest.txt" 2>&1
 cat "$results/ctest.txt"
 cp -r "$build/test-reports" "$results/gtest-ctest" 2>/dev/null
