@@ -10,12 +10,14 @@
 //     each beside the same bounds' GROUP BY run bare on the file, and that
 //     trial balance's GROUP BY alone;
 //   - the peak resident memory of `wendrosil --serve` with it open, after it
-//     answered an account register of the page's size.
+//     answered an account register of the page's size five times, and how
+//     long that answer takes beside the same rows read bare and written as
+//     the same JSON.
 // The company is built once (rows written as the store writes them: lines,
 // payees, a few hundred accounts, stock moves for some products, with the
 // audit rows their triggers add) and kept in the cache folder; each run
 // works on a copy of it.
-// Usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions]
+// Usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only]
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -398,22 +400,115 @@ std::string register_query() {
          "WHERE s.account_id = $1 AND t.voided_at IS NULL ORDER BY t.date, s.id";
 }
 
-struct Memory {
-  double megabytes = 0;
+struct RegisterRead {
+  double peak_megabytes = 0;    // the server's peak resident memory, after the reads
+  double before_megabytes = 0;  // its resident memory with the company open, before them
+  double read_ms = 0;           // the median answer of five, until its last byte arrived
+  double cpu_ms = 0;            // the server's processor time per read, on average
   std::size_t rows = 0;
+  std::size_t bytes = 0;
 };
 
-Memory serve_memory(const fs::path& program, const fs::path& home, int account) {
+// The served program's register reads: its memory and how long an answer
+// takes, asked five times as a user going back to the register would.
+RegisterRead serve_register(const fs::path& program, const fs::path& home, int account) {
   testing_support::ServeProcess server(program, home);
   check(server.start(), "wendrosil --serve didn't start");
   const auto company = server.call("current_company", json::object());
   check(company.ok, "no company open in browser mode: " + company.value.dump());
-  const auto rows = server.call("plugin:sql|select",
-                                {{"db", company.value["url"]}, {"query", register_query()}, {"values", json::array({account})}});
-  check(rows.ok, "the register query failed: " + rows.value.dump());
-  Memory memory{static_cast<double>(server.peak_resident_bytes()) / (1024 * 1024), rows.value.size()};
+  RegisterRead read;
+  read.before_megabytes = static_cast<double>(server.resident_bytes()) / (1024 * 1024);
+  const json args = {{"db", company.value["url"]}, {"query", register_query()}, {"values", json::array({account})}};
+  std::vector<double> times;
+  const double cpu_before = server.cpu_ms();
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    auto answer = server.call_raw("plugin:sql|select", args);
+    times.push_back(ms_since(start));
+    check(answer.status == 200, "the register query failed: " + answer.body.substr(0, 400));
+    read.bytes = answer.body.size();
+  }
+  read.read_ms = median(times);
+  read.cpu_ms = (server.cpu_ms() - cpu_before) / 5;
+  read.peak_megabytes = static_cast<double>(server.peak_resident_bytes()) / (1024 * 1024);
+  const auto rows = server.call("plugin:sql|select", args);
+  read.rows = rows.value.size();
   server.kill();
-  return memory;
+  return read;
+}
+
+// A JSON string of SQLite's text, as a bare writer would make it.
+void append_json_string(std::string& out, const unsigned char* text) {
+  out += '"';
+  for (; *text; ++text) {
+    const unsigned char c = *text;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// The register's floor: the same rows read bare on the same file with the
+// same page cache and written as the same JSON text into memory (median of
+// five); only sending them is left out.
+double bare_register_read(const fs::path& path, int account, std::size_t& bytes) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "bare register");
+  as_the_application(db);
+  std::string sql = register_query();
+  sql.replace(sql.find("$1"), 2, "?1");
+  sqlite3_stmt* statement = nullptr;
+  check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  sqlite3_bind_int(statement, 1, account);
+  const int columns = sqlite3_column_count(statement);
+  std::vector<std::string> keys;
+  for (int column = 0; column < columns; ++column)
+    keys.push_back("\"" + std::string(sqlite3_column_name(statement, column)) + "\":");
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    std::string text = "[";
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      if (text.size() > 1) text += ',';
+      text += '{';
+      for (int column = 0; column < columns; ++column) {
+        if (column) text += ',';
+        text += keys[column];
+        switch (sqlite3_column_type(statement, column)) {
+          case SQLITE_INTEGER: text += std::to_string(sqlite3_column_int64(statement, column)); break;
+          case SQLITE_NULL: text += "null"; break;
+          default: append_json_string(text, sqlite3_column_text(statement, column));
+        }
+      }
+      text += '}';
+    }
+    text += ']';
+    times.push_back(ms_since(start));
+    bytes = text.size();
+    sqlite3_reset(statement);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return median(times);
+}
+
+void print_register(const char* which, const RegisterRead& read, double bare_ms, std::size_t bare_bytes) {
+  auto verdict = [](bool met) { return met ? "meets" : "MISSES"; };
+  std::printf("  wendrosil --serve, %s register (%zu lines, %.1f MB of JSON):\n", which, read.rows, read.bytes / 1e6);
+  std::printf("    peak memory after five reads:                      %9.1f MB  (%.1f MB before them), %s 200 MB\n",
+              read.peak_megabytes, read.before_megabytes, verdict(read.peak_megabytes < 200));
+  std::printf("    its read, median of 5:                             %9.1f ms  %5.2fx of %.1f ms  (server CPU %.0f ms)\n",
+              read.read_ms, read.read_ms / bare_ms, bare_ms, read.cpu_ms);
+  std::printf("    bare read of the same rows into the same JSON:     %9.1f ms  (%.1f MB, sending left out)\n", bare_ms,
+              bare_bytes / 1e6);
 }
 
 // The statements through the application's path: the page's own functions
@@ -428,13 +523,39 @@ bool application_statements(const fs::path& program, const fs::path& home) {
   return std::system(command.c_str()) == 0;
 }
 
+struct Registers {
+  RegisterRead main_bank, expense;
+  double main_bank_bare_ms = 0, expense_bare_ms = 0;
+  std::size_t main_bank_bare_bytes = 0, expense_bare_bytes = 0;
+};
+
+// The busiest account (the main bank) and a typical expense account, served
+// by the program from this home, whose last open company is `path`.
+Registers register_reads(const fs::path& program, const fs::path& home, const fs::path& path) {
+  constexpr int kExpenseAccount = kFirstAccount + kBanks + kIncome + 10;
+  Registers registers;
+  registers.main_bank = serve_register(program, home, kFirstAccount);
+  registers.expense = serve_register(program, home, kExpenseAccount);
+  registers.main_bank_bare_ms = bare_register_read(path, kFirstAccount, registers.main_bank_bare_bytes);
+  registers.expense_bare_ms = bare_register_read(path, kExpenseAccount, registers.expense_bare_bytes);
+  return registers;
+}
+
+void print_registers(const Registers& registers) {
+  print_register("main bank", registers.main_bank, registers.main_bank_bare_ms, registers.main_bank_bare_bytes);
+  print_register("an expense", registers.expense, registers.expense_bare_ms, registers.expense_bare_bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  check(argc >= 3, "usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions]");
+  check(argc >= 3, "usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only]");
   const fs::path cache = fs::absolute(argv[1]);
   const fs::path program = fs::absolute(argv[2]);
   const int transactions = argc > 3 ? std::atoi(argv[3]) : 1000000;
+  // Only the served register reads, for working on them without the opens,
+  // the backup and the statements.
+  const bool registers_only = argc > 4 && std::string(argv[4]) == "--registers-only";
   testing_support::TempHome temp_home;  // HOME and the XDG folders, as the served program sees them too
   const fs::path home = temp_home.root();
   fs::create_directories(cache);
@@ -444,6 +565,17 @@ int main(int argc, char** argv) {
   fs::create_directories(path.parent_path());
   fs::copy_file(cached, path);
   const auto size = fs::file_size(path);
+  if (registers_only) {
+    {
+      lib::App app(lib::build_config());
+      check(call(app, "open_company_file", {{"path", path.string()}}).ok, "the company didn't open");
+      app.daily_backups.wait_all();
+      company::close_current_company(app);
+    }
+    std::printf("Company of %d transactions, %.0f MB\n", transactions, size / 1e6);
+    print_registers(register_reads(program, home, path));
+    return 0;
+  }
 
   // Warm figures: the file is read once before anything is timed, and each
   // figure is the median of five.
@@ -496,9 +628,7 @@ int main(int argc, char** argv) {
   const double bare_ms = bare_insert_median(path, 200);
   std::int64_t accounts = 0;
   const double trial_ms = trial_balance(path, accounts);
-  // The busiest account (the main bank) and a typical expense account.
-  const Memory main_bank = serve_memory(program, home, kFirstAccount);
-  const Memory typical = serve_memory(program, home, kFirstAccount + kBanks + kIncome + 10);
+  const Registers registers = register_reads(program, home, path);
 
   const double open_floor = read_ms + bare_open_ms;
   auto verdict = [](bool met) { return met ? "meets" : "MISSES"; };
@@ -523,10 +653,7 @@ int main(int argc, char** argv) {
   std::printf("    bare insert of the same rows, median:              %9.2f ms\n", bare_ms);
   std::printf("  bare GROUP BY of the trial balance (%lld accounts):    %9.1f ms  (its application figure below)\n",
               static_cast<long long>(accounts), trial_ms);
-  std::printf("  wendrosil --serve peak memory, main bank register (%zu lines): %6.1f MB  %s 200 MB\n",
-              main_bank.rows, main_bank.megabytes, verdict(main_bank.megabytes < 200));
-  std::printf("  wendrosil --serve peak memory, an expense register (%zu lines): %5.1f MB  %s 200 MB\n",
-              typical.rows, typical.megabytes, verdict(typical.megabytes < 200));
+  print_registers(registers);
   check(application_statements(program, home), "the statements through the application failed");
   return 0;
 }

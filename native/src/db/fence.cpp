@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "db/sql.hpp"
+#include "lib/freed_memory.hpp"
 #include "lib/json_text.hpp"
+#include "lib/text_blocks.hpp"
 
 namespace db {
 
@@ -84,7 +86,7 @@ class RowWriter {
     }
   }
 
-  void append_row(std::vector<std::uint8_t>& out) const {
+  void append_row(lib::TextBlocks& out) const {
     if (!names_unique_) return append(out, lib::json_text(statement_.row_json()));
     out.push_back('{');
     for (int column = 0; column < static_cast<int>(keys_.size()); ++column) {
@@ -96,15 +98,15 @@ class RowWriter {
   }
 
  private:
-  static void append(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+  static void append(lib::TextBlocks& out, std::string_view text) { out.append(text); }
 
-  static void append_number(std::vector<std::uint8_t>& out, std::int64_t number) {
+  static void append_number(lib::TextBlocks& out, std::int64_t number) {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.insert(out.end(), digits, end);
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
 
-  void append_value(std::vector<std::uint8_t>& out, int column) const {
+  void append_value(lib::TextBlocks& out, int column) const {
     sqlite3_stmt* handle = statement_.handle();
     switch (sqlite3_column_type(handle, column)) {
       case SQLITE_INTEGER: return append_number(out, sqlite3_column_int64(handle, column));
@@ -120,10 +122,33 @@ class RowWriter {
         return;
       }
       case SQLITE_NULL: return append(out, "null");
-      // Reals and text are small next to blobs: the JSON library writes them,
-      // so their form (escapes, digits) stays the one row_json() gives.
+      case SQLITE_TEXT: {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(handle, column));
+        const std::string_view text(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(handle, column)));
+        if (!needs_the_library(text)) {
+          out.push_back('"');
+          append(out, text);
+          out.push_back('"');
+          return;
+        }
+        return append(out, lib::json_text(statement_.column_json(column)));
+      }
+      // Reals, and text with escapes or beyond ASCII, are written by the JSON
+      // library, so their form (escapes, digits, repaired UTF-8) stays the one
+      // row_json() gives.
       default: return append(out, lib::json_text(statement_.column_json(column)));
     }
+  }
+
+  // Text the JSON library would write other than as its bytes in quotes: a
+  // quote, a backslash or a control character to escape, or bytes beyond
+  // ASCII, which it checks as UTF-8. Most of a register's text (dates, kinds,
+  // names) is none of these, and writing it directly saves a string and a
+  // writer per value.
+  static bool needs_the_library(std::string_view text) {
+    for (unsigned char c : text)
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return true;
+    return false;
   }
 
   const Statement& statement_;
@@ -225,6 +250,9 @@ int SqlFence::authorize(void* data, int action, const char* first, const char* s
   return SQLITE_DENY;
 }
 
+// How much text a long answer writes between two givings back of freed memory.
+constexpr std::size_t kGiveBackEvery = std::size_t{4} << 20;
+
 lib::Result<json> fenced_select(Connection& connection, std::string_view sql, const json& values,
                                 SqlFence::Clock::time_point stop_at, const WriterWaits* writers) {
   SqlFence fence(connection, stop_at, writers);
@@ -240,18 +268,35 @@ lib::Result<json> fenced_select(Connection& connection, std::string_view sql, co
   if (auto bound = statement.bind_all(values); !bound) return bound.failure();
   // The rows are written out as JSON text while they are read: a tree of
   // values for a register of a few hundred thousand lines would cost the
-  // program hundreds of megabytes.
-  std::vector<std::uint8_t> text{'['};
+  // program hundreds of megabytes. The text goes into blocks and is gathered
+  // once at the end, so it is held about once, not three times at a vector's
+  // last doubling (lib/text_blocks.hpp).
+  lib::TextBlocks text;
+  text.push_back('[');
   const RowWriter writer(statement);
+  std::size_t give_back_at = kGiveBackEvery;
   for (;;) {
     auto row = statement.step();
     if (!row) return fence.explain(row.failure());
     if (!*row) break;
     if (text.size() > 1) text.push_back(',');
     writer.append_row(text);
+    // A sorted read frees its sorted rows as it hands them out, while the
+    // text grows by as much: giving that memory back as it goes keeps the
+    // two from adding up.
+    if (text.size() >= give_back_at) {
+      lib::return_freed_memory();
+      give_back_at += kGiveBackEvery;
+    }
   }
   text.push_back(']');
-  return lib::json_written<json>(std::move(text));
+  if (text.size() < kGiveBackEvery) return lib::json_written<json>(text.take_whole());
+  // The statement is done and has freed the rest of what it read with; once
+  // gathered, the text's first blocks are free too.
+  lib::return_freed_memory();
+  auto whole = text.take_whole();
+  lib::return_freed_memory();
+  return lib::json_written<json>(std::move(whole));
 }
 
 lib::Result<json> fenced_execute(Connection& connection, std::string_view sql, const json& values,

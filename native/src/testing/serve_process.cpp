@@ -9,6 +9,8 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -105,24 +107,37 @@ void ServeProcess::kill() {
   pid_ = -1;
 }
 
-ServeProcess::Reply ServeProcess::call(const std::string& name, const json& args) const {
+ServeProcess::RawReply ServeProcess::call_raw(const std::string& name, const json& args) const {
   httplib::Client client("127.0.0.1", port_);
   client.set_read_timeout(300, 0);
   const httplib::Headers headers = {{"Authorization", "Bearer " + token_}};
   auto result = client.Post("/ipc/" + path_segment(name), headers, args.dump(), "application/json");
-  Reply reply;
+  RawReply reply;
   if (!result) return reply;
   reply.answered = true;
-  reply.ok = result->status == 200;
-  reply.value = json::parse(result->body, nullptr, false);
+  reply.status = result->status;
+  reply.body = std::move(result->body);
   return reply;
 }
 
-std::uint64_t ServeProcess::peak_resident_bytes() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+ServeProcess::Reply ServeProcess::call(const std::string& name, const json& args) const {
+  auto raw = call_raw(name, args);
+  Reply reply;
+  if (!raw.answered) return reply;
+  reply.answered = true;
+  reply.ok = raw.status == 200;
+  reply.value = json::parse(raw.body, nullptr, false);
+  return reply;
+}
+
+namespace {
+
+// A figure of /proc/PID/status in kB ("VmHWM:", "VmRSS:"), as bytes.
+std::uint64_t status_bytes(pid_t pid, const std::string& wanted) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmHWM:") {
+    if (key == wanted) {
       std::uint64_t kilobytes = 0;
       status >> kilobytes;
       return kilobytes * 1024;
@@ -130,6 +145,27 @@ std::uint64_t ServeProcess::peak_resident_bytes() const {
     status.ignore(1 << 16, '\n');
   }
   return 0;
+}
+
+}  // namespace
+
+std::uint64_t ServeProcess::peak_resident_bytes() const { return status_bytes(pid_, "VmHWM:"); }
+
+std::uint64_t ServeProcess::resident_bytes() const { return status_bytes(pid_, "VmRSS:"); }
+
+double ServeProcess::cpu_ms() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The fields after the command's name, which is in parentheses and may hold spaces.
+  const auto after_name = text.rfind(')');
+  if (after_name == std::string::npos) return 0;
+  std::istringstream fields(text.substr(after_name + 2));
+  std::string field;
+  double ticks = 0;
+  // utime and stime are the 14th and 15th fields; the 3rd comes first here.
+  for (int number = 3; number <= 15 && fields >> field; ++number)
+    if (number >= 14) ticks += std::stod(field);
+  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace testing_support

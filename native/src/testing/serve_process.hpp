@@ -42,10 +42,22 @@ class ServeProcess {
   };
   // POST /ipc/<name> with the arguments, as the page calls a command.
   Reply call(const std::string& name, const nlohmann::ordered_json& args) const;
+  // The same call with its answer's text as it came, unread (for timing a
+  // large answer without the time this side takes to read it).
+  struct RawReply {
+    bool answered = false;
+    int status = 0;
+    std::string body;
+  };
+  RawReply call_raw(const std::string& name, const nlohmann::ordered_json& args) const;
 
   pid_t pid() const { return pid_; }
   // The most memory the process has held (VmHWM), in bytes; 0 when unknown.
   std::uint64_t peak_resident_bytes() const;
+  // The memory it holds now (VmRSS), in bytes; 0 when unknown.
+  std::uint64_t resident_bytes() const;
+  // The processor time it has used so far, user and system, in milliseconds.
+  double cpu_ms() const;
 
  private:
   std::filesystem::path program_;
