@@ -257,4 +257,21 @@ TEST_F(PageSql, RowsOfEveryTypeReadBackAsWritten) {
   EXPECT_EQ(repeated.value, json::array({{{"i", 7}, {"b", json::array()}}}));
 }
 
+// The rows are written as text without a tree of values; that text must be
+// byte for byte what the JSON library makes of the same rows, for plain text
+// and for every text that needs escapes or holds bytes that aren't UTF-8.
+TEST_F(PageSql, RowsAreWrittenAsTheJsonLibraryWritesThem) {
+  exec("CREATE TABLE texts (t TEXT, r REAL)");
+  exec("INSERT INTO texts VALUES ('plain 2024-06-01 INV-7', 2.0), ('tab\there', -0.25), ('quote \" and \\', 1e-7),"
+       " ('caf\xc3\xa9', 3.0), (char(1) || char(31) || char(127), 1e21), (CAST(x'61ff62' AS TEXT), 0.1), ('', NULL)");
+  AnswerCatcher catcher;
+  bridge.call("plugin:sql|select", json{{"db", url}, {"query", "SELECT t, r FROM texts ORDER BY rowid"}}.dump(), false,
+              catcher.reply());
+  auto answer = catcher.wait().value_or(lib::Answer::failure("no answer"));
+  ASSERT_TRUE(answer.ok) << lib::json_text(answer.value);
+  const auto* written = lib::written_text(answer.value);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(std::string(written->begin(), written->end()), lib::json_text(rows("SELECT t, r FROM texts ORDER BY rowid")));
+}
+
 }  // namespace

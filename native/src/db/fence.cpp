@@ -69,6 +69,34 @@ bool holds_another_statement(Connection& connection, std::string_view rest) {
   return false;
 }
 
+// The rows' JSON text as it is written: appending to a string is inlined and
+// grows the buffer by doubling, where inserting many short pieces into a
+// vector of bytes cost a call and a bounds check each (a busy item's year,
+// 20,000 rows of nine columns, spent more time there than in SQLite).
+class JsonOut {
+ public:
+  void put(char c) { text_.push_back(c); }
+  void put(std::string_view piece) { text_.append(piece); }
+  void put_number(std::int64_t number) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text_.append(digits, end);
+  }
+  std::size_t size() const { return text_.size(); }
+  std::vector<std::uint8_t> bytes() const { return {text_.begin(), text_.end()}; }
+
+ private:
+  std::string text_;
+};
+
+// True when the text goes into JSON as it is: printable ASCII with neither a
+// quote nor a backslash, as nearly every name, date and memo is.
+bool plain_json_text(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  return true;
+}
+
 // Writes rows as JSON text straight from the statement's columns, the way
 // Statement::row_json() would give them: a 20 MB blob then costs its text
 // once instead of a tree of twenty million values and two copies of its text.
@@ -84,46 +112,48 @@ class RowWriter {
     }
   }
 
-  void append_row(std::vector<std::uint8_t>& out) const {
-    if (!names_unique_) return append(out, lib::json_text(statement_.row_json()));
-    out.push_back('{');
+  void append_row(JsonOut& out) const {
+    if (!names_unique_) return out.put(lib::json_text(statement_.row_json()));
+    out.put('{');
     for (int column = 0; column < static_cast<int>(keys_.size()); ++column) {
-      if (column > 0) out.push_back(',');
-      append(out, keys_[column]);
+      if (column > 0) out.put(',');
+      out.put(keys_[column]);
       append_value(out, column);
     }
-    out.push_back('}');
+    out.put('}');
   }
 
  private:
-  static void append(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
-
-  static void append_number(std::vector<std::uint8_t>& out, std::int64_t number) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.insert(out.end(), digits, end);
-  }
-
-  void append_value(std::vector<std::uint8_t>& out, int column) const {
+  void append_value(JsonOut& out, int column) const {
     sqlite3_stmt* handle = statement_.handle();
     switch (sqlite3_column_type(handle, column)) {
-      case SQLITE_INTEGER: return append_number(out, sqlite3_column_int64(handle, column));
+      case SQLITE_INTEGER: return out.put_number(sqlite3_column_int64(handle, column));
       case SQLITE_BLOB: {
         const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle, column));
         const int size = sqlite3_column_bytes(handle, column);
-        out.push_back('[');
+        out.put('[');
         for (int i = 0; i < size; ++i) {
-          if (i > 0) out.push_back(',');
-          append_number(out, bytes[i]);
+          if (i > 0) out.put(',');
+          out.put_number(bytes[i]);
         }
-        out.push_back(']');
+        out.put(']');
         return;
       }
-      case SQLITE_NULL: return append(out, "null");
-      // Reals and text are small next to blobs: the JSON library writes them,
-      // so their form (escapes, digits) stays the one row_json() gives.
-      default: return append(out, lib::json_text(statement_.column_json(column)));
+      case SQLITE_NULL: return out.put("null");
+      case SQLITE_TEXT: {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(handle, column));
+        const std::string_view text(chars ? chars : "", static_cast<std::size_t>(sqlite3_column_bytes(handle, column)));
+        if (!plain_json_text(text)) break;
+        out.put('"');
+        out.put(text);
+        return out.put('"');
+      }
+      default: break;
     }
+    // Reals, and text that needs escapes: the JSON library writes them, so
+    // their form (escapes, digits, bytes that aren't UTF-8) stays the one
+    // row_json() gives.
+    out.put(lib::json_text(statement_.column_json(column)));
   }
 
   const Statement& statement_;
@@ -241,17 +271,18 @@ lib::Result<json> fenced_select(Connection& connection, std::string_view sql, co
   // The rows are written out as JSON text while they are read: a tree of
   // values for a register of a few hundred thousand lines would cost the
   // program hundreds of megabytes.
-  std::vector<std::uint8_t> text{'['};
+  JsonOut text;
+  text.put('[');
   const RowWriter writer(statement);
   for (;;) {
     auto row = statement.step();
     if (!row) return fence.explain(row.failure());
     if (!*row) break;
-    if (text.size() > 1) text.push_back(',');
+    if (text.size() > 1) text.put(',');
     writer.append_row(text);
   }
-  text.push_back(']');
-  return lib::json_written<json>(std::move(text));
+  text.put(']');
+  return lib::json_written<json>(text.bytes());
 }
 
 lib::Result<json> fenced_execute(Connection& connection, std::string_view sql, const json& values,
