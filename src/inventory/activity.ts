@@ -153,12 +153,14 @@ export function loadItemMoves(productId: number): Promise<ItemMove[]> {
 // date, or the transactions dated in the range, each looked up in the
 // on-hand index: whichever are fewer. How many of each, the transactions
 // counted no further than the moves, so the count costs no more than the
-// shorter read.
+// shorter read. The item's moves are counted once, not once per use.
 const ITEM_WAYS_SQL = `
-  SELECT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1) AS moves,
-         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS later,
+  WITH counted AS MATERIALIZED (SELECT COUNT(*) AS moves FROM stock_moves WHERE product_id = $1)
+  SELECT moves,
+         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT moves FROM counted))) AS later,
          (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 AND date <= $3
-                                LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS within`;
+                                LIMIT (SELECT moves FROM counted))) AS within
+    FROM counted`;
 
 // What an item had before a day. Through its moves: each joined to its date.
 // Through the later transactions: all the item's moves, read from the
