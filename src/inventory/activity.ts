@@ -151,7 +151,8 @@ export function loadItemMoves(productId: number): Promise<ItemMove[]> {
 
 // A period of an item reads either the item's own moves, each joined to its
 // date, or the transactions dated in the range, each looked up in the
-// on-hand index: whichever are fewer. How many of each, the transactions
+// item's moves by transaction (the on-hand index for its totals, the
+// activity index for its rows): whichever are fewer. How many of each, the transactions
 // counted no further than the moves, so the count costs no more than the
 // shorter read. The item's moves are counted once, not once per use.
 const ITEM_WAYS_SQL = `
