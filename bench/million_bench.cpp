@@ -8,7 +8,8 @@
 //   - the statements through the application's path (the page's own
 //     functions against `wendrosil --serve`, bench/million-reports.run.ts),
 //     each beside the same bounds' GROUP BY run bare on the file, and that
-//     trial balance's GROUP BY alone;
+//     trial balance's GROUP BY alone; and, with WENDROSIL_BENCH_MILLION_HLEDGER=1,
+//     beside hledger on the same books once its totals are checked equal to ours;
 //   - the peak resident memory of `wendrosil --serve` with it open, after it
 //     answered an account register of the page's size five times, and how
 //     long that answer takes beside the same rows read bare and written as
@@ -511,14 +512,66 @@ void print_register(const char* which, const RegisterRead& read, double bare_ms,
               bare_bytes / 1e6);
 }
 
+// The books as a plain-text journal for hledger, as bench/hledger.ts writes
+// it for the smaller books (account names carry their id, each account
+// declared with its type), read bare: three million lines through the
+// bridge would only time the bridge.
+void write_journal(const fs::path& path, const fs::path& journal) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "journal");
+  as_the_application(db);
+  std::FILE* out = std::fopen(journal.c_str(), "w");
+  check(out != nullptr, "can't write " + journal.string());
+  auto each_row = [&](const char* sql, auto&& write) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    while (sqlite3_step(statement) == SQLITE_ROW) write(statement);
+    sqlite3_finalize(statement);
+  };
+  each_row("SELECT id, CASE type WHEN 'asset' THEN 'A' WHEN 'liability' THEN 'L' WHEN 'equity' THEN 'E' "
+           "WHEN 'income' THEN 'R' ELSE 'X' END FROM accounts ORDER BY id",
+           [&](sqlite3_stmt* row) {
+             std::fprintf(out, "account a%lld  ; type: %s\n", static_cast<long long>(sqlite3_column_int64(row, 0)),
+                          reinterpret_cast<const char*>(sqlite3_column_text(row, 1)));
+           });
+  std::int64_t current = -1;
+  each_row("SELECT t.id, t.date, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id "
+           "ORDER BY t.date, t.id, s.id",
+           [&](sqlite3_stmt* row) {
+             const std::int64_t id = sqlite3_column_int64(row, 0);
+             if (id != current) {
+               std::fprintf(out, "\n%s t%lld\n", reinterpret_cast<const char*>(sqlite3_column_text(row, 1)),
+                            static_cast<long long>(id));
+               current = id;
+             }
+             const std::int64_t amount = sqlite3_column_int64(row, 3);
+             const std::int64_t cents = amount < 0 ? -amount : amount;
+             std::fprintf(out, "    a%lld  %s%lld.%02lld USD\n", static_cast<long long>(sqlite3_column_int64(row, 2)),
+                          amount < 0 ? "-" : "", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+           });
+  check(std::fclose(out) == 0, "can't write " + journal.string());
+  sqlite3_close(db);
+}
+
+// hledger on these books takes minutes and gigabytes per report (one
+// balance sheet: several minutes, over 8 GB resident), so it runs only when
+// asked for with WENDROSIL_BENCH_MILLION_HLEDGER=1, and only when installed
+// (Debian's package). The reports benchmark runs it on every run, on books a
+// tenth the size.
+bool hledger_asked_for() {
+  const char* asked = std::getenv("WENDROSIL_BENCH_MILLION_HLEDGER");
+  return asked && std::string(asked) == "1" && std::system("hledger --version > /dev/null 2>&1") == 0;
+}
+
 // The statements through the application's path: the page's own functions
 // run by vitest against `wendrosil --serve` on this home, which prints its
 // figures. The program's folder is named relative to the source folder, where
 // make runs the benchmark.
-bool application_statements(const fs::path& program, const fs::path& home) {
+bool application_statements(const fs::path& program, const fs::path& home, const fs::path& journal) {
   const fs::path build = fs::relative(program.parent_path(), fs::current_path());
   const std::string command = "env WENDROSIL_BENCH_MILLION_HOME='" + home.string() + "' WENDROSIL_BUILD='" +
-                              build.string() + "' npx vitest run --config bench/vitest.config.ts bench/million-reports.run.ts";
+                              build.string() + "' WENDROSIL_BENCH_MILLION_JOURNAL='" + journal.string() +
+                              "' npx vitest run --config bench/vitest.config.ts bench/million-reports.run.ts";
   std::fflush(stdout);
   return std::system(command.c_str()) == 0;
 }
@@ -654,6 +707,12 @@ int main(int argc, char** argv) {
   std::printf("  bare GROUP BY of the trial balance (%lld accounts):    %9.1f ms  (its application figure below)\n",
               static_cast<long long>(accounts), trial_ms);
   print_registers(registers);
-  check(application_statements(program, home), "the statements through the application failed");
+  // hledger reads the journal the books make (none unless it was asked for).
+  fs::path journal;
+  if (hledger_asked_for()) {
+    journal = home / "books.journal";
+    write_journal(path, journal);
+  }
+  check(application_statements(program, home, journal), "the statements through the application failed");
   return 0;
 }

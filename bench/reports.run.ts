@@ -16,8 +16,7 @@
 import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
 import { argon2id } from '@noble/hashes/argon2.js';
 import { randomBytes } from '@noble/hashes/utils.js';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, test } from 'vitest';
@@ -26,35 +25,13 @@ import { accountTotals, loadBalanceSheet, loadProfitLoss, loadTrialBalance, type
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { booksWrites, SCALE, type Ids } from './bigBooks';
+import { checkTotals, exportJournal, hledger, hledgerTotals } from './hledger';
 import { barePage, bareRuns, caller, median, printFigure, timed } from './timing';
 
 const RUNS = 5;
 const YEAR = { from: '2025-01-01', to: '2025-12-31' };
 const bareAggregate = (bounds: string) =>
   `SELECT s.account_id, SUM(s.amount) AS balance FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE ${bounds} GROUP BY s.account_id`;
-
-const HLEDGER_TYPES: Record<string, string> = { asset: 'A', liability: 'L', equity: 'E', income: 'R', expense: 'X' };
-
-// The books as a plain-text journal, one entry per transaction; account
-// names carry their id so totals can be matched, and each account is declared
-// with its type so `is` and `bs` pick the same accounts as our statements.
-async function exportJournal(select: (sql: string) => Promise<Record<string, unknown>[]>, file: string): Promise<void> {
-  const accounts = (await select('SELECT id, type FROM accounts ORDER BY id')) as { id: number; type: string }[];
-  const rows = (await select(
-    `SELECT t.id, t.date, s.account_id, s.amount FROM transactions t JOIN splits s ON s.transaction_id = t.id ORDER BY t.date, t.id, s.id`,
-  )) as { id: number; date: string; account_id: number; amount: number }[];
-  const out: string[] = accounts.map((a) => `account a${a.id}  ; type: ${HLEDGER_TYPES[a.type]}`);
-  let current = -1;
-  for (const r of rows) {
-    if (r.id !== current) {
-      out.push('', `${r.date} t${r.id}`);
-      current = r.id;
-    }
-    const cents = Math.abs(r.amount);
-    out.push(`    a${r.account_id}  ${r.amount < 0 ? '-' : ''}${Math.floor(cents / 100)}.${String(cents % 100).padStart(2, '0')} USD`);
-  }
-  writeFileSync(file, out.join('\n') + '\n');
-}
 
 // The back end's fixed key-check text: a protection written here must unlock there.
 const KEY_CHECK_TEXT = 'Wendrosil key check v1';
@@ -83,27 +60,8 @@ function protection(password: string) {
   };
 }
 
-function hledger(args: string[]): { ms: number; out: string } {
-  const start = performance.now();
-  const run = spawnSync('hledger', args, { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
-  if (run.status !== 0) throw new Error(`hledger: ${run.stderr}`);
-  return { ms: performance.now() - start, out: run.stdout };
-}
-
 // The median of hledger's runs of one report.
 const hledgerMs = (args: string[]) => median(Array.from({ length: RUNS }, () => hledger(args).ms));
-
-const cents = (cell: string) => (cell === '0' || cell === '' ? 0 : Math.round(Number(cell.replace(/ USD$/, '').replace(/^USD ?/, '')) * 100));
-
-// hledger's `balance` as CSV: each account's amount per column.
-function hledgerTotals(args: string[]): Map<number, number[]> {
-  const rows = hledger([...args, '-O', 'csv', '--no-total'])
-    .out.trim()
-    .split('\n')
-    .slice(1)
-    .map((line) => line.split('","').map((cell) => cell.replace(/"/g, '')));
-  return new Map(rows.map(([account, ...amounts]) => [Number(account.slice(1)), amounts.map(cents)]));
-}
 
 test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async () => {
   const app = await startApp();
@@ -143,17 +101,8 @@ test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, 
     const end = '2026-01-01';
     const accounts = (await accountTotals(YEAR.to, null, 'accrual')).map((a) => ({ id: a.id, type: a.type }));
     const typed = (types: string[]) => accounts.filter((a) => types.includes(a.type));
-    const checked = async (report: string, ourAccounts: { id: number }[], args: string[], periods: [string | null, string][]) => {
-      const theirs = hledgerTotals([...f, 'balance', ...args]);
-      const ids = new Set(ourAccounts.map((a) => a.id));
-      for (const id of theirs.keys()) if (!ids.has(id)) throw new Error(`${report}: hledger has account ${id}, which the report leaves out`);
-      for (const [column, [from, to]] of periods.entries()) {
-        const ours = new Map((await accountTotals(to, from, 'accrual')).map((a) => [a.id, a.balance]));
-        const mine = ourAccounts.map((a) => [a.id, ours.get(a.id) ?? 0]);
-        expect(mine, `${report}, ${from ?? 'start'} to ${to}`).toEqual(ourAccounts.map((a) => [a.id, theirs.get(a.id)?.[column] ?? 0]));
-      }
-      return ourAccounts.length;
-    };
+    const checked = (report: string, ourAccounts: { id: number }[], args: string[], periods: [string | null, string][]) =>
+      checkTotals(report, ourAccounts, hledgerTotals([...f, 'balance', ...args]).totals, periods, (actual, expected, what) => expect(actual, what).toEqual(expected));
     const monthEnds: [string, string][] = months.map(([from]) => [from, new Date(Date.UTC(2025, Number(from.slice(5, 7)), 0)).toISOString().slice(0, 10)]);
     const ledgerFigures: Record<string, { ms: number; accounts: number; command: string }> = {
       'P&L for 2025': {

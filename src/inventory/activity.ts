@@ -151,14 +151,17 @@ export function loadItemMoves(productId: number): Promise<ItemMove[]> {
 
 // A period of an item reads either the item's own moves, each joined to its
 // date, or the transactions dated in the range, each looked up in the
-// on-hand index: whichever are fewer. How many of each, the transactions
+// item's moves by transaction (the on-hand index for its totals, the
+// activity index for its rows): whichever are fewer. How many of each, the transactions
 // counted no further than the moves, so the count costs no more than the
-// shorter read.
+// shorter read. The item's moves are counted once, not once per use.
 const ITEM_WAYS_SQL = `
-  SELECT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1) AS moves,
-         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS later,
+  WITH counted AS MATERIALIZED (SELECT COUNT(*) AS moves FROM stock_moves WHERE product_id = $1)
+  SELECT moves,
+         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT moves FROM counted))) AS later,
          (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 AND date <= $3
-                                LIMIT (SELECT COUNT(*) FROM stock_moves WHERE product_id = $1))) AS within`;
+                                LIMIT (SELECT moves FROM counted))) AS within
+    FROM counted`;
 
 // What an item had before a day. Through its moves: each joined to its date.
 // Through the later transactions: all the item's moves, read from the
@@ -173,8 +176,29 @@ const itemBeforeSql = (throughLater: boolean) => `
       : `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id WHERE m.product_id = $1 AND t.date < $2`
   })`;
 
+// A period's moves under one-letter names: each row crosses the bridge as a
+// JSON object that repeats its keys, and the full names made a busy item's
+// year a third larger to write, send and parse. Named in full on arrival.
+interface PeriodMoveRow {
+  i: number;
+  d: string;
+  k: string;
+  t: string;
+  q: number;
+  v: number;
+  r: string | null;
+  p: string | null;
+  f: string | null;
+}
+
+const PERIOD_MOVE_COLUMNS = 'm.transaction_id AS i, t.date AS d, m.kind AS k, t.kind AS t, m.quantity AS q, m.value AS v, m.reason AS r, p.name AS p, t.reference AS f';
+
+const itemMoveOf = (row: PeriodMoveRow): ItemMove => ({
+  transactionId: row.i, date: row.d, kind: row.k, txnKind: row.t, quantity: row.q, value: row.v, reason: row.r, payee: row.p, reference: row.f,
+});
+
 const itemPeriodMovesSql = (throughDates: boolean) => `
-  SELECT ${ITEM_MOVE_COLUMNS}
+  SELECT ${PERIOD_MOVE_COLUMNS}
     FROM ${throughDates ? 'transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id' : 'stock_moves m JOIN transactions t ON t.id = m.transaction_id'}
          LEFT JOIN payees p ON p.id = t.payee_id
    WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ${ITEM_MOVES_ORDER}`;
@@ -186,9 +210,9 @@ export async function loadItemPeriod(productId: number, from: string, to: string
   const moveCount = ways?.moves ?? 0;
   const [before, moves] = await Promise.all([
     selectRow<OnHand>(itemBeforeSql((ways?.later ?? 0) < moveCount), [productId, from]),
-    selectRows<ItemMove>(itemPeriodMovesSql((ways?.within ?? 0) < moveCount), [productId, from, to]),
+    selectRows<PeriodMoveRow>(itemPeriodMovesSql((ways?.within ?? 0) < moveCount), [productId, from, to]),
   ]);
-  return { before: { quantity: roundQuantity(before?.quantity ?? 0), value: before?.value ?? 0 }, moves };
+  return { before: { quantity: roundQuantity(before?.quantity ?? 0), value: before?.value ?? 0 }, moves: moves.map(itemMoveOf) };
 }
 
 export interface RecentStockActivity {
@@ -238,6 +262,27 @@ export interface ActivityRow extends ItemMove {
   average: number | null;
 }
 
+// Each field named rather than spread from the move: spreading rows parsed
+// from the bridge's JSON costs about ten microseconds a row in V8, a quarter
+// of a second for a busy item's year.
+function activityRow(move: ItemMove, quantity: number, value: number): ActivityRow {
+  return {
+    transactionId: move.transactionId,
+    date: move.date,
+    kind: move.kind,
+    txnKind: move.txnKind,
+    quantity: move.quantity,
+    value: move.value,
+    reason: move.reason,
+    payee: move.payee,
+    reference: move.reference,
+    label: moveLabel(move),
+    onHand: quantity,
+    onHandValue: value,
+    average: averageCost({ quantity, value }),
+  };
+}
+
 export function itemActivity(moves: readonly ItemMove[], from: string, to: string, start: OnHand = { quantity: 0, value: 0 }) {
   let quantity = start.quantity;
   let value = start.value;
@@ -251,7 +296,7 @@ export function itemActivity(moves: readonly ItemMove[], from: string, to: strin
       before = { quantity, value };
       continue;
     }
-    rows.push({ ...move, label: moveLabel(move), onHand: quantity, onHandValue: value, average: averageCost({ quantity, value }) });
+    rows.push(activityRow(move, quantity, value));
   }
   return { before, rows, after: { quantity, value } };
 }

@@ -46,8 +46,7 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
   const tagConditions = TAG_KEYS.map(
     (key, i) => `AND (d.m${i} = 0 OR (s.id IS NOT NULL AND CASE d.m${i} WHEN 1 THEN s.${key} IS NULL ELSE s.${key} = d.v${i} END))`,
   ).join(' ');
-  const [accounts, rows] = await Promise.all([
-    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
+  const [rows, accounts] = await Promise.all([
     select<{ dataset: number; account_id: number; balance: number }>(
       `WITH d(k, f, t, m0, v0, m1, v1, m2, v2) AS MATERIALIZED (VALUES ${values.join(', ')})
        SELECT d.k AS dataset, l.account_id, SUM(l.amount) AS balance
@@ -60,6 +59,7 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
         GROUP BY d.k, l.account_id`,
       params,
     ),
+    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
   ]);
   return byDataset(datasets, accounts, rows);
 }
@@ -72,9 +72,13 @@ async function rangeDatasetTotals(datasets: readonly DatasetRange[], basis: Basi
   const read = datasets.map((_, k) => k).filter((k) => parts[k] === null);
   const params: SqlValue[] = [];
   if (basis === 'cash') await settleChangedDocuments();
-  const [accounts, rows] = await Promise.all([
-    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
+  // The sums are asked for first: the pool lends the connection given back
+  // last, which is the one the previous sums ran on (they finish after the
+  // chart), so they read pages already in its cache instead of alternating
+  // between two connections and filling each one's cache in turn.
+  const [rows, accounts] = await Promise.all([
     select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, read.map((k) => datasets[k]), params), params),
+    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
   ]);
   const balances = datasets.map(() => new Map<number, number>());
   for (const row of rows) balances[read[row.dataset]].set(row.account_id, row.balance);

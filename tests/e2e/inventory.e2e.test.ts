@@ -293,6 +293,10 @@ describe('stock change and count commands', () => {
 
   test("an item's period: its totals before each day and its moves within equal plain reads", async () => {
     pointPageAt(app);
+    // A moved transaction with a payee and a reference, so every field is read.
+    await write("INSERT INTO payees (name, is_customer) VALUES ('Period Customer', 1)");
+    await write(`UPDATE transactions SET reference = 'R-77', payee_id = (SELECT id FROM payees WHERE name = 'Period Customer')
+                  WHERE id = (SELECT MIN(transaction_id) FROM stock_moves)`);
     const products = (await select('SELECT DISTINCT product_id FROM stock_moves ORDER BY 1')).map((r) => r.product_id as number);
     const moved = await select('SELECT DISTINCT t.date FROM transactions t JOIN stock_moves m ON m.transaction_id = t.id ORDER BY t.date');
     const days = ['2000-01-01', ...moved.map((t) => t.date as string), '2999-12-31'];
@@ -308,12 +312,15 @@ describe('stock change and count commands', () => {
         for (const to of [day, '2999-12-31']) {
           const { before, moves } = await loadItemPeriod(product, day, to);
           expect(before, `product ${product} before ${day}`).toEqual({ quantity: plain.quantity, value: plain.value });
+          // Every field, named as the page names it.
           const within = await select(
-            `SELECT m.transaction_id AS transactionId, m.quantity FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
+            `SELECT m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
+                    p.name AS payee, t.reference
+               FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
               WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`,
             [product, day, to],
           );
-          expect(moves.map((m) => ({ transactionId: m.transactionId, quantity: m.quantity }))).toEqual(within);
+          expect(moves).toEqual(within);
         }
       }
     }

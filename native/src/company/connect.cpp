@@ -201,7 +201,9 @@ std::int64_t schema_version(const db::Pool& pool) {
 // Indexes the screens and reports read through without touching the table
 // rows: an account's register lines and sums; a period's lines, reached from
 // the date index through their transactions; each product's stock moves with
-// what they moved, for on-hand sums and an item's activity; the invoices,
+// what they moved, for on-hand sums, and with everything an item's activity
+// shows of them in its own order (position, then id, right after the
+// transaction, so a period's moves need neither the table nor a sort); the invoices,
 // bills and credits by date, and each one's applications with their amounts,
 // which the cash basis looks through document by document. They are the
 // program's, not the schema's, so they stay out of the migration history and
@@ -213,6 +215,8 @@ static lib::Status install_screen_indexes(const db::Pool& pool) {
       "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id);"
       "CREATE INDEX IF NOT EXISTS idx_splits_lines ON splits (transaction_id, account_id, amount);"
       "CREATE INDEX IF NOT EXISTS idx_stock_moves_on_hand ON stock_moves (product_id, transaction_id, quantity, value);"
+      "CREATE INDEX IF NOT EXISTS idx_stock_moves_activity "
+      "ON stock_moves (product_id, transaction_id, position, id, kind, quantity, value, reason);"
       "CREATE INDEX IF NOT EXISTS idx_transactions_kind ON transactions (kind, date);"
       "CREATE INDEX IF NOT EXISTS idx_applications_documents ON payment_applications (invoice_id, payment_id, amount);");
 }
