@@ -136,11 +136,16 @@ export class AccountServerProcess {
     return this.newestCode(email);
   }
 
+  // Each request on a connection of its own: one kept open from an earlier
+  // request may have been closed by the server (idle for five seconds) while
+  // this worker was busy, say working out a login key, and a request sent on
+  // it is lost ("socket hang up").
   request(method: string, path: string, body?: unknown, token?: string): Promise<ServerAnswer> {
     const text = body === undefined ? undefined : JSON.stringify(body);
     return new Promise((done, failed) => {
       const sent = httpsRequest(`${this.url}${path}`, {
         method,
+        agent: false,
         ca: readFileSync(this.caFile),
         headers: {
           ...(text === undefined ? {} : { 'Content-Type': 'application/json' }),
