@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 120
 KILLS ?= 1000
 SHELL := /bin/bash
 
-.PHONY: run test deps build frontend configure native sanitize bench bench-sync bench-server-sync bench-snapshot fuzz fuzz-bank crash-test test-sync-e2e
+.PHONY: run test deps build frontend configure native sanitize bench bench-sync bench-server-sync bench-snapshot fuzz fuzz-bank crash-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -75,11 +75,6 @@ bench-sync: build
 bench-server-sync: build
 	@ninja -C $(BUILD) wendrosil_bench_server_sync
 	@$(BUILD)/wendrosil_bench_server_sync 2>/dev/null
-
-# The browser-mode suite of the account server and three computers sharing a
-# company (left out of make test for now: see tests/e2e/vitest.config.ts).
-test-sync-e2e: build
-	@WENDROSIL_SYNC_E2E=1 npx vitest run --config tests/e2e/vitest.config.ts tests/e2e/sync.e2e.test.ts
 
 # A shared company's snapshot of a 2 GB company file: sealed and uploaded to
 # the account server, then downloaded and opened, with the peak memory.

@@ -32,10 +32,17 @@ export interface ServerAnswer {
 // The key the app derives from an e-mail and password and sends in its place
 // (Argon2id, 64 MiB, 3 passes, salted by the e-mail): what the server keeps a
 // hash of. An account made with it signs in from the app with the password.
+// Each takes seconds of this worker's time (far more on a busy machine), so a
+// key once worked out is kept for the rest of the file's tests.
+const loginKeys = new Map<string, string>();
 export function loginKey(email: string, password: string): string {
   const salt = sha256(new TextEncoder().encode(`Parcel torch w8 ny:${email.trim().toLowerCase()}`)).slice(0, 16);
-  const key = argon2id(new TextEncoder().encode(password), salt, { t: 3, m: 65_536, p: 1, dkLen: 32 });
-  return Buffer.from(key).toString('base64');
+  const known = JSON.stringify([Buffer.from(salt).toString('base64'), password]);
+  const kept = loginKeys.get(known);
+  if (kept !== undefined) return kept;
+  const key = Buffer.from(argon2id(new TextEncoder().encode(password), salt, { t: 3, m: 65_536, p: 1, dkLen: 32 })).toString('base64');
+  loginKeys.set(known, key);
+  return key;
 }
 
 export class AccountServerProcess {
@@ -136,11 +143,16 @@ export class AccountServerProcess {
     return this.newestCode(email);
   }
 
+  // Each request on a connection of its own: one kept open from an earlier
+  // request may have been closed by the server (idle for five seconds) while
+  // this worker was busy, say working out a login key, and a request sent on
+  // it is lost ("socket hang up").
   request(method: string, path: string, body?: unknown, token?: string): Promise<ServerAnswer> {
     const text = body === undefined ? undefined : JSON.stringify(body);
     return new Promise((done, failed) => {
       const sent = httpsRequest(`${this.url}${path}`, {
         method,
+        agent: false,
         ca: readFileSync(this.caFile),
         headers: {
           ...(text === undefined ? {} : { 'Content-Type': 'application/json' }),

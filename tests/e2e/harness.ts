@@ -63,10 +63,14 @@ export async function startApp(extraArgs: string[] = [], home = freshHome(), cwd
   const token = match[2];
   const origin = `http://127.0.0.1:${port}`;
 
+  // Each call on a connection of its own, closed after the answer: the
+  // program closes a connection idle for five seconds, and one kept open for
+  // the next call may be closed while this worker is busy elsewhere; a call
+  // sent on it is lost ("other side closed").
   const call: RunningApp['call'] = async (name, args = {}, init = {}) => {
     const response = await fetch(`${origin}/ipc/${encodeURIComponent(name)}`, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}`, ...init.headers },
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}`, Connection: 'close', ...init.headers },
       body: init.body ?? JSON.stringify(args),
     });
     const text = await response.text();

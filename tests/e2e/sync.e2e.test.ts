@@ -29,7 +29,10 @@ interface Computer extends AccountInstance {
   device: () => Promise<number>;
 }
 
-describe('a company shared between three computers', () => {
+// Its tests start programs, browsers and keyrings for up to five computers
+// and work out several password keys each: on a machine busy with the other
+// suites one of them took three quarters of the usual limit.
+describe('a company shared between three computers', { timeout: 180_000 }, () => {
   const server = accountServerProcess();
   const computers: Computer[] = [];
   afterAll(async () => {

@@ -8,10 +8,6 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['tests/e2e/**/*.e2e.test.ts'],
-    // The three-computer sync suite lost its connection to a program under
-    // the full suite's load ("socket hang up"); until that is understood it
-    // runs on its own: `make test-sync-e2e`.
-    exclude: process.env.WENDROSIL_SYNC_E2E ? [] : ['tests/e2e/sync.e2e.test.ts'],
     testTimeout: 90_000,
     hookTimeout: 90_000,
     // The session bus of whoever runs the tests may carry their own keyring:
