@@ -1,7 +1,7 @@
 // The daily backup made after the open has answered: the open doesn't wait
 // for it, it holds the books as they stood at the open even when a save comes
-// right after, saves go on while it is made, and its failure is recorded with
-// the backup's own text.
+// right after, saves go on while it is made (while its copy is taken too), and
+// its failure is recorded with the backup's own text.
 #include "company/daily_backup.hpp"
 
 #include <gtest/gtest.h>
@@ -120,12 +120,14 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     DailyBackupStep held_at;
     bool protect;
   };
+  // Either way a save goes through while the backup is being made, and
+  // doesn't reach it.
   const Case cases[] = {
-      // Held while the read snapshot is taken but nothing is copied yet: a
-      // save right after the open must still not reach the backup.
+      // Held once the copy has started and before it has read anything: the
+      // save changes bytes the copy has still to take.
       {"held before the copy, protected file", DailyBackupStep::copying, true},
-      // Held once the copy is made: the company file is free again, and a
-      // save goes through while the backup is still being made.
+      {"held before the copy, plain file", DailyBackupStep::copying, false},
+      // Held once the copy is made, before it is compacted.
       {"held before compacting, plain file", DailyBackupStep::compacting, false},
   };
   for (const auto& c : cases) {
@@ -143,11 +145,14 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     EXPECT_EQ(state->value, json({{"running", true}, {"made", nullptr}, {"failure", nullptr}}));
     EXPECT_TRUE(list_backup_files(folder).empty()) << "the open answered before its backup was made";
 
-    auto saved = std::async(std::launch::async,
-                            [&] { exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('After the open')"); });
-    if (c.held_at == DailyBackupStep::compacting)
-      EXPECT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-          << "a save waited for the backup after its copy was made";
+    // A row that was there at the open is changed, and one is added.
+    auto saved = std::async(std::launch::async, [&] {
+      exec_on(*opened->pool, "UPDATE payees SET name = 'Renamed after the open' WHERE name = 'Before the open'");
+      exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('After the open')");
+    });
+    EXPECT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a save waited for the backup";
+    EXPECT_TRUE(call_command(*app, "daily_backup_state")->value["running"]) << "the backup ended under its hold";
     hold.release();
     saved.get();
     app->daily_backups.wait_all();
@@ -162,7 +167,9 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     EXPECT_TRUE(backups[0].file_name.ends_with(" daily.wendbackup")) << backups[0].file_name;
     EXPECT_EQ(cipher::read_company_header(backups[0].location).has_header(), c.protect);
     EXPECT_EQ(payees_named(backups[0].location, "Before the open"), 1);
+    EXPECT_EQ(payees_named(backups[0].location, "Renamed after the open"), 0);
     EXPECT_EQ(payees_named(backups[0].location, "After the open"), 0);
+    EXPECT_EQ(payees_named(file, "Renamed after the open"), 1);
     EXPECT_EQ(payees_named(file, "After the open"), 1);
     // Nothing but the backup is left in the folder: the copy it was made from is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
+
+#include "file_vfs/snapshot_copy.hpp"
 
 namespace file_vfs {
 
@@ -16,14 +19,16 @@ namespace {
 // first (SQLite reads pMethods from the start), the default VFS's own file
 // object follows it.
 struct ShiftedFile {
-  sqlite3_file base;    // pMethods: the wrapper's methods, or none
-  sqlite3_int64 shift;  // kHeaderSize for a main database file, else 0
+  sqlite3_file base;      // pMethods: the wrapper's methods, or none
+  sqlite3_int64 shift;    // kHeaderSize for a main database file of "wendrosil", else 0
+  const char* main_name;  // a main database file's name (SQLite keeps it until the close), else none
 };
 static_assert(sizeof(ShiftedFile) % 8 == 0, "the default VFS's file object must stay aligned");
 
 std::atomic<sqlite3_vfs*> g_default_vfs{nullptr};
 std::once_flag g_registration;
 sqlite3_vfs g_vfs{};
+sqlite3_vfs g_plain_vfs{};
 
 // Conditions that can only fail when SQLite itself is broken: there is no
 // sensible way to go on.
@@ -58,11 +63,20 @@ int shifted_read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 off
   return inner_methods(file)->xRead(inner(file), buffer, amount, offset + shift_of(file));
 }
 
+// A snapshot copy of the file being made (snapshot_copy.hpp) keeps the bytes
+// a write or truncate is about to change, before they change.
+void before_change(sqlite3_file* file, sqlite3_int64 offset, sqlite3_int64 amount) {
+  const char* name = shifted(file)->main_name;
+  if (name && snapshot_copies_running()) preserve_for_snapshot_copies(file, name, offset, amount);
+}
+
 int shifted_write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+  before_change(file, offset, amount);
   return inner_methods(file)->xWrite(inner(file), buffer, amount, offset + shift_of(file));
 }
 
 int shifted_truncate(sqlite3_file* file, sqlite3_int64 size) {
+  before_change(file, size, std::numeric_limits<sqlite3_int64>::max() - size);
   return inner_methods(file)->xTruncate(inner(file), size + shift_of(file));
 }
 
@@ -137,13 +151,78 @@ const sqlite3_io_methods kShiftedMethods = {
     nullptr,  // xUnfetch
 };
 
-// ---- VFS entries.
+// The plain wrapper ("wendrosil-plain") moves nothing; it is there so that
+// every write to a plain company file passes the snapshot copies too. The
+// shared memory and memory-mapped reads of the default VFS stay available.
+int plain_shm_map(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmMap) return SQLITE_IOERR_SHMMAP;
+  return inner_methods(file)->xShmMap(inner(file), page, size, extend, out);
+}
 
-int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+int plain_shm_lock(sqlite3_file* file, int offset, int n, int flags) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmLock) return SQLITE_IOERR_SHMLOCK;
+  return inner_methods(file)->xShmLock(inner(file), offset, n, flags);
+}
+
+void plain_shm_barrier(sqlite3_file* file) {
+  if (inner_methods(file)->iVersion >= 2 && inner_methods(file)->xShmBarrier) inner_methods(file)->xShmBarrier(inner(file));
+}
+
+int plain_shm_unmap(sqlite3_file* file, int delete_flag) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmUnmap) return SQLITE_OK;
+  return inner_methods(file)->xShmUnmap(inner(file), delete_flag);
+}
+
+int plain_fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
+  if (inner_methods(file)->iVersion < 3 || !inner_methods(file)->xFetch) {
+    *out = nullptr;
+    return SQLITE_OK;
+  }
+  return inner_methods(file)->xFetch(inner(file), offset, amount, out);
+}
+
+int plain_unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
+  if (inner_methods(file)->iVersion < 3 || !inner_methods(file)->xUnfetch) return SQLITE_OK;
+  return inner_methods(file)->xUnfetch(inner(file), offset, page);
+}
+
+int plain_file_control(sqlite3_file* file, int op, void* argument) {
+  return inner_methods(file)->xFileControl(inner(file), op, argument);
+}
+
+const sqlite3_io_methods kPlainMethods = {
+    3,
+    shifted_close,
+    shifted_read,
+    shifted_write,
+    shifted_truncate,
+    shifted_sync,
+    shifted_file_size,
+    shifted_lock,
+    shifted_unlock,
+    shifted_check_reserved_lock,
+    plain_file_control,
+    shifted_sector_size,
+    shifted_device_characteristics,
+    plain_shm_map,
+    plain_shm_lock,
+    plain_shm_barrier,
+    plain_shm_unmap,
+    plain_fetch,
+    plain_unfetch,
+};
+
+// ---- VFS entries. pAppData tells the two names apart: the shifting
+// "wendrosil" carries its header size there, the plain wrapper nothing.
+
+int vfs_open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   sqlite3_vfs* real = default_vfs();
+  const bool shifts = vfs->pAppData != nullptr;
   ShiftedFile* wrapper = shifted(file);
   wrapper->base.pMethods = nullptr;
-  wrapper->shift = (flags & SQLITE_OPEN_MAIN_DB) ? kHeaderSize : 0;
+  const bool main_db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  wrapper->shift = main_db && shifts ? kHeaderSize : 0;
+  wrapper->main_name = main_db ? name : nullptr;
   sqlite3_file* real_file = inner(file);
   real_file->pMethods = nullptr;
   const int rc = real->xOpen(real, name, real_file, flags, out_flags);
@@ -153,7 +232,7 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     if (real_file->pMethods) real_file->pMethods->xClose(real_file);
     return rc;
   }
-  if (real_file->pMethods) wrapper->base.pMethods = &kShiftedMethods;
+  if (real_file->pMethods) wrapper->base.pMethods = shifts ? &kShiftedMethods : &kPlainMethods;
   return rc;
 }
 
@@ -197,34 +276,40 @@ int vfs_current_time_int64(sqlite3_vfs*, sqlite3_int64* now) {
   return real->xCurrentTimeInt64(real, now);
 }
 
+void fill_vfs(sqlite3_vfs& vfs, sqlite3_vfs* real, const char* name, void* app_data) {
+  vfs.iVersion = 2;
+  vfs.szOsFile = static_cast<int>(sizeof(ShiftedFile)) + real->szOsFile;
+  vfs.mxPathname = real->mxPathname;
+  vfs.pNext = nullptr;
+  vfs.zName = name;
+  vfs.pAppData = app_data;
+  vfs.xOpen = vfs_open;
+  vfs.xDelete = vfs_delete;
+  vfs.xAccess = vfs_access;
+  vfs.xFullPathname = vfs_full_pathname;
+  vfs.xDlOpen = nullptr;
+  vfs.xDlError = nullptr;
+  vfs.xDlSym = nullptr;
+  vfs.xDlClose = nullptr;
+  vfs.xRandomness = vfs_randomness;
+  vfs.xSleep = vfs_sleep;
+  vfs.xCurrentTime = vfs_current_time;
+  vfs.xGetLastError = vfs_get_last_error;
+  vfs.xCurrentTimeInt64 = vfs_current_time_int64;
+}
+
 void register_vfs() {
   sqlite3_initialize();
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
   if (!real) stop("SQLite has a default VFS");
   g_default_vfs.store(real, std::memory_order_release);
 
-  g_vfs.iVersion = 2;
-  g_vfs.szOsFile = static_cast<int>(sizeof(ShiftedFile)) + real->szOsFile;
-  g_vfs.mxPathname = real->mxPathname;
-  g_vfs.pNext = nullptr;
-  g_vfs.zName = kVfsName;
-  g_vfs.pAppData = nullptr;
-  g_vfs.xOpen = vfs_open;
-  g_vfs.xDelete = vfs_delete;
-  g_vfs.xAccess = vfs_access;
-  g_vfs.xFullPathname = vfs_full_pathname;
-  g_vfs.xDlOpen = nullptr;
-  g_vfs.xDlError = nullptr;
-  g_vfs.xDlSym = nullptr;
-  g_vfs.xDlClose = nullptr;
-  g_vfs.xRandomness = vfs_randomness;
-  g_vfs.xSleep = vfs_sleep;
-  g_vfs.xCurrentTime = vfs_current_time;
-  g_vfs.xGetLastError = vfs_get_last_error;
-  g_vfs.xCurrentTimeInt64 = vfs_current_time_int64;
-
-  const int rc = sqlite3_vfs_register(&g_vfs, 0);
-  if (rc != SQLITE_OK) stop("registering the company file VFS: " + std::to_string(rc));
+  static sqlite3_int64 header_size = kHeaderSize;
+  fill_vfs(g_vfs, real, kVfsName, &header_size);
+  fill_vfs(g_plain_vfs, real, kPlainVfsName, nullptr);
+  for (sqlite3_vfs* vfs : {&g_vfs, &g_plain_vfs})
+    if (const int rc = sqlite3_vfs_register(vfs, 0); rc != SQLITE_OK)
+      stop("registering the company file VFS: " + std::to_string(rc));
 }
 
 }  // namespace
@@ -258,6 +343,14 @@ db::ConnectOptions keyed_connect_options(const std::filesystem::path& path,
   options.path = path;
   options.vfs = kVfsName;
   options.pragma("key", raw_key_pragma_value(key));
+  return options;
+}
+
+db::ConnectOptions plain_connect_options(const std::filesystem::path& path) {
+  ensure_vfs_registered();
+  db::ConnectOptions options;
+  options.path = path;
+  options.vfs = kPlainVfsName;
   return options;
 }
 

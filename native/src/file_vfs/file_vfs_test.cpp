@@ -10,6 +10,7 @@
 
 #include "db/connection.hpp"
 #include "db/sql.hpp"
+#include "file_vfs/snapshot_copy.hpp"
 #include "testing/sql_checks.hpp"
 #include "testing/temp_home.hpp"
 
@@ -330,6 +331,108 @@ TEST(FileVfsKey, RawKeyPragmaIsLowerCaseHex) {
   EXPECT_EQ(options.vfs, "wendrosil");
   ASSERT_FALSE(options.pragmas.empty());
   EXPECT_EQ(options.pragmas.front().first, "key");
+}
+
+// A snapshot copy: the file's bytes as they stood when it started, whatever
+// the writes after it change, copied before or after the copy has passed
+// them, while those writes commit without waiting for it.
+struct SnapshotFile {
+  fs::path path;
+  db::ConnectOptions options;
+  std::int64_t offset;  // where the database starts in the file
+};
+
+SnapshotFile snapshot_file(bool encrypted) {
+  const fs::path path = testing_support::make_temp_dir("vfs-snapshot") / "Books.wendrosil";
+  db::ConnectOptions options = encrypted ? company_options(path, key_of(9)) : file_vfs::plain_connect_options(path);
+  options.create_if_missing = true;
+  options.pragma("journal_mode", "DELETE").pragma("synchronous", "OFF");
+  // A save that had to wait for a reader would fail soon.
+  options.busy_timeout = std::chrono::milliseconds(200);
+  if (encrypted) write_bytes(path, sample_header());
+  db::Connection connection = connect_ok(options);
+  // About 3 MB of rows, so the copy takes many blocks.
+  exec_ok(connection, "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)");
+  exec_ok(connection,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO t (v) SELECT randomblob(1000) FROM n");
+  return {path, options, encrypted ? file_vfs::kHeaderSize : 0};
+}
+
+// Changes to pages all over the file, growth past its end, and a VACUUM that
+// rewrites the file and truncates it.
+void change_everything(db::Connection& writer) {
+  exec_ok(writer, "UPDATE t SET v = zeroblob(1000) WHERE id % 7 = 0");
+  exec_ok(writer,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+          "INSERT INTO t (v) SELECT randomblob(1000) FROM n");
+  exec_ok(writer, "DELETE FROM t WHERE id > 1000");
+  exec_ok(writer, "VACUUM");
+}
+
+TEST(FileVfsSnapshotCopy, HoldsTheBytesAtItsStartWhileWritesGoOn) {
+  struct Case {
+    const char* name;
+    bool encrypted;
+    int changed_after_block;  // 0: before the copy reads anything
+  };
+  const Case cases[] = {
+      {"plain, changed before the copy", false, 0},
+      {"plain, changed after the first block", false, 1},
+      {"plain, changed near the end", false, 40},
+      {"encrypted, changed before the copy", true, 0},
+      {"encrypted, changed after the first block", true, 1},
+      {"encrypted, changed near the end", true, 40},
+  };
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SnapshotFile file = snapshot_file(c.encrypted);
+    const fs::path target = file.path.parent_path() / "copy";
+    if (c.encrypted) write_bytes(target, sample_header());
+
+    db::ConnectOptions read_only = file.options;
+    read_only.read_only = true;
+    db::Connection reader = connect_ok(read_only);
+    exec_ok(reader, "BEGIN");
+    value_of(reader, "SELECT COUNT(*) FROM t");
+    auto copy = file_vfs::SnapshotCopy::start(reader.handle(), target, file.offset);
+    ASSERT_TRUE(copy) << copy.error();
+    exec_ok(reader, "COMMIT");
+    const Bytes at_start = read_bytes(file.path);
+    ASSERT_GT(at_start.size(), 40 * kBlock);
+
+    db::Connection writer = connect_ok(file.options);
+    int blocks = 0;
+    if (c.changed_after_block == 0) change_everything(writer);
+    auto copied = (*copy)->copy_rest(kBlock, [&] {
+      if (++blocks == c.changed_after_block) change_everything(writer);
+    });
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_LT(fs::file_size(file.path), at_start.size()) << "the VACUUM didn't shrink the file";
+    EXPECT_EQ(value_of(writer, "SELECT COUNT(*) FROM t"), 1000);
+    EXPECT_TRUE(read_bytes(target) == at_start) << "the copy isn't the file as it stood at its start";
+
+    db::ConnectOptions copy_options = file.options;
+    copy_options.path = target;
+    copy_options.create_if_missing = false;
+    db::Connection opened = connect_ok(copy_options);
+    EXPECT_EQ(value_of(opened, "SELECT COUNT(*) FROM t"), 3000);
+    EXPECT_EQ(value_of(opened, "PRAGMA integrity_check"), "ok");
+  }
+}
+
+// A connection through SQLite's own VFS would let writes pass unseen.
+TEST(FileVfsSnapshotCopy, RefusesAConnectionThatIsntThroughTheProgramsVfs) {
+  const SnapshotFile file = snapshot_file(false);
+  db::ConnectOptions bare = file.options;
+  bare.vfs.clear();
+  db::Connection reader = connect_ok(bare);
+  exec_ok(reader, "BEGIN");
+  value_of(reader, "SELECT COUNT(*) FROM t");
+  auto copy = file_vfs::SnapshotCopy::start(reader.handle(), file.path.parent_path() / "copy", 0);
+  ASSERT_FALSE(copy);
+  EXPECT_EQ(copy.error(), "The company file isn't open through the program's own file layer.");
 }
 
 }  // namespace
