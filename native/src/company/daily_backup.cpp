@@ -17,7 +17,7 @@
 #include "cipher/header.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
-#include "file_vfs/snapshot_copy.hpp"
+#include "file_vfs/snapshot.hpp"
 #include "lib/app.hpp"
 
 namespace company {
@@ -84,15 +84,15 @@ void remove_dead_snapshots(const fs::path& folder) {
   }
 }
 
-// The snapshot taken at the open: a connection of its own on the company
-// file, through which the copy reads, and the copy, which keeps every byte a
-// later write changes as it was at the open. The copy is declared after the
-// connection, so it is dropped first: it stops watching the file before the
-// connection it reads through closes.
+// The snapshot taken at the open: the company file as it stood then, kept
+// while saves go on, and a read-only pool that reads it. The pool is declared
+// after the snapshot, so it goes first: the snapshot must outlive every
+// connection that reads it. The store holds the bytes the saves have changed
+// since, behind a copy of the file's header as it was at the open.
 struct DailySnapshot {
-  db::Connection connection;
-  std::unique_ptr<file_vfs::SnapshotCopy> copy;
-  fs::path copy_path;
+  std::unique_ptr<file_vfs::Snapshot> snapshot;
+  db::Pool view;
+  fs::path store;
 };
 
 void remove_file(const fs::path& path) {
@@ -100,21 +100,23 @@ void remove_file(const fs::path& path) {
   fs::remove(path, ignored);
 }
 
-// Starts the copy of the file as it stands now. A read transaction is held
-// only while the copy starts watching the file's writes (so no write is half
-// done in it); then it ends, and saves go on while the copy is made.
-lib::Result<std::unique_ptr<file_vfs::SnapshotCopy>> start_snapshot_copy(db::Connection& reader, const fs::path& copy,
-                                                                         std::int64_t offset) {
-  if (auto begun = reader.exec("BEGIN"); !begun) return begun.failure();
+// Starts keeping the file as it stands now. A read transaction is held only
+// while the snapshot starts watching the file's writes (so no write is half
+// done in it); then it ends, and saves go on while the backup reads.
+lib::Result<std::unique_ptr<file_vfs::Snapshot>> start_snapshot(const db::ConnectOptions& options,
+                                                                const fs::path& store) {
+  auto reader = db::connect(options);
+  if (!reader) return reader.failure();
+  if (auto begun = reader->exec("BEGIN"); !begun) return begun.failure();
   // A deferred transaction reads nothing yet: the first read takes the lock.
-  auto read = reader.query_value("SELECT COUNT(*) FROM sqlite_master");
-  auto started = read ? file_vfs::SnapshotCopy::start(reader.handle(), copy, offset)
-                      : lib::Result<std::unique_ptr<file_vfs::SnapshotCopy>>(read.failure());
-  if (auto ended = reader.exec("COMMIT"); !ended && started) return ended.failure();
+  auto read = reader->query_value("SELECT COUNT(*) FROM sqlite_master");
+  if (!read) return read.failure();
+  auto started = file_vfs::Snapshot::start(reader->handle(), store, static_cast<std::int64_t>(cipher::kHeaderSize));
+  if (auto ended = reader->exec("COMMIT"); !ended && started) return ended.failure();
   return started;
 }
 
-lib::Result<DailySnapshot> take_daily_snapshot(const fs::path& company_path, const fs::path& folder) {
+lib::Result<std::shared_ptr<DailySnapshot>> take_daily_snapshot(const fs::path& company_path, const fs::path& folder) {
   // The header is read before SQLite locks the file: reading it through a
   // descriptor of our own while SQLite holds its lock would drop that lock
   // when the descriptor closes.
@@ -123,60 +125,42 @@ lib::Result<DailySnapshot> take_daily_snapshot(const fs::path& company_path, con
   fs::create_directories(folder, error);
   if (error) return lib::fail(error.message());
   remove_dead_snapshots(folder);
-  const fs::path copy = snapshot_path_in(folder, company_path);
-  remove_file(copy);
+  const fs::path store = snapshot_path_in(folder, company_path);
   auto give_up = [&](lib::Failure failure) {
-    remove_file(copy);
+    remove_file(store);
     return lib::fail("Backup failed: " + failure.message);
   };
-  // A protected file's database sits behind its header, and the connection's
-  // file reads it from there: the copy gets a header of its own first.
+  // The backup takes its header from the store's first 4096 bytes, so it
+  // opens with the key of the open even when the file has gone since.
+  remove_file(store);
   if (header.has_header())
-    if (auto written = cipher::write_company_header(copy, header.unlock); !written) return give_up(written.failure());
+    if (auto written = cipher::write_company_header(store, header.unlock); !written) return give_up(written.failure());
   auto options = company_connect_options(company_path);
   if (!options) return give_up(options.failure());
   options->read_only = true;
   options->create_if_missing = false;
-  auto connection = db::connect(*options);
-  if (!connection) return give_up(connection.failure());
-  const std::int64_t offset = header.has_header() ? static_cast<std::int64_t>(cipher::kHeaderSize) : 0;
-  auto started = start_snapshot_copy(*connection, copy, offset);
+  auto started = start_snapshot(*options, store);
   if (!started) return give_up(started.failure());
-  return DailySnapshot{std::move(*connection), std::move(*started), copy};
-}
-
-// The background part: finish the copy, let the company file go, then make
-// the backup from the copy.
-lib::Result<fs::path> finish_daily_backup(DailySnapshot snapshot, const fs::path& company_path,
-                                          const fs::path& folder) {
-  const fs::path copy = snapshot.copy_path;
-  wait_for_test_hold(DailyBackupStep::copying);
-  lib::Status copied = snapshot.copy->copy_rest();
-  snapshot.copy.reset();
-  { auto closing = std::move(snapshot.connection); }
-  if (!copied) {
-    remove_file(copy);
-    return lib::fail("Backup failed: " + copied.error());
-  }
-  wait_for_test_hold(DailyBackupStep::compacting);
-  auto options = company_connect_options(copy);
-  if (!options) {
-    remove_file(copy);
-    return options.failure();
-  }
-  options->pragma("journal_mode", "DELETE");
+  // The view is opened now, while the file is surely where it was.
+  options->vfs = (*started)->view_vfs();
   db::PoolOptions one;
   one.max_connections = 1;
-  auto pool = db::connect_pool(*options, one);
-  if (!pool) {
-    remove_file(copy);
-    return lib::fail("Backup failed: " + pool.error());
-  }
-  // The copy is the company as it stood at the open: the backup is made from
-  // it, and it judges which older backups are this company's when pruning.
-  auto made = make_backup_of_copy(*pool, company_path, copy, folder, backup_kind::daily);
-  pool->close();
-  remove_file(copy);
+  auto view = db::connect_pool(*options, one);
+  if (!view) return give_up(view.failure());
+  return std::make_shared<DailySnapshot>(DailySnapshot{std::move(*started), std::move(*view), store});
+}
+
+// The background part: the backup, compacted from the snapshot.
+lib::Result<fs::path> finish_daily_backup(const std::shared_ptr<DailySnapshot>& snapshot, const fs::path& company_path,
+                                          const fs::path& folder) {
+  wait_for_test_hold(DailyBackupStep::compacting);
+  // The snapshot is the company as it stood at the open: the backup is made
+  // from it, and it judges which older backups are this company's when
+  // pruning.
+  auto made = make_backup_of_copy(snapshot->view, company_path, snapshot->store, folder, backup_kind::daily);
+  snapshot->view.close();
+  snapshot->snapshot.reset();
+  remove_file(snapshot->store);
   return made;
 }
 
@@ -245,14 +229,14 @@ void start_daily_backup(lib::App& app, const fs::path& company_path, const fs::p
     if (state.failure) std::fprintf(stderr, "Couldn't make the daily backup: %s\n", state.failure->c_str());
   };
   auto snapshot = take_daily_snapshot(company_path, folder);
-  auto shared = snapshot ? std::make_shared<DailySnapshot>(std::move(*snapshot)) : nullptr;
+  std::shared_ptr<DailySnapshot> shared = snapshot ? *snapshot : nullptr;
   std::optional<std::string> failed = snapshot ? std::nullopt : std::optional<std::string>(snapshot.error());
   announce(DailyBackupState{true, std::nullopt, std::nullopt});
   app.daily_backups.run(
       key,
       [shared, failed, company_path, folder]() -> lib::Result<fs::path> {
         if (!shared) return lib::fail(*failed);
-        return finish_daily_backup(std::move(*shared), company_path, folder);
+        return finish_daily_backup(shared, company_path, folder);
       },
       announce);
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The daily backup, made after the open has answered. Before it answers, the
-// open starts a copy of the company file as it stands (so nothing saved after
-// the open is in the backup); a thread of its own then finishes the copy and
-// compacts it into the backup with VACUUM INTO.
+// open takes a snapshot of the company file as it stands (so nothing saved
+// after the open is in the backup); a thread of its own then compacts the
+// snapshot into the backup with VACUUM INTO.
 //
-// Why a copy that watches the writes (file_vfs/snapshot_copy.hpp) rather than
-// a read transaction held while the backup reads: the company file keeps a
-// rollback journal, where a save can't commit while any connection reads the
-// file, so every save would wait seconds on big books. The copy holds no lock:
-// a save hands it the bytes it is about to change and goes on; the compacting
-// then reads the private copy and never touches the company file again.
+// Why a snapshot (file_vfs/snapshot.hpp) rather than a read transaction held
+// while the backup reads: the company file keeps a rollback journal, where a
+// save can't commit while any connection reads the file, so every save would
+// wait seconds on big books. The snapshot holds no lock: a save hands it the
+// bytes it is about to change and goes on, and the backup reads those bytes
+// where the file has changed.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,8 +69,7 @@ class DailyBackups {
 
 // Where the background work stands, for the hold below.
 enum class DailyBackupStep {
-  copying,     // the copy has started watching the file's writes; none of its bytes is read yet
-  compacting,  // the copy is made and the company file let go; VACUUM INTO is about to start
+  compacting,  // the snapshot is taken and VACUUM INTO is about to read it
 };
 
 // Test-only: a function the background work calls at each step and waits for,
@@ -79,8 +78,8 @@ enum class DailyBackupStep {
 void hold_daily_backup_for_tests(std::function<void(DailyBackupStep)> hold);
 
 // Starts the daily backup of the company file at `company_path`, just opened,
-// into `folder`: starts the copy here, before returning, and does the rest in
-// the background. A failure to take the snapshot is the
+// into `folder`: takes the snapshot here, before returning, and does the rest
+// in the background. A failure to take the snapshot is the
 // backup's failure, recorded as any other. Sends the event "daily-backup"
 // with the company's path and its state when it starts and when it ends.
 void start_daily_backup(lib::App& app, const std::filesystem::path& company_path,

@@ -1,6 +1,6 @@
 // The daily backup made after the open has answered: the open doesn't wait
 // for it, it holds the books as they stood at the open even when a save comes
-// right after, saves go on while it is made (while its copy is taken too), and
+// right after, saves go on while it is made, and
 // its failure is recorded with the backup's own text.
 #include "company/daily_backup.hpp"
 
@@ -117,25 +117,21 @@ fs::path books_due_for_backup(TestApp& app, bool protect) {
 TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
   struct Case {
     const char* name;
-    DailyBackupStep held_at;
     bool protect;
   };
-  // Either way a save goes through while the backup is being made, and
-  // doesn't reach it.
+  // Held once the snapshot is taken and before the backup has read
+  // anything: a save goes through meanwhile, and changes what the backup has
+  // still to read, yet doesn't reach it.
   const Case cases[] = {
-      // Held once the copy has started and before it has read anything: the
-      // save changes bytes the copy has still to take.
-      {"held before the copy, protected file", DailyBackupStep::copying, true},
-      {"held before the copy, plain file", DailyBackupStep::copying, false},
-      // Held once the copy is made, before it is compacted.
-      {"held before compacting, plain file", DailyBackupStep::compacting, false},
+      {"protected file", true},
+      {"plain file", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestApp app;
     const fs::path file = books_due_for_backup(app, c.protect);
     const fs::path folder = app.data_folder() / "backups" / "Acme";
-    BackupHold hold(c.held_at);
+    BackupHold hold(DailyBackupStep::compacting);
 
     auto opened = open_company(*app, file, false);
     ASSERT_TRUE(opened) << opened.error();
@@ -171,13 +167,14 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     EXPECT_EQ(payees_named(backups[0].location, "After the open"), 0);
     EXPECT_EQ(payees_named(file, "Renamed after the open"), 1);
     EXPECT_EQ(payees_named(file, "After the open"), 1);
-    // Nothing but the backup is left in the folder: the copy it was made from is gone.
+    // Nothing but the backup is left in the folder: the snapshot's store is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
 }
 
-// The backup is made from the copy taken at the open: a protected file's
-// backup carries the copy's header even when the file has gone meanwhile.
+// The backup is made from the snapshot taken at the open: a protected file's
+// backup carries the header of the open even when the file has gone
+// meanwhile.
 TEST(DailyBackup, AProtectedCompanyMovedAwayBeforeCompactingStillGetsABackupThatOpens) {
   TestApp app;
   const fs::path file = books_due_for_backup(app, true);

@@ -17,7 +17,7 @@ namespace file_vfs {
 inline constexpr const char* kVfsName = "wendrosil";
 // The same wrapper without the shift, for plain company files: it moves
 // nothing, but every write to the file passes through the program's own layer,
-// so a snapshot copy of it (snapshot_copy.hpp) sees each one.
+// so a snapshot of it (snapshot.hpp) sees each one.
 inline constexpr const char* kPlainVfsName = "wendrosil-plain";
 // Bytes before the database in a file opened through the VFS.
 inline constexpr std::int64_t kHeaderSize = 4096;
