@@ -55,7 +55,7 @@ void wait_for_test_hold(DailyBackupStep step) {
 }
 
 // "<stem>.daily-snapshot-<pid>-<n>": named unlike a backup, with the process
-// that made it, so a later backup knows a dead process's copy for a leftover,
+// that made it, so a later backup knows a dead process's store for a leftover,
 // and numbered, since two companies of the same name share the folder and
 // their backups may run at once.
 fs::path snapshot_path_in(const fs::path& folder, const fs::path& company_path) {
@@ -64,9 +64,10 @@ fs::path snapshot_path_in(const fs::path& folder, const fs::path& company_path) 
                    std::to_string(made.fetch_add(1) + 1));
 }
 
-// A copy left behind by a process that was killed in the middle of its daily
-// backup is as large as the books: remove it. Copies of processes still
-// running (this one's own included: another company of the same name) stay.
+// A snapshot's store left behind by a process that was killed in the middle
+// of its daily backup holds what was saved meanwhile: remove it. Stores of
+// processes still running (this one's own included: another company of the
+// same name) stay.
 void remove_dead_snapshots(const fs::path& folder) {
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
