@@ -177,7 +177,7 @@ lib::Result<fs::path> make_backup(const db::Pool& pool, const fs::path& company_
 }
 
 lib::Result<fs::path> make_backup_of_copy(const db::Pool& pool, const fs::path& company_path,
-                                          const fs::path& pool_file, const fs::path& folder,
+                                          const fs::path& header_file, const fs::path& folder,
                                           const std::string& kind) {
   std::error_code error;
   fs::create_directories(folder, error);
@@ -185,7 +185,7 @@ lib::Result<fs::path> make_backup_of_copy(const db::Pool& pool, const fs::path& 
   auto date_time = local_date_time(pool);
   if (!date_time) return date_time.failure();
   const fs::path chosen = free_backup_path(folder, backup_stem(company_path), *date_time, kind);
-  if (auto copied = vacuum_into(pool, pool_file, chosen); !copied) return copied.failure();
+  if (auto copied = vacuum_into(pool, header_file, chosen); !copied) return copied.failure();
   if (auto pruned = prune(pool, folder, chosen); !pruned) return pruned.failure();
   return chosen;
 }

@@ -102,12 +102,13 @@ lib::Result<std::filesystem::path> make_backup(const db::Pool& pool,
                                                const std::filesystem::path& folder,
                                                const std::string& kind);
 
-// The same, with `pool` open on `pool_file`, a copy of the company file taken
-// earlier: the copy's header goes into the backup, whatever has become of the
+// The same, with `pool` open on the company as it stood earlier (a copy, a
+// snapshot): the header of `header_file` (a protected file's, when it has
+// one, as it was then) goes into the backup, whatever has become of the
 // company file meanwhile (moved, converted), and the name is the company's.
 lib::Result<std::filesystem::path> make_backup_of_copy(const db::Pool& pool,
                                                        const std::filesystem::path& company_path,
-                                                       const std::filesystem::path& pool_file,
+                                                       const std::filesystem::path& header_file,
                                                        const std::filesystem::path& folder,
                                                        const std::string& kind);
 

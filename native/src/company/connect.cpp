@@ -141,8 +141,9 @@ constexpr std::chrono::milliseconds kCompanyBusyTimeout = db::kPageSqlDeadline +
 lib::Result<db::ConnectOptions> company_connect_options(const fs::path& path) {
   const auto header = cipher::read_company_header(path);
   if (!header.has_header()) {
-    db::ConnectOptions options;
-    options.path = path;
+    // Through the program's own layer, which moves nothing for a plain file:
+    // a daily backup's copy sees every write the program makes to it.
+    auto options = file_vfs::plain_connect_options(path);
     options.busy_timeout = kCompanyBusyTimeout;
     return options;
   }

@@ -1,9 +1,9 @@
 #include "company/daily_backup.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +17,7 @@
 #include "cipher/header.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
+#include "file_vfs/snapshot.hpp"
 #include "lib/app.hpp"
 
 namespace company {
@@ -26,9 +27,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The copy runs while saves wait for it. Blocks of 1 MiB keep the system calls
-// few; much larger ones copy slower here (the buffer leaves the CPU's caches).
-constexpr std::size_t kSnapshotBlock = 1u << 20;
 constexpr const char* kSnapshotMark = ".daily-snapshot-";
 
 std::mutex& daily_hold_mutex() {
@@ -56,143 +54,114 @@ void wait_for_test_hold(DailyBackupStep step) {
   if (hold) hold(step);
 }
 
-std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// "<stem>.daily-snapshot-<pid>": named unlike a backup, and with the process
-// that made it, so a later backup knows a dead process's copy for a leftover.
+// "<stem>.daily-snapshot-<pid>-<n>": named unlike a backup, with the process
+// that made it, so a later backup knows a dead process's store for a leftover,
+// and numbered, since two companies of the same name share the folder and
+// their backups may run at once.
 fs::path snapshot_path_in(const fs::path& folder, const fs::path& company_path) {
-  return folder / (backup_stem(company_path) + kSnapshotMark + std::to_string(::getpid()));
+  static std::atomic<unsigned> made{0};
+  return folder / (backup_stem(company_path) + kSnapshotMark + std::to_string(::getpid()) + "-" +
+                   std::to_string(made.fetch_add(1) + 1));
 }
 
-// A copy left behind by a process that was killed in the middle of its daily
-// backup is as large as the books: remove it. Copies of processes still
-// running (another company of the same name) stay.
+// A snapshot's store left behind by a process that was killed in the middle
+// of its daily backup holds what was saved meanwhile: remove it. Stores of
+// processes still running (this one's own included: another company of the
+// same name) stay.
 void remove_dead_snapshots(const fs::path& folder) {
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     const auto mark = name.rfind(kSnapshotMark);
     if (mark == std::string::npos) continue;
-    const std::string pid_text = name.substr(mark + std::strlen(kSnapshotMark));
-    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string pid_text = name.substr(mark + std::strlen(kSnapshotMark));
+    pid_text = pid_text.substr(0, pid_text.find('-'));
+    if (pid_text.empty() || pid_text.size() > 9 || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
-    if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
       std::error_code ignored;
       fs::remove(it->path(), ignored);
     }
   }
 }
 
-lib::Status write_all_at(int fd, const char* bytes, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, bytes, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return lib::fail(errno_text(errno));
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return {};
-}
-
-// The read snapshot taken at the open: a connection of its own holding a read
-// transaction on the company file, and the lock box of a protected file's
-// header, read before the transaction began (reading the file through a
-// descriptor of our own while SQLite holds its lock would drop that lock when
-// the descriptor closes).
+// The snapshot taken at the open: the company file as it stood then, kept
+// while saves go on, and a read-only pool that reads it. The pool is declared
+// after the snapshot, so it goes first: the snapshot must outlive every
+// connection that reads it. The store holds the bytes the saves have changed
+// since, behind a copy of the file's header as it was at the open.
 struct DailySnapshot {
-  db::Connection connection;
-  std::optional<cipher::Unlock> unlock;
+  std::unique_ptr<file_vfs::Snapshot> snapshot;
+  db::Pool view;
+  fs::path store;
 };
 
-lib::Result<DailySnapshot> take_daily_snapshot(const fs::path& company_path) {
-  const auto header = cipher::read_company_header(company_path);
-  auto options = company_connect_options(company_path);
-  if (!options) return options.failure();
-  options->read_only = true;
-  options->create_if_missing = false;
-  auto connection = db::connect(*options);
-  if (!connection) return connection.failure();
-  if (auto begun = connection->exec("BEGIN"); !begun) return begun.failure();
+void remove_file(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Starts keeping the file as it stands now. A read transaction is held only
+// while the snapshot starts watching the file's writes (so no write is half
+// done in it); then it ends, and saves go on while the backup reads.
+lib::Result<std::unique_ptr<file_vfs::Snapshot>> start_snapshot(const db::ConnectOptions& options,
+                                                                const fs::path& store) {
+  auto reader = db::connect(options);
+  if (!reader) return reader.failure();
+  if (auto begun = reader->exec("BEGIN"); !begun) return begun.failure();
   // A deferred transaction reads nothing yet: the first read takes the lock.
-  if (auto read = connection->query_value("SELECT COUNT(*) FROM sqlite_master"); !read) return read.failure();
-  DailySnapshot snapshot{std::move(*connection), std::nullopt};
-  if (header.has_header()) snapshot.unlock = header.unlock;
-  return snapshot;
+  auto read = reader->query_value("SELECT COUNT(*) FROM sqlite_master");
+  if (!read) return read.failure();
+  auto started = file_vfs::Snapshot::start(reader->handle(), store, static_cast<std::int64_t>(cipher::kHeaderSize));
+  if (auto ended = reader->exec("COMMIT"); !ended && started) return ended.failure();
+  return started;
 }
 
-lib::Status copy_snapshot_bytes(sqlite3* connection, const std::optional<cipher::Unlock>& unlock,
-                                const fs::path& target) {
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-      !file->pMethods)
-    return lib::fail("The company file isn't open.");
-  // A protected file's database sits behind its header, and the connection's
-  // file reads it from there: the copy gets a header of its own first.
-  if (unlock)
-    if (auto header = cipher::write_company_header(target, *unlock); !header) return header;
-  const off_t shift = unlock ? static_cast<off_t>(cipher::kHeaderSize) : 0;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return lib::fail(errno_text(errno));
-  sqlite3_int64 size = 0;
-  lib::Status copied;
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) copied = lib::fail("Couldn't read the company file.");
-  std::vector<char> block(kSnapshotBlock);
-  for (sqlite3_int64 offset = 0; copied && offset < size;) {
-    const int amount = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(block.size()), size - offset));
-    if (file->pMethods->xRead(file, block.data(), amount, offset) != SQLITE_OK) {
-      copied = lib::fail("Couldn't read the company file.");
-      break;
-    }
-    copied = write_all_at(fd, block.data(), static_cast<std::size_t>(amount), shift + static_cast<off_t>(offset));
-    offset += amount;
-  }
-  if (::close(fd) != 0 && copied) copied = lib::fail(errno_text(errno));
-  return copied;
-}
-
-// The background part: copy under the snapshot, let the company file go, then
-// make the backup from the copy.
-lib::Result<fs::path> finish_daily_backup(DailySnapshot snapshot, const fs::path& company_path,
-                                          const fs::path& folder) {
+lib::Result<std::shared_ptr<DailySnapshot>> take_daily_snapshot(const fs::path& company_path, const fs::path& folder) {
+  // The header is read before SQLite locks the file: reading it through a
+  // descriptor of our own while SQLite holds its lock would drop that lock
+  // when the descriptor closes.
+  const auto header = cipher::read_company_header(company_path);
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return lib::fail(error.message());
   remove_dead_snapshots(folder);
-  const fs::path copy = snapshot_path_in(folder, company_path);
-  auto remove_copy = [&] {
-    std::error_code ignored;
-    fs::remove(copy, ignored);
+  const fs::path store = snapshot_path_in(folder, company_path);
+  auto give_up = [&](lib::Failure failure) {
+    remove_file(store);
+    return lib::fail("Backup failed: " + failure.message);
   };
-  remove_copy();
-  wait_for_test_hold(DailyBackupStep::copying);
-  lib::Status copied = copy_snapshot_bytes(snapshot.connection.handle(), snapshot.unlock, copy);
-  // Closing the connection ends the read transaction: saves waiting for it
-  // go on from here.
-  { auto closing = std::move(snapshot.connection); }
-  if (!copied) {
-    remove_copy();
-    return lib::fail("Backup failed: " + copied.error());
-  }
-  wait_for_test_hold(DailyBackupStep::compacting);
-  auto options = company_connect_options(copy);
-  if (!options) {
-    remove_copy();
-    return options.failure();
-  }
-  options->pragma("journal_mode", "DELETE");
+  // The backup takes its header from the store's first 4096 bytes, so it
+  // opens with the key of the open even when the file has gone since.
+  remove_file(store);
+  if (header.has_header())
+    if (auto written = cipher::write_company_header(store, header.unlock); !written) return give_up(written.failure());
+  auto options = company_connect_options(company_path);
+  if (!options) return give_up(options.failure());
+  options->read_only = true;
+  options->create_if_missing = false;
+  auto started = start_snapshot(*options, store);
+  if (!started) return give_up(started.failure());
+  // The view is opened now, while the file is surely where it was.
+  options->vfs = (*started)->view_vfs();
   db::PoolOptions one;
   one.max_connections = 1;
-  auto pool = db::connect_pool(*options, one);
-  if (!pool) {
-    remove_copy();
-    return lib::fail("Backup failed: " + pool.error());
-  }
-  // The copy is the company as it stood at the open: the backup is made from
-  // it, and it judges which older backups are this company's when pruning.
-  auto made = make_backup_of_copy(*pool, company_path, copy, folder, backup_kind::daily);
-  pool->close();
-  remove_copy();
+  auto view = db::connect_pool(*options, one);
+  if (!view) return give_up(view.failure());
+  return std::make_shared<DailySnapshot>(DailySnapshot{std::move(*started), std::move(*view), store});
+}
+
+// The background part: the backup, compacted from the snapshot.
+lib::Result<fs::path> finish_daily_backup(const std::shared_ptr<DailySnapshot>& snapshot, const fs::path& company_path,
+                                          const fs::path& folder) {
+  wait_for_test_hold(DailyBackupStep::compacting);
+  // The snapshot is the company as it stood at the open: the backup is made
+  // from it, and it judges which older backups are this company's when
+  // pruning.
+  auto made = make_backup_of_copy(snapshot->view, company_path, snapshot->store, folder, backup_kind::daily);
+  snapshot->view.close();
+  snapshot->snapshot.reset();
+  remove_file(snapshot->store);
   return made;
 }
 
@@ -260,15 +229,15 @@ void start_daily_backup(lib::App& app, const fs::path& company_path, const fs::p
     app.events.emit("daily-backup", payload);
     if (state.failure) std::fprintf(stderr, "Couldn't make the daily backup: %s\n", state.failure->c_str());
   };
-  auto snapshot = take_daily_snapshot(company_path);
-  auto shared = snapshot ? std::make_shared<DailySnapshot>(std::move(*snapshot)) : nullptr;
+  auto snapshot = take_daily_snapshot(company_path, folder);
+  std::shared_ptr<DailySnapshot> shared = snapshot ? *snapshot : nullptr;
   std::optional<std::string> failed = snapshot ? std::nullopt : std::optional<std::string>(snapshot.error());
   announce(DailyBackupState{true, std::nullopt, std::nullopt});
   app.daily_backups.run(
       key,
       [shared, failed, company_path, folder]() -> lib::Result<fs::path> {
-        if (!shared) return lib::fail("Backup failed: " + *failed);
-        return finish_daily_backup(std::move(*shared), company_path, folder);
+        if (!shared) return lib::fail(*failed);
+        return finish_daily_backup(shared, company_path, folder);
       },
       announce);
 }

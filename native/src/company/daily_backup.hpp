@@ -1,16 +1,15 @@
 #pragma once
-// The daily backup, made after the open has answered. The open takes a read
-// snapshot of the company file on a connection of its own before it answers
-// (so nothing saved after the open is in the backup); a thread of its own then
-// copies the file's bytes out under that snapshot, lets go of the file, and
-// compacts the copy into the backup with VACUUM INTO.
+// The daily backup, made after the open has answered. Before it answers, the
+// open takes a snapshot of the company file as it stands (so nothing saved
+// after the open is in the backup); a thread of its own then compacts the
+// snapshot into the backup with VACUUM INTO.
 //
-// Why a copy of the bytes first: the company file keeps a rollback journal,
-// where a save can't commit while any connection reads the file. Compacting
-// straight from a held read would hold every save for as long as VACUUM INTO
-// runs (seconds on big books). Copying the bytes in large blocks holds them
-// only for the copy, a fraction of that; the compacting then reads the private
-// copy and never touches the company file again.
+// Why a snapshot (file_vfs/snapshot.hpp) rather than a read transaction held
+// while the backup reads: the company file keeps a rollback journal, where a
+// save can't commit while any connection reads the file, so every save would
+// wait seconds on big books. The snapshot holds no lock: a save hands it the
+// bytes it is about to change and goes on, and the backup reads those bytes
+// where the file has changed.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,8 +69,7 @@ class DailyBackups {
 
 // Where the background work stands, for the hold below.
 enum class DailyBackupStep {
-  copying,     // the read snapshot is held and the copy of the bytes is about to start
-  compacting,  // the copy is made and the company file let go; VACUUM INTO is about to start
+  compacting,  // the snapshot is taken and VACUUM INTO is about to read it
 };
 
 // Test-only: a function the background work calls at each step and waits for,
@@ -80,8 +78,8 @@ enum class DailyBackupStep {
 void hold_daily_backup_for_tests(std::function<void(DailyBackupStep)> hold);
 
 // Starts the daily backup of the company file at `company_path`, just opened,
-// into `folder`: takes the read snapshot here, before returning,
-// and does the rest in the background. A failure to take the snapshot is the
+// into `folder`: takes the snapshot here, before returning, and does the rest
+// in the background. A failure to take the snapshot is the
 // backup's failure, recorded as any other. Sends the event "daily-backup"
 // with the company's path and its state when it starts and when it ends.
 void start_daily_backup(lib::App& app, const std::filesystem::path& company_path,

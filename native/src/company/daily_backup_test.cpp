@@ -1,7 +1,7 @@
 // The daily backup made after the open has answered: the open doesn't wait
 // for it, it holds the books as they stood at the open even when a save comes
-// right after, saves go on while it is made, and its failure is recorded with
-// the backup's own text.
+// right after, saves go on while it is made, and
+// its failure is recorded with the backup's own text.
 #include "company/daily_backup.hpp"
 
 #include <gtest/gtest.h>
@@ -117,23 +117,21 @@ fs::path books_due_for_backup(TestApp& app, bool protect) {
 TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
   struct Case {
     const char* name;
-    DailyBackupStep held_at;
     bool protect;
   };
+  // Held once the snapshot is taken and before the backup has read
+  // anything: a save goes through meanwhile, and changes what the backup has
+  // still to read, yet doesn't reach it.
   const Case cases[] = {
-      // Held while the read snapshot is taken but nothing is copied yet: a
-      // save right after the open must still not reach the backup.
-      {"held before the copy, protected file", DailyBackupStep::copying, true},
-      // Held once the copy is made: the company file is free again, and a
-      // save goes through while the backup is still being made.
-      {"held before compacting, plain file", DailyBackupStep::compacting, false},
+      {"protected file", true},
+      {"plain file", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestApp app;
     const fs::path file = books_due_for_backup(app, c.protect);
     const fs::path folder = app.data_folder() / "backups" / "Acme";
-    BackupHold hold(c.held_at);
+    BackupHold hold(DailyBackupStep::compacting);
 
     auto opened = open_company(*app, file, false);
     ASSERT_TRUE(opened) << opened.error();
@@ -143,11 +141,14 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     EXPECT_EQ(state->value, json({{"running", true}, {"made", nullptr}, {"failure", nullptr}}));
     EXPECT_TRUE(list_backup_files(folder).empty()) << "the open answered before its backup was made";
 
-    auto saved = std::async(std::launch::async,
-                            [&] { exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('After the open')"); });
-    if (c.held_at == DailyBackupStep::compacting)
-      EXPECT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
-          << "a save waited for the backup after its copy was made";
+    // A row that was there at the open is changed, and one is added.
+    auto saved = std::async(std::launch::async, [&] {
+      exec_on(*opened->pool, "UPDATE payees SET name = 'Renamed after the open' WHERE name = 'Before the open'");
+      exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('After the open')");
+    });
+    EXPECT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a save waited for the backup";
+    EXPECT_TRUE(call_command(*app, "daily_backup_state")->value["running"]) << "the backup ended under its hold";
     hold.release();
     saved.get();
     app->daily_backups.wait_all();
@@ -162,15 +163,18 @@ TEST(DailyBackup, AnswersFirstAndHoldsTheBooksAsOfTheOpenWhileSavesGoOn) {
     EXPECT_TRUE(backups[0].file_name.ends_with(" daily.wendbackup")) << backups[0].file_name;
     EXPECT_EQ(cipher::read_company_header(backups[0].location).has_header(), c.protect);
     EXPECT_EQ(payees_named(backups[0].location, "Before the open"), 1);
+    EXPECT_EQ(payees_named(backups[0].location, "Renamed after the open"), 0);
     EXPECT_EQ(payees_named(backups[0].location, "After the open"), 0);
+    EXPECT_EQ(payees_named(file, "Renamed after the open"), 1);
     EXPECT_EQ(payees_named(file, "After the open"), 1);
-    // Nothing but the backup is left in the folder: the copy it was made from is gone.
+    // Nothing but the backup is left in the folder: the snapshot's store is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   }
 }
 
-// The backup is made from the copy taken at the open: a protected file's
-// backup carries the copy's header even when the file has gone meanwhile.
+// The backup is made from the snapshot taken at the open: a protected file's
+// backup carries the header of the open even when the file has gone
+// meanwhile.
 TEST(DailyBackup, AProtectedCompanyMovedAwayBeforeCompactingStillGetsABackupThatOpens) {
   TestApp app;
   const fs::path file = books_due_for_backup(app, true);

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
+
+#include "file_vfs/snapshot.hpp"
 
 namespace file_vfs {
 
@@ -16,14 +19,26 @@ namespace {
 // first (SQLite reads pMethods from the start), the default VFS's own file
 // object follows it.
 struct ShiftedFile {
-  sqlite3_file base;    // pMethods: the wrapper's methods, or none
-  sqlite3_int64 shift;  // kHeaderSize for a main database file, else 0
+  sqlite3_file base;      // pMethods: the wrapper's methods, or none
+  sqlite3_int64 shift;    // kHeaderSize for a main database file of a shifting name, else 0
+  const char* main_name;  // a main database file's name (SQLite keeps it until the close), else none
+  Snapshot* view;         // the snapshot a view's file reads, else none
 };
+
+// What each registered name does, kept in its pAppData.
+struct VfsKind {
+  sqlite3_int64 shift;  // of main database files
+  bool view;            // reads a snapshot of the file it opens (snapshot.hpp)
+};
+const VfsKind kShifting{kHeaderSize, false}, kPlain{0, false}, kShiftingView{kHeaderSize, true}, kPlainView{0, true};
 static_assert(sizeof(ShiftedFile) % 8 == 0, "the default VFS's file object must stay aligned");
 
 std::atomic<sqlite3_vfs*> g_default_vfs{nullptr};
 std::once_flag g_registration;
 sqlite3_vfs g_vfs{};
+sqlite3_vfs g_plain_vfs{};
+sqlite3_vfs g_view_vfs{};
+sqlite3_vfs g_plain_view_vfs{};
 
 // Conditions that can only fail when SQLite itself is broken: there is no
 // sensible way to go on.
@@ -58,11 +73,20 @@ int shifted_read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 off
   return inner_methods(file)->xRead(inner(file), buffer, amount, offset + shift_of(file));
 }
 
+// A snapshot kept of the file (snapshot.hpp) takes the bytes a write or
+// truncate is about to change, before they change.
+void before_change(sqlite3_file* file, sqlite3_int64 offset, sqlite3_int64 amount) {
+  const char* name = shifted(file)->main_name;
+  if (name && snapshots_running()) preserve_for_snapshots(file, name, offset, amount);
+}
+
 int shifted_write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+  before_change(file, offset, amount);
   return inner_methods(file)->xWrite(inner(file), buffer, amount, offset + shift_of(file));
 }
 
 int shifted_truncate(sqlite3_file* file, sqlite3_int64 size) {
+  before_change(file, size, std::numeric_limits<sqlite3_int64>::max() - size);
   return inner_methods(file)->xTruncate(inner(file), size + shift_of(file));
 }
 
@@ -137,13 +161,128 @@ const sqlite3_io_methods kShiftedMethods = {
     nullptr,  // xUnfetch
 };
 
+// The plain wrapper ("wendrosil-plain") moves nothing; it is there so that
+// every write to a plain company file passes the snapshot copies too. The
+// shared memory and memory-mapped reads of the default VFS stay available.
+int plain_shm_map(sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmMap) return SQLITE_IOERR_SHMMAP;
+  return inner_methods(file)->xShmMap(inner(file), page, size, extend, out);
+}
+
+int plain_shm_lock(sqlite3_file* file, int offset, int n, int flags) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmLock) return SQLITE_IOERR_SHMLOCK;
+  return inner_methods(file)->xShmLock(inner(file), offset, n, flags);
+}
+
+void plain_shm_barrier(sqlite3_file* file) {
+  if (inner_methods(file)->iVersion >= 2 && inner_methods(file)->xShmBarrier) inner_methods(file)->xShmBarrier(inner(file));
+}
+
+int plain_shm_unmap(sqlite3_file* file, int delete_flag) {
+  if (inner_methods(file)->iVersion < 2 || !inner_methods(file)->xShmUnmap) return SQLITE_OK;
+  return inner_methods(file)->xShmUnmap(inner(file), delete_flag);
+}
+
+int plain_fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
+  if (inner_methods(file)->iVersion < 3 || !inner_methods(file)->xFetch) {
+    *out = nullptr;
+    return SQLITE_OK;
+  }
+  return inner_methods(file)->xFetch(inner(file), offset, amount, out);
+}
+
+int plain_unfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
+  if (inner_methods(file)->iVersion < 3 || !inner_methods(file)->xUnfetch) return SQLITE_OK;
+  return inner_methods(file)->xUnfetch(inner(file), offset, page);
+}
+
+int plain_file_control(sqlite3_file* file, int op, void* argument) {
+  return inner_methods(file)->xFileControl(inner(file), op, argument);
+}
+
+const sqlite3_io_methods kPlainMethods = {
+    3,
+    shifted_close,
+    shifted_read,
+    shifted_write,
+    shifted_truncate,
+    shifted_sync,
+    shifted_file_size,
+    shifted_lock,
+    shifted_unlock,
+    shifted_check_reserved_lock,
+    plain_file_control,
+    shifted_sector_size,
+    shifted_device_characteristics,
+    plain_shm_map,
+    plain_shm_lock,
+    plain_shm_barrier,
+    plain_shm_unmap,
+    plain_fetch,
+    plain_unfetch,
+};
+
+// A view's file: the database as its snapshot holds it, read-only. It takes
+// no lock on the file, so the writers never wait for it; the snapshot stands
+// still whatever they do.
+int view_read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+  return shifted(file)->view->read(inner(file), shift_of(file), buffer, amount, offset);
+}
+
+int view_write(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; }
+int view_truncate(sqlite3_file*, sqlite3_int64) { return SQLITE_IOERR_TRUNCATE; }
+int view_sync(sqlite3_file*, int) { return SQLITE_OK; }
+
+int view_file_size(sqlite3_file* file, sqlite3_int64* size) {
+  *size = shifted(file)->view->size();
+  return SQLITE_OK;
+}
+
+int view_lock(sqlite3_file*, int) { return SQLITE_OK; }
+int view_unlock(sqlite3_file*, int) { return SQLITE_OK; }
+
+int view_check_reserved_lock(sqlite3_file*, int* reserved) {
+  *reserved = 0;
+  return SQLITE_OK;
+}
+
+const sqlite3_io_methods kViewMethods = {
+    1,
+    shifted_close,
+    view_read,
+    view_write,
+    view_truncate,
+    view_sync,
+    view_file_size,
+    view_lock,
+    view_unlock,
+    view_check_reserved_lock,
+    shifted_file_control,
+    shifted_sector_size,
+    shifted_device_characteristics,
+    nullptr,  // xShmMap
+    nullptr,  // xShmLock
+    nullptr,  // xShmBarrier
+    nullptr,  // xShmUnmap
+    nullptr,  // xFetch
+    nullptr,  // xUnfetch
+};
+
+const VfsKind& kind_of(sqlite3_vfs* vfs) { return *static_cast<const VfsKind*>(vfs->pAppData); }
+
 // ---- VFS entries.
 
-int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+int vfs_open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
   sqlite3_vfs* real = default_vfs();
+  const VfsKind& kind = kind_of(vfs);
   ShiftedFile* wrapper = shifted(file);
   wrapper->base.pMethods = nullptr;
-  wrapper->shift = (flags & SQLITE_OPEN_MAIN_DB) ? kHeaderSize : 0;
+  const bool main_db = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  wrapper->shift = main_db ? kind.shift : 0;
+  wrapper->main_name = main_db ? name : nullptr;
+  // A view reads the file its snapshot keeps; any other file it opens (the
+  // target of a VACUUM INTO) is an ordinary one.
+  wrapper->view = main_db && kind.view && name ? snapshot_of(name) : nullptr;
   sqlite3_file* real_file = inner(file);
   real_file->pMethods = nullptr;
   const int rc = real->xOpen(real, name, real_file, flags, out_flags);
@@ -153,7 +292,8 @@ int vfs_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
     if (real_file->pMethods) real_file->pMethods->xClose(real_file);
     return rc;
   }
-  if (real_file->pMethods) wrapper->base.pMethods = &kShiftedMethods;
+  if (real_file->pMethods)
+    wrapper->base.pMethods = wrapper->view ? &kViewMethods : kind.shift ? &kShiftedMethods : &kPlainMethods;
   return rc;
 }
 
@@ -162,7 +302,21 @@ int vfs_delete(sqlite3_vfs*, const char* name, int sync_dir) {
   return real->xDelete(real, name, sync_dir);
 }
 
-int vfs_access(sqlite3_vfs*, const char* name, int flags, int* result) {
+// The journal of the file a view reads belongs to the writers: seen by the
+// view, it would look like a hot journal left by a crash, to be rolled back.
+bool is_journal_of_a_snapshot(const std::string& name) {
+  for (const std::string suffix : {"-journal", "-wal"})
+    if (name.size() > suffix.size() && name.ends_with(suffix) &&
+        snapshot_of(name.substr(0, name.size() - suffix.size()).c_str()))
+      return true;
+  return false;
+}
+
+int vfs_access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+  if (kind_of(vfs).view && name && is_journal_of_a_snapshot(name)) {
+    *result = 0;
+    return SQLITE_OK;
+  }
   sqlite3_vfs* real = default_vfs();
   return real->xAccess(real, name, flags, result);
 }
@@ -197,34 +351,41 @@ int vfs_current_time_int64(sqlite3_vfs*, sqlite3_int64* now) {
   return real->xCurrentTimeInt64(real, now);
 }
 
+void fill_vfs(sqlite3_vfs& vfs, sqlite3_vfs* real, const char* name, const VfsKind* kind) {
+  vfs.iVersion = 2;
+  vfs.szOsFile = static_cast<int>(sizeof(ShiftedFile)) + real->szOsFile;
+  vfs.mxPathname = real->mxPathname;
+  vfs.pNext = nullptr;
+  vfs.zName = name;
+  vfs.pAppData = const_cast<VfsKind*>(kind);
+  vfs.xOpen = vfs_open;
+  vfs.xDelete = vfs_delete;
+  vfs.xAccess = vfs_access;
+  vfs.xFullPathname = vfs_full_pathname;
+  vfs.xDlOpen = nullptr;
+  vfs.xDlError = nullptr;
+  vfs.xDlSym = nullptr;
+  vfs.xDlClose = nullptr;
+  vfs.xRandomness = vfs_randomness;
+  vfs.xSleep = vfs_sleep;
+  vfs.xCurrentTime = vfs_current_time;
+  vfs.xGetLastError = vfs_get_last_error;
+  vfs.xCurrentTimeInt64 = vfs_current_time_int64;
+}
+
 void register_vfs() {
   sqlite3_initialize();
   sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
   if (!real) stop("SQLite has a default VFS");
   g_default_vfs.store(real, std::memory_order_release);
 
-  g_vfs.iVersion = 2;
-  g_vfs.szOsFile = static_cast<int>(sizeof(ShiftedFile)) + real->szOsFile;
-  g_vfs.mxPathname = real->mxPathname;
-  g_vfs.pNext = nullptr;
-  g_vfs.zName = kVfsName;
-  g_vfs.pAppData = nullptr;
-  g_vfs.xOpen = vfs_open;
-  g_vfs.xDelete = vfs_delete;
-  g_vfs.xAccess = vfs_access;
-  g_vfs.xFullPathname = vfs_full_pathname;
-  g_vfs.xDlOpen = nullptr;
-  g_vfs.xDlError = nullptr;
-  g_vfs.xDlSym = nullptr;
-  g_vfs.xDlClose = nullptr;
-  g_vfs.xRandomness = vfs_randomness;
-  g_vfs.xSleep = vfs_sleep;
-  g_vfs.xCurrentTime = vfs_current_time;
-  g_vfs.xGetLastError = vfs_get_last_error;
-  g_vfs.xCurrentTimeInt64 = vfs_current_time_int64;
-
-  const int rc = sqlite3_vfs_register(&g_vfs, 0);
-  if (rc != SQLITE_OK) stop("registering the company file VFS: " + std::to_string(rc));
+  fill_vfs(g_vfs, real, kVfsName, &kShifting);
+  fill_vfs(g_plain_vfs, real, kPlainVfsName, &kPlain);
+  fill_vfs(g_view_vfs, real, kViewVfsName, &kShiftingView);
+  fill_vfs(g_plain_view_vfs, real, kPlainViewVfsName, &kPlainView);
+  for (sqlite3_vfs* vfs : {&g_vfs, &g_plain_vfs, &g_view_vfs, &g_plain_view_vfs})
+    if (const int rc = sqlite3_vfs_register(vfs, 0); rc != SQLITE_OK)
+      stop("registering the company file VFS: " + std::to_string(rc));
 }
 
 }  // namespace
@@ -258,6 +419,14 @@ db::ConnectOptions keyed_connect_options(const std::filesystem::path& path,
   options.path = path;
   options.vfs = kVfsName;
   options.pragma("key", raw_key_pragma_value(key));
+  return options;
+}
+
+db::ConnectOptions plain_connect_options(const std::filesystem::path& path) {
+  ensure_vfs_registered();
+  db::ConnectOptions options;
+  options.path = path;
+  options.vfs = kPlainVfsName;
   return options;
 }
 

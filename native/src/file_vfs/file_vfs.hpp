@@ -15,6 +15,10 @@ namespace file_vfs {
 
 // The name the VFS is registered under.
 inline constexpr const char* kVfsName = "wendrosil";
+// The same wrapper without the shift, for plain company files: it moves
+// nothing, but every write to the file passes through the program's own layer,
+// so a snapshot of it (snapshot.hpp) sees each one.
+inline constexpr const char* kPlainVfsName = "wendrosil-plain";
 // Bytes before the database in a file opened through the VFS.
 inline constexpr std::int64_t kHeaderSize = 4096;
 
@@ -37,6 +41,10 @@ std::string company_file_uri(const std::filesystem::path& path, const std::strin
 // SQLCipher runs no key derivation). Registers the VFS.
 db::ConnectOptions keyed_connect_options(const std::filesystem::path& path,
                                          const CompanyKey& key);
+
+// The connect options of a plain company file: through "wendrosil-plain".
+// Registers the VFS.
+db::ConnectOptions plain_connect_options(const std::filesystem::path& path);
 
 // The value of SQLCipher's key pragma for a raw key: "x'<64 hex digits>'",
 // double-quoted for SQL.

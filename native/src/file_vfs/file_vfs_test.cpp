@@ -10,6 +10,7 @@
 
 #include "db/connection.hpp"
 #include "db/sql.hpp"
+#include "file_vfs/snapshot.hpp"
 #include "testing/sql_checks.hpp"
 #include "testing/temp_home.hpp"
 
@@ -330,6 +331,146 @@ TEST(FileVfsKey, RawKeyPragmaIsLowerCaseHex) {
   EXPECT_EQ(options.vfs, "wendrosil");
   ASSERT_FALSE(options.pragmas.empty());
   EXPECT_EQ(options.pragmas.front().first, "key");
+}
+
+// A snapshot: a view of the file reads it as it stood when the snapshot
+// started, whatever the writes after it change, before or after the view has
+// read there, while those writes commit without waiting for the view.
+struct SnapshotFile {
+  fs::path path;
+  db::ConnectOptions options;
+};
+
+SnapshotFile snapshot_file(bool encrypted) {
+  const fs::path path = testing_support::make_temp_dir("vfs-snapshot") / "Books.wendrosil";
+  db::ConnectOptions options = encrypted ? company_options(path, key_of(9)) : file_vfs::plain_connect_options(path);
+  options.create_if_missing = true;
+  options.pragma("journal_mode", "DELETE").pragma("synchronous", "OFF");
+  // A save that had to wait for a reader would fail soon.
+  options.busy_timeout = std::chrono::milliseconds(200);
+  if (encrypted) write_bytes(path, sample_header());
+  db::Connection connection = connect_ok(options);
+  // About 3 MB of rows.
+  exec_ok(connection, "CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)");
+  exec_ok(connection,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO t (v) SELECT randomblob(1000) FROM n");
+  return {path, options};
+}
+
+// Changes to pages all over the file, growth past its end, and a VACUUM that
+// rewrites the file and truncates it.
+void change_everything(db::Connection& writer) {
+  exec_ok(writer, "UPDATE t SET v = zeroblob(1000) WHERE id % 7 = 0");
+  exec_ok(writer,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+          "INSERT INTO t (v) SELECT randomblob(1000) FROM n");
+  exec_ok(writer, "DELETE FROM t WHERE id > 1000");
+  exec_ok(writer, "VACUUM");
+}
+
+// Every row's id and the start of its value, in order.
+std::string rows_digest(db::Connection& connection) {
+  auto statement = connection.prepare("SELECT id, hex(substr(v, 1, 6)) FROM t ORDER BY id");
+  EXPECT_TRUE(statement) << statement.error();
+  std::string digest;
+  while (statement && sqlite3_step(statement->handle()) == SQLITE_ROW)
+    digest += std::to_string(sqlite3_column_int64(statement->handle(), 0)) + ":" +
+              reinterpret_cast<const char*>(sqlite3_column_text(statement->handle(), 1)) + " ";
+  return digest;
+}
+
+TEST(FileVfsSnapshot, AViewReadsTheFileAsItStoodWhileWritesGoOn) {
+  struct Case {
+    const char* name;
+    bool encrypted;
+    int rows_read_first;  // by the view, before the writes (-1: the view opens after them)
+  };
+  const Case cases[] = {
+      {"plain, the view opened after the writes", false, -1},
+      {"plain, the view half way through its rows", false, 1500},
+      {"encrypted, the view opened after the writes", true, -1},
+      {"encrypted, the view half way through its rows", true, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SnapshotFile file = snapshot_file(c.encrypted);
+    const fs::path folder = file.path.parent_path();
+    const fs::path store = folder / "store";
+
+    db::ConnectOptions read_only = file.options;
+    read_only.read_only = true;
+    std::unique_ptr<file_vfs::Snapshot> snapshot;
+    {
+      db::Connection reader = connect_ok(read_only);
+      exec_ok(reader, "BEGIN");
+      value_of(reader, "SELECT COUNT(*) FROM t");
+      auto started = file_vfs::Snapshot::start(reader.handle(), store, 4096);
+      ASSERT_TRUE(started) << started.error();
+      snapshot = std::move(*started);
+    }
+    // The file as it stood, for comparing.
+    const fs::path as_it_stood = folder / "as it stood";
+    write_bytes(as_it_stood, read_bytes(file.path));
+    db::ConnectOptions stood_options = read_only;
+    stood_options.path = as_it_stood;
+    db::Connection stood = connect_ok(stood_options);
+    const std::string expected = rows_digest(stood);
+
+    db::ConnectOptions view_options = read_only;
+    view_options.vfs = snapshot->view_vfs();
+    db::Connection writer = connect_ok(file.options);
+    std::string seen;
+    if (c.rows_read_first < 0) {
+      change_everything(writer);
+      db::Connection view = connect_ok(view_options);
+      seen = rows_digest(view);
+    } else {
+      db::Connection view = connect_ok(view_options);
+      auto statement = view.prepare("SELECT id, hex(substr(v, 1, 6)) FROM t ORDER BY id");
+      ASSERT_TRUE(statement) << statement.error();
+      auto next_row = [&] {
+        if (sqlite3_step(statement->handle()) != SQLITE_ROW) return false;
+        seen += std::to_string(sqlite3_column_int64(statement->handle(), 0)) + ":" +
+                reinterpret_cast<const char*>(sqlite3_column_text(statement->handle(), 1)) + " ";
+        return true;
+      };
+      for (int i = 0; i < c.rows_read_first; ++i) ASSERT_TRUE(next_row());
+      change_everything(writer);  // while the view's read is open
+      while (next_row()) {
+      }
+    }
+    EXPECT_EQ(value_of(writer, "SELECT COUNT(*) FROM t"), 1000);
+    EXPECT_LT(fs::file_size(file.path), fs::file_size(as_it_stood)) << "the VACUUM didn't shrink the file";
+    EXPECT_GT(snapshot->kept_bytes(), 0);
+    EXPECT_TRUE(seen == expected) << "the view didn't read the file as it stood";
+
+    // A compacted copy made through the view, as the daily backup makes one.
+    const fs::path compacted = folder / "compacted";
+    if (c.encrypted) write_bytes(compacted, sample_header());
+    {
+      db::Connection view = connect_ok(view_options);
+      exec_ok(view, "VACUUM INTO '" + compacted.string() + "'");
+    }
+    db::ConnectOptions compacted_options = read_only;
+    compacted_options.path = compacted;
+    db::Connection opened = connect_ok(compacted_options);
+    EXPECT_EQ(value_of(opened, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(rows_digest(opened) == expected);
+  }
+}
+
+// A connection through SQLite's own VFS would let writes pass unseen.
+TEST(FileVfsSnapshot, RefusesAConnectionThatIsntThroughTheProgramsVfs) {
+  const SnapshotFile file = snapshot_file(false);
+  db::ConnectOptions bare = file.options;
+  bare.vfs.clear();
+  db::Connection reader = connect_ok(bare);
+  exec_ok(reader, "BEGIN");
+  value_of(reader, "SELECT COUNT(*) FROM t");
+  auto snapshot = file_vfs::Snapshot::start(reader.handle(), file.path.parent_path() / "store", 4096);
+  ASSERT_FALSE(snapshot);
+  EXPECT_EQ(snapshot.error(), "The company file isn't open through the program's own file layer.");
 }
 
 }  // namespace
