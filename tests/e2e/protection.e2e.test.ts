@@ -1,6 +1,6 @@
 import { openSync, readFileSync, readSync, closeSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { freshHome, launchBrowser, openPage, saveScreenshot, startApp, type RunningApp } from './harness';
 import { dismissWelcome, ledgerSession, STARTER } from './ledgerSession';
@@ -174,6 +174,18 @@ describe('an ACH file in a protected company: recorded, saved again, and locked 
     await s.page.getByRole('menuitem', { name: 'Create ACH file' }).click();
     return s.page.locator('.ach-dialog');
   };
+  // The dialog settles once its lists and the bank's settings have loaded,
+  // which moves the list of earlier files down: on a busy machine a click made
+  // during that shift lands beside it. Opens the list until it shows.
+  const openEarlierFiles = async (dialog: Locator) => {
+    const saveAgain = dialog.getByRole('button', { name: 'Save again' });
+    await expect
+      .poll(async () => {
+        if (!(await saveAgain.isVisible())) await dialog.getByText('Earlier files (1)').click();
+        return saveAgain.isVisible();
+      }, { timeout: 30_000 })
+      .toBe(true);
+  };
 
   test('vendors keep their bank numbers protected, and an ACH file for two of them is recorded protected', async () => {
     const { page } = s;
@@ -228,7 +240,7 @@ describe('an ACH file in a protected company: recorded, saved again, and locked 
     expect(batch.contents).not.toContain('12345678');
 
     // Saved again from the recorded batch, the file is the same.
-    await dialog.getByText('Earlier files (1)').click();
+    await openEarlierFiles(dialog);
     await dialog.getByRole('button', { name: 'Save again' }).click();
     const again = join(s.app.home, 'again.ach');
     await answerSavePanel(again);
@@ -255,7 +267,7 @@ describe('an ACH file in a protected company: recorded, saved again, and locked 
     await expect.poll(() => protectionText(page)).toBe(`${partly} Locked on this computer.`);
 
     const dialog = await openAchDialog();
-    await dialog.getByText('Earlier files (1)').click();
+    await openEarlierFiles(dialog);
     await dialog.getByRole('button', { name: 'Save again' }).click();
     await dialog.getByText('This file is locked on this computer. Unlock sensitive information first.').waitFor();
     expect(await s.page.getByRole('dialog', { name: 'Save' }).count()).toBe(0);
