@@ -4,8 +4,8 @@
 #   ccache-launch.sh SOURCE_DIR COMPILER ARGS...
 #
 # The one thing ccache can't key that way is clang's precompiled header: clang
-# writes the folder it was built in into it, and ccache keys every file that
-# uses it by its bytes. With pch_external_checksum, ccache hashes a ".sum" file
+# writes the folder it was built in into it (so it is built in each clone, not
+# cached), and ccache keys every file that uses it by its bytes. With pch_external_checksum, ccache hashes a ".sum" file
 # beside the header instead, so after building a precompiled header this
 # writes one: a digest of everything that went into it (the compile command
 # and every header it read, by content and by path, with the source folder's
@@ -19,10 +19,6 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # can't see as paths, such as the header that follows -Xclang -include.
 args=()
 for arg in "$@"; do args+=("${arg#"$PWD"/}"); done
-ccache "${args[@]}"
-status=$?
-[ $status -eq 0 ] || exit $status
-
 output="" depfile=""
 for ((i = 0; i < ${#args[@]} - 1; i++)); do
   case ${args[i]} in
@@ -30,6 +26,18 @@ for ((i = 0; i < ${#args[@]} - 1; i++)); do
     -MF) depfile=${args[i + 1]} ;;
   esac
 done
+
+# A precompiled header is built here, never taken from the cache: the one a
+# clone in another folder left there names that folder's header, and clang
+# refuses it once that folder is gone. It takes seconds; the files that use
+# it still come from the cache, keyed by the ".sum" below.
+if [[ $output == *.pch ]]; then
+  "${args[@]}"
+else
+  ccache "${args[@]}"
+fi
+status=$?
+[ $status -eq 0 ] || exit $status
 [[ $output == *.pch && -n $depfile && -f $depfile ]] || exit 0
 
 # The headers the depfile names (after "target:"), each with its content.
