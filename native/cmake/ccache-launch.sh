@@ -5,7 +5,8 @@
 #
 # The one thing ccache can't key that way is clang's precompiled header: clang
 # writes the folder it was built in into it (so it is built in each clone, not
-# cached), and ccache keys every file that uses it by its bytes. With pch_external_checksum, ccache hashes a ".sum" file
+# cached), and ccache keys every file that uses it by its bytes. With
+# pch_external_checksum (CCACHE_PCH_EXTSUM), ccache hashes a ".sum" file
 # beside the header instead, so after building a precompiled header this
 # writes one: a digest of everything that went into it (the compile command
 # and every header it read, by content and by path, with the source folder's
@@ -13,8 +14,8 @@
 set -uo pipefail
 source_dir=$1
 shift
-export CCACHE_BASEDIR=$source_dir CCACHE_NOHASHDIR=true CCACHE_INODECACHE=true
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime,pch_external_checksum
+export CCACHE_BASEDIR=$source_dir CCACHE_NOHASHDIR=true CCACHE_INODECACHE=true CCACHE_PCH_EXTSUM=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # ccache makes paths below the source folder relative, but not those it
 # can't see as paths, such as the header that follows -Xclang -include.
 args=()
