@@ -36,6 +36,11 @@ describe('company files', () => {
       'url', 'path', 'name', 'read_only', 'backup_path', 'in_use_by', 'view_only',
     ]);
     expect(existsSync(join(config, '.wendrosil.db.inuse'))).toBe(true);
+    // The first open of the day answers before its backup is made: until the
+    // backup is done its folder holds the copy being written.
+    await expect
+      .poll(async () => ((await app.call('daily_backup_state')).body as { running?: boolean } | null)?.running)
+      .not.toBe(true);
     const backups = readdirSync(join(app.home, '.local/share/app.wendrosil.desktop/backups/wendrosil'));
     expect(backups).toHaveLength(1);
     expect(backups[0]).toMatch(/^wendrosil \d{4}-\d\d-\d\d \d{6} daily\.wendbackup$/);
