@@ -163,6 +163,15 @@ void random_change(SyncComputer& computer, std::mt19937_64& random) {
     const std::int64_t offset = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(count));
     return computer.number("SELECT id FROM " + table + " ORDER BY id LIMIT 1 OFFSET " + std::to_string(offset));
   };
+  // A name this computer's payees don't have yet: the same name on two
+  // computers is a clash the sync settles, but on one computer the write is
+  // refused before anything is synced.
+  auto unused_payee_name = [&](const std::string& prefix) {
+    for (;;) {
+      const std::string name = prefix + std::to_string(random() % 1000);
+      if (computer.number("SELECT COUNT(*) FROM payees WHERE name = '" + name + "'") == 0) return name;
+    }
+  };
   const std::int64_t cents = 1 + static_cast<std::int64_t>(random() % 100000);
   const int kind = static_cast<int>(random() % 5);
   if (kind == 0) {
@@ -170,7 +179,7 @@ void random_change(SyncComputer& computer, std::mt19937_64& random) {
     return;
   }
   if (kind == 3) {
-    computer.payee("Payee " + std::to_string(random() % 1000));
+    computer.payee(unused_payee_name("Payee "));
     return;
   }
   const std::int64_t id = pick(kind == 4 ? "payees" : "transactions");
@@ -186,7 +195,7 @@ void random_change(SyncComputer& computer, std::mt19937_64& random) {
   else if (kind == 2)
     sql = "DELETE FROM splits WHERE transaction_id = " + ids + "; DELETE FROM transactions WHERE id = " + ids;
   else
-    sql = "UPDATE payees SET name = 'Renamed " + std::to_string(random() % 1000) + "' WHERE id = " + ids;
+    sql = "UPDATE payees SET name = '" + unused_payee_name("Renamed ") + "' WHERE id = " + ids;
   auto saved = syncing::gated_write(computer.app(), [&](syncing::Write& write) -> lib::Result<json> {
     if (auto done = write.connection().exec(sql); !done) return done.failure();
     return json(nullptr);
