@@ -35,7 +35,7 @@ native: configure
 	@ninja -C $(BUILD) wendrosil
 
 build: configure
-	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
+	@ninja -C $(BUILD) wendrosil wendrosil_tests wendrosil_process_tests wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
 
 run: native
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec $(BUILD)/wendrosil; \
@@ -79,7 +79,7 @@ bench-server-sync: build
 # A shared company's snapshot of a 2 GB company file: sealed and uploaded to
 # the account server, then downloaded and opened, with the peak memory.
 bench-snapshot: build
-	@WENDROSIL_SNAPSHOT_MB=2048 $(BUILD)/wendrosil_tests --gtest_filter='SnapshotFigures.*'
+	@WENDROSIL_SNAPSHOT_MB=2048 $(BUILD)/wendrosil_process_tests --gtest_filter='SnapshotFigures.*'
 
 bench: build
 	@ninja -C $(BUILD) wendrosil_bench_company

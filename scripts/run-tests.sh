@@ -83,9 +83,14 @@ finish() {
 }
 
 # --- 1. compile ------------------------------------------------------------
+# With a sanitizer build beside it, the plain build compiles only the tests
+# that run in it (wendrosil_process_tests, see CMakeLists.txt); the sanitizer
+# build runs the rest.
 compile() {
+  local tests=(wendrosil_process_tests)
+  [ -n "$sanitize_build" ] || tests+=(wendrosil_tests)
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-    ninja -C "$build" wendrosil wendrosil_tests wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
+    ninja -C "$build" wendrosil "${tests[@]}" wendrosil_crash_driver wendrosil_fault_matrix wendrosil-server wendrosil_server_tests
 }
 echo "== compile"
 if ! timed compile compile; then
@@ -157,7 +162,7 @@ fi
 # --- 2b. foreground ------------------------------------------------------------
 # Each native test process gets its own temporary home (test_main.cpp). With a
 # sanitizer build beside it, the plain build runs only the suites the
-# sanitizer run leaves to it (see native/cmake/test_suites_list.cmake).
+# sanitizer run leaves to it (labels, see native/cmake/test_suites_list.cmake).
 echo "== native tests"
 rm -rf "$build/test-reports"
 seed_test_costs "$build" native

@@ -17,10 +17,13 @@ if(WENDROSIL_SANITIZE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The sanitizer build needs clang (-DCMAKE_CXX_COMPILER=clang++).")
   endif()
-  # -O1, as the sanitizers' own guides suggest: reports stay exact and the
-  # build compiles faster than at -O2.
-  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
-  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  # Without optimisation: the core then compiles in half the time it takes
+  # at -O1 (on a two-core machine with an empty compiler cache this build is
+  # the longest part of `make test`), and the tests' run takes about a sixth
+  # longer, mostly in the few tests that push tens of megabytes through
+  # byte-by-byte parsers. Reports are as exact as they get.
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O0 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O0 -g1 -DNDEBUG")
   set(SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${SANITIZERS})
   add_link_options(${SANITIZERS})

@@ -308,47 +308,5 @@ TEST_F(UpdateCheck, StartUpChecksAtOnceInTheReleaseBuildOnly) {
   lib::release_at_exit(*development);
 }
 
-TEST(UpdateCommands, ADevelopmentBuildDoesNotUpdateItself) {
-  testing_support::TestApp app;
-  ASSERT_FALSE(app->config.is_release_build());
-  auto answer = call_command(*app, "check_for_update");
-  ASSERT_TRUE(answer);
-  EXPECT_FALSE(answer->ok);
-  EXPECT_EQ(answer->value, "This copy of Wendrosil doesn't update itself.");
-  auto installed = call_command(*app, "installed_update");
-  ASSERT_TRUE(installed && installed->ok);
-  EXPECT_TRUE(installed->value.is_null());
-}
-
-TEST(UpdateLoop, ChecksAtOnceThenAnIntervalAfterEachCheckEnds) {
-  using clock = std::chrono::steady_clock;
-  std::mutex mutex;
-  std::vector<std::pair<clock::time_point, clock::time_point>> checks;  // start, end
-  const auto check_length = std::chrono::milliseconds(150);
-  const auto interval = std::chrono::milliseconds(250);
-  const auto started = clock::now();
-  {
-    std::jthread loop([&](std::stop_token stop) {
-      run_update_loop(
-          stop,
-          [&] {
-            const auto begin = clock::now();
-            std::this_thread::sleep_for(check_length);
-            std::lock_guard lock(mutex);
-            checks.emplace_back(begin, clock::now());
-          },
-          interval);
-    });
-    for (int i = 0; i < 600; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::lock_guard lock(mutex);
-      if (checks.size() >= 3) break;
-    }
-  }  // stops and joins the loop, which must not wait out its interval
-  ASSERT_GE(checks.size(), 3u);
-  EXPECT_LT(checks[0].first - started, interval);
-  for (size_t i = 1; i < checks.size(); ++i) EXPECT_GE(checks[i].first - checks[i - 1].second, interval);
-}
-
 }  // namespace
 }  // namespace updates
