@@ -175,20 +175,21 @@ interface MovesWithin {
   page?: string;
 }
 
-// The two ways to the item's moves within the dates. The way not taken is
-// cut off by a LIMIT of zero, which SQLite works out once before reading
-// anything (a test in the WHERE would be made again on every move).
-function itemMovesWays({ columns, from, to, also = '1', joins = '', page }: MovesWithin) {
-  const dates = `((SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE ${from.replaceAll('t.date', 'date')} AND ${to.replaceAll('t.date', 'date')}
-                   LIMIT ${itemMovesTotal})) < ${itemMovesTotal})`;
+// The item's moves within the dates, by whichever way is shorter. The way
+// not taken is cut off by a LIMIT of zero, which SQLite works out once
+// before reading anything (a test in the WHERE would be made again on every
+// move); the count deciding it is made once for both.
+function itemMovesWithin({ columns, from, to, also = '1', joins = '', page }: MovesWithin) {
+  const dates = `(SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE ${from.replaceAll('t.date', 'date')} AND ${to.replaceAll('t.date', 'date')}
+                  LIMIT ${itemMovesTotal})) < ${itemMovesTotal}`;
   const order = page === undefined ? '' : 'ORDER BY t.date, t.id, m.position, m.id';
   const only = (taken: string) => `LIMIT CASE WHEN ${taken} THEN ${page ?? '-1'} ELSE 0 END`;
-  return {
-    throughDates: `SELECT * FROM (SELECT ${columns} FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id ${joins}
-                    WHERE ${from} AND ${to} AND ${also} ${order} ${only(dates)})`,
-    throughMoves: `SELECT * FROM (SELECT ${columns} FROM stock_moves m CROSS JOIN transactions t ON t.id = m.transaction_id ${joins}
-                    WHERE m.product_id = $1 AND ${from} AND ${to} AND ${also} ${order} ${only(`NOT ${dates}`)})`,
-  };
+  return `WITH way AS MATERIALIZED (SELECT ${dates} AS through_dates)
+    SELECT * FROM (SELECT ${columns} FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id ${joins}
+                    WHERE ${from} AND ${to} AND ${also} ${order} ${only('(SELECT through_dates FROM way)')})
+    UNION ALL
+    SELECT * FROM (SELECT ${columns} FROM stock_moves m CROSS JOIN transactions t ON t.id = m.transaction_id ${joins}
+                    WHERE m.product_id = $1 AND ${from} AND ${to} AND ${also} ${order} ${only('NOT (SELECT through_dates FROM way)')})`;
 }
 
 // What the item had through a bound: its whole months, and the moves of the
@@ -199,12 +200,12 @@ function positionSql(bound: string, op: '<' | '<=', day: number) {
   const month = `substr(${bound}, 1, 7)`;
   const fromEnd = day > 15;
   const moves = fromEnd
-    ? itemMovesWays({ columns: '-m.quantity, -m.value, -1', from: `t.date ${op === '<' ? '>=' : '>'} ${bound}`, to: `t.date <= ${month} || '-99'` })
-    : itemMovesWays({ columns: 'm.quantity, m.value, 1', from: `t.date >= ${month}`, to: `t.date ${op} ${bound}` });
+    ? itemMovesWithin({ columns: '-m.quantity, -m.value, -1', from: `t.date ${op === '<' ? '>=' : '>'} ${bound}`, to: `t.date <= ${month} || '-99'` })
+    : itemMovesWithin({ columns: 'm.quantity, m.value, 1', from: `t.date >= ${month}`, to: `t.date ${op} ${bound}` });
   return `
   SELECT COALESCE(SUM(quantity), 0) AS quantity, COALESCE(SUM(value), 0) AS value, COALESCE(SUM(moves), 0) AS moves FROM (
     SELECT quantity, value, moves FROM stock_months WHERE product_id = $1 AND month ${fromEnd ? '<=' : '<'} ${month}
-    UNION ALL ${moves.throughDates} UNION ALL ${moves.throughMoves})`;
+    UNION ALL SELECT * FROM (${moves}))`;
 }
 
 const dayOfMonth = (date: string) => Number(date.slice(8, 10)) || 1;
@@ -265,13 +266,10 @@ const itemMoveOf = (row: PeriodMoveRow): ItemMove => ({
 
 // Each way reads in page order and stops at the page's end; only the page's
 // own rows are put in order once more across the two.
-const ITEM_MOVES_PAGE_SQL = (() => {
-  const ways = itemMovesWays({
-    columns: PERIOD_MOVE_COLUMNS, from: 't.date >= $4 AND t.date >= $2', to: 't.date <= $3',
-    also: '(t.date, t.id, m.position, m.id) > ($4, $5, $6, $7)', joins: 'LEFT JOIN payees p ON p.id = t.payee_id', page: '$8',
-  });
-  return `${ways.throughDates} UNION ALL ${ways.throughMoves} ${PAGE_ORDER}`;
-})();
+const ITEM_MOVES_PAGE_SQL = `${itemMovesWithin({
+  columns: PERIOD_MOVE_COLUMNS, from: 't.date >= $4 AND t.date >= $2', to: 't.date <= $3',
+  also: '(t.date, t.id, m.position, m.id) > ($4, $5, $6, $7)', joins: 'LEFT JOIN payees p ON p.id = t.payee_id', page: '$8',
+})} ${PAGE_ORDER}`;
 
 export interface ItemMovesPage {
   moves: ItemMove[];
