@@ -133,7 +133,7 @@ test('inventory reads on 10,000 products and 1,000,000 stock moves', async () =>
       // Every row, as the page reaches them: 300, then 3,000 more at a time.
       await page(`Item activity of 100,000 moves, ${label}: every row`, async () => {
         let part = await loadItemActivity(base, from, to, 300);
-        while (part.next !== null) part = await loadMoreItemActivity(base, from, to, part, 3000);
+        while (part.next !== null) part = await loadMoreItemActivity(part, 3000);
       }, ...beside);
     }
 

@@ -1,7 +1,7 @@
 // The stock reports: Stock on hand as of a date, one item's activity over
 // a period, and the history of products' estimated costs with the sales
 // each cost covered.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { firstTransactionDate } from '../ledger';
 import { addDays, formatDate, formatMoney, PERIOD_PRESETS, periodRange, today } from '../format';
 import { ReportActions } from '../output';
@@ -72,31 +72,28 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
   const { preset, setPreset, range, setRange } = useReportPeriod('this-year');
   const chosen = productId ?? products.data?.[0]?.id ?? null;
   const state = useQuery(async () => (chosen === null ? null : loadItemActivity(chosen, range.from, range.to, ACTIVITY_WINDOW)), [chosen, range.from, range.to]);
-  // The rows read since, for the period the first read was for.
-  const [more, setMore] = useState<ItemActivityPart | null>(null);
-  const [moreFailed, setMoreFailed] = useState<string | null>(null);
-  useEffect(() => {
-    setMore(null);
-    setMoreFailed(null);
-  }, [state.data]);
+  // The rows read since, kept with the first read they carry on from, so a
+  // new item or period starts again from its own first rows.
+  const [more, setMore] = useState<{ from: ItemActivityPart; part: ItemActivityPart } | null>(null);
+  const [moreFailed, setMoreFailed] = useState<{ from: ItemActivityPart; text: string } | null>(null);
+  const first = state.data ?? null;
+  const activity = more && more.from === first ? more.part : first;
   const item = products.data?.find((p) => p.id === chosen);
-  const activity = more ?? state.data;
-  const readRest = (part: ItemActivityPart, limit: number) => loadMoreItemActivity(chosen!, range.from, range.to, part, limit);
   const showMore = async () => {
-    if (!activity) return;
+    if (!activity || !first) return;
     try {
-      setMore(await readRest(activity, MORE_ROWS));
+      setMore({ from: first, part: await loadMoreItemActivity(activity, MORE_ROWS) });
     } catch (e) {
-      setMoreFailed(`Couldn't show more: ${errorText(e)}`);
+      setMoreFailed({ from: first, text: `Couldn't show more: ${errorText(e)}` });
     }
   };
   const average = (e: { quantity: number; value: number }) => (e.quantity > 1e-9 ? e.value / e.quantity : null);
   const csv = async () => {
     let all = activity!;
-    while (all.next !== null) all = await readRest(all, EXPORT_PAGE);
+    while (all.next !== null) all = await loadMoreItemActivity(all, EXPORT_PAGE);
     return [
       ['Date', 'What', 'With', 'Qty', 'Value', 'On hand', 'Average cost'],
-      [range.from, 'On hand before', '', '', centsForCsv(all.before.value), formatQuantity(all.before.quantity), wholeCents(average(all.before))],
+      [all.from, 'On hand before', '', '', centsForCsv(all.before.value), formatQuantity(all.before.quantity), wholeCents(average(all.before))],
       ...all.rows.map((r) => [r.date, r.label, [r.payee, r.reference].filter(Boolean).join(' '), formatQuantity(r.quantity), centsForCsv(r.value), formatQuantity(r.onHand), wholeCents(r.average)]),
     ];
   };
@@ -157,7 +154,7 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
           {activity.next !== null && activity.moves > activity.rows.length && (
             <button type="button" className="link-button" onClick={() => void showMore()}>{`Show ${activity.moves - activity.rows.length} more`}</button>
           )}
-          {moreFailed && <p className="notice" role="alert">{moreFailed}</p>}
+          {moreFailed && moreFailed.from === first && <p className="notice" role="alert">{moreFailed.text}</p>}
         </div>
       )}
       <ReportRunAt />

@@ -287,9 +287,13 @@ export async function loadItemMovesPage(productId: number, from: string, to: str
   };
 }
 
-// What the item activity page holds: the period's totals and the rows
-// loaded so far, each with its running figures, and where the next starts.
+// What the item activity page holds: the item and period it is of, the
+// period's totals and the rows loaded so far, each with its running figures,
+// and where the next rows start.
 export interface ItemActivityPart {
+  productId: number;
+  from: string;
+  to: string;
   before: OnHand;
   after: OnHand;
   moves: number;
@@ -299,16 +303,17 @@ export interface ItemActivityPart {
 
 export async function loadItemActivity(productId: number, from: string, to: string, limit: number): Promise<ItemActivityPart> {
   const [totals, page] = await Promise.all([loadItemPeriodTotals(productId, from, to), loadItemMovesPage(productId, from, to, null, limit)]);
-  return { ...totals, rows: itemActivity(page.moves, from, to, totals.before).rows, next: page.next };
+  return { productId, from, to, ...totals, rows: itemActivity(page.moves, from, to, totals.before).rows, next: page.next };
 }
 
-// The next rows, their running figures carried on from the last row shown.
-export async function loadMoreItemActivity(productId: number, from: string, to: string, part: ItemActivityPart, limit: number): Promise<ItemActivityPart> {
+// The next rows of the same item and period, their running figures carried
+// on from the last row loaded.
+export async function loadMoreItemActivity(part: ItemActivityPart, limit: number): Promise<ItemActivityPart> {
   if (part.next === null) return part;
-  const page = await loadItemMovesPage(productId, from, to, part.next, limit);
+  const page = await loadItemMovesPage(part.productId, part.from, part.to, part.next, limit);
   const last = part.rows[part.rows.length - 1];
   const start = last ? { quantity: last.onHand, value: last.onHandValue } : part.before;
-  return { ...part, rows: part.rows.concat(itemActivity(page.moves, from, to, start).rows), next: page.next };
+  return { ...part, rows: part.rows.concat(itemActivity(page.moves, part.from, part.to, start).rows), next: page.next };
 }
 
 export interface RecentStockActivity {

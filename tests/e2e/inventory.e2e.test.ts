@@ -324,7 +324,7 @@ describe('stock change and count commands', () => {
           const plain = { before: { quantity: roundQuantity(whole.before.quantity), value: whole.before.value }, rows: whole.rows, after: whole.after };
           // A page of two rows, so every period of more has pages after its first.
           let part = await loadItemActivity(product, from, to, 2);
-          while (part.next !== null) part = await loadMoreItemActivity(product, from, to, part, 2);
+          while (part.next !== null) part = await loadMoreItemActivity(part, 2);
           const where = `product ${product} from ${from} to ${to}`;
           expect(part.before, where).toEqual(plain.before);
           expect(part.rows, where).toEqual(plain.rows);
