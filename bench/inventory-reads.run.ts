@@ -9,7 +9,7 @@
 //   npx vitest run --config bench/vitest.config.ts bench/inventory-reads.run.ts
 import { test } from 'vitest';
 import {
-  itemActivity, loadCounts, loadItemPeriod, loadProducts, loadRecentStockActivity, loadStockOnHand, matchesSearch, productSearchText,
+  loadCounts, loadItemActivity, loadMoreItemActivity, loadProducts, loadRecentStockActivity, loadStockOnHand, matchesSearch, productSearchText,
 } from '../src/inventory';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
@@ -116,14 +116,25 @@ test('inventory reads on 10,000 products and 1,000,000 stock moves', async () =>
 
     for (const [label, [from, to]] of [['a month', MONTH], ['a year', YEAR]] as const) {
       // A plain read of the product's moves in the period: what item
-      // activity has to read, whatever it then shows.
+      // activity would read to show the period whole, whatever it shows first.
+      // SQLite reads it through the product's moves, each joined to its date;
+      // the same read through the dates index beside it, as the lower floor
+      // of the two where it is.
       const floor = bare(`bare: the busy product's moves, ${label}`,
         `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
          WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3`, [base, from, to]);
-      await page(`Item activity of 100,000 moves, ${label}`, async () => {
-        const period = await loadItemPeriod(base, from, to);
-        itemActivity(period.moves, from, to, period.before);
-      }, { label: 'a plain read of the moves', ms: floor });
+      const byDate = bare(`bare: the busy product's moves, ${label}, through the dates`,
+        `SELECT m.quantity, m.value FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id
+         WHERE t.date >= $2 AND t.date <= $3`, [base, from, to]);
+      const beside = [{ label: 'a plain read of the period\'s moves', ms: floor }, { label: 'that read through the dates', ms: byDate }];
+      // The screen the page opens on: the period's totals and its first 300
+      // rows with their running figures.
+      await page(`Item activity of 100,000 moves, ${label}: totals and first 300 rows`, () => loadItemActivity(base, from, to, 300), ...beside);
+      // Every row, as the page reaches them: 300, then 3,000 more at a time.
+      await page(`Item activity of 100,000 moves, ${label}: every row`, async () => {
+        let part = await loadItemActivity(base, from, to, 300);
+        while (part.next !== null) part = await loadMoreItemActivity(part, 3000);
+      }, ...beside);
     }
 
     // Each save beside a bare write of the same rows: the rows it changed are

@@ -7,8 +7,9 @@ import { addDays, formatDate, formatMoney, PERIOD_PRESETS, periodRange, today } 
 import { ReportActions } from '../output';
 import { ReportRunAt, ReportTitle, salesLines } from '../reports';
 import { centsForCsv, DateField, PageStatus, reportAsOfDefault, useQuery, useReportPeriod } from '../ui';
+import { errorText } from '../shell';
 import { formatUnitCost } from '../ui/lines/itemMath';
-import { itemActivity, loadItemPeriod, loadStockOnHand } from './activity';
+import { loadItemActivity, loadMoreItemActivity, loadStockOnHand, type ItemActivityPart } from './activity';
 import { StockTable } from './InventoryPage';
 import { loadAllProductCosts, loadProducts, type ProductCostRow } from './products';
 import { formatQuantity } from './stock';
@@ -55,7 +56,12 @@ export function StockOnHandReport({ onItemActivity }: { onItemActivity: (product
   );
 }
 
+// The rows shown first, and how many more each "Show more" brings: only
+// those are read, each page carrying the running figures of the one before.
 const ACTIVITY_WINDOW = 300;
+const MORE_ROWS = ACTIVITY_WINDOW * 10;
+// The export reads what isn't shown yet in pages this large.
+const EXPORT_PAGE = 20_000;
 
 export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
   productId: number | null;
@@ -64,23 +70,33 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
 }) {
   const products = useQuery(async () => (await loadProducts()).filter((p) => p.kind !== 'service'), []);
   const { preset, setPreset, range, setRange } = useReportPeriod('this-year');
-  const [shown, setShown] = useState(ACTIVITY_WINDOW);
   const chosen = productId ?? products.data?.[0]?.id ?? null;
-  const state = useQuery(async () => {
-    if (chosen === null) return null;
-    const period = await loadItemPeriod(chosen, range.from, range.to);
-    return itemActivity(period.moves, range.from, range.to, period.before);
-  }, [chosen, range.from, range.to]);
+  const state = useQuery(async () => (chosen === null ? null : loadItemActivity(chosen, range.from, range.to, ACTIVITY_WINDOW)), [chosen, range.from, range.to]);
+  // The rows read since, kept with the first read they carry on from, so a
+  // new item or period starts again from its own first rows.
+  const [more, setMore] = useState<{ from: ItemActivityPart; part: ItemActivityPart } | null>(null);
+  const [moreFailed, setMoreFailed] = useState<{ from: ItemActivityPart; text: string } | null>(null);
+  const first = state.data ?? null;
+  const activity = more && more.from === first ? more.part : first;
   const item = products.data?.find((p) => p.id === chosen);
-  const activity = state.data;
+  const showMore = async () => {
+    if (!activity || !first) return;
+    try {
+      setMore({ from: first, part: await loadMoreItemActivity(activity, MORE_ROWS) });
+    } catch (e) {
+      setMoreFailed({ from: first, text: `Couldn't show more: ${errorText(e)}` });
+    }
+  };
   const average = (e: { quantity: number; value: number }) => (e.quantity > 1e-9 ? e.value / e.quantity : null);
-  const csv = activity
-    ? [
-        ['Date', 'What', 'With', 'Qty', 'Value', 'On hand', 'Average cost'],
-        [range.from, 'On hand before', '', '', centsForCsv(activity.before.value), formatQuantity(activity.before.quantity), wholeCents(average(activity.before))],
-        ...activity.rows.map((r) => [r.date, r.label, [r.payee, r.reference].filter(Boolean).join(' '), formatQuantity(r.quantity), centsForCsv(r.value), formatQuantity(r.onHand), wholeCents(r.average)]),
-      ]
-    : [];
+  const csv = async () => {
+    let all = activity!;
+    while (all.next !== null) all = await loadMoreItemActivity(all, EXPORT_PAGE);
+    return [
+      ['Date', 'What', 'With', 'Qty', 'Value', 'On hand', 'Average cost'],
+      [all.from, 'On hand before', '', '', centsForCsv(all.before.value), formatQuantity(all.before.quantity), wholeCents(average(all.before))],
+      ...all.rows.map((r) => [r.date, r.label, [r.payee, r.reference].filter(Boolean).join(' '), formatQuantity(r.quantity), centsForCsv(r.value), formatQuantity(r.onHand), wholeCents(r.average)]),
+    ];
+  };
 
   return (
     <div className="item-activity">
@@ -117,7 +133,7 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
                 <td className="num">{formatQuantity(activity.before.quantity)}</td>
                 <td className="num">{average(activity.before) === null ? '—' : formatUnitCost(average(activity.before)!)}</td>
               </tr>
-              {activity.rows.slice(0, shown).map((r, i) => (
+              {activity.rows.map((r, i) => (
                 <tr key={i} onClick={() => onOpenTransaction(r.transactionId)}>
                   <td>{formatDate(r.date)}</td><td>{r.label}</td><td>{[r.payee, r.reference].filter(Boolean).join(' · ')}</td>
                   <td className="num">{`${r.quantity > 0 ? '+' : ''}${formatQuantity(r.quantity)}`}</td>
@@ -134,10 +150,11 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
               </tr>
             </tfoot>
           </table>
-          {activity.rows.length === 0 && <p className="notice">Nothing moved in this period.</p>}
-          {activity.rows.length > shown && (
-            <button type="button" className="link-button" onClick={() => setShown((n) => n + ACTIVITY_WINDOW * 10)}>{`Show ${activity.rows.length - shown} more`}</button>
+          {activity.moves === 0 && <p className="notice">Nothing moved in this period.</p>}
+          {activity.next !== null && activity.moves > activity.rows.length && (
+            <button type="button" className="link-button" onClick={() => void showMore()}>{`Show ${activity.moves - activity.rows.length} more`}</button>
           )}
+          {moreFailed && moreFailed.from === first && <p className="notice" role="alert">{moreFailed.text}</p>}
         </div>
       )}
       <ReportRunAt />

@@ -149,34 +149,97 @@ export function loadItemMoves(productId: number): Promise<ItemMove[]> {
   );
 }
 
-// A period of an item reads either the item's own moves, each joined to its
-// date, or the transactions dated in the range, each looked up in the
-// item's moves by transaction (the on-hand index for its totals, the
-// activity index for its rows): whichever are fewer. How many of each, the transactions
-// counted no further than the moves, so the count costs no more than the
-// shorter read. The item's moves are counted once, not once per use.
-const ITEM_WAYS_SQL = `
-  WITH counted AS MATERIALIZED (SELECT COUNT(*) AS moves FROM stock_moves WHERE product_id = $1)
-  SELECT moves,
-         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 LIMIT (SELECT moves FROM counted))) AS later,
-         (SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE date >= $2 AND date <= $3
-                                LIMIT (SELECT moves FROM counted))) AS within
-    FROM counted`;
+// An item's period is read a page at a time. Its position before the
+// period and at its end come from the monthly sums the program keeps per
+// product (stock_months) plus the moves of the boundary's own month, so
+// neither costs more than a month of moves however long the item's history;
+// its rows come in the order the page shows them, each page after the last
+// row of the one before.
 
-// What an item had before a day. Through its moves: each joined to its date.
-// Through the later transactions: all the item's moves, read from the
-// on-hand index alone, less those dated on the day or later.
-const itemBeforeSql = (throughLater: boolean) => `
-  SELECT COALESCE(SUM(quantity), 0) AS quantity, COALESCE(SUM(value), 0) AS value FROM (${
-    throughLater
-      ? `SELECT quantity, value FROM stock_moves WHERE product_id = $1
-         UNION ALL
-         SELECT -m.quantity, -m.value FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id
-          WHERE t.date >= $2`
-      : `SELECT m.quantity, m.value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id WHERE m.product_id = $1 AND t.date < $2`
-  })`;
+// The moves of an item in a date range are reached either through the
+// transactions dated in it, each looked up in the item's moves, or through
+// all the item's moves, each joined to its date: whichever are fewer. The
+// item's moves are counted from its monthly sums; the transactions no
+// further than that, so the count costs no more than the shorter read.
+const itemMovesTotal = '(SELECT COALESCE(SUM(moves), 0) FROM stock_months WHERE product_id = $1)';
 
-// A period's moves under one-letter names: each row crosses the bridge as a
+interface MovesWithin {
+  columns: string;
+  // The dates, as conditions on t.date.
+  from: string;
+  to: string;
+  // Any further condition on the move and its transaction, and joins for the columns.
+  also?: string;
+  joins?: string;
+  // In page order, at most this many (SQL).
+  page?: string;
+}
+
+// The item's moves within the dates, by whichever way is shorter. The way
+// not taken is cut off by a LIMIT of zero, which SQLite works out once
+// before reading anything (a test in the WHERE would be made again on every
+// move); the count deciding it is made once for both.
+function itemMovesWithin({ columns, from, to, also = '1', joins = '', page }: MovesWithin) {
+  const dates = `(SELECT COUNT(*) FROM (SELECT 1 FROM transactions WHERE ${from.replaceAll('t.date', 'date')} AND ${to.replaceAll('t.date', 'date')}
+                  LIMIT ${itemMovesTotal})) < ${itemMovesTotal}`;
+  const order = page === undefined ? '' : 'ORDER BY t.date, t.id, m.position, m.id';
+  const only = (taken: string) => `LIMIT CASE WHEN ${taken} THEN ${page ?? '-1'} ELSE 0 END`;
+  return `WITH way AS MATERIALIZED (SELECT ${dates} AS through_dates)
+    SELECT * FROM (SELECT ${columns} FROM transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id ${joins}
+                    WHERE ${from} AND ${to} AND ${also} ${order} ${only('(SELECT through_dates FROM way)')})
+    UNION ALL
+    SELECT * FROM (SELECT ${columns} FROM stock_moves m CROSS JOIN transactions t ON t.id = m.transaction_id ${joins}
+                    WHERE m.product_id = $1 AND ${from} AND ${to} AND ${also} ${order} ${only('NOT (SELECT through_dates FROM way)')})`;
+}
+
+// What the item had through a bound: its whole months, and the moves of the
+// bound's own month on the nearer side of the bound, added to the months
+// before it or taken from the months through it. A period from the first of
+// a month to the last of one reads its months alone.
+function positionSql(bound: string, op: '<' | '<=', day: number) {
+  const month = `substr(${bound}, 1, 7)`;
+  const fromEnd = day > 15;
+  const moves = fromEnd
+    ? itemMovesWithin({ columns: '-m.quantity, -m.value, -1', from: `t.date ${op === '<' ? '>=' : '>'} ${bound}`, to: `t.date <= ${month} || '-99'` })
+    : itemMovesWithin({ columns: 'm.quantity, m.value, 1', from: `t.date >= ${month}`, to: `t.date ${op} ${bound}` });
+  return `
+  SELECT COALESCE(SUM(quantity), 0) AS quantity, COALESCE(SUM(value), 0) AS value, COALESCE(SUM(moves), 0) AS moves FROM (
+    SELECT quantity, value, moves FROM stock_months WHERE product_id = $1 AND month ${fromEnd ? '<=' : '<'} ${month}
+    UNION ALL SELECT * FROM (${moves}))`;
+}
+
+const dayOfMonth = (date: string) => Number(date.slice(8, 10)) || 1;
+
+const itemPeriodSql = (from: string, to: string) => `
+  WITH before AS (${positionSql('$2', '<', dayOfMonth(from))}), through AS (${positionSql('$3', '<=', dayOfMonth(to))})
+  SELECT b.quantity AS bq, b.value AS bv, b.moves AS bn, a.quantity AS aq, a.value AS av, a.moves AS an FROM before b, through a`;
+
+export interface ItemPeriodTotals {
+  before: OnHand;
+  after: OnHand;
+  // How many of the item's moves fall within the period.
+  moves: number;
+}
+
+export async function loadItemPeriodTotals(productId: number, from: string, to: string): Promise<ItemPeriodTotals> {
+  const row = await selectRow<{ bq: number; bv: number; bn: number; aq: number; av: number; an: number }>(itemPeriodSql(from, to), [productId, from, to]);
+  return {
+    before: { quantity: roundQuantity(row?.bq ?? 0), value: row?.bv ?? 0 },
+    after: { quantity: roundQuantity(row?.aq ?? 0), value: row?.av ?? 0 },
+    moves: (row?.an ?? 0) - (row?.bn ?? 0),
+  };
+}
+
+// Where a page of an item's moves starts: just after this move, in the
+// order the page shows them.
+export interface ItemMoveKey {
+  date: string;
+  transactionId: number;
+  position: number;
+  moveId: number;
+}
+
+// A page's moves under one-letter names: each row crosses the bridge as a
 // JSON object that repeats its keys, and the full names made a busy item's
 // year a third larger to write, send and parse. Named in full on arrival.
 interface PeriodMoveRow {
@@ -189,30 +252,68 @@ interface PeriodMoveRow {
   r: string | null;
   p: string | null;
   f: string | null;
+  o: number;
+  n: number;
 }
 
-const PERIOD_MOVE_COLUMNS = 'm.transaction_id AS i, t.date AS d, m.kind AS k, t.kind AS t, m.quantity AS q, m.value AS v, m.reason AS r, p.name AS p, t.reference AS f';
+const PERIOD_MOVE_COLUMNS = `m.transaction_id AS i, t.date AS d, m.kind AS k, t.kind AS t, m.quantity AS q, m.value AS v, m.reason AS r,
+  p.name AS p, t.reference AS f, m.position AS o, m.id AS n`;
+const PAGE_ORDER = 'ORDER BY d, i, o, n';
 
 const itemMoveOf = (row: PeriodMoveRow): ItemMove => ({
   transactionId: row.i, date: row.d, kind: row.k, txnKind: row.t, quantity: row.q, value: row.v, reason: row.r, payee: row.p, reference: row.f,
 });
 
-const itemPeriodMovesSql = (throughDates: boolean) => `
-  SELECT ${PERIOD_MOVE_COLUMNS}
-    FROM ${throughDates ? 'transactions t CROSS JOIN stock_moves m ON m.product_id = $1 AND m.transaction_id = t.id' : 'stock_moves m JOIN transactions t ON t.id = m.transaction_id'}
-         LEFT JOIN payees p ON p.id = t.payee_id
-   WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ${ITEM_MOVES_ORDER}`;
+// Each way reads in page order and stops at the page's end; only the page's
+// own rows are put in order once more across the two.
+const ITEM_MOVES_PAGE_SQL = `${itemMovesWithin({
+  columns: PERIOD_MOVE_COLUMNS, from: 't.date >= $4 AND t.date >= $2', to: 't.date <= $3',
+  also: '(t.date, t.id, m.position, m.id) > ($4, $5, $6, $7)', joins: 'LEFT JOIN payees p ON p.id = t.payee_id', page: '$8',
+})} ${PAGE_ORDER}`;
 
-// One period of an item: the totals before it in one aggregate and only
-// the period's own moves, so a long-lived item doesn't send every move.
-export async function loadItemPeriod(productId: number, from: string, to: string): Promise<{ before: OnHand; moves: ItemMove[] }> {
-  const ways = await selectRow<{ moves: number; later: number; within: number }>(ITEM_WAYS_SQL, [productId, from, to]);
-  const moveCount = ways?.moves ?? 0;
-  const [before, moves] = await Promise.all([
-    selectRow<OnHand>(itemBeforeSql((ways?.later ?? 0) < moveCount), [productId, from]),
-    selectRows<PeriodMoveRow>(itemPeriodMovesSql((ways?.within ?? 0) < moveCount), [productId, from, to]),
-  ]);
-  return { before: { quantity: roundQuantity(before?.quantity ?? 0), value: before?.value ?? 0 }, moves: moves.map(itemMoveOf) };
+export interface ItemMovesPage {
+  moves: ItemMove[];
+  // Where the next page starts; null after the period's last move.
+  next: ItemMoveKey | null;
+}
+
+export async function loadItemMovesPage(productId: number, from: string, to: string, after: ItemMoveKey | null, limit: number): Promise<ItemMovesPage> {
+  const start = after ?? { date: from, transactionId: Number.MIN_SAFE_INTEGER, position: Number.MIN_SAFE_INTEGER, moveId: Number.MIN_SAFE_INTEGER };
+  const rows = await selectRows<PeriodMoveRow>(ITEM_MOVES_PAGE_SQL, [productId, from, to, start.date, start.transactionId, start.position, start.moveId, limit]);
+  const last = rows[rows.length - 1];
+  return {
+    moves: rows.map(itemMoveOf),
+    next: rows.length === limit && last ? { date: last.d, transactionId: last.i, position: last.o, moveId: last.n } : null,
+  };
+}
+
+// What the item activity page holds: the item and period it is of, the
+// period's totals and the rows loaded so far, each with its running figures,
+// and where the next rows start.
+export interface ItemActivityPart {
+  productId: number;
+  from: string;
+  to: string;
+  before: OnHand;
+  after: OnHand;
+  moves: number;
+  rows: ActivityRow[];
+  next: ItemMoveKey | null;
+}
+
+export async function loadItemActivity(productId: number, from: string, to: string, limit: number): Promise<ItemActivityPart> {
+  const [totals, page] = await Promise.all([loadItemPeriodTotals(productId, from, to), loadItemMovesPage(productId, from, to, null, limit)]);
+  return { productId, from, to, ...totals, rows: itemActivity(page.moves, from, to, totals.before).rows, next: page.next };
+}
+
+// The next rows of the same item and period, their running figures carried
+// on from the last row loaded.
+export async function loadMoreItemActivity(part: ItemActivityPart, limit: number): Promise<ItemActivityPart> {
+  if (part.next === null) return part;
+  const page = await loadItemMovesPage(part.productId, part.from, part.to, part.next, limit);
+  const last = part.rows[part.rows.length - 1];
+  const start = last ? { quantity: last.onHand, value: last.onHandValue } : part.before;
+  return { ...part, rows: part.rows.concat(itemActivity(page.moves, part.from, part.to, start).rows), next: page.next };
 }
 
 export interface RecentStockActivity {

@@ -105,6 +105,21 @@ describe('ReportActions export (stand-in back end)', () => {
     expect(write.args).toEqual({ path: '/tmp/out.csv', contents: reportCsv('My Company', 'Audit log', 'Last 7 days', ROWS) });
   });
 
+  it('reads rows given as a function only when the export asks, and says so when that read fails', async () => {
+    const backEnd = fakeBackEnd({ pick_save_path: { status: 200, body: '/tmp/out.csv' }, write_csv_file: { status: 200, body: null } });
+    const rows = vi.fn(async () => ROWS);
+    renderActions({ rows });
+    expect(rows).not.toHaveBeenCalled();
+    await exportCsv();
+    await screen.findByText('Saved out.csv');
+    expect(backEnd.sent()[1].args.contents).toBe(reportCsv('My Company', 'Audit log', 'Last 7 days', ROWS));
+
+    rows.mockRejectedValueOnce(new Error('The company file is busy.'));
+    await exportCsv();
+    expect((await screen.findByRole('alert')).textContent).toBe("Couldn't save: The company file is busy.");
+    expect(backEnd.sent()).toHaveLength(2);
+  });
+
   it('shows nothing when the save panel is cancelled, and clears an earlier result', async () => {
     const answers: Answers = { pick_save_path: { status: 400, body: 'Disk full.' } };
     const backEnd = fakeBackEnd(answers);

@@ -13,7 +13,9 @@ export interface ReportActionsProps {
   title?: string;
   period: string;
   when?: string | null;
-  rows: ReportRows;
+  // Or how to get them when the export asks: a report showing part of its
+  // rows reads the rest only then.
+  rows: ReportRows | (() => Promise<ReportRows>);
   landscape?: boolean;
 }
 
@@ -34,7 +36,8 @@ export function ReportActions({ name, title = name, period, when, rows, landscap
   const exportCsv = async () => {
     setResult(null);
     try {
-      const path = await saveCsvFile(reportCsvFileName(company.name, name, period), reportCsv(company.name, name, period, rows));
+      const all = typeof rows === 'function' ? await rows() : rows;
+      const path = await saveCsvFile(reportCsvFileName(company.name, name, period), reportCsv(company.name, name, period, all));
       if (path) setResult({ text: `Saved ${fileNameOf(path)}`, failed: false });
     } catch (e) {
       setResult({ text: `Couldn't save: ${errorText(e)}`, failed: true });

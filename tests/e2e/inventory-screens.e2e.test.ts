@@ -1,5 +1,5 @@
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { describe, expect, test } from 'vitest';
 import { repoRoot, saveScreenshot } from './harness';
 import { dismissWelcome, ledgerSession } from './ledgerSession';
@@ -129,6 +129,56 @@ describe('inventory screens', () => {
     await page.getByRole('heading', { name: 'Item activity' }).waitFor();
     await page.getByRole('row', { name: /Built.*\+3.*30\.00.*3/ }).waitFor();
     await page.getByRole('row', { name: /Damaged.*-1.*\(10\.00\).*2/ }).waitFor();
+  });
+
+  test("a busy item's activity shows its first 300 rows, the rest on request, and every row in its CSV", async () => {
+    const { page } = s;
+    // 400 more moves of the birdhouse today, one found and one damaged in turn.
+    await s.write(
+      { sql: "INSERT INTO transactions (kind, date, memo) VALUES ('journal', $1, 'Busy item')", params: [iso(today)] },
+      {
+        sql: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399)
+              INSERT INTO stock_moves (transaction_id, position, product_id, kind, quantity, value, reason)
+              SELECT (SELECT MAX(id) FROM transactions WHERE memo = 'Busy item'), i, p.id, 'adjust', 1 - 2 * (i % 2), 1000 - 2000 * (i % 2),
+                     CASE i % 2 WHEN 0 THEN 'Found' ELSE 'Damaged' END
+                FROM n CROSS JOIN products p WHERE p.name = 'Birdhouse'`,
+      },
+    );
+    const [{ moves }] = await s.select(
+      `SELECT COUNT(*) AS moves FROM stock_moves m JOIN products p ON p.id = m.product_id JOIN transactions t ON t.id = m.transaction_id
+        WHERE p.name = 'Birdhouse' AND t.date >= $1`,
+      [`${today.getFullYear()}-01-01`],
+    );
+    const { q } = await onHand('Birdhouse');
+    await s.go('Inventory');
+    await inventoryAction('Stock history');
+    await page.getByRole('row', { name: /Birdhouse/ }).click();
+    await page.getByRole('heading', { name: 'Item activity' }).waitFor();
+    const table = page.locator('.item-activity table');
+    const bodyRows = table.locator('tbody tr');
+    // The row of what was on hand before the period, then the period's rows.
+    await expect.poll(() => bodyRows.count()).toBe(301);
+    // The export reads the rows not shown yet.
+    await page.getByRole('button', { name: 'More report actions' }).click();
+    await page.getByRole('menuitem', { name: 'Export CSV' }).click();
+    const panel = page.getByRole('dialog', { name: 'Save' });
+    const path = await panel.getByLabel('Path').inputValue();
+    await panel.getByRole('button', { name: 'OK' }).click();
+    await page.getByText(`Saved ${basename(path)}`).waitFor();
+    // The company, the report, its period, the column names, what was on
+    // hand before, then every move, the last with the closing quantity.
+    const lines = readFileSync(path, 'utf8').split('\r\n').filter(Boolean);
+    expect(lines).toHaveLength(5 + Number(moves));
+    expect(lines[lines.length - 1].split(',')[5]).toBe(String(q));
+
+    const more = page.getByRole('button', { name: `Show ${Number(moves) - 300} more` });
+    await more.click();
+    await expect.poll(() => bodyRows.count()).toBe(Number(moves) + 1);
+    await expect.poll(() => more.count()).toBe(0);
+    // The last row's running quantity is the period's closing one.
+    expect(await bodyRows.last().locator('td').nth(5).textContent()).toBe(String(q));
+    expect(await table.locator('tfoot td').nth(2).textContent()).toBe(String(q));
+    await s.write({ sql: "DELETE FROM transactions WHERE memo = 'Busy item'" });
   });
 
   test('a cost changed from the first of last month shows on Product cost history', async () => {

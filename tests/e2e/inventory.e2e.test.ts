@@ -1,6 +1,8 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { commandCalls } from './commands';
-import { inventoryBooksBalance, loadItemPeriod, loadOnHand } from '../../src/inventory';
+import {
+  inventoryBooksBalance, itemActivity, loadItemActivity, loadMoreItemActivity, loadOnHand, roundQuantity, type ItemMove,
+} from '../../src/inventory';
 import { startApp, type RunningApp } from './harness';
 import { pointPageAt } from './page';
 
@@ -291,36 +293,43 @@ describe('stock change and count commands', () => {
     }
   });
 
-  test("an item's period: its totals before each day and its moves within equal plain reads", async () => {
+  test("an item's period, read a page at a time, equals its moves read plainly and walked whole", async () => {
     pointPageAt(app);
     // A moved transaction with a payee and a reference, so every field is read.
     await write("INSERT INTO payees (name, is_customer) VALUES ('Period Customer', 1)");
     await write(`UPDATE transactions SET reference = 'R-77', payee_id = (SELECT id FROM payees WHERE name = 'Period Customer')
                   WHERE id = (SELECT MIN(transaction_id) FROM stock_moves)`);
+    // Back-dated moves before everything else and in a month of their own,
+    // and two lines of one item in one adjustment.
+    await saveChange({ kind: 'adjustment', date: '2024-11-15', lines: [adjust(ids.bolt, 5, 'Found'), adjust(ids.glue, 2, 'Found')] });
+    await saveChange({ kind: 'adjustment', date: '2025-02-20', lines: [adjust(ids.bolt, -1, 'Damaged'), adjust(ids.bolt, -0.5, 'Waste')] });
     const products = (await select('SELECT DISTINCT product_id FROM stock_moves ORDER BY 1')).map((r) => r.product_id as number);
     const moved = await select('SELECT DISTINCT t.date FROM transactions t JOIN stock_moves m ON m.transaction_id = t.id ORDER BY t.date');
     const days = ['2000-01-01', ...moved.map((t) => t.date as string), '2999-12-31'];
     for (const product of products) {
-      for (const day of days) {
-        const [plain] = await select(
-          `SELECT TOTAL(m.quantity) AS quantity, TOTAL(m.value) AS value FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id
-            WHERE m.product_id = $1 AND t.date < $2`,
-          [product, day],
-        );
-        // Through the item's moves or through the transactions dated in the
-        // period, whichever are fewer: a day's own period and all after it.
-        for (const to of [day, '2999-12-31']) {
-          const { before, moves } = await loadItemPeriod(product, day, to);
-          expect(before, `product ${product} before ${day}`).toEqual({ quantity: plain.quantity, value: plain.value });
-          // Every field, named as the page names it.
-          const within = await select(
-            `SELECT m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
-                    p.name AS payee, t.reference
-               FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-              WHERE m.product_id = $1 AND t.date >= $2 AND t.date <= $3 ORDER BY t.date, t.id, m.position, m.id`,
-            [product, day, to],
-          );
-          expect(moves).toEqual(within);
+      // Every move of the item, every field named as the page names it.
+      const all = (await select(
+        `SELECT m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
+                p.name AS payee, t.reference
+           FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
+          WHERE m.product_id = $1 ORDER BY t.date, t.id, m.position, m.id`,
+        [product],
+      )) as unknown as ItemMove[];
+      for (const from of days) {
+        // A day's own period, a month from it, and everything after it: the
+        // periods' ends in the middle of a month and in none.
+        for (const to of [from, `${from.slice(0, 7)}-31`, '2999-12-31']) {
+          // What walking every move of the item from its first gives.
+          const whole = itemActivity(all, from, to);
+          const plain = { before: { quantity: roundQuantity(whole.before.quantity), value: whole.before.value }, rows: whole.rows, after: whole.after };
+          // A page of two rows, so every period of more has pages after its first.
+          let part = await loadItemActivity(product, from, to, 2);
+          while (part.next !== null) part = await loadMoreItemActivity(part, 2);
+          const where = `product ${product} from ${from} to ${to}`;
+          expect(part.before, where).toEqual(plain.before);
+          expect(part.rows, where).toEqual(plain.rows);
+          expect(part.after, where).toEqual(plain.after);
+          expect(part.moves, where).toBe(plain.rows.length);
         }
       }
     }

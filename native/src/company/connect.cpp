@@ -17,6 +17,7 @@
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
 #include "company/cash_basis.hpp"
+#include "company/stock_months.hpp"
 #include "company/file_names.hpp"
 #include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
@@ -259,6 +260,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
   if (auto triggers = syncing::install_capture_triggers(pool); !triggers) return give_up(triggers.failure());
   if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
   if (auto cash = install_cash_basis(pool); !cash) return give_up(cash.failure());
+  if (auto months = install_stock_months(pool); !months) return give_up(months.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }
