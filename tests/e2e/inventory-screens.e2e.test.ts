@@ -172,6 +172,8 @@ describe('inventory screens', () => {
     expect(lines[lines.length - 1].split(',')[5]).toBe(String(q));
 
     const more = page.getByRole('button', { name: `Show ${Number(moves) - 300} more` });
+    await more.scrollIntoViewIfNeeded();
+    await saveScreenshot(page, 'item-activity-show-more');
     await more.click();
     await expect.poll(() => bodyRows.count()).toBe(Number(moves) + 1);
     await expect.poll(() => more.count()).toBe(0);
