@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/transaction.hpp"
+#include "company/derived_tables.hpp"
 
 namespace company {
 
@@ -139,50 +139,12 @@ std::string cash_basis_triggers_sql() {
   return sql;
 }
 
-// Every object this file makes, in name order: a file missing one, or
-// holding another of the prefix (an earlier version's), is rebuilt.
+// Every object this file makes, in name order.
 constexpr const char* kCashBasisObjects =
     "cash_basis_accounts_update,cash_basis_applications_delete,cash_basis_applications_insert,"
     "cash_basis_applications_update,cash_basis_lines,cash_basis_lines_documents,cash_basis_pending,"
     "cash_basis_splits_delete,cash_basis_splits_insert,cash_basis_splits_update,cash_basis_stale,"
     "cash_basis_transactions_delete,cash_basis_transactions_update,cash_basis_version";
-
-constexpr const char* kCashBasisObjectsSql =
-    "SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM sqlite_master"
-    " WHERE name LIKE 'cash\\_basis\\_%' ESCAPE '\\' AND type IN ('trigger', 'view', 'table', 'index') ORDER BY name)";
-
-lib::Result<bool> mark_is_current(db::Connection& connection) {
-  auto objects = connection.query_value(kCashBasisObjectsSql);
-  if (!objects) return objects.failure();
-  if (!objects->is_string() || objects->get<std::string>() != kCashBasisObjects) return false;
-  auto version = connection.query_value("SELECT MAX(version) FROM cash_basis_version");
-  if (!version) return version.failure();
-  return version->is_number_integer() && version->get<std::int64_t>() == kCashBasisVersion;
-}
-
-// Drops whatever an earlier version made, by name, so a rename leaves nothing
-// behind, then makes everything afresh with every document stale: the first
-// cash reading settles them, so the open stays as quick on big books.
-lib::Status rebuild_cash_basis(db::Connection& connection) {
-  std::string drops;
-  {
-    auto objects = connection.prepare(
-        "SELECT type, name FROM sqlite_master WHERE name LIKE 'cash\\_basis\\_%' ESCAPE '\\'"
-        " AND type IN ('trigger', 'view', 'table', 'index')");
-    if (!objects) return objects.failure();
-    for (;;) {
-      auto row = objects->step();
-      if (!row) return row.failure();
-      if (!*row) break;
-      drops += "DROP " + objects->column_text(0) + " IF EXISTS \"" + objects->column_text(1) + "\";";
-    }
-  }
-  if (auto status = connection.exec(drops); !status) return status;
-  return connection.exec(cash_basis_tables_sql() + cash_basis_pending_sql() + cash_basis_triggers_sql() +
-                         "INSERT INTO cash_basis_stale (transaction_id) SELECT id FROM transactions WHERE kind IN " +
-                         kDocumentKinds + "; INSERT INTO cash_basis_version (version) VALUES (" +
-                         std::to_string(kCashBasisVersion) + ");");
-}
 
 }  // namespace
 
@@ -193,14 +155,16 @@ lib::Status refresh_cash_basis(db::Connection& connection) {
       "DELETE FROM cash_basis_stale;");
 }
 
+// Made with every document stale: the first cash reading settles them, so
+// the open stays as quick on big books.
 lib::Status install_cash_basis(db::Connection& connection) {
-  auto current = mark_is_current(connection);
-  if (!current) return current.failure();
-  if (*current) return {};
-  auto transaction = db::Transaction::begin(connection, db::BeginMode::Immediate);
-  if (!transaction) return transaction.failure();
-  if (auto status = rebuild_cash_basis(connection); !status) return status;
-  return transaction->commit();
+  return install_derived_tables(
+      connection, {.name = "cash_basis",
+                   .objects = kCashBasisObjects,
+                   .version = kCashBasisVersion,
+                   .make_sql = cash_basis_tables_sql() + cash_basis_pending_sql() + cash_basis_triggers_sql() +
+                               "INSERT INTO cash_basis_stale (transaction_id) SELECT id FROM transactions WHERE kind IN " +
+                               kDocumentKinds + ";"});
 }
 
 lib::Status install_cash_basis(const db::Pool& pool) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "db/transaction.hpp"
+#include "company/derived_tables.hpp"
 
 namespace company {
 
@@ -87,59 +87,19 @@ constexpr const char* kFillSql =
     " SELECT m.product_id, substr(t.date, 1, 7), COUNT(*), SUM(m.quantity), SUM(m.value)"
     "   FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id GROUP BY 1, 2;";
 
-// Every object this file makes, in name order: a file missing one, or
-// holding another of the prefix (an earlier version's), is rebuilt.
+// Every object this file makes, in name order.
 constexpr const char* kObjects =
     "stock_months,stock_months_moves_delete,stock_months_moves_insert,stock_months_moves_move,"
     "stock_months_moves_revalue,stock_months_transactions_delete,stock_months_transactions_insert,"
     "stock_months_transactions_update,stock_months_version";
 
-constexpr const char* kObjectsSql =
-    "SELECT COALESCE(group_concat(name, ','), '') FROM (SELECT name FROM sqlite_master"
-    " WHERE (name = 'stock_months' OR name LIKE 'stock\\_months\\_%' ESCAPE '\\')"
-    " AND type IN ('trigger', 'view', 'table', 'index') ORDER BY name)";
-
-lib::Result<bool> mark_is_current(db::Connection& connection) {
-  auto objects = connection.query_value(kObjectsSql);
-  if (!objects) return objects.failure();
-  if (!objects->is_string() || objects->get<std::string>() != kObjects) return false;
-  auto version = connection.query_value("SELECT MAX(version) FROM stock_months_version");
-  if (!version) return version.failure();
-  return version->is_number_integer() && version->get<std::int64_t>() == kStockMonthsVersion;
-}
-
-// Drops whatever an earlier version made, by name, so a rename leaves nothing
-// behind, then makes everything afresh from the moves.
-lib::Status rebuild(db::Connection& connection) {
-  std::string drops;
-  {
-    auto objects = connection.prepare(
-        "SELECT type, name FROM sqlite_master WHERE (name = 'stock_months' OR name LIKE 'stock\\_months\\_%' ESCAPE '\\')"
-        " AND type IN ('trigger', 'view', 'table', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    if (!objects) return objects.failure();
-    for (;;) {
-      auto row = objects->step();
-      if (!row) return row.failure();
-      if (!*row) break;
-      drops += "DROP " + objects->column_text(0) + " IF EXISTS \"" + objects->column_text(1) + "\";";
-    }
-  }
-  if (auto status = connection.exec(drops); !status) return status;
-  return connection.exec(std::string(kTablesSql) + triggers_sql() + kFillSql +
-                         "INSERT INTO stock_months_version (version) VALUES (" +
-                         std::to_string(kStockMonthsVersion) + ");");
-}
-
 }  // namespace
 
 lib::Status install_stock_months(db::Connection& connection) {
-  auto current = mark_is_current(connection);
-  if (!current) return current.failure();
-  if (*current) return {};
-  auto transaction = db::Transaction::begin(connection, db::BeginMode::Immediate);
-  if (!transaction) return transaction.failure();
-  if (auto status = rebuild(connection); !status) return status;
-  return transaction->commit();
+  return install_derived_tables(connection, {.name = "stock_months",
+                                             .objects = kObjects,
+                                             .version = kStockMonthsVersion,
+                                             .make_sql = std::string(kTablesSql) + triggers_sql() + kFillSql});
 }
 
 lib::Status install_stock_months(const db::Pool& pool) {
