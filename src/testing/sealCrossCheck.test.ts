@@ -1,8 +1,9 @@
 // Our ML-KEM-768 and hybrid seals (native/src/ml_kem, native/src/keys) checked
 // against independent implementations: the noble libraries' ML-KEM-768,
 // X25519, HKDF and XChaCha20-Poly1305. The native side answers through the
-// native test program's exchange mode (native/src/testing/seal_exchange.hpp),
-// so the native tests must be built first, as `make test` does.
+// native test programs' exchange mode (native/src/testing/seal_exchange.hpp),
+// through the program of process tests, which every plain build of `make test`
+// compiles, so it must be built first.
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -16,7 +17,7 @@ import { ml_kem768 } from '@noble/post-quantum/ml-kem.js';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const PROGRAM = join(ROOT, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil_tests');
+const PROGRAM = join(ROOT, process.env.WENDROSIL_BUILD ?? 'build', 'wendrosil_process_tests');
 
 // The seal's fixed label: sealing and opening must agree on it byte for byte.
 const SEAL_LABEL = new TextEncoder().encode('Wendrosil seal v2: X25519 and ML-KEM-768 keys');
@@ -77,7 +78,7 @@ type Answer = {
 
 function askNativeSide(request: object): Answer {
   if (!existsSync(PROGRAM)) {
-    throw new Error(`${PROGRAM} is missing: build the native tests first (ninja -C build wendrosil_tests).`);
+    throw new Error(`${PROGRAM} is missing: build the native tests first (ninja -C build wendrosil_process_tests).`);
   }
   const run = spawnSync(PROGRAM, ['--seal-exchange'], {
     input: JSON.stringify(request), encoding: 'utf8', maxBuffer: 64 * 1024 * 1024,

@@ -1,7 +1,7 @@
 #pragma once
 // The C++ half of the cross-check between our ML-KEM-768 and seals and an
 // independent implementation in the front end's test suite
-// (src/testing/sealCrossCheck.test.ts): `wendrosil_tests --seal-exchange`
+// (src/testing/sealCrossCheck.test.ts): `wendrosil_process_tests --seal-exchange`
 // reads one JSON request on standard input and answers on standard output.
 //
 // Request (bytes as hex, keys that seal_key takes as base64):
