@@ -83,6 +83,7 @@ export function ItemActivityPage({ productId, onProduct, onOpenTransaction }: {
     if (!activity || !first) return;
     try {
       setMore({ from: first, part: await loadMoreItemActivity(activity, MORE_ROWS) });
+      setMoreFailed(null);
     } catch (e) {
       setMoreFailed({ from: first, text: `Couldn't show more: ${errorText(e)}` });
     }
