@@ -12,6 +12,7 @@ import {
 } from './reconcileData';
 import {
   accountOfDigits, autoTicked, autoTicks, defaultStatementDate, draftOf, endingOf, fillFromReading, finishedMessage, isEmptyDraft,
+  keepEditsMadeWhileLoading,
   isLiabilitySide, readingBanner, restoreTicks, splitByDate, type ReconcileDraft,
 } from './reconcileScreen';
 import { readStatementText, type StatementReading } from './statementText';
@@ -80,6 +81,8 @@ export function ReconcilePage({ accountId: initialAccount, onAccountChange, onBa
   const accounts = useQuery(() => loadAccounts(), []);
   const [accountId, setAccountId] = useState<number | null>(initialAccount);
   const [work, setWork] = useState<Work>(freshWork);
+  const workNow = useRef(work);
+  workNow.current = work;
   const [data, setData] = useState<Loaded | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -93,8 +96,10 @@ export function ReconcilePage({ accountId: initialAccount, onAccountChange, onBa
 
   // Opening an account: its draft and lines together; only the newest of
   // overlapping requests applies. A statement carried here fills in after.
+  // The fields stay editable meanwhile, and what is entered then is kept.
   const openAccount = useCallback(async (id: number, carry: Carry | null = null) => {
     const mine = ++request.current;
+    const before = workNow.current;
     setData(null);
     setLoadError(null);
     try {
@@ -105,7 +110,7 @@ export function ReconcilePage({ accountId: initialAccount, onAccountChange, onBa
       if (mine !== request.current) return;
       let next = workFromDraft(draft, loaded.lines);
       if (carry) next = { ...fillFromReading(next, carry.reading, carry.autofill), statementPath: carry.path, reading: carry.reading };
-      setWork(next);
+      setWork((now) => keepEditsMadeWhileLoading(before, now, next));
       setData(loaded);
     } catch (e) {
       if (mine === request.current) setLoadError(errorText(e));

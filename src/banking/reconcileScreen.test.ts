@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { UnclearedLine } from './reconcileData';
 import {
-  accountOfDigits, amountColumns, autoTicks, defaultStatementDate, draftOf, fillFromReading, isEmptyDraft, laterLinesNote,
+  accountOfDigits, amountColumns, autoTicks, defaultStatementDate, draftOf, fillFromReading, isEmptyDraft, keepEditsMadeWhileLoading, laterLinesNote,
   oldPaymentsNote, readingBanner, restoreTicks, splitByDate, type ReadingContext,
 } from './reconcileScreen';
 import { readStatementText } from './statementText';
@@ -34,6 +34,16 @@ describe('reconcile screen', () => {
     expect(laterLinesNote(later)).toBe('2 uncleared transactions are dated after the statement and not shown.');
     expect(laterLinesNote(1)).toBe('1 uncleared transaction is dated after the statement and not shown.');
     expect(laterLinesNote(0)).toBeNull();
+  });
+
+  test('a date or balance typed while the account loads survives its draft arriving', () => {
+    const before = { statementDate: '2026-02-28', dateTouched: false, endingText: '', checked: new Set<number>() };
+    const draft = { statementDate: '2026-01-31', dateTouched: true, endingText: '900.00', checked: new Set([4]) };
+    const typedDate = { ...before, statementDate: '2026-03-31', dateTouched: true };
+    expect(keepEditsMadeWhileLoading(before, typedDate, draft)).toEqual({ ...draft, statementDate: '2026-03-31' });
+    const typedBalance = { ...before, endingText: '4,687.50' };
+    expect(keepEditsMadeWhileLoading(before, typedBalance, draft)).toEqual({ ...draft, endingText: '4,687.50' });
+    expect(keepEditsMadeWhileLoading(before, before, draft)).toEqual(draft);
   });
 
   test('a draft tick finds a re-saved line by its transaction and amount', () => {

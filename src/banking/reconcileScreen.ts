@@ -131,6 +131,17 @@ export function oldPaymentsNote(account: Pick<ReconcileAccount, 'subtype'>, show
   return `${start} been outstanding for more than 90 days. A check that old was probably lost or never deposited.`;
 }
 
+// What the user typed, ticked or read while an account's draft and lines
+// were loading wins over the loaded values: each field changed since the
+// load began keeps its new value, every other field takes the loaded one.
+export function keepEditsMadeWhileLoading<T extends object>(before: T, now: T, loaded: T): T {
+  const merged = { ...loaded };
+  for (const key of Object.keys(loaded) as (keyof T)[]) {
+    if (now[key] !== before[key]) merged[key] = now[key];
+  }
+  return merged;
+}
+
 // A draft that holds nothing worth keeping is deleted instead of saved.
 export function isEmptyDraft(draft: ReconcileDraft): boolean {
   return draft.checked.length === 0 && draft.endingText.trim() === '' && draft.statementPath === null && !draft.dateTouched;
