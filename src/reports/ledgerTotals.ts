@@ -9,47 +9,108 @@ export interface DateRange {
   to: string | null;
 }
 
-// Each account's sum of the splits dated within a range, as SQL answering
-// (account_id, balance), keeping only the transactions that pass `keep`
-// (a condition on a transaction id, `?` standing for the id). A range reads
-// its transactions through the date index and their lines through a splits
-// index alone. A balance as of a day is every line's sum, straight from the
-// account index, less the lines dated after the day: little for a recent
-// day, where joining every line to its date would cost a lookup per line.
-export function splitTotalsSql(from: string | null, to: string | null, params: SqlValue[], keep = ''): string {
-  const kept = (id: string) => (keep ? ` AND ${keep.replace('?', id)}` : '');
-  const dated = (where: string, sign: string) =>
-    `SELECT s.account_id, ${sign}SUM(s.amount) AS balance FROM transactions t CROSS JOIN splits s ON s.transaction_id = t.id
-      WHERE ${where}${kept('t.id')} GROUP BY s.account_id`;
-  const everything = `SELECT account_id, SUM(amount) AS balance FROM splits ${keep ? `WHERE ${keep.replace('?', 'transaction_id')}` : ''} GROUP BY account_id`;
-  if (from !== null) {
-    const within = [`t.date >= $${params.push(from)}`, ...(to === null ? [] : [`t.date <= $${params.push(to)}`])];
-    return dated(within.join(' AND '), '');
+// A range cut along calendar months: the whole months it covers (first and
+// last as YYYY-MM, either open-ended), and the days of the months it only
+// partly covers.
+export interface MonthCut {
+  months: { first: string | null; last: string | null } | null;
+  days: DateRange[];
+}
+
+const PLAIN_DAY = /^\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])$/;
+
+const monthOf = (day: string) => day.slice(0, 7);
+
+function shiftMonth(month: string, by: number): string {
+  const index = Number(month.slice(0, 4)) * 12 + Number(month.slice(5, 7)) - 1 + by;
+  return `${String(Math.floor(index / 12)).padStart(4, '0')}-${String((index % 12) + 1).padStart(2, '0')}`;
+}
+
+function lastDayOf(month: string): string {
+  const days = new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5, 7)), 0)).getUTCDate();
+  return `${month}-${String(days).padStart(2, '0')}`;
+}
+
+// Null when a bound isn't a plain YYYY-MM-DD day: such a range is read line
+// by line, comparing dates as text as always.
+export function cutByMonths({ from, to }: DateRange): MonthCut | null {
+  if ((from !== null && !PLAIN_DAY.test(from)) || (to !== null && !PLAIN_DAY.test(to))) return null;
+  const fromWhole = from === null || from.endsWith('-01');
+  const toWhole = to === null || to === lastDayOf(monthOf(to));
+  const first = from === null ? null : fromWhole ? monthOf(from) : shiftMonth(monthOf(from), 1);
+  const last = to === null ? null : toWhole ? monthOf(to) : shiftMonth(monthOf(to), -1);
+  if (first !== null && last !== null && first > last) return { months: null, days: [{ from, to }] };
+  const days: DateRange[] = [];
+  if (!fromWhole) days.push({ from, to: lastDayOf(monthOf(from!)) });
+  if (!toWhole) days.push({ from: `${monthOf(to!)}-01`, to });
+  return { months: { first, last }, days };
+}
+
+// Lines summed by account within the days given, as SQL answering
+// (account_id, balance).
+type DaysSql = (days: DateRange, params: SqlValue[]) => string;
+
+// Each account's sum over the range from a table of monthly sums
+// (account_id, month, amount) for the whole months, and from the lines for
+// the days of the months the range cuts through.
+function totalsByMonths(range: DateRange, params: SqlValue[], monthsTable: string, days: DaysSql): string {
+  const cut = cutByMonths(range);
+  if (!cut) return days(range, params);
+  const parts = cut.days.map((d) => days(d, params));
+  if (cut.months) {
+    const { first, last } = cut.months;
+    const within = [first === null ? null : `month >= $${params.push(first)}`, last === null ? null : `month <= $${params.push(last)}`].filter(Boolean);
+    parts.unshift(`SELECT account_id, SUM(amount) AS balance FROM ${monthsTable} ${within.length ? `WHERE ${within.join(' AND ')}` : ''} GROUP BY account_id`);
   }
-  if (to === null) return everything;
-  return `SELECT account_id, SUM(balance) AS balance FROM (${everything} UNION ALL ${dated(`t.date > $${params.push(to)}`, '-')}) GROUP BY account_id`;
+  return parts.length === 1 ? parts[0] : `SELECT account_id, SUM(balance) AS balance FROM (${parts.join(' UNION ALL ')}) GROUP BY account_id`;
+}
+
+const boundsOf = (days: DateRange, params: SqlValue[]): LineBounds => ({
+  from: days.from === null ? null : `$${params.push(days.from)}`,
+  to: days.to === null ? null : `$${params.push(days.to)}`,
+});
+
+// The splits of the transactions dated within the days, reached through the
+// date index and a splits index alone.
+const splitDays: DaysSql = (days, params) => {
+  const within = dateWithin('t.date', boundsOf(days, params));
+  if (!within) return 'SELECT account_id, SUM(amount) AS balance FROM splits GROUP BY account_id';
+  return `SELECT s.account_id, SUM(s.amount) AS balance FROM transactions t CROSS JOIN splits s ON s.transaction_id = t.id
+           WHERE ${within} GROUP BY s.account_id`;
+};
+
+// The stored cash-basis rows dated within the days: keyed by account and
+// date, so an account's rows are one seek, read in order.
+const cashDays: DaysSql = (days, params) => {
+  const within = dateWithin('c.date', boundsOf(days, params));
+  return `SELECT a.id AS account_id, SUM(c.amount) AS balance FROM accounts a CROSS JOIN cash_basis_lines c ON c.account_id = a.id${within ? ` AND ${within}` : ''}
+           GROUP BY a.id`;
+};
+
+// Each account's sum of the splits dated within a range, as SQL answering
+// (account_id, balance). The back end keeps every account's splits summed by
+// month (split_months), so a statement reads a few hundred month rows and
+// only the lines of the months its dates cut through, however long the
+// books' history.
+function splitTotalsSql(from: string | null, to: string | null, params: SqlValue[]): string {
+  return totalsByMonths({ from, to }, params, 'split_months', splitDays);
 }
 
 // The cash basis by account, as the accrual totals corrected document by
 // document. The back end keeps, for each invoice, bill and credit, what the
 // cash basis adds on each account and day (its own lines taken back on its
 // date, what each application recognises on the application's day, settled
-// as the ledger lines settle it) in cash_basis_lines, keyed by account and
-// date: an account's rows within a range are one seek, read in order, from
-// the accounts rather than by sorting the rows. Documents changed since
-// their rows were written have none; cash_basis_pending computes theirs on
-// the read (nothing once the page has brought them up to date).
+// as the ledger lines settle it) in cash_basis_lines, and those summed by
+// account and month in cash_basis_months. Documents changed since their
+// rows were written have none; cash_basis_pending computes theirs on the
+// read (nothing once the page has brought them up to date).
 function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string {
   const branches = ranges.map((r, k) => {
-    const accrual = splitTotalsSql(r.from, r.to, params);
-    const bounds: LineBounds = { from: r.from === null ? null : `$${params.push(r.from)}`, to: r.to === null ? null : `$${params.push(r.to)}` };
-    const stored = dateWithin('c.date', bounds);
-    const pending = dateWithin('p.date', bounds);
+    const pending = dateWithin('p.date', boundsOf(r, params));
     return `SELECT ${k} AS dataset, account_id, SUM(balance) AS balance FROM (
-              ${accrual}
+              ${splitTotalsSql(r.from, r.to, params)}
               UNION ALL
-              SELECT a.id, SUM(c.amount) FROM accounts a CROSS JOIN cash_basis_lines c ON c.account_id = a.id${stored ? ` AND ${stored}` : ''}
-               GROUP BY a.id
+              ${totalsByMonths(r, params, 'cash_basis_months', cashDays)}
               UNION ALL
               SELECT p.account_id, SUM(p.amount) FROM pending p ${pending ? `WHERE ${pending}` : ''} GROUP BY p.account_id)
             GROUP BY account_id`;
@@ -61,8 +122,7 @@ function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string
 
 // Every account's balance in each range, as SQL answering (dataset,
 // account_id, balance) with the range's index as its dataset. Each range is
-// a branch of its own of the one query: sharing one pass over the lines
-// would cost a comparison per line and range.
+// a branch of its own of the one query.
 export function rangeTotalsSql(basis: Basis, ranges: readonly DateRange[], params: SqlValue[]): string {
   if (basis === 'cash') return cashTotalsSql(ranges, params);
   return ranges.map((r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r.from, r.to, params)})`).join(' UNION ALL ');

@@ -33,9 +33,9 @@ describe('cash totals kept per document', () => {
   const staleIds = async () => (await select('SELECT transaction_id FROM cash_basis_stale ORDER BY 1')).map((r) => r.transaction_id as number);
   const storedCount = async (id: number) => (await select('SELECT COUNT(*) AS n FROM cash_basis_lines WHERE transaction_id = $1', [id]))[0].n as number;
 
-  const plain = async (from: string | null, to: string | null) => {
+  const plain = async (from: string | null, to: string | null, basis: 'cash' | 'accrual' = 'cash') => {
     const rows = await select(
-      `SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql('cash')} l
+      `SELECT l.account_id, SUM(l.amount) AS balance FROM ${ledgerLinesSql(basis)} l
         WHERE ($1 IS NULL OR l.date >= $1) AND ($2 IS NULL OR l.date <= $2) GROUP BY l.account_id`,
       [from, to],
     );
@@ -45,13 +45,17 @@ describe('cash totals kept per document', () => {
 
   // Every range's totals three ways: straight from the stored rows and the
   // pending documents (nothing brought up to date), and as the statements
-  // read them, alone and together.
+  // read them, alone and together. The accrual totals, read from the
+  // monthly sums and the days of the months a range cuts through, too.
   async function expectTotalsEqualTheLedgerLines(ranges: [string | null, string | null][], when: string) {
     const params: SqlValue[] = [];
     const raw = await select(rangeTotalsSql('cash', ranges.map(([from, to]) => ({ from, to })), params), params);
     const together = await datasetTotals(ranges.map(([from, to]) => ({ from, to })), 'cash');
+    const accrual = await datasetTotals(ranges.map(([from, to]) => ({ from, to })), 'accrual');
     for (const [k, [from, to]] of ranges.entries()) {
       const label = `${when}: ${from} to ${to}`;
+      const byLine = nonZero((await plain(from, to, 'accrual')).entries());
+      expect(nonZero(accrual[k].map((a) => [a.id, a.balance])), `${label}, accrual`).toEqual(byLine);
       const expected = nonZero((await plain(from, to)).entries());
       const unsettled = raw.filter((r) => r.dataset === k).map((r) => [r.account_id as number, r.balance as number] as [number, number]);
       expect(nonZero(unsettled), `${label}, before settling`).toEqual(expected);
@@ -171,7 +175,9 @@ describe('cash totals kept per document', () => {
     for (let i = 0; i < 12; i++) await (i % 3 === 0 ? steps.bill : steps.invoice)();
 
     const ranges = (): [string | null, string | null][] => {
-      const fixed: [string | null, string | null][] = [[null, null], [null, '2029-06-30'], ['2029-03-01', null], ['2029-01-01', '2029-12-31']];
+      const fixed: [string | null, string | null][] = [
+        [null, null], [null, '2029-06-30'], ['2029-03-01', null], ['2029-01-01', '2029-12-31'], ['2029-01-15', '2029-03-31'], ['2029-02-01', '2029-02-28'],
+      ];
       const months = Array.from({ length: 12 }, (_, m): [string, string] => [`2029-${String(m + 1).padStart(2, '0')}-01`, `2029-${String(m + 1).padStart(2, '0')}-28`]);
       const drawn = Array.from({ length: 6 }, (): [string, string] => [day(), day()].sort() as [string, string]);
       return [...fixed, ...months, ...drawn];

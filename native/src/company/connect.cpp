@@ -17,6 +17,7 @@
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
 #include "company/cash_basis.hpp"
+#include "company/split_months.hpp"
 #include "company/stock_months.hpp"
 #include "company/file_names.hpp"
 #include "db/fence.hpp"
@@ -261,6 +262,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
   if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
   if (auto cash = install_cash_basis(pool); !cash) return give_up(cash.failure());
   if (auto months = install_stock_months(pool); !months) return give_up(months.failure());
+  if (auto sums = install_split_months(pool); !sums) return give_up(sums.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }

@@ -53,4 +53,10 @@ lib::Status install_derived_tables(db::Connection& connection, const DerivedTabl
   return transaction->commit();
 }
 
+lib::Status install_derived_tables(const db::Pool& pool, const DerivedTables& tables) {
+  auto lease = pool.acquire();
+  if (!lease) return lease.failure();
+  return install_derived_tables(lease->connection(), tables);
+}
+
 }  // namespace company

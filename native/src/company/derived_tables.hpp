@@ -1,6 +1,6 @@
 #pragma once
 // Tables the program derives from the books and keeps current with triggers
-// (the cash basis, the monthly stock sums): its own, local, never synced and
+// (the cash basis, the monthly split and stock sums): its own, local, never synced and
 // never in the migration history. They are made when a company opens, and
 // made afresh when the file lacks any of their objects, holds one an earlier
 // version made, or carries another version mark.
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/connection.hpp"
+#include "db/pool.hpp"
 #include "lib/result.hpp"
 
 namespace company {
@@ -26,5 +27,6 @@ struct DerivedTables {
 // In one transaction, when they aren't current: drops every object of the
 // name, runs make_sql and records the version.
 lib::Status install_derived_tables(db::Connection& connection, const DerivedTables& tables);
+lib::Status install_derived_tables(const db::Pool& pool, const DerivedTables& tables);
 
 }  // namespace company

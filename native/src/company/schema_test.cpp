@@ -195,7 +195,7 @@ TEST_F(SchemaTest, RegistryNamesEveryTableOnceAndItsSharedTablesExist) {
   const auto& shared = registry.at("shared");
   const auto& local = registry.at("local");
   EXPECT_EQ(shared.size(), 49u);
-  EXPECT_EQ(local.size(), 21u);
+  EXPECT_EQ(local.size(), 24u);
 
   int ids = 0, replaced = 0, docs = 0, skips = 0;
   for (const auto& [table, entry] : shared.items()) {
@@ -222,15 +222,17 @@ TEST_F(SchemaTest, RegistryNamesEveryTableOnceAndItsSharedTablesExist) {
   EXPECT_EQ(shared.at("company").at("skip"), json::array({"user_name"}));
 
   // Every table of the file is named in exactly one list; the migrator's own history table
-  // and the cash-basis and stock-month tables made at open are the only names the scripts don't make.
+  // and the derived tables made at open (cash basis, split and stock months) are the only
+  // names the scripts don't make.
   std::set<std::string> named;
   for (const auto& [table, entry] : shared.items()) EXPECT_TRUE(named.insert(table).second) << table;
   for (const auto& table : local) EXPECT_TRUE(named.insert(table.get<std::string>()).second) << table;
   for (const auto& row : db.rows("SELECT name FROM sqlite_master WHERE type = 'table'")) {
     EXPECT_EQ(named.erase(*row[0]), 1u) << *row[0] << " is in no list";
   }
-  EXPECT_EQ(named, (std::set<std::string>{"_migration_history", "cash_basis_lines", "cash_basis_stale",
-                                          "cash_basis_version", "stock_months", "stock_months_version"}));
+  EXPECT_EQ(named, (std::set<std::string>{"_migration_history", "cash_basis_lines", "cash_basis_months",
+                                          "cash_basis_stale", "cash_basis_version", "split_months",
+                                          "split_months_version", "stock_months", "stock_months_version"}));
 }
 
 TEST_F(SchemaTest, AuditRowsMaskTaxIdsSsnsAndBankNumbers) {

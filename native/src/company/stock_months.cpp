@@ -93,19 +93,19 @@ constexpr const char* kObjects =
     "stock_months_moves_revalue,stock_months_transactions_delete,stock_months_transactions_insert,"
     "stock_months_transactions_update,stock_months_version";
 
+DerivedTables stock_months_tables() {
+  return {.name = "stock_months",
+          .objects = kObjects,
+          .version = kStockMonthsVersion,
+          .make_sql = std::string(kTablesSql) + triggers_sql() + kFillSql};
+}
+
 }  // namespace
 
 lib::Status install_stock_months(db::Connection& connection) {
-  return install_derived_tables(connection, {.name = "stock_months",
-                                             .objects = kObjects,
-                                             .version = kStockMonthsVersion,
-                                             .make_sql = std::string(kTablesSql) + triggers_sql() + kFillSql});
+  return install_derived_tables(connection, stock_months_tables());
 }
 
-lib::Status install_stock_months(const db::Pool& pool) {
-  auto lease = pool.acquire();
-  if (!lease) return lease.failure();
-  return install_stock_months(lease->connection());
-}
+lib::Status install_stock_months(const db::Pool& pool) { return install_derived_tables(pool, stock_months_tables()); }
 
 }  // namespace company

@@ -1,0 +1,32 @@
+#pragma once
+// Each account's splits summed by calendar month, kept as stored state so a
+// statement's balances are a few hundred month rows plus the lines of the
+// months its dates cut through, however long the books' history. The
+// tables are the program's own (local, never synced, never in the migration
+// history) and are made at open:
+//   split_months          per account and month (YYYY-MM of the
+//                         transaction's date): the sum of its splits;
+//   split_months_version  the version mark: another one rebuilds the table.
+// Triggers on splits and transactions keep the sums right whoever writes:
+// the back end's commands, the page's own SQL, change sets from other
+// computers. A split counts while its transaction exists, so the order in
+// which a transaction and its splits arrive or leave doesn't matter.
+#include <cstdint>
+
+#include "db/connection.hpp"
+#include "db/pool.hpp"
+#include "lib/result.hpp"
+
+namespace company {
+
+// Raised whenever the table or the triggers change, so every file made by an
+// earlier program is rebuilt at its next open.
+inline constexpr std::int64_t kSplitMonthsVersion = 1;
+
+// Makes the tables and triggers and sums every split, in one transaction,
+// when the file lacks any of them or carries another version mark;
+// otherwise leaves the file alone.
+lib::Status install_split_months(db::Connection& connection);
+lib::Status install_split_months(const db::Pool& pool);
+
+}  // namespace company

@@ -1,0 +1,132 @@
+// The monthly split sums on a real company file: built from the splits,
+// rebuilt when their mark differs, and kept equal to a fresh sum by the
+// triggers whatever is written, in whatever order.
+#include "company/split_months.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "testing/company_fixture.hpp"
+
+namespace company {
+namespace {
+
+// A sale in January, its payment in February, a bill in February and a
+// journal in March.
+constexpr const char* kSplitMonthsBooks =
+    "INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset'), (9002, 'X2', 'Sales',"
+    " 'income'), (9003, 'X3', 'Receivable', 'asset'), (9004, 'X4', 'Rent', 'expense');"
+    "INSERT INTO transactions (id, kind, date) VALUES (10, 'invoice', '2025-01-05'), (11, 'payment', '2025-02-03'),"
+    " (12, 'bill', '2025-02-20'), (13, 'journal', '2025-03-31');"
+    "INSERT INTO splits (id, transaction_id, account_id, amount) VALUES"
+    " (1, 10, 9003, 10000), (2, 10, 9002, -10000), (3, 11, 9001, 10000), (4, 11, 9003, -10000),"
+    " (5, 12, 9004, 2500), (6, 12, 9001, -2500), (7, 13, 9004, -500), (8, 13, 9002, 500);";
+
+class SplitMonths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    company.exec(kSplitMonthsBooks);
+    ASSERT_TRUE(install_split_months(company.pool()).ok());
+    auto leased = company.pool().acquire();
+    ASSERT_TRUE(leased.ok());
+    lease.emplace(std::move(*leased));
+  }
+  db::Connection& connection() { return lease->connection(); }
+  void exec(const std::string& sql) { ASSERT_TRUE(connection().exec(sql).ok()) << sql; }
+  std::string text(const std::string& sql) {
+    auto value = connection().query_value(sql);
+    EXPECT_TRUE(value.ok()) << sql;
+    if (!value || value->is_null()) return "";
+    return value->is_string() ? value->get<std::string>() : value->dump();
+  }
+  // Every stored month as "account:month:amount"; a month summing to nothing
+  // may keep its row, so those are left out.
+  std::string stored() {
+    return text(
+        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
+        " (SELECT * FROM split_months WHERE amount <> 0 ORDER BY account_id, month)");
+  }
+  // The same summed afresh from the splits of existing transactions.
+  std::string summed() {
+    return text(
+        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
+        " (SELECT s.account_id, substr(t.date, 1, 7) AS month, SUM(s.amount) AS amount FROM splits s"
+        " JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2 HAVING SUM(s.amount) <> 0 ORDER BY 1, 2)");
+  }
+
+  testing_support::TestCompany company;
+  std::optional<db::Lease> lease;
+};
+
+constexpr const char* kSplitMonthsExpected =
+    "9001:2025-02:7500 9002:2025-01:-10000 9002:2025-03:500 9003:2025-01:10000 9003:2025-02:-10000 "
+    "9004:2025-02:2500 9004:2025-03:-500";
+
+TEST_F(SplitMonths, BuiltFromTheSplitsAndRebuiltWhenTheirMarkDiffersOrAPieceIsMissing) {
+  EXPECT_EQ(stored(), kSplitMonthsExpected);
+  EXPECT_EQ(text("SELECT version FROM split_months_version"), std::to_string(kSplitMonthsVersion));
+
+  // The same mark: the open leaves the rows as they are (even wrong ones).
+  exec("UPDATE split_months SET amount = 1 WHERE account_id = 9004");
+  ASSERT_TRUE(install_split_months(connection()).ok());
+  EXPECT_NE(stored(), kSplitMonthsExpected);
+
+  const char* breaks[] = {"UPDATE split_months_version SET version = 0",
+                          "CREATE TRIGGER split_months_old AFTER INSERT ON splits BEGIN SELECT 1; END",
+                          "DROP TABLE split_months", "DROP TRIGGER split_months_splits_amount"};
+  for (const char* broken : breaks) {
+    SCOPED_TRACE(broken);
+    exec(broken);
+    ASSERT_TRUE(install_split_months(connection()).ok());
+    EXPECT_EQ(stored(), kSplitMonthsExpected);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM sqlite_master WHERE name = 'split_months_old'"), "0");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM split_months_version"), "1");
+  }
+}
+
+// Every write that can change what a month holds, including the orders a
+// change set without foreign keys may use: the sums equal a fresh sum after
+// each.
+TEST_F(SplitMonths, EqualAFreshSumAfterEveryKindOfWrite) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    bool without_foreign_keys = false;
+  };
+  const Case cases[] = {
+      {"splits added", "INSERT INTO splits (transaction_id, account_id, amount) VALUES (13, 9004, 700), (13, 9001, -700)"},
+      {"a split deleted", "DELETE FROM splits WHERE id = 5"},
+      {"an amount re-costed", "UPDATE splits SET amount = 2600 WHERE id = 5"},
+      {"a split given to another account", "UPDATE splits SET account_id = 9002 WHERE id = 5"},
+      {"an account and an amount changed at once", "UPDATE splits SET account_id = 9002, amount = 99 WHERE id = 5"},
+      {"a split moved to another transaction", "UPDATE splits SET transaction_id = 13 WHERE id = 5"},
+      {"a memo written", "UPDATE splits SET memo = 'note' WHERE id = 5"},
+      {"a transaction back-dated a year", "UPDATE transactions SET date = '2024-02-20' WHERE id = 12"},
+      {"a transaction re-dated within its month", "UPDATE transactions SET date = '2025-02-27' WHERE id = 12"},
+      {"a transaction deleted with its splits", "DELETE FROM transactions WHERE id = 12"},
+      {"splits deleted, then their transaction",
+       "DELETE FROM splits WHERE transaction_id = 12; DELETE FROM transactions WHERE id = 12"},
+      {"a transaction deleted before its splits",
+       "DELETE FROM transactions WHERE id = 11; DELETE FROM splits WHERE transaction_id = 11", true},
+      {"splits arriving before their transaction",
+       "INSERT INTO splits (transaction_id, account_id, amount) VALUES (20, 9001, 900), (20, 9002, -900);"
+       " INSERT INTO transactions (id, kind, date) VALUES (20, 'journal', '2025-04-01')",
+       true},
+      {"a transaction given another id", "UPDATE transactions SET id = 30 WHERE id = 13", true},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.what);
+    // The pragma does nothing inside a transaction.
+    if (one.without_foreign_keys) exec("PRAGMA foreign_keys = OFF");
+    exec("BEGIN");
+    exec(one.sql);
+    EXPECT_EQ(stored(), summed());
+    exec("ROLLBACK; PRAGMA foreign_keys = ON");
+    EXPECT_EQ(stored(), kSplitMonthsExpected);
+  }
+}
+
+}  // namespace
+}  // namespace company
