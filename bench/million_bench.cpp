@@ -5,6 +5,8 @@
 //     made after the open answered, beside a bare VACUUM INTO of the file;
 //   - the median save_transaction of 200, beside a bare insert of the same
 //     rows into the same file;
+//   - the open that makes the monthly split sums afresh (the first after an
+//     upgrade), beside the same sums written bare plus a warm open;
 //   - the statements through the application's path (the page's own
 //     functions against `wendrosil --serve`, bench/million-reports.run.ts),
 //     each beside the same bounds' GROUP BY run bare on the file, and that
@@ -18,7 +20,7 @@
 // payees, a few hundred accounts, stock moves for some products, with the
 // audit rows their triggers add) and kept in the cache folder; each run
 // works on a copy of it.
-// Usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only]
+// Usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only | --journal FILE]
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -31,9 +33,12 @@
 #include <vector>
 
 #include "company/backups.hpp"
+#include "company/cash_basis.hpp"
 #include "company/daily_backup.hpp"
 #include "company/migrations.hpp"
 #include "company/open.hpp"
+#include "company/split_months.hpp"
+#include "company/stock_months.hpp"
 #include "lib/app.hpp"
 #include "testing/serve_process.hpp"
 #include "testing/temp_home.hpp"
@@ -245,8 +250,13 @@ void fill(const fs::path& path, int transactions) {
 // The company of `transactions`, built on the first run and kept in the cache.
 fs::path cached_company(const fs::path& cache, int transactions) {
   const auto& scripts = company::migrations();
+  // The derived tables' marks too: a company made by an earlier program
+  // would have them rebuilt by its first timed open.
   const std::string name = "million-" + std::to_string(transactions) + "-schema" +
-                           std::to_string(scripts.back().version) + "-v1";
+                           std::to_string(scripts.back().version) + "-derived" +
+                           std::to_string(company::kCashBasisVersion) + "." +
+                           std::to_string(company::kStockMonthsVersion) + "." +
+                           std::to_string(company::kSplitMonthsVersion) + "-v1";
   const fs::path folder = cache / name;
   const fs::path path = folder / "Million.wendrosil";
   if (fs::exists(folder / "complete")) return path;
@@ -390,6 +400,43 @@ double trial_balance(const fs::path& path, std::int64_t& accounts) {
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return median(times);
+}
+
+void exec_bare(sqlite3* db, const std::string& sql) {
+  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+}
+
+// The monthly split sums made afresh, as the first open after an upgrade
+// makes them: the open beside the same sums written bare, in one
+// transaction, on a connection set up as the application's.
+struct SumsRebuild {
+  double open_ms = 0;
+  double bare_ms = 0;
+};
+
+SumsRebuild rebuild_split_months(const fs::path& path) {
+  SumsRebuild figures;
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "sums rebuild");
+  as_the_application(db);
+  const auto start = Clock::now();
+  exec_bare(db,
+            "BEGIN IMMEDIATE; DELETE FROM split_months;"
+            "INSERT INTO split_months (account_id, month, amount)"
+            " SELECT s.account_id, substr(t.date, 1, 7), SUM(s.amount)"
+            "   FROM splits s JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2;"
+            "COMMIT");
+  figures.bare_ms = ms_since(start);
+  // Another mark: the next open makes the table, its triggers and its sums again.
+  exec_bare(db, "UPDATE split_months_version SET version = 0");
+  sqlite3_close(db);
+  lib::App app(lib::build_config());
+  const auto opening = Clock::now();
+  check(call(app, "open_company_file", {{"path", path.string()}}).ok, "the company didn't open");
+  figures.open_ms = ms_since(opening);
+  app.daily_backups.wait_all();
+  company::close_current_company(app);
+  return figures;
 }
 
 // An account register as the page asks for it: every line of the account with
@@ -602,17 +649,24 @@ void print_registers(const Registers& registers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  check(argc >= 3, "usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only]");
+  check(argc >= 3,
+        "usage: wendrosil_bench_million CACHE_FOLDER PROGRAM [transactions] [--registers-only | --journal FILE]");
   const fs::path cache = fs::absolute(argv[1]);
   const fs::path program = fs::absolute(argv[2]);
   const int transactions = argc > 3 ? std::atoi(argv[3]) : 1000000;
   // Only the served register reads, for working on them without the opens,
   // the backup and the statements.
   const bool registers_only = argc > 4 && std::string(argv[4]) == "--registers-only";
+  // Only the journal of the books, for timing hledger on them by hand.
+  const bool journal_only = argc > 5 && std::string(argv[4]) == "--journal";
   testing_support::TempHome temp_home;  // HOME and the XDG folders, as the served program sees them too
   const fs::path home = temp_home.root();
   fs::create_directories(cache);
   const fs::path cached = cached_company(cache, transactions);
+  if (journal_only) {
+    write_journal(cached, argv[5]);
+    return 0;
+  }
 
   const fs::path path = home / "Books" / "Million" / "Million.wendrosil";
   fs::create_directories(path.parent_path());
@@ -679,6 +733,7 @@ int main(int argc, char** argv) {
     company::close_current_company(app);
   }
   const double bare_ms = bare_insert_median(path, 200);
+  const SumsRebuild rebuild = rebuild_split_months(path);
   std::int64_t accounts = 0;
   const double trial_ms = trial_balance(path, accounts);
   const Registers registers = register_reads(program, home, path);
@@ -704,6 +759,10 @@ int main(int argc, char** argv) {
   std::printf("  save_transaction of a 3-line expense, median of 200:  %9.2f ms  %5.2fx of %.2f ms, %s 5x\n", save_ms,
               save_ms / bare_ms, bare_ms, verdict(save_ms <= 5 * bare_ms));
   std::printf("    bare insert of the same rows, median:              %9.2f ms\n", bare_ms);
+  std::printf("  the open that makes the monthly split sums afresh:  %9.1f ms  %5.2fx of %.1f ms\n", rebuild.open_ms,
+              rebuild.open_ms / (rebuild.bare_ms + open_ms), rebuild.bare_ms + open_ms);
+  std::printf("    the same sums written bare, one transaction:       %9.1f ms  (plus the warm open above)\n",
+              rebuild.bare_ms);
   std::printf("  bare GROUP BY of the trial balance (%lld accounts):    %9.1f ms  (its application figure below)\n",
               static_cast<long long>(accounts), trial_ms);
   print_registers(registers);

@@ -96,6 +96,12 @@ function splitTotalsSql(from: string | null, to: string | null, params: SqlValue
   return totalsByMonths({ from, to }, params, 'split_months', splitDays);
 }
 
+// The dataset of the one row a cash reading adds when documents changed
+// since their cash-basis rows were written: the totals are right all the
+// same (those documents' rows are computed on the read), and the caller
+// has them brought up to date so the next reading needn't.
+export const STALE_DOCUMENTS = -1;
+
 // The cash basis by account, as the accrual totals corrected document by
 // document. The back end keeps, for each invoice, bill and credit, what the
 // cash basis adds on each account and day (its own lines taken back on its
@@ -103,26 +109,31 @@ function splitTotalsSql(from: string | null, to: string | null, params: SqlValue
 // as the ledger lines settle it) in cash_basis_lines, and those summed by
 // account and month in cash_basis_months. Documents changed since their
 // rows were written have none; cash_basis_pending computes theirs on the
-// read (nothing once the page has brought them up to date).
+// read (nothing once the page has brought them up to date), once for every
+// range: each further reading of it would cost as much again.
 function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string {
-  const branches = ranges.map((r, k) => {
-    const pending = dateWithin('p.date', boundsOf(r, params));
-    return `SELECT ${k} AS dataset, account_id, SUM(balance) AS balance FROM (
-              ${splitTotalsSql(r.from, r.to, params)}
-              UNION ALL
-              ${totalsByMonths(r, params, 'cash_basis_months', cashDays)}
-              UNION ALL
-              SELECT p.account_id, SUM(p.amount) FROM pending p ${pending ? `WHERE ${pending}` : ''} GROUP BY p.account_id)
-            GROUP BY account_id`;
-  });
-  // Settled once for every range, however many there are.
-  return `WITH pending AS MATERIALIZED (SELECT account_id, date, amount FROM cash_basis_pending)
-          ${branches.join(' UNION ALL ')}`;
+  const stored = ranges.map(
+    (r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r.from, r.to, params)})
+               UNION ALL
+               SELECT ${k}, account_id, balance FROM (${totalsByMonths(r, params, 'cash_basis_months', cashDays)})`,
+  );
+  const bounds = ranges.map((r, k) => `(${k}, $${params.push(r.from)}, $${params.push(r.to)})`);
+  return `WITH pending AS MATERIALIZED (SELECT account_id, date, amount FROM cash_basis_pending),
+               ranges(k, f, t) AS (VALUES ${bounds.join(', ')})
+          SELECT dataset, account_id, SUM(balance) AS balance FROM (
+            ${stored.join(' UNION ALL ')}
+            UNION ALL
+            SELECT r.k, p.account_id, SUM(p.amount) FROM pending p CROSS JOIN ranges r
+             WHERE (r.f IS NULL OR p.date >= r.f) AND (r.t IS NULL OR p.date <= r.t) GROUP BY r.k, p.account_id)
+          GROUP BY dataset, account_id
+          UNION ALL
+          SELECT ${STALE_DOCUMENTS}, NULL, NULL WHERE EXISTS (SELECT 1 FROM cash_basis_stale)`;
 }
 
 // Every account's balance in each range, as SQL answering (dataset,
-// account_id, balance) with the range's index as its dataset. Each range is
-// a branch of its own of the one query.
+// account_id, balance) with the range's index as its dataset (and, on the
+// cash basis, the STALE_DOCUMENTS row). Each range is a branch of its own
+// of the one query.
 export function rangeTotalsSql(basis: Basis, ranges: readonly DateRange[], params: SqlValue[]): string {
   if (basis === 'cash') return cashTotalsSql(ranges, params);
   return ranges.map((r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r.from, r.to, params)})`).join(' UNION ALL ');

@@ -5,8 +5,7 @@
 import { type SqlValue, selectRows as select } from '../db';
 import { addDays, today } from '../format';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
-import { rangeTotalsSql } from './ledgerTotals';
-import { accountTotals, settleChangedDocuments, type AccountTotal, type TagFilters } from './reportData';
+import { ACCOUNT_LIST_SQL, accountTotals, rangeBalances, type AccountTotal, type TagFilters } from './reportData';
 
 export interface DatasetRange {
   from: string | null;
@@ -70,18 +69,9 @@ export async function datasetTotals(datasets: readonly DatasetRange[], basis: Ba
 async function rangeDatasetTotals(datasets: readonly DatasetRange[], basis: Basis): Promise<AccountTotal[][]> {
   const parts = datasets.map((_, k) => coveringParts(datasets, k));
   const read = datasets.map((_, k) => k).filter((k) => parts[k] === null);
-  const params: SqlValue[] = [];
-  if (basis === 'cash') await settleChangedDocuments();
-  // The sums are asked for first: the pool lends the connection given back
-  // last, which is the one the previous sums ran on (they finish after the
-  // chart), so they read pages already in its cache instead of alternating
-  // between two connections and filling each one's cache in turn.
-  const [rows, accounts] = await Promise.all([
-    select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, read.map((k) => datasets[k]), params), params),
-    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
-  ]);
+  const { accounts, balances: readBalances } = await rangeBalances(basis, read.map((k) => datasets[k]));
   const balances = datasets.map(() => new Map<number, number>());
-  for (const row of rows) balances[read[row.dataset]].set(row.account_id, row.balance);
+  read.forEach((k, i) => (balances[k] = readBalances[i]));
   // A part is shorter than the range it covers, so summing the shorter
   // ranges first fills every covered one from complete parts.
   const span = (d: DatasetRange) => (d.from === null || d.to === null ? Infinity : Date.parse(d.to) - Date.parse(d.from));
@@ -121,7 +111,6 @@ function byDataset(
   return balances.map((byAccount) => accounts.map((a) => ({ ...a, balance: byAccount.get(a.id) ?? 0 })));
 }
 
-const ACCOUNT_LIST_SQL = `SELECT id, code, name, type, subtype, is_active, cost_of_sales, detail, cash_flow FROM accounts ORDER BY code, name`;
 
 export interface TrackingChoices {
   project: { id: number; name: string }[];

@@ -5,7 +5,7 @@
 import { saveTogether, type SqlValue, selectRows as select } from '../db';
 import type { StatementAccount } from '../ledger';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
-import { rangeTotalsSql } from './ledgerTotals';
+import { rangeTotalsSql, STALE_DOCUMENTS, type DateRange } from './ledgerTotals';
 
 // An account with its balance, as the statements take it.
 export type AccountTotal = StatementAccount & { cash_flow: string | null };
@@ -25,15 +25,13 @@ export function tagFilterConditions(filters: TagFilters, params: SqlValue[]): st
 let settling: Promise<void> | null = null;
 
 // Brings the documents changed since their cash-basis rows were written up
-// to date, in one transaction, before a cash reading: the reading would
-// otherwise settle each of them again, every time. Readings at once share
+// to date, in one transaction, once a cash reading found some: the next
+// reading would otherwise settle each of them again. Readings at once share
 // one. Read-only books refuse the write; their readings settle the changed
 // documents themselves and are as right, so a refusal is no failure.
 export function settleChangedDocuments(): Promise<void> {
   settling ??= (async () => {
     try {
-      const [due] = await select<{ due: number }>('SELECT EXISTS (SELECT 1 FROM cash_basis_stale) AS due');
-      if (!due?.due) return;
       await saveTogether([
         {
           sql: `INSERT INTO cash_basis_lines (account_id, date, transaction_id, amount)
@@ -50,19 +48,52 @@ export function settleChangedDocuments(): Promise<void> {
   return settling;
 }
 
+// Settled when the documents a cash reading found changed are up to date.
+export function changedDocumentsSettled(): Promise<void> {
+  return settling ?? Promise.resolve();
+}
+
+// The chart as the statements list it, in chart order.
+export const ACCOUNT_LIST_SQL = 'SELECT id, code, name, type, subtype, is_active, cost_of_sales, detail, cash_flow FROM accounts ORDER BY code, name';
+
+// Every account's balance in each range, summed by account, with the chart
+// beside it. The sums are asked for first: the pool lends the connection
+// given back last, which is the one the previous sums ran on (they finish
+// after the chart), so they read pages already in its cache instead of
+// alternating between two connections and filling each one's cache in turn.
+export async function rangeBalances(
+  basis: Basis,
+  ranges: readonly DateRange[],
+): Promise<{ accounts: Omit<AccountTotal, 'balance'>[]; balances: Map<number, number>[] }> {
+  const params: SqlValue[] = [];
+  const [rows, accounts] = await Promise.all([
+    select<{ dataset: number; account_id: number; balance: number }>(rangeTotalsSql(basis, ranges, params), params),
+    select<Omit<AccountTotal, 'balance'>>(ACCOUNT_LIST_SQL),
+  ]);
+  const balances = ranges.map(() => new Map<number, number>());
+  for (const row of rows) {
+    if (row.dataset === STALE_DOCUMENTS) void settleChangedDocuments();
+    else balances[row.dataset].set(row.account_id, row.balance);
+  }
+  return { accounts, balances };
+}
+
 // Each account's balance over the range: summed by account through the
 // indexes without a tag filter; with one, from the ledger lines, where only
 // the bounds given become conditions and a line without a split (a
 // cash-basis reversal) never passes.
 export async function accountTotals(to: string | null = null, from: string | null = null, basis: Basis = 'accrual', filters: TagFilters = {}): Promise<AccountTotal[]> {
+  const filtered = Object.keys(filters).length > 0;
+  if (basis === 'cash' && !filtered) {
+    const { accounts, balances } = await rangeBalances(basis, [{ from, to }]);
+    return accounts.map((a) => ({ ...a, balance: balances[0].get(a.id) ?? 0 }));
+  }
   const params: SqlValue[] = [];
-  if (basis === 'cash' && Object.keys(filters).length === 0) await settleChangedDocuments();
   return select<AccountTotal>(
     `SELECT a.id, a.code, a.name, a.type, a.subtype, a.is_active, a.cost_of_sales, a.detail, a.cash_flow,
             COALESCE(b.balance, 0) AS balance
-       FROM accounts a LEFT JOIN (${
-         Object.keys(filters).length === 0 ? rangeTotalsSql(basis, [{ from, to }], params) : ledgerTotalsSql(to, from, basis, filters, params)
-       }) b ON b.account_id = a.id
+       FROM accounts a LEFT JOIN (${filtered ? ledgerTotalsSql(to, from, basis, filters, params) : rangeTotalsSql(basis, [{ from, to }], params)}) b
+         ON b.account_id = a.id
       ORDER BY a.code, a.name`,
     params,
   );

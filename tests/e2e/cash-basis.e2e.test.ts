@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, test } from 'vitest';
 import { accountTotals, datasetTotals, ledgerLinesSql } from '../../src/reports';
+import { changedDocumentsSettled } from '../../src/reports/reportData';
 import { rangeTotalsSql } from '../../src/reports/ledgerTotals';
 import type { SqlValue } from '../../src/db';
 import { booksSession } from './books';
@@ -63,6 +64,8 @@ describe('cash totals kept per document', () => {
       expect(nonZero(alone.map((a) => [a.id, a.balance])), label).toEqual(expected);
       expect(together[k], label).toEqual(alone);
     }
+    // The reading that found changed documents has them brought up to date.
+    await changedDocumentsSettled();
     expect(await staleIds(), when).toEqual([]);
   }
 
@@ -76,6 +79,7 @@ describe('cash totals kept per document', () => {
       applications: [{ invoiceId: invoice, amount: 4000 }],
     });
     await accountTotals(null, null, 'cash');
+    await changedDocumentsSettled();
     expect(await storedCount(invoice)).toBeGreaterThan(0);
 
     const writers: [string, () => Promise<unknown>][] = [
