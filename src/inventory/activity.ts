@@ -136,19 +136,6 @@ export interface ItemMove {
   reference: string | null;
 }
 
-const ITEM_MOVE_COLUMNS = `m.transaction_id AS transactionId, t.date, m.kind, t.kind AS txnKind, m.quantity, m.value, m.reason,
-         p.name AS payee, t.reference`;
-const ITEM_MOVES_ORDER = 'ORDER BY t.date, t.id, m.position, m.id';
-
-export function loadItemMoves(productId: number): Promise<ItemMove[]> {
-  return selectRows<ItemMove>(
-    `SELECT ${ITEM_MOVE_COLUMNS}
-       FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-      WHERE m.product_id = $1 ${ITEM_MOVES_ORDER}`,
-    [productId],
-  );
-}
-
 // An item's period is read a page at a time. Its position before the
 // period and at its end come from the monthly sums the program keeps per
 // product (stock_months) plus the moves of the boundary's own month, so
