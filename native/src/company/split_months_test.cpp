@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testing/company_fixture.hpp"
+#include "testing/derived_table_checks.hpp"
 
 namespace company {
 namespace {
@@ -34,7 +35,6 @@ class SplitMonths : public ::testing::Test {
     lease.emplace(std::move(*leased));
   }
   db::Connection& connection() { return lease->connection(); }
-  void exec(const std::string& sql) { ASSERT_TRUE(connection().exec(sql).ok()) << sql; }
   std::string text(const std::string& sql) {
     auto value = connection().query_value(sql);
     EXPECT_TRUE(value.ok()) << sql;
@@ -68,35 +68,26 @@ TEST_F(SplitMonths, BuiltFromTheSplitsAndRebuiltWhenTheirMarkDiffersOrAPieceIsMi
   EXPECT_EQ(stored(), kSplitMonthsExpected);
   EXPECT_EQ(text("SELECT version FROM split_months_version"), std::to_string(kSplitMonthsVersion));
 
-  // The same mark: the open leaves the rows as they are (even wrong ones).
-  exec("UPDATE split_months SET amount = 1 WHERE account_id = 9004");
-  ASSERT_TRUE(install_split_months(connection()).ok());
-  EXPECT_NE(stored(), kSplitMonthsExpected);
-
   const char* breaks[] = {"UPDATE split_months_version SET version = 0",
                           "CREATE TRIGGER split_months_old AFTER INSERT ON splits BEGIN SELECT 1; END",
                           "DROP TABLE split_months", "DROP TRIGGER split_months_splits_amount"};
-  for (const char* broken : breaks) {
-    SCOPED_TRACE(broken);
-    exec(broken);
-    ASSERT_TRUE(install_split_months(connection()).ok());
-    EXPECT_EQ(stored(), kSplitMonthsExpected);
-    EXPECT_EQ(text("SELECT COUNT(*) FROM sqlite_master WHERE name = 'split_months_old'"), "0");
-    EXPECT_EQ(text("SELECT COUNT(*) FROM split_months_version"), "1");
-  }
+  testing_support::expect_rebuilt_when_broken(
+      connection(), {.install = [](db::Connection& c) { return install_split_months(c); },
+                     .stored = [this] { return stored(); },
+                     .expected = kSplitMonthsExpected,
+                     .spoil = "UPDATE split_months SET amount = 1 WHERE account_id = 9004",
+                     .breaks = breaks,
+                     .foreign = "split_months_old",
+                     .version_table = "split_months_version"});
 }
 
 // Every write that can change what a month holds, including the orders a
 // change set without foreign keys may use: the sums equal a fresh sum after
 // each.
 TEST_F(SplitMonths, EqualAFreshSumAfterEveryKindOfWrite) {
-  struct Case {
-    const char* what;
-    const char* sql;
-    bool without_foreign_keys = false;
-  };
-  const Case cases[] = {
-      {"splits added", "INSERT INTO splits (transaction_id, account_id, amount) VALUES (13, 9004, 700), (13, 9001, -700)"},
+  const testing_support::WriteCase cases[] = {
+      {"splits added",
+       "INSERT INTO splits (transaction_id, account_id, amount) VALUES (13, 9004, 700), (13, 9001, -700)"},
       {"a split deleted", "DELETE FROM splits WHERE id = 5"},
       {"an amount re-costed", "UPDATE splits SET amount = 2600 WHERE id = 5"},
       {"a split given to another account", "UPDATE splits SET account_id = 9002 WHERE id = 5"},
@@ -116,16 +107,8 @@ TEST_F(SplitMonths, EqualAFreshSumAfterEveryKindOfWrite) {
        true},
       {"a transaction given another id", "UPDATE transactions SET id = 30 WHERE id = 13", true},
   };
-  for (const Case& one : cases) {
-    SCOPED_TRACE(one.what);
-    // The pragma does nothing inside a transaction.
-    if (one.without_foreign_keys) exec("PRAGMA foreign_keys = OFF");
-    exec("BEGIN");
-    exec(one.sql);
-    EXPECT_EQ(stored(), summed());
-    exec("ROLLBACK; PRAGMA foreign_keys = ON");
-    EXPECT_EQ(stored(), kSplitMonthsExpected);
-  }
+  testing_support::expect_sums_follow_every_write(connection(), cases, [this] { return stored(); },
+                                                  [this] { return summed(); }, kSplitMonthsExpected);
 }
 
 }  // namespace

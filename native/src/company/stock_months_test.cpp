@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testing/company_fixture.hpp"
+#include "testing/derived_table_checks.hpp"
 
 namespace company {
 namespace {
@@ -33,7 +34,6 @@ class StockMonths : public ::testing::Test {
     lease.emplace(std::move(*leased));
   }
   db::Connection& connection() { return lease->connection(); }
-  void exec(const std::string& sql) { ASSERT_TRUE(connection().exec(sql).ok()) << sql; }
   std::string text(const std::string& sql) {
     auto value = connection().query_value(sql);
     EXPECT_TRUE(value.ok()) << sql;
@@ -66,34 +66,24 @@ TEST_F(StockMonths, BuiltFromTheMovesAndRebuiltWhenTheirMarkDiffersOrAPieceIsMis
   EXPECT_EQ(stored(), kExpected);
   EXPECT_EQ(text("SELECT version FROM stock_months_version"), std::to_string(kStockMonthsVersion));
 
-  // The same mark: the open leaves the rows as they are (even wrong ones).
-  exec("UPDATE stock_months SET value = 1 WHERE product_id = 2");
-  ASSERT_TRUE(install_stock_months(connection()).ok());
-  EXPECT_NE(stored(), kExpected);
-
   const char* breaks[] = {"UPDATE stock_months_version SET version = 0",
                           "CREATE TRIGGER stock_months_old AFTER INSERT ON stock_moves BEGIN SELECT 1; END",
                           "DROP TABLE stock_months", "DROP TRIGGER stock_months_moves_revalue"};
-  for (const char* broken : breaks) {
-    SCOPED_TRACE(broken);
-    exec(broken);
-    ASSERT_TRUE(install_stock_months(connection()).ok());
-    EXPECT_EQ(stored(), kExpected);
-    EXPECT_EQ(text("SELECT COUNT(*) FROM sqlite_master WHERE name = 'stock_months_old'"), "0");
-    EXPECT_EQ(text("SELECT COUNT(*) FROM stock_months_version"), "1");
-  }
+  testing_support::expect_rebuilt_when_broken(
+      connection(), {.install = [](db::Connection& c) { return install_stock_months(c); },
+                     .stored = [this] { return stored(); },
+                     .expected = kExpected,
+                     .spoil = "UPDATE stock_months SET value = 1 WHERE product_id = 2",
+                     .breaks = breaks,
+                     .foreign = "stock_months_old",
+                     .version_table = "stock_months_version"});
 }
 
 // Every write that can change what a month holds, including the orders a
 // change set without foreign keys may use: the sums equal a fresh sum after
 // each, and a month left without moves is gone.
 TEST_F(StockMonths, EqualAFreshSumAfterEveryKindOfWrite) {
-  struct Case {
-    const char* what;
-    const char* sql;
-    bool without_foreign_keys = false;
-  };
-  const Case cases[] = {
+  const testing_support::WriteCase cases[] = {
       {"a move added", "INSERT INTO stock_moves (transaction_id, position, product_id, kind, quantity, value)"
                        " VALUES (13, 1, 1, 'adjust', -0.5, -600)"},
       {"a move deleted", "DELETE FROM stock_moves WHERE id = 2"},
@@ -117,17 +107,9 @@ TEST_F(StockMonths, EqualAFreshSumAfterEveryKindOfWrite) {
        true},
       {"a transaction given another id", "UPDATE transactions SET id = 30 WHERE id = 13", true},
   };
-  for (const Case& one : cases) {
-    SCOPED_TRACE(one.what);
-    // The pragma does nothing inside a transaction.
-    if (one.without_foreign_keys) exec("PRAGMA foreign_keys = OFF");
-    exec("BEGIN");
-    exec(one.sql);
-    EXPECT_EQ(stored(), summed());
-    EXPECT_EQ(text("SELECT COUNT(*) FROM stock_months WHERE moves = 0"), "0");
-    exec("ROLLBACK; PRAGMA foreign_keys = ON");
-    EXPECT_EQ(stored(), kExpected);
-  }
+  testing_support::expect_sums_follow_every_write(
+      connection(), cases, [this] { return stored(); }, [this] { return summed(); }, kExpected,
+      [this] { EXPECT_EQ(text("SELECT COUNT(*) FROM stock_months WHERE moves = 0"), "0"); });
 }
 
 }  // namespace
