@@ -13,6 +13,7 @@
 import { expect, test } from 'vitest';
 import { DEFAULT_REPORT_CUSTOMIZATION } from '../src/ui/statements/reportColumns';
 import { accountTotals, loadBalanceSheet, loadProfitLoss, loadTrialBalance, type Basis } from '../src/reports';
+import { settleChangedDocuments } from '../src/reports/reportData';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { checkTotals, hledgerTotals } from './hledger';
@@ -35,6 +36,10 @@ test.skipIf(!HOME)('statements of the million-transaction company', async () => 
     const company = (await call('current_company')) as { path: string } | null;
     if (!company?.path) throw new Error('the million company did not reopen');
     pointPageAt(app);
+    // Every document's cash-basis rows written, as the first cash reading
+    // has them written: the figures are those of the readings after it, and
+    // the bare runs read the same rows.
+    await settleChangedDocuments();
     const bare = (label: string, sql: string, params: unknown[]) => {
       const [ms] = bareRuns(app, company.path, [{ name: label, sql, params }], RUNS);
       return ms;

@@ -22,6 +22,7 @@ import { join } from 'node:path';
 import { expect, test } from 'vitest';
 import { DEFAULT_REPORT_CUSTOMIZATION } from '../src/ui/statements/reportColumns';
 import { accountTotals, loadBalanceSheet, loadProfitLoss, loadTrialBalance, type Basis } from '../src/reports';
+import { settleChangedDocuments } from '../src/reports/reportData';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { booksWrites, SCALE, type Ids } from './bigBooks';
@@ -86,6 +87,10 @@ test(`statements on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, 
     console.log(`\n${counted.transactions} transactions, ${counted.splits} splits (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs:`);
 
     pointPageAt(app);
+    // Every document's cash-basis rows written, as the first cash reading
+    // has them written: the figures are those of the readings after it, and
+    // the bare runs read the same rows.
+    await settleChangedDocuments();
     const options = { ...DEFAULT_REPORT_CUSTOMIZATION };
     const bare = (sql: string, params: unknown[]) => bareRuns(app, company.path, [{ name: 'aggregate', sql, params }], RUNS)[0];
     const yearBare = bare(bareAggregate('t.date >= $1 AND t.date <= $2'), [YEAR.from, YEAR.to]);
