@@ -50,19 +50,22 @@ export function cutByMonths({ from, to }: DateRange): MonthCut | null {
 // (account_id, balance).
 type DaysSql = (days: DateRange, params: SqlValue[]) => string;
 
-// Each account's sum over the range from a table of monthly sums
-// (account_id, month, amount) for the whole months, and from the lines for
-// the days of the months the range cuts through.
-function totalsByMonths(range: DateRange, params: SqlValue[], monthsTable: string, days: DaysSql): string {
+const sumByAccount = (parts: string[]) =>
+  parts.length === 1 ? parts[0] : `SELECT account_id, SUM(balance) AS balance FROM (${parts.join(' UNION ALL ')}) GROUP BY account_id`;
+
+// Each account's sum over the range: the whole months from the monthly
+// sums the back end keeps (split_months: `monthSum` of each row), the days
+// of the months the range cuts through from the lines.
+function totalsByMonths(range: DateRange, params: SqlValue[], monthSum: string, days: DaysSql): string {
   const cut = cutByMonths(range);
   if (!cut) return days(range, params);
   const parts = cut.days.map((d) => days(d, params));
   if (cut.months) {
     const { first, last } = cut.months;
     const within = [first === null ? null : `month >= $${params.push(first)}`, last === null ? null : `month <= $${params.push(last)}`].filter(Boolean);
-    parts.unshift(`SELECT account_id, SUM(amount) AS balance FROM ${monthsTable} ${within.length ? `WHERE ${within.join(' AND ')}` : ''} GROUP BY account_id`);
+    parts.unshift(`SELECT account_id, SUM(${monthSum}) AS balance FROM split_months ${within.length ? `WHERE ${within.join(' AND ')}` : ''} GROUP BY account_id`);
   }
-  return parts.length === 1 ? parts[0] : `SELECT account_id, SUM(balance) AS balance FROM (${parts.join(' UNION ALL ')}) GROUP BY account_id`;
+  return sumByAccount(parts);
 }
 
 const boundsOf = (days: DateRange, params: SqlValue[]): LineBounds => ({
@@ -89,11 +92,16 @@ const cashDays: DaysSql = (days, params) => {
 
 // Each account's sum of the splits dated within a range, as SQL answering
 // (account_id, balance). The back end keeps every account's splits summed by
-// month (split_months), so a statement reads a few hundred month rows and
-// only the lines of the months its dates cut through, however long the
-// books' history.
-function splitTotalsSql(from: string | null, to: string | null, params: SqlValue[]): string {
-  return totalsByMonths({ from, to }, params, 'split_months', splitDays);
+// month, so a statement reads a few hundred month rows and only the lines
+// of the months its dates cut through, however long the books' history.
+function splitTotalsSql(range: DateRange, params: SqlValue[]): string {
+  return totalsByMonths(range, params, 'amount', splitDays);
+}
+
+// The same with what the stored cash-basis rows change, which the back end
+// sums by month beside the splits.
+function storedCashTotalsSql(range: DateRange, params: SqlValue[]): string {
+  return totalsByMonths(range, params, 'amount + cash_change', (days, p) => sumByAccount([splitDays(days, p), cashDays(days, p)]));
 }
 
 // The dataset of the one row a cash reading adds when documents changed
@@ -107,16 +115,12 @@ export const STALE_DOCUMENTS = -1;
 // cash basis adds on each account and day (its own lines taken back on its
 // date, what each application recognises on the application's day, settled
 // as the ledger lines settle it) in cash_basis_lines, and those summed by
-// account and month in cash_basis_months. Documents changed since their
-// rows were written have none; cash_basis_pending computes theirs on the
-// read (nothing once the page has brought them up to date), once for every
+// account and month beside the splits. Documents changed since their rows
+// were written have none; cash_basis_pending computes theirs on the read
+// (nothing once the page has brought them up to date), once for every
 // range: each further reading of it would cost as much again.
 function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string {
-  const stored = ranges.map(
-    (r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r.from, r.to, params)})
-               UNION ALL
-               SELECT ${k}, account_id, balance FROM (${totalsByMonths(r, params, 'cash_basis_months', cashDays)})`,
-  );
+  const stored = ranges.map((r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${storedCashTotalsSql(r, params)})`);
   const bounds = ranges.map((r, k) => `(${k}, $${params.push(r.from)}, $${params.push(r.to)})`);
   return `WITH pending AS MATERIALIZED (SELECT account_id, date, amount FROM cash_basis_pending),
                ranges(k, f, t) AS (VALUES ${bounds.join(', ')})
@@ -136,5 +140,5 @@ function cashTotalsSql(ranges: readonly DateRange[], params: SqlValue[]): string
 // of the one query.
 export function rangeTotalsSql(basis: Basis, ranges: readonly DateRange[], params: SqlValue[]): string {
   if (basis === 'cash') return cashTotalsSql(ranges, params);
-  return ranges.map((r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r.from, r.to, params)})`).join(' UNION ALL ');
+  return ranges.map((r, k) => `SELECT ${k} AS dataset, account_id, balance FROM (${splitTotalsSql(r, params)})`).join(' UNION ALL ');
 }

@@ -23,12 +23,6 @@ std::string cash_basis_tables_sql() {
       "  account_id INTEGER NOT NULL, date TEXT NOT NULL, transaction_id INTEGER NOT NULL, amount INTEGER NOT NULL,"
       "  PRIMARY KEY (account_id, date, transaction_id)) WITHOUT ROWID;"
       "CREATE INDEX cash_basis_lines_documents ON cash_basis_lines (transaction_id);"
-      // The same rows summed by account and calendar month (YYYY-MM), so a
-      // statement reads whole months as a few hundred rows and only the days
-      // of the months its dates cut through from the lines.
-      "CREATE TABLE cash_basis_months ("
-      "  account_id INTEGER NOT NULL, month TEXT NOT NULL, amount INTEGER NOT NULL,"
-      "  PRIMARY KEY (account_id, month)) WITHOUT ROWID;"
       "CREATE TABLE cash_basis_stale (transaction_id INTEGER PRIMARY KEY);"
       "CREATE TABLE cash_basis_version (version INTEGER NOT NULL);";
 }
@@ -105,23 +99,10 @@ std::string applied_with(const std::string& id) {
          " UNION ALL SELECT payment_id FROM payment_applications WHERE invoice_id = " + id;
 }
 
-// Adds one row of cash_basis_lines, signed, to its month's sum.
-std::string add_to_cash_months(const std::string& row, const std::string& sign) {
-  return " INSERT INTO cash_basis_months (account_id, month, amount) SELECT " + row + ".account_id, substr(" + row +
-         ".date, 1, 7), " + sign + row +
-         ".amount WHERE true ON CONFLICT (account_id, month) DO UPDATE SET amount = amount + excluded.amount;";
-}
-
 std::string cash_basis_triggers_sql() {
   const std::string begin = " BEGIN";
   const std::string end = " END;";
   std::string sql;
-  sql += "CREATE TRIGGER cash_basis_lines_insert AFTER INSERT ON cash_basis_lines" + begin +
-         add_to_cash_months("NEW", "") + end;
-  sql += "CREATE TRIGGER cash_basis_lines_delete AFTER DELETE ON cash_basis_lines" + begin +
-         add_to_cash_months("OLD", "-") + end;
-  sql += "CREATE TRIGGER cash_basis_lines_update AFTER UPDATE ON cash_basis_lines" + begin +
-         add_to_cash_months("OLD", "-") + add_to_cash_months("NEW", "") + end;
   sql += "CREATE TRIGGER cash_basis_splits_insert AFTER INSERT ON splits" + begin + mark_stale("NEW.transaction_id") +
          end;
   sql += "CREATE TRIGGER cash_basis_splits_delete AFTER DELETE ON splits" + begin + mark_stale("OLD.transaction_id") +
@@ -161,8 +142,7 @@ std::string cash_basis_triggers_sql() {
 // Every object this file makes, in name order.
 constexpr const char* kCashBasisObjects =
     "cash_basis_accounts_update,cash_basis_applications_delete,cash_basis_applications_insert,"
-    "cash_basis_applications_update,cash_basis_lines,cash_basis_lines_delete,cash_basis_lines_documents,"
-    "cash_basis_lines_insert,cash_basis_lines_update,cash_basis_months,cash_basis_pending,"
+    "cash_basis_applications_update,cash_basis_lines,cash_basis_lines_documents,cash_basis_pending,"
     "cash_basis_splits_delete,cash_basis_splits_insert,cash_basis_splits_update,cash_basis_stale,"
     "cash_basis_transactions_delete,cash_basis_transactions_update,cash_basis_version";
 

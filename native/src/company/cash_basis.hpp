@@ -8,8 +8,6 @@
 //                       basis adds to the accrual splits there (the document's
 //                       own lines taken back on its date, what its
 //                       applications recognise put on theirs);
-//   cash_basis_months   the same rows summed by account and calendar month,
-//                       kept by triggers on the lines;
 //   cash_basis_stale    documents whose rows are out of date (and so absent);
 //   cash_basis_pending  a view computing the rows of the stale documents;
 //   cash_basis_version  the version mark: another one rebuilds everything.
@@ -28,7 +26,7 @@ namespace company {
 
 // Raised whenever the tables, the view or the triggers change, so every file
 // made by an earlier program is rebuilt at its next open.
-inline constexpr std::int64_t kCashBasisVersion = 2;
+inline constexpr std::int64_t kCashBasisVersion = 1;
 
 // Makes the tables, view and triggers, with every document stale, when the
 // file lacks any of them or carries another version mark; one transaction.

@@ -46,21 +46,6 @@ std::string stored(db::Connection& connection) {
               " '') FROM (SELECT * FROM cash_basis_lines ORDER BY transaction_id, account_id, date)");
 }
 
-// The monthly sums as "account:month:amount" (months summing to nothing left
-// out, since they may keep their row), and the same summed afresh from the
-// stored rows.
-std::string month_sums(db::Connection& connection) {
-  return text(connection,
-              "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
-              " (SELECT * FROM cash_basis_months WHERE amount <> 0 ORDER BY account_id, month)");
-}
-std::string lines_by_month(db::Connection& connection) {
-  return text(connection,
-              "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
-              " (SELECT account_id, substr(date, 1, 7) AS month, SUM(amount) AS amount FROM cash_basis_lines"
-              " GROUP BY 1, 2 HAVING SUM(amount) <> 0 ORDER BY 1, 2)");
-}
-
 std::string stale(db::Connection& connection) {
   return text(connection,
               "SELECT COALESCE(group_concat(transaction_id, ' '), '') FROM (SELECT transaction_id FROM "
@@ -115,9 +100,6 @@ constexpr const char* kExpected =
 TEST_F(CashBasis, BuiltFromTheBooksAndRebuiltWhenItsMarkDiffersOrItIsMissing) {
   EXPECT_EQ(stored(connection()), kExpected);
   EXPECT_EQ(stale(connection()), "");
-  EXPECT_EQ(month_sums(connection()),
-            "9002:2025-01:2600 9002:2025-02:-3600 9003:2025-01:-5000 9003:2025-02:6000 9004:2025-01:5000 "
-            "9005:2025-01:2400 9005:2025-02:-2400 9006:2025-01:-5000");
   EXPECT_EQ(text(connection(), "SELECT version FROM cash_basis_version"), std::to_string(kCashBasisVersion));
 
   // The same mark: the open leaves the rows as they are (even wrong ones).
@@ -135,7 +117,6 @@ TEST_F(CashBasis, BuiltFromTheBooksAndRebuiltWhenItsMarkDiffersOrItIsMissing) {
     exec(broken);
     reinstall(true);
     EXPECT_EQ(stored(connection()), kExpected);
-    EXPECT_EQ(month_sums(connection()), lines_by_month(connection()));
     EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'cash_basis_old'"), "0");
     EXPECT_EQ(text(connection(), "SELECT COUNT(*) FROM cash_basis_version"), "1");
   }
@@ -187,11 +168,9 @@ TEST_F(CashBasis, ChangesMarkTheirDocumentsStale) {
                            std::string::npos;
       EXPECT_EQ(left.find(std::string(" ") + document + ":") == std::string::npos, dropped) << document;
     }
-    EXPECT_EQ(month_sums(connection()), lines_by_month(connection()));
     ASSERT_TRUE(refresh_cash_basis(connection()).ok());
     EXPECT_EQ(stale(connection()), "");
     EXPECT_EQ(stored(connection()), recomputed(connection()));
-    EXPECT_EQ(month_sums(connection()), lines_by_month(connection()));
     exec("ROLLBACK TO one_case; RELEASE one_case");
   }
   EXPECT_EQ(stored(connection()), before);

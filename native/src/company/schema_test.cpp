@@ -195,7 +195,7 @@ TEST_F(SchemaTest, RegistryNamesEveryTableOnceAndItsSharedTablesExist) {
   const auto& shared = registry.at("shared");
   const auto& local = registry.at("local");
   EXPECT_EQ(shared.size(), 49u);
-  EXPECT_EQ(local.size(), 24u);
+  EXPECT_EQ(local.size(), 23u);
 
   int ids = 0, replaced = 0, docs = 0, skips = 0;
   for (const auto& [table, entry] : shared.items()) {
@@ -230,9 +230,9 @@ TEST_F(SchemaTest, RegistryNamesEveryTableOnceAndItsSharedTablesExist) {
   for (const auto& row : db.rows("SELECT name FROM sqlite_master WHERE type = 'table'")) {
     EXPECT_EQ(named.erase(*row[0]), 1u) << *row[0] << " is in no list";
   }
-  EXPECT_EQ(named, (std::set<std::string>{"_migration_history", "cash_basis_lines", "cash_basis_months",
-                                          "cash_basis_stale", "cash_basis_version", "split_months",
-                                          "split_months_version", "stock_months", "stock_months_version"}));
+  EXPECT_EQ(named, (std::set<std::string>{"_migration_history", "cash_basis_lines", "cash_basis_stale",
+                                          "cash_basis_version", "split_months", "split_months_version",
+                                          "stock_months", "stock_months_version"}));
 }
 
 TEST_F(SchemaTest, AuditRowsMaskTaxIdsSsnsAndBankNumbers) {

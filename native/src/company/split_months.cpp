@@ -10,17 +10,25 @@ namespace {
 
 constexpr const char* kSplitMonthsTablesSql =
     "CREATE TABLE split_months ("
-    "  account_id INTEGER NOT NULL, month TEXT NOT NULL, amount INTEGER NOT NULL,"
+    "  account_id INTEGER NOT NULL, month TEXT NOT NULL, amount INTEGER NOT NULL, cash_change INTEGER NOT NULL,"
     "  PRIMARY KEY (account_id, month)) WITHOUT ROWID;"
     "CREATE TABLE split_months_version (version INTEGER NOT NULL);";
 
-// Adds the rows of `select` (account_id, month, amount) to the sums. The
-// WHERE keeps SQLite from reading ON CONFLICT as a join's ON. A month whose
-// sum comes back to nothing keeps its row: it is one of a few hundred, and
-// dropping it would cost every write a second statement.
+// Adds the rows of `select` (account_id, month, amount) to the splits' sums.
+// The WHERE keeps SQLite from reading ON CONFLICT as a join's ON. A month
+// whose sums come back to nothing keeps its row: it is one of a few hundred,
+// and dropping it would cost every write a second statement.
 std::string add_to_split_months(const std::string& select) {
-  return " INSERT INTO split_months (account_id, month, amount) SELECT * FROM (" + select +
+  return " INSERT INTO split_months (account_id, month, amount, cash_change) SELECT *, 0 FROM (" + select +
          ") WHERE true ON CONFLICT (account_id, month) DO UPDATE SET amount = amount + excluded.amount;";
+}
+
+// Adds one row of cash_basis_lines, signed, to its month's cash change.
+std::string add_cash_row(const std::string& row, const std::string& sign) {
+  return " INSERT INTO split_months (account_id, month, amount, cash_change) SELECT " + row + ".account_id, substr(" +
+         row + ".date, 1, 7), 0, " + sign + row +
+         ".amount WHERE true ON CONFLICT (account_id, month) DO UPDATE SET cash_change = cash_change + "
+         "excluded.cash_change;";
 }
 
 // One split's row, signed, in the month of its transaction (none while the
@@ -64,6 +72,14 @@ std::string split_months_triggers_sql() {
   // find their transaction, so they are taken out here, once.
   sql += "CREATE TRIGGER split_months_transactions_delete BEFORE DELETE ON transactions" + begin +
          add_to_split_months(splits_of_transaction("OLD.id", "OLD.date", "-")) + end;
+  // The cash basis's stored rows, written when a cash reading settles its
+  // documents and dropped when one changes.
+  sql += "CREATE TRIGGER split_months_cash_insert AFTER INSERT ON cash_basis_lines" + begin + add_cash_row("NEW", "") +
+         end;
+  sql += "CREATE TRIGGER split_months_cash_delete AFTER DELETE ON cash_basis_lines" + begin + add_cash_row("OLD", "-") +
+         end;
+  sql += "CREATE TRIGGER split_months_cash_update AFTER UPDATE ON cash_basis_lines" + begin +
+         add_cash_row("OLD", "-") + add_cash_row("NEW", "") + end;
   sql += "CREATE TRIGGER split_months_transactions_update AFTER UPDATE OF id, date ON transactions"
          " WHEN OLD.id IS NOT NEW.id OR substr(OLD.date, 1, 7) IS NOT substr(NEW.date, 1, 7)" +
          begin + add_to_split_months(splits_of_transaction("OLD.id", "OLD.date", "-")) +
@@ -72,13 +88,18 @@ std::string split_months_triggers_sql() {
 }
 
 constexpr const char* kSplitMonthsFillSql =
-    "INSERT INTO split_months (account_id, month, amount)"
-    " SELECT s.account_id, substr(t.date, 1, 7), SUM(s.amount)"
-    "   FROM splits s JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2;";
+    "INSERT INTO split_months (account_id, month, amount, cash_change)"
+    " SELECT account_id, month, SUM(amount), SUM(cash_change) FROM ("
+    "   SELECT s.account_id, substr(t.date, 1, 7) AS month, s.amount, 0 AS cash_change"
+    "     FROM splits s JOIN transactions t ON t.id = s.transaction_id"
+    "   UNION ALL"
+    "   SELECT account_id, substr(date, 1, 7), 0, amount FROM cash_basis_lines)"
+    " GROUP BY 1, 2;";
 
 // Every object this file makes, in name order.
 constexpr const char* kSplitMonthsObjects =
-    "split_months,split_months_splits_amount,split_months_splits_delete,split_months_splits_insert,"
+    "split_months,split_months_cash_delete,split_months_cash_insert,split_months_cash_update,"
+    "split_months_splits_amount,split_months_splits_delete,split_months_splits_insert,"
     "split_months_splits_move,split_months_transactions_delete,split_months_transactions_insert,"
     "split_months_transactions_update,split_months_version";
 

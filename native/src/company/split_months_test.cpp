@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "company/cash_basis.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/derived_table_checks.hpp"
 
@@ -29,6 +30,7 @@ class SplitMonths : public ::testing::Test {
  protected:
   void SetUp() override {
     company.exec(kSplitMonthsBooks);
+    ASSERT_TRUE(install_cash_basis(company.pool()).ok());
     ASSERT_TRUE(install_split_months(company.pool()).ok());
     auto leased = company.pool().acquire();
     ASSERT_TRUE(leased.ok());
@@ -54,6 +56,20 @@ class SplitMonths : public ::testing::Test {
         "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
         " (SELECT s.account_id, substr(t.date, 1, 7) AS month, SUM(s.amount) AS amount FROM splits s"
         " JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2 HAVING SUM(s.amount) <> 0 ORDER BY 1, 2)");
+  }
+
+  // The cash changes as "account:month:change" (those summing to nothing
+  // left out), and the same summed afresh from the cash basis's rows.
+  std::string cash_changes() {
+    return text(
+        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || cash_change, ' '), '') FROM"
+        " (SELECT * FROM split_months WHERE cash_change <> 0 ORDER BY account_id, month)");
+  }
+  std::string cash_summed() {
+    return text(
+        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
+        " (SELECT account_id, substr(date, 1, 7) AS month, SUM(amount) AS amount FROM cash_basis_lines"
+        " GROUP BY 1, 2 HAVING SUM(amount) <> 0 ORDER BY 1, 2)");
   }
 
   testing_support::TestCompany company;
@@ -109,6 +125,35 @@ TEST_F(SplitMonths, EqualAFreshSumAfterEveryKindOfWrite) {
   };
   testing_support::expect_sums_follow_every_write(connection(), cases, [this] { return stored(); },
                                                   [this] { return summed(); }, kSplitMonthsExpected);
+}
+
+// The invoice made a document of the cash basis (its receivable account)
+// and paid: its rows as they are settled, changed, dropped and rebuilt are
+// summed by month beside the splits.
+TEST_F(SplitMonths, HoldTheCashBasisRowsOfEachMonth) {
+  auto& c = connection();
+  ASSERT_TRUE(c.exec("UPDATE accounts SET subtype = 'receivable' WHERE id = 9003;"
+                     "INSERT INTO payment_applications (payment_id, invoice_id, amount) VALUES (11, 10, 10000)")
+                  .ok());
+  ASSERT_TRUE(refresh_cash_basis(c).ok());
+  EXPECT_EQ(cash_changes(), "9002:2025-01:10000 9002:2025-02:-10000 9003:2025-01:-10000 9003:2025-02:10000");
+
+  // The document's rows dropped by a changed application, then by a new
+  // line; then the cash basis made afresh.
+  const char* changes[] = {"UPDATE payment_applications SET amount = 4000",
+                           "INSERT INTO splits (transaction_id, account_id, amount) VALUES (10, 9004, 1)",
+                           "UPDATE cash_basis_version SET version = 0"};
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    ASSERT_TRUE(c.exec(change).ok());
+    EXPECT_EQ(cash_changes(), cash_summed());
+    ASSERT_TRUE(install_cash_basis(c).ok());
+    ASSERT_TRUE(install_split_months(c).ok());
+    ASSERT_TRUE(refresh_cash_basis(c).ok());
+    EXPECT_NE(cash_summed(), "");
+    EXPECT_EQ(cash_changes(), cash_summed());
+    EXPECT_EQ(stored(), summed());
+  }
 }
 
 }  // namespace
