@@ -111,7 +111,6 @@ function byDataset(
   return balances.map((byAccount) => accounts.map((a) => ({ ...a, balance: byAccount.get(a.id) ?? 0 })));
 }
 
-
 export interface TrackingChoices {
   project: { id: number; name: string }[];
   track1: { id: number; name: string }[];
