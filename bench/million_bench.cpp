@@ -403,7 +403,8 @@ double trial_balance(const fs::path& path, std::int64_t& accounts) {
 }
 
 void exec_bare(sqlite3* db, const std::string& sql) {
-  check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  const int status = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  check(status == SQLITE_OK, sqlite3_errmsg(db));
 }
 
 // The monthly split sums made afresh, as the first open after an upgrade
@@ -420,12 +421,7 @@ SumsRebuild rebuild_split_months(const fs::path& path) {
   check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "sums rebuild");
   as_the_application(db);
   const auto start = Clock::now();
-  exec_bare(db,
-            "BEGIN IMMEDIATE; DELETE FROM split_months;"
-            "INSERT INTO split_months (account_id, month, amount)"
-            " SELECT s.account_id, substr(t.date, 1, 7), SUM(s.amount)"
-            "   FROM splits s JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2;"
-            "COMMIT");
+  exec_bare(db, std::string("BEGIN IMMEDIATE; DELETE FROM split_months;") + company::split_months_fill_sql() + "COMMIT");
   figures.bare_ms = ms_since(start);
   // Another mark: the next open makes the table, its triggers and its sums again.
   exec_bare(db, "UPDATE split_months_version SET version = 0");

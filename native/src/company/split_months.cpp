@@ -118,4 +118,6 @@ lib::Status install_split_months(db::Connection& connection) {
 
 lib::Status install_split_months(const db::Pool& pool) { return install_derived_tables(pool, split_months_tables()); }
 
+const char* split_months_fill_sql() { return kSplitMonthsFillSql; }
+
 }  // namespace company

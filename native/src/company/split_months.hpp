@@ -35,4 +35,8 @@ inline constexpr std::int64_t kSplitMonthsVersion = 1;
 lib::Status install_split_months(db::Connection& connection);
 lib::Status install_split_months(const db::Pool& pool);
 
+// The statement that sums every split and cash-basis row into the empty
+// table, as the install runs it (the million benchmark times it bare).
+const char* split_months_fill_sql();
+
 }  // namespace company
