@@ -15,6 +15,7 @@ import { scheduledPayments } from '../src/purchases';
 import { unbilledTime } from '../src/sales';
 import { monthToDate } from '../src/home/figures';
 import { datasetTotals, materialCostDrift, monthEndInventoryAccounts, monthlyBankFlows, subtypeBalances } from '../src/reports';
+import { settleChangedDocuments } from '../src/reports/reportData';
 import { startApp } from '../tests/e2e/harness';
 import { pointPageAt } from '../tests/e2e/page';
 import { SCALE, writeBigBooks } from './bigBooks';
@@ -52,6 +53,9 @@ test(`Home on ${(100_000 * SCALE).toLocaleString('en-US')} transactions`, async 
       `\n${counted.transactions} transactions, ${counted.splits} splits, ${counted.open} open invoices and bills (set up in ${((performance.now() - setupStart) / 1000).toFixed(1)} s); median of ${RUNS} runs, as of ${TODAY}:`,
     );
     pointPageAt(app);
+    // Every document's cash-basis rows written, as the first cash reading
+    // has them written: the figures are those of the loads after it.
+    await settleChangedDocuments();
     const mtd = monthToDate(TODAY);
     const periods = [
       { from: mtd.from, to: mtd.to },
