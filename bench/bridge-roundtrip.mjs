@@ -2,12 +2,16 @@
 // browser mode (Chromium against `wendrosil --serve`) and the desktop window
 // (WebKitGTK under a virtual display); and, in browser mode, how long the
 // page takes to load, first with nothing cached, then with its files cached.
-// Prints figures only.
+// Browser mode's figures are printed beside the same work done by a bare
+// HTTP server on loopback, in the same browser: the built files served as
+// they are, and the command answered with the same JSON. Prints figures only.
 //   node bench/bridge-roundtrip.mjs [calls]
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium } from 'playwright-core';
 
@@ -39,6 +43,52 @@ function freshEnv() {
   };
 }
 
+// The bare server: the files of dist/ as they are on disk, an empty page to
+// run the calls from, and the command's answer (`true`, as a fresh home's).
+async function bareServer() {
+  const root = join(process.cwd(), 'dist');
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    if (request.method === 'POST' && path === '/ipc/is_first_launch') {
+      request.resume();
+      request.on('end', () => {
+        response.writeHead(200, { 'Content-Type': 'application/json' });
+        response.end('true');
+      });
+      return;
+    }
+    if (path === '/blank') {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end('<!doctype html><title>bare</title>');
+      return;
+    }
+    const file = path === '/' ? '/index.html' : path;
+    if (file.includes('..')) {
+      response.writeHead(404).end();
+      return;
+    }
+    readFile(join(root, file)).then(
+      (body) => response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' }).end(body),
+      () => response.writeHead(404).end(),
+    );
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+async function bareFigures(browser) {
+  const { server, url } = await bareServer();
+  const context = await browser.newContext();
+  const firstLoad = await filesLoad(context, url);
+  const page = await context.newPage();
+  await page.goto(`${url}blank`);
+  const result = JSON.parse(await page.evaluate(`(async () => { ${script} })()`));
+  await context.close();
+  server.close();
+  return { ...result, firstLoad };
+}
+
 async function browserMode() {
   const { home, env } = freshEnv();
   const server = spawn(exe, ['--serve'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
@@ -55,10 +105,20 @@ async function browserMode() {
   await page.goto(url);
   await page.waitForSelector('html[data-booted="1"]');
   const result = JSON.parse(await page.evaluate(`(async () => { ${script} })()`));
+  const bare = await bareFigures(browser);
   await browser.close();
   server.kill('SIGTERM');
   rmSync(home, { recursive: true, force: true });
-  return { ...result, firstLoad, cachedLoad };
+  return { ...result, firstLoad, cachedLoad, bare };
+}
+
+// Until the load event, for a page that doesn't boot (no bridge behind it).
+async function filesLoad(context, url) {
+  const page = await context.newPage();
+  await page.goto(url, { waitUntil: 'load' });
+  const loaded = await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd);
+  await page.close();
+  return { loaded };
 }
 
 // From asking for the page to the page having booted, in a new tab of the
@@ -104,8 +164,10 @@ const load = (l) =>
   `files in ${l.filesIn.toFixed(0).padStart(4)} ms, load event ${l.loaded.toFixed(0).padStart(5)} ms, ` +
   `booted ${l.ms.toFixed(0).padStart(5)} ms   (main script: ${kb(l.sent)} sent for ${kb(l.plain)})`;
 const browser = await browserMode();
+const ratio = (ms, floor) => `${(ms / floor).toFixed(2)}x of ${floor.toFixed(3)} ms`;
 console.log(`Round trip of is_first_launch through the bridge, ${calls} sequential calls:`);
-console.log(`  browser mode (Chromium, HTTP on loopback): ${format(browser)}`);
+console.log(`  browser mode (Chromium, HTTP on loopback): ${format(browser)}   median ${ratio(browser.median, browser.bare.median)}`);
+console.log(`    a bare HTTP server answering the same:   ${format(browser.bare)}`);
 console.log(`  desktop window (WebKitGTK, custom scheme):  ${format(desktopMode())}`);
 // The files' part is the server's: before the stored brotli bytes were sent
 // as they are, compressing the script again took 2.8 s of every load. The
@@ -114,3 +176,10 @@ console.log(`  desktop window (WebKitGTK, custom scheme):  ${format(desktopMode(
 console.log('Page load in browser mode, from asking for the page (target for the files: under 300 ms on a quiet machine):');
 console.log(`  nothing cached:  ${load(browser.firstLoad)}`);
 console.log(`  files cached:    ${load(browser.cachedLoad)}`);
+const bareLoad = browser.bare.firstLoad;
+// Without a bridge the page never boots, and what it fetches after failing
+// to is no part of a load: the load event is the figure to set beside.
+console.log(
+  `  the same files from a bare HTTP server, nothing cached: load event ${bareLoad.loaded.toFixed(0).padStart(5)} ms` +
+    `   (the program's, nothing cached: ${(browser.firstLoad.loaded / bareLoad.loaded).toFixed(2)}x)`,
+);
