@@ -107,7 +107,10 @@ async function browserMode() {
   const result = JSON.parse(await page.evaluate(`(async () => { ${script} })()`));
   const bare = await bareFigures(browser);
   await browser.close();
+  // Gone before its home is: it may still be writing there as it stops.
+  const exited = new Promise((done) => server.once('exit', done));
   server.kill('SIGTERM');
+  await exited;
   rmSync(home, { recursive: true, force: true });
   return { ...result, firstLoad, cachedLoad, bare };
 }
