@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
 import { fakeSelects } from '../testing/fakeSelects';
@@ -30,9 +30,11 @@ describe('item activity beyond its first rows (stand-in back end)', () => {
     fireEvent.click(await screen.findByRole('button', { name: 'Show 10 more' }));
     expect((await screen.findByRole('alert')).textContent).toBe("Couldn't show more: database is locked");
 
+    // The button goes once the last rows are in (the totals show 310 from
+    // the start, so that figure alone says nothing of the rows).
     fireEvent.click(screen.getByRole('button', { name: 'Show 10 more' }));
-    await screen.findByText('310');
-    expect(screen.queryByRole('button', { name: /Show \d+ more/ })).toBeNull();
+    await waitFor(() => expect(screen.queryByRole('button', { name: /Show \d+ more/ })).toBeNull());
+    expect(screen.getAllByRole('row').length).toBeGreaterThan(310);
     expect(screen.queryByRole('alert')).toBeNull();
   });
 });
