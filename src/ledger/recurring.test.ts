@@ -1,10 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { resetDatabaseForTests } from '../db/database';
+import { fakeSelects } from '../testing/fakeSelects';
 import {
   describeSchedule,
   describeTemplate,
   dueOccurrences,
   isFinished,
   nextOccurrence,
+  runDueRecurring,
   templateFromTransaction,
   transactionFromTemplate,
   type RecurringRow,
@@ -85,5 +88,28 @@ describe('templates', () => {
     expect(invoice.reference).toBeUndefined();
     expect(transactionFromTemplate(invoice, '2025-05-15', '1044')).toMatchObject({ kind: 'invoice', reference: '1044' });
     expect(transactionFromTemplate(invoice, '2025-05-15', '1044').dueDate).toBeUndefined();
+  });
+});
+
+describe('due runs (stand-in back end)', () => {
+  beforeEach(() => resetDatabaseForTests());
+  afterEach(() => resetDatabaseForTests());
+
+  // A template added while a run is going: the run read the templates
+  // before it, so a call then gets the next run, which sees it.
+  it('a call while a run is going gets a run that reads the templates after it', async () => {
+    let reads = 0;
+    fakeSelects([
+      [/FROM recurring/, () => (++reads === 1 ? [] : [row({ name: 'Cleaning', next_date: '2025-01-31' })])],
+      // A second computer of a shared company: due automatic ones wait.
+      [/FROM sync_device/, [{ number: 3 }]],
+    ]);
+    const first = runDueRecurring('2025-02-01');
+    const second = runDueRecurring('2025-02-01');
+    const third = runDueRecurring('2025-02-01');
+    expect((await first).due).toEqual([]);
+    expect((await second).due.map((r) => r.name)).toEqual(['Cleaning']);
+    expect(third).toBe(second);
+    expect(reads).toBe(2);
   });
 });

@@ -293,12 +293,26 @@ export interface RecurringRun {
 }
 
 let running: Promise<RecurringRun> | null = null;
+let queued: Promise<RecurringRun> | null = null;
 
 // Creates the automatic occurrences due up to today and gathers the
 // reminders (and, on a computer that doesn't create them, the automatic
-// ones too); a call while a run is going answers that same run.
+// ones too). Runs never overlap, so no occurrence is made twice. A call
+// while a run is going gets the next run, shared by every call meanwhile:
+// the one going read the templates before the call, and may miss what
+// changed since.
 export function runDueRecurring(today: string): Promise<RecurringRun> {
-  if (running) return running;
+  if (!running) return startRun(today);
+  queued ??= running
+    .catch(() => undefined)
+    .then(() => {
+      queued = null;
+      return startRun(today);
+    });
+  return queued;
+}
+
+function startRun(today: string): Promise<RecurringRun> {
   running = runOnce(today).finally(() => {
     running = null;
   });
