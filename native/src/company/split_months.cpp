@@ -72,6 +72,10 @@ std::string split_months_triggers_sql() {
   // find their transaction, so they are taken out here, once.
   sql += "CREATE TRIGGER split_months_transactions_delete BEFORE DELETE ON transactions" + begin +
          add_to_split_months(splits_of_transaction("OLD.id", "OLD.date", "-")) + end;
+  sql += "CREATE TRIGGER split_months_transactions_update AFTER UPDATE OF id, date ON transactions"
+         " WHEN OLD.id IS NOT NEW.id OR substr(OLD.date, 1, 7) IS NOT substr(NEW.date, 1, 7)" +
+         begin + add_to_split_months(splits_of_transaction("OLD.id", "OLD.date", "-")) +
+         add_to_split_months(splits_of_transaction("NEW.id", "NEW.date", "")) + end;
   // The cash basis's stored rows, written when a cash reading settles its
   // documents and dropped when one changes.
   sql += "CREATE TRIGGER split_months_cash_insert AFTER INSERT ON cash_basis_lines" + begin + add_cash_row("NEW", "") +
@@ -80,10 +84,6 @@ std::string split_months_triggers_sql() {
          end;
   sql += "CREATE TRIGGER split_months_cash_update AFTER UPDATE ON cash_basis_lines" + begin +
          add_cash_row("OLD", "-") + add_cash_row("NEW", "") + end;
-  sql += "CREATE TRIGGER split_months_transactions_update AFTER UPDATE OF id, date ON transactions"
-         " WHEN OLD.id IS NOT NEW.id OR substr(OLD.date, 1, 7) IS NOT substr(NEW.date, 1, 7)" +
-         begin + add_to_split_months(splits_of_transaction("OLD.id", "OLD.date", "-")) +
-         add_to_split_months(splits_of_transaction("NEW.id", "NEW.date", "")) + end;
   return sql;
 }
 
