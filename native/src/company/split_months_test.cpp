@@ -43,33 +43,30 @@ class SplitMonths : public ::testing::Test {
     if (!value || value->is_null()) return "";
     return value->is_string() ? value->get<std::string>() : value->dump();
   }
-  // Every stored month as "account:month:amount"; a month summing to nothing
-  // may keep its row, so those are left out.
-  std::string stored() {
-    return text(
-        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
-        " (SELECT * FROM split_months WHERE amount <> 0 ORDER BY account_id, month)");
+  // The rows of `months` (account_id, month, amount, in that order) as
+  // "account:month:amount"; a month summing to nothing may keep its row, so
+  // those are left out.
+  std::string listed(const std::string& months) {
+    return text("SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM (" + months +
+                ") WHERE amount <> 0");
   }
-  // The same summed afresh from the splits of existing transactions.
+  // Every stored month, and the same summed afresh from the splits of
+  // existing transactions.
+  std::string stored() { return listed("SELECT account_id, month, amount FROM split_months ORDER BY 1, 2"); }
   std::string summed() {
-    return text(
-        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
-        " (SELECT s.account_id, substr(t.date, 1, 7) AS month, SUM(s.amount) AS amount FROM splits s"
-        " JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2 HAVING SUM(s.amount) <> 0 ORDER BY 1, 2)");
+    return listed(
+        "SELECT s.account_id, substr(t.date, 1, 7) AS month, SUM(s.amount) AS amount FROM splits s"
+        " JOIN transactions t ON t.id = s.transaction_id GROUP BY 1, 2 ORDER BY 1, 2");
   }
-
-  // The cash changes as "account:month:change" (those summing to nothing
-  // left out), and the same summed afresh from the cash basis's rows.
+  // The stored cash changes, and the same summed afresh from the cash
+  // basis's rows.
   std::string cash_changes() {
-    return text(
-        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || cash_change, ' '), '') FROM"
-        " (SELECT * FROM split_months WHERE cash_change <> 0 ORDER BY account_id, month)");
+    return listed("SELECT account_id, month, cash_change AS amount FROM split_months ORDER BY 1, 2");
   }
   std::string cash_summed() {
-    return text(
-        "SELECT COALESCE(group_concat(account_id || ':' || month || ':' || amount, ' '), '') FROM"
-        " (SELECT account_id, substr(date, 1, 7) AS month, SUM(amount) AS amount FROM cash_basis_lines"
-        " GROUP BY 1, 2 HAVING SUM(amount) <> 0 ORDER BY 1, 2)");
+    return listed(
+        "SELECT account_id, substr(date, 1, 7) AS month, SUM(amount) AS amount FROM cash_basis_lines"
+        " GROUP BY 1, 2 ORDER BY 1, 2");
   }
 
   testing_support::TestCompany company;
