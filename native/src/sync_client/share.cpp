@@ -9,6 +9,7 @@
 #include "sync/capture.hpp"
 #include "sync/loop.hpp"
 #include "sync/status.hpp"
+#include "sync_client/copies_here.hpp"
 #include "sync_client/pass.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/snapshot.hpp"
@@ -93,7 +94,13 @@ lib::Result<json> sync_shared_companies(lib::App& app, const lib::Args&) {
   if (!list) return list.failure();
   json entries = json::array();
   if (list->is_object() && list->contains("companies") && (*list)["companies"].is_array())
-    for (const json& element : (*list)["companies"]) entries.push_back(shared_company_entry(element));
+    for (const json& element : (*list)["companies"]) {
+      json entry = shared_company_entry(element);
+      // A company already kept here is switched to, not downloaded again.
+      const auto here = copy_here(app, entry["company_ref"].get<std::string>());
+      entry["here"] = here ? json(*here) : json(nullptr);
+      entries.push_back(std::move(entry));
+    }
   return entries;
 }
 
