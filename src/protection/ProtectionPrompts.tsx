@@ -4,6 +4,7 @@ import { markProtectAsked, secureStatus, setProtectPrompt, wasProtectAsked, type
 import { invoke } from '../shell';
 import { EncryptFileDialog } from './EncryptFileDialog';
 import { useMayManage } from './mayManage';
+import { useOfferMayOpen } from './offerAfterSharing';
 import { ProtectDialog } from './ProtectDialog';
 import './protection.css';
 
@@ -46,6 +47,7 @@ interface Asked {
 // unprotected company. Only for people who may change the protection.
 export function ProtectionPrompts() {
   const mayManage = useMayManage() === true;
+  const offerMayOpen = useOfferMayOpen() === true;
   const [kept, setKept] = useState<Kept | null>(null);
   const [asked, setAsked] = useState<Asked | null>(null);
   const [encrypting, setEncrypting] = useState(false);
@@ -77,10 +79,10 @@ export function ProtectionPrompts() {
   }, [mayManage]);
 
   useEffect(() => {
-    if (!mayManage || !kept || !isUnprotected(kept.status) || wasProtectAsked(kept.path)) return;
+    if (!mayManage || !offerMayOpen || !kept || !isUnprotected(kept.status) || wasProtectAsked(kept.path)) return;
     markProtectAsked(kept.path);
     setAsked((current) => current ?? {});
-  }, [mayManage, kept]);
+  }, [mayManage, offerMayOpen, kept]);
 
   const protectClosed = (protectedNow?: boolean) => {
     asked?.answer?.(protectedNow === true);
