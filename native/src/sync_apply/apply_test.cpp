@@ -334,6 +334,21 @@ TEST_F(ApplySets, ABookkeepersKeptBackNumbersReachTheOwnerAsANote) {
 }
 
 
+// A bookkeeper's edit of a payee carries the payee's numbers as they were:
+// when the owner changed one meanwhile, the edit is done again without
+// touching it, and nobody is told of a change the bookkeeper never made.
+TEST_F(ApplySets, ABookkeepersEditOfAPayeeLeavesANumberTheOwnerChangedMeanwhile) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name, tax_id) VALUES (7, 'Vend', "
+               "'11-111'); UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET phone = '555' WHERE id = 7");
+  auto summary = apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"update",
+      "v":{"id":7,"name":"Vend","tax_id":"33-333"}}])")}, false, "bookkeeper");
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT tax_id || ' ' || phone FROM payees WHERE id = 7"), "33-333 555");
+  EXPECT_EQ(notes(), "");
+  EXPECT_EQ(company.text("SELECT COALESCE(json_extract(row_values, '$.tax_id'), '-') FROM sync_outbox"), "-");
+}
+
 // With isolate, each set's reference check looks only at the rows it wrote:
 // their own references and, for a row gone or re-keyed, the rows pointing to
 // it. Each case is one set after a payee 7 used by transaction 1099511627900.

@@ -81,6 +81,23 @@ lib::Status rewrite_outbox_row(db::Connection& connection, ApplyContext& context
   return (*update)->run();
 }
 
+// The protected numbers the person changed: those the row's values hold
+// other than the row held before their change, as captured (the stored row
+// may since hold another person's number, which this change didn't touch);
+// for a row that had none before, those other than the stored ones.
+lib::Result<std::vector<std::string>> protected_columns_changed_here(db::Connection& connection,
+                                                                     ApplyContext& context, const OutboxRow& row,
+                                                                     const Change& change) {
+  const std::optional<Json> before = row.old_values ? parse_row_values(*row.old_values) : std::nullopt;
+  if (!before) return protected_columns_changed(connection, context, change);
+  std::vector<std::string> changed;
+  for (const auto& column : protected_columns_held(change)) {
+    auto was = before->find(column);
+    if (!json_equal(change.v->at(column), was == before->end() ? Json(nullptr) : *was)) changed.push_back(column);
+  }
+  return changed;
+}
+
 // What the others make of a person's own change to protected numbers or the
 // ACH settings when they are neither owner nor admin is done here once, in
 // the outbox itself, so this copy ends as theirs do whatever role the server
@@ -111,7 +128,7 @@ lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& con
       continue;
     }
     if (protected_columns_held(change).empty()) continue;
-    auto changed = protected_columns_changed(connection, context, change);
+    auto changed = protected_columns_changed_here(connection, context, row, change);
     if (!changed) return changed.failure();
     row.row_values = without_protected_values(change).v->dump();
     if (auto status = rewrite_outbox_row(connection, context, row); !status) return status.failure();

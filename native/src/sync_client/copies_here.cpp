@@ -1,6 +1,7 @@
 #include "sync_client/copies_here.hpp"
 
 #include <filesystem>
+#include <optional>
 
 #include "account/account_config.hpp"
 #include "cipher/header.hpp"
@@ -44,32 +45,38 @@ std::optional<SharedFile> read_plain_file(const std::filesystem::path& path) {
   return shared;
 }
 
-bool recent_copy_is(const company::RecentCompany& entry, const std::string& company_ref,
-                    const std::optional<std::string>& identity) {
+// The company a recent company file is a copy of, for this account; none
+// when it is no shared company's, or another account's, or not here.
+std::optional<std::string> recent_copy_of(const company::RecentCompany& entry,
+                                          const std::optional<std::string>& identity) {
   std::error_code missing;
-  if (!std::filesystem::is_regular_file(entry.path, missing)) return false;
+  if (!std::filesystem::is_regular_file(entry.path, missing)) return std::nullopt;
   const cipher::HeaderRead header = cipher::read_company_header(entry.path);
   // A protected file tells its company in its header; whose it is, the
   // recent list kept when it was opened.
-  if (header.has_header()) return header.unlock.sync == company_ref && entry.account && entry.account == identity;
-  if (header.kind != cipher::HeaderRead::Kind::Plain) return false;
+  if (header.has_header()) return entry.account == identity ? header.unlock.sync : std::nullopt;
+  if (header.kind != cipher::HeaderRead::Kind::Plain) return std::nullopt;
   auto shared = read_plain_file(entry.path);
-  return shared && shared->company_ref == company_ref && shared->account == identity;
+  if (!shared || shared->account != identity) return std::nullopt;
+  return shared->company_ref;
 }
 
 }  // namespace
 
-std::optional<std::string> copy_here(lib::App& app, const std::string& company_ref) {
+std::map<std::string, std::string> copies_here(lib::App& app) {
+  std::map<std::string, std::string> copies;
   const std::optional<std::string> identity = account::account_identity(app);
-  if (!identity) return std::nullopt;
+  if (!identity) return copies;
   std::optional<std::string> open_path;
   if (auto open = syncing::company_for_sync(app)) {
     open_path = open->path;
-    if (auto shared = shared_file_of(*open->pool); shared && shared->company_ref == company_ref) return open->path;
+    if (auto shared = shared_file_of(*open->pool)) copies.emplace(shared->company_ref, open->path);
   }
+  // Newest first: of two copies of one company, the one opened last.
   for (const company::RecentCompany& entry : company::read_recent_companies(app).recent)
-    if (entry.path != open_path && recent_copy_is(entry, company_ref, identity)) return entry.path;
-  return std::nullopt;
+    if (entry.path != open_path)
+      if (auto company_ref = recent_copy_of(entry, identity)) copies.emplace(*company_ref, entry.path);
+  return copies;
 }
 
 }  // namespace sync_client
