@@ -2,7 +2,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
-import { saveScreenshot } from './harness';
+import { bridgeCalls, freshHome, launchBrowser, openPage, saveScreenshot, startApp } from './harness';
+import { onBus, startKeyringBus } from './keyringBus';
 import { companySql, mailDrop, syncAll as syncSharedCompany, type SyncStatus } from './sharedCompanies';
 
 // Sharing as people use it, against the real account server, on three
@@ -235,5 +236,37 @@ describe('sharing as people use it', { timeout: 240_000 }, () => {
     await chooseInSwitcher(bob.page, 'Open a shared company…');
     const again = bob.page.locator('dialog.open-shared-dialog[open] li.shared-company', { hasText: COMPANY });
     await expect.poll(() => again.textContent()).toBe(`${COMPANY} · open on this computer now`);
+  });
+
+  test("a new computer of Ann's opens no offer to protect the start company over the page before she opens the shared one", async () => {
+    // As a person meets it: no offer made beforehand in this browser.
+    const home = freshHome();
+    const bus = startKeyringBus(home);
+    const app = await onBus(bus.address, () => startApp(server.appArgs(), home));
+    const browser = await launchBrowser(home);
+    try {
+      const page = await openPage(browser, app, { protectOffer: true });
+      await page.waitForSelector('html[data-booted="1"]');
+      const { ok } = bridgeCalls(() => app);
+      await ok('account_sign_in', { email: ANN.email, password: ANN.password });
+      await ok('finish_welcome');
+      await page.reload();
+      await page.waitForSelector('html[data-booted="1"]');
+      // The banner still says the start company isn't encrypted; nothing opens over the page.
+      await page.locator('.protection-banner').waitFor();
+      await page.waitForTimeout(2_000);
+      expect(await page.getByRole('heading', { name: 'Protect this company file' }).count()).toBe(0);
+      await saveScreenshot(page, 'sharing-notes-new-computer-no-offer');
+      await chooseInSwitcher(page, 'Open a shared company…');
+      const row = page.locator('dialog.open-shared-dialog[open] li.shared-company', { hasText: COMPANY });
+      await row.getByRole('button', { name: 'Open' }).click();
+      await switcher(page).filter({ hasText: COMPANY }).waitFor({ timeout: 30_000 });
+      await page.getByRole('button', { name: 'Sync: Up to date' }).waitFor({ timeout: 30_000 });
+      expect(await page.getByRole('heading', { name: 'Protect this company file' }).count()).toBe(0);
+    } finally {
+      await browser.close();
+      await app.stop();
+      bus.stop();
+    }
   });
 });
