@@ -99,10 +99,8 @@ TEST(HostileClients, BodiesAreRefusedFromTheirHeadsAndTheServersMemoryStaysFlat)
                                  std::to_string(c.length) + "\r\n\r\n";
         std::string body;
         if (!client.send(head) || client.read_status(3s, &body) != c.status ||
-            json::parse(body, nullptr, false).value("message", "") != c.text) {
+            json::parse(body, nullptr, false).value("message", "") != c.text)
           failures[slot] = std::string(c.method) + " " + c.path + " wasn't refused from its head: " + body;
-          return;
-        }
         const std::string piece = c.nested ? nested_arrays(1u << 20) : std::string(1u << 20, 'x');
         for (std::size_t sent = 0; sent < c.length && client.send(piece); sent += piece.size()) {
         }
