@@ -17,7 +17,7 @@ namespace texts = api::texts;
 constexpr std::size_t kStreamPiece = 256 * 1024;
 // What is read and dropped, at most, after a final answer while the client
 // may still be sending: enough for it to finish writing and read the answer.
-constexpr std::size_t kMostDrained = 16 * 1024 * 1024;
+constexpr std::size_t kMostDrained = 8 * 1024 * 1024;
 constexpr auto kDrainWait = std::chrono::seconds(5);
 // A body read whole must keep coming: some 16 KiB a second after a grace of
 // 10 seconds, whatever its length.

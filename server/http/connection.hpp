@@ -124,7 +124,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Serving& serving_;
   std::string address_;
   std::string buffer_;  // bytes read past what has been used
-  std::array<char, 8 * 1024> chunk_{};
+  std::array<char, 16 * 1024> chunk_{};  // one TLS record
   std::string out_;  // an answer being written
   Current request_;
   bool idle_ = false;    // waiting for the next request's first byte
