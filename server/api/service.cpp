@@ -133,10 +133,9 @@ Service::Admission Service::admit(Request head, std::uint64_t body_length) {
   if (!found) return {std::nullopt, path_known ? message_reply(405, texts::kWrongMethod) : message_reply(404, texts::kNoSuchRoute)};
   const Route& route = table[*found];
   const BodyRule rule = body_rule(route, tail);
-  if (body_length > 0 && rule.use == BodyUse::none) return {std::nullopt, message_reply(413, texts::kTakesNoBody)};
-  if (body_length > rule.most) return {std::nullopt, message_reply(413, texts::kTooLarge)};
-
   Admitted admitted{std::move(head), *found, std::move(tail), std::nullopt, rule.use, route.lane};
+  // The sign-in comes before the body's length: a signed-out computer learns
+  // that it is, whatever it sends.
   try {
     if (route.needs_token) {
       admitted.caller = caller_of(admitted.request.authorization);
@@ -151,6 +150,8 @@ Service::Admission Service::admit(Request head, std::uint64_t body_length) {
                  error.what());
     return {std::nullopt, message_reply(500, texts::kServerProblem)};
   }
+  if (body_length > 0 && rule.use == BodyUse::none) return {std::nullopt, message_reply(413, texts::kTakesNoBody)};
+  if (body_length > rule.most) return {std::nullopt, message_reply(413, texts::kTooLarge)};
   return {std::move(admitted), std::nullopt};
 }
 

@@ -115,9 +115,9 @@ class Service {
     std::optional<Admitted> admitted;
     std::optional<Reply> refusal;
   };
-  // The checks made before a byte of the body is read, cheapest first: the
-  // route and method, the body's length against the route's own limit, then
-  // the sign-in token (a read of the store). `head` has no body yet.
+  // The checks made before a byte of the body is read: the route and
+  // method, the sign-in token (a read of the store), then the body's length
+  // against the route's own limit. `head` has no body yet.
   Admission admit(Request head, std::uint64_t body_length);
   // The route's answer, once the body (a JSON route's) is in the request.
   Reply handle(Admitted& admitted);

@@ -78,15 +78,17 @@ TEST(HostileClients, BodiesAreRefusedFromTheirHeadsAndTheServersMemoryStaysFlat)
   const struct Case {
     const char* method;
     const char* path;
+    bool signed_in;
     std::size_t length;
     bool nested;  // the body is arrays in arrays, else one letter over and over
     int copies;
     int status;
     const char* text;
   } cases[] = {
-      {"GET", "/api/me", 64u << 20, false, 4, 413, texts::kTakesNoBody},
-      {"POST", "/api/auth/login", 64u << 20, false, 8, 413, texts::kTooLarge},
-      {"POST", "/api/sync/acme/changes", 32u << 20, true, 1, 401, texts::kSignInAgain},
+      {"GET", "/api/me", false, 64u << 20, false, 2, 401, texts::kSignInAgain},
+      {"GET", "/api/me", true, 64u << 20, false, 2, 413, texts::kTakesNoBody},
+      {"POST", "/api/auth/login", false, 64u << 20, false, 8, 413, texts::kTooLarge},
+      {"POST", "/api/sync/acme/changes", false, 32u << 20, true, 1, 401, texts::kSignInAgain},
   };
   std::vector<std::thread> senders;
   std::vector<std::string> failures(16);
@@ -95,8 +97,9 @@ TEST(HostileClients, BodiesAreRefusedFromTheirHeadsAndTheServersMemoryStaysFlat)
     for (int copy = 0; copy < c.copies; ++copy)
       senders.emplace_back([&, c, slot = next++] {
         RawClient client(server.port, true);
-        const std::string head = std::string(c.method) + " " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                 std::to_string(c.length) + "\r\n\r\n";
+        const std::string head = std::string(c.method) + " " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                 (c.signed_in ? "Authorization: Bearer " + server.token + "\r\n" : "") +
+                                 "Content-Length: " + std::to_string(c.length) + "\r\n\r\n";
         std::string body;
         if (!client.send(head) || client.read_status(3s, &body) != c.status ||
             json::parse(body, nullptr, false).value("message", "") != c.text)
