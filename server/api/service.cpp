@@ -130,7 +130,9 @@ Service::Admission Service::admit(Request head, std::uint64_t body_length) {
       break;
     }
   }
-  if (!found) return {std::nullopt, path_known ? message_reply(405, texts::kWrongMethod) : message_reply(404, texts::kNoSuchRoute)};
+  if (!found)
+    return {std::nullopt,
+            path_known ? message_reply(405, texts::kWrongMethod) : message_reply(404, texts::kNoSuchRoute)};
   const Route& route = table[*found];
   const BodyRule rule = body_rule(route, tail);
   Admitted admitted{std::move(head), *found, std::move(tail), std::nullopt, rule.use, route.lane};

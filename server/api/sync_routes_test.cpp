@@ -291,7 +291,8 @@ TEST_P(ServerSync, APushWithABodyThatCantBeASealedSetIsRefusedWhole) {
       std::string(readable).replace(4, 1, "-"),  // another alphabet
   };
   for (const std::string& body : cases) {
-    const Answer refused = push(ann, 0, 0, {{{"client_id", "o1"}, {"body", random_base64(80)}}, {{"client_id", "o2"}, {"body", body}}});
+    const json sets = {{{"client_id", "o1"}, {"body", random_base64(80)}}, {{"client_id", "o2"}, {"body", body}}};
+    const Answer refused = push(ann, 0, 0, sets);
     EXPECT_EQ(refused.status, 422) << body;
     EXPECT_EQ(error_text(refused, "sets"), texts::kSetNotSealed) << body;
   }
