@@ -264,7 +264,7 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     expect(await bobsSets()).toBe(bobsBefore);
   });
 
-  test('a damaged set in the server\'s store stops every computer\'s pass with nothing of it applied', async () => {
+  test("a set in the server's store that nobody can open is skipped with a note on every computer, and the rest still applies", async () => {
     const token = await signedInToken(ANN);
     const registered = await server.request('POST', `/api/sync/${REF}/devices`, {}, token);
     expect(registered.status).toBe(200);
@@ -275,15 +275,14 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     expect(damaged.status, JSON.stringify(damaged.body)).toBe(200);
     const damagedSeq = Number(damaged.body?.head);
     await a.insert([{ table: 'payees', sql: 'INSERT INTO payees (id, name) VALUES ($1, $2)', params: ['Behind the damage'] }]);
+    await syncAll();
     for (const computer of [a, b, c]) {
-      expect(await computer.ok<SyncStatus>('sync_now')).toMatchObject({
-        state: 'error', message: "A change from the server didn't open with this company's sync key.",
-      });
-      expect(Number((await computer.select('SELECT last_seq FROM sync_state'))[0].last_seq)).toBeLessThan(damagedSeq);
+      const [note] = await computer.select('SELECT detail FROM sync_adjustments WHERE seq = $1', [damagedSeq]);
+      expect(String(note?.detail)).toMatch(
+        /^A change from Ann \(ann@example\.com\), sent \d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC, was skipped: it didn't open with this company's sync key\.$/,
+      );
     }
-    // Nothing went out behind it either: the pass ends before it pushes.
-    expect((await payees(b, 'Behind the damage')).length).toBe(0);
-    expect(await a.ok<SyncStatus>('sync_status')).toMatchObject({ waiting: 1 });
+    expect((await payees(b, 'Behind the damage')).length).toBe(1);
   });
 
   async function signedInToken(account: typeof ANN): Promise<string> {
