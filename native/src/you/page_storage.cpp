@@ -1,7 +1,7 @@
 #include "you/page_storage.hpp"
 
 #include <mutex>
-#include <system_error>
+#include <string>
 
 #include "lib/files.hpp"
 #include "platform/paths.hpp"
@@ -10,7 +10,6 @@ namespace you {
 
 namespace {
 
-namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;
 
 // Every read-change-write of the file in this process goes through here, so
@@ -21,10 +20,7 @@ std::mutex& page_storage_mutex() {
   return mutex;
 }
 
-std::optional<fs::path> page_storage_path(const DataFolder& data_folder) {
-  if (!data_folder) return std::nullopt;
-  return *data_folder / "page-storage.json";
-}
+const std::string kPageStorageFile = "page-storage.json";
 
 lib::Status check_changes(const ordered_json& changes) {
   for (const auto& [key, value] : changes.items()) {
@@ -38,9 +34,8 @@ lib::Status check_changes(const ordered_json& changes) {
 }  // namespace
 
 std::optional<ordered_json> read_page_storage(const DataFolder& data_folder) {
-  auto path = page_storage_path(data_folder);
-  if (!path) return std::nullopt;
-  auto text = lib::read_text_file(*path);
+  if (!data_folder) return std::nullopt;
+  auto text = lib::read_text_file(*data_folder / kPageStorageFile);
   if (!text) return std::nullopt;
   auto parsed = ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
@@ -52,8 +47,7 @@ std::optional<ordered_json> read_page_storage(const DataFolder& data_folder) {
 
 lib::Status change_page_storage(const DataFolder& data_folder, const ordered_json& changes) {
   if (auto checked = check_changes(changes); !checked) return checked;
-  auto path = page_storage_path(data_folder);
-  if (!path) return lib::fail(platform::kNoDataFolderText);
+  if (!data_folder) return lib::fail(platform::kNoDataFolderText);
 
   std::lock_guard lock(page_storage_mutex());
   ordered_json kept = read_page_storage(data_folder).value_or(ordered_json::object());
@@ -61,11 +55,8 @@ lib::Status change_page_storage(const DataFolder& data_folder, const ordered_jso
     if (value.is_null()) kept.erase(key);
     else kept[key] = value;
   }
-  std::error_code error;
-  fs::create_directories(*data_folder, error);
-  if (error) return lib::fail("Couldn't create " + data_folder->string() + ": " + error.message());
-  return lib::write_file_atomically(*path, kept.dump(2, ' ', /*ensure_ascii=*/false,
-                                                     nlohmann::json::error_handler_t::replace));
+  return write_data_file(data_folder, kPageStorageFile,
+                         kept.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace you
