@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
-import { bridgeCalls, freshHome, launchBrowser, openPage, saveScreenshot, startApp } from './harness';
+import { bridgeCalls, freshHome, launchBrowser, openPage, saveScreenshot, startApp, termsAgreedHere } from './harness';
 import { onBus, startKeyringBus } from './keyringBus';
 import { companySql, mailDrop, syncAll as syncSharedCompany, type SyncStatus } from './sharedCompanies';
 
@@ -58,9 +58,7 @@ describe('sharing as people use it', { timeout: 240_000 }, () => {
     const instance = await startAccountInstance(server.appArgs());
     await instance.ok('account_sign_in', { email: person.email, password: person.password, code: null, inviteCode: null, name: null, termsVersion: null, emailCode: null });
     await instance.ok('finish_welcome');
-    await instance.page.evaluate(() =>
-      window.localStorage.setItem('wendrosil.termsAccepted', JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() })),
-    );
+    await termsAgreedHere(instance.app);
     await instance.page.reload();
     await instance.page.waitForSelector('html[data-booted="1"]');
     const { select, insert } = companySql(instance);
