@@ -9,4 +9,4 @@ export { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext, withLin
 export type { SaveAndNewState } from './formContexts';
 export { useFormAttachments } from './formAttachments';
 export type { FormAttachments, FormReading } from './formAttachments';
-export { attachPickedFiles, useFormSave } from './formSave';
+export { saveFormTransaction, useFormSave } from './formSave';

@@ -6,8 +6,6 @@ import {
   fillMissingAddress,
   lastInvoiceDelivery,
   loadPayees,
-  saveTransaction,
-  setShipAddress,
   type AccountRow,
   type PayeeRow,
   type SavedTransaction,
@@ -18,9 +16,7 @@ import { CustomerVendorForm } from '../payees';
 import { creditProblem, type CreditRow } from '../purchases';
 import {
   TaxRateSelect,
-  applyCredits,
   creditOfferText,
-  creditSavedText,
   customerCategory,
   deleteEstimate,
   defaultIncomeAccountId,
@@ -32,26 +28,20 @@ import {
   documentTitle,
   dueDateAfter,
   estimateAsInvoice,
-  markEstimateInvoiced,
   invoiceFill,
   INVOICE_FILE_EXTENSIONS,
   INVOICE_FILE_FILTER,
-  invoiceSavedText,
   looksLikeInvoice,
   parseInvoiceText,
   readingDifferences,
   linesFromSplits,
-  movePayments,
   negateSplits,
   newInvoiceLine,
   NO_TAX_REASONS,
   openCredits,
   openInvoicesOf,
-  overpaidNote,
   parseUsAddress,
   receivableAccountId,
-  restorePayments,
-  saveEstimate,
   saveProblems,
   startingRateId,
   summarizeDocumentLines,
@@ -62,7 +52,6 @@ import {
   useAutomaticTax,
   type FormLine,
   type InvoiceReading,
-  type MoveResult,
   type OpenDocument,
   type SalesMode,
   type TaxSpec,
@@ -76,7 +65,8 @@ import { CreditStatusLine } from './BillStatus';
 import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner';
 import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
-import { attachPickedFiles, EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { overpaidChoices, saveEstimateFromForm, saveInvoice, type OverpaidChoice, type OverpaidPlan } from './invoiceSave';
 import { SalesLinesEditor } from './SalesLinesEditor';
 import type { SalesFormData } from './salesFormData';
 
@@ -98,8 +88,6 @@ export interface InvoiceFormProps {
   // Shown before the header's actions of a saved document (an estimate's status).
   headerBadge?: ReactNode;
 }
-
-type OverpaidChoice = 'apply' | 'move' | 'keep';
 
 interface Overpaid {
   excess: number;
@@ -392,7 +380,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     tax: auto,
   });
 
-  const finishSave = async (then: AfterSave, move: MoveResult | null, targetNumber: string | null) => {
+  const finishSave = async (then: AfterSave, overpaidPlan: OverpaidPlan | null): Promise<boolean> => {
     const record = documentRecord({
       mode,
       date,
@@ -411,46 +399,32 @@ export function InvoiceForm(props: InvoiceFormProps) {
         .filter((a) => a.amount > 0),
     });
     const name = customer?.name ?? '';
-    if (estimate) {
-      await saveEstimate(record, editingId, editing?.txn ?? null, (id) => payees.find((p) => p.id === id)?.name ?? (id == null ? 'none' : '?'));
-      const text = `Saved ${naming.name.toLowerCase()} ${number.trim()} for ${name} (${formatMoney(summary.total)}).`;
+    if (mode === 'estimate') {
+      const payeeName = (id: number | null | undefined) => payees.find((p) => p.id === id)?.name ?? (id == null ? 'none' : '?');
+      const text = await saveEstimateFromForm(record, editing, payeeName, naming.name, name, summary.total);
       if (then === 'new') onSaveAndNew(text);
       else onClose(text);
       return true;
     }
-    let id: number;
-    try {
-      id = await saveTransaction(record, editingId);
-    } catch (error) {
-      if (move) await restorePayments(move.changed).catch(() => undefined);
-      throw error;
-    }
-    const notes: string[] = [];
-    if (editingId === null) {
-      const failure = await attachPickedFiles(attachments, id);
-      if (failure) notes.push(failure);
-    }
-    if (!credit && customer) await updateShipAddress(customer, shipTo, remember);
-    if (!credit && linkedEstimate) {
-      await markEstimateInvoiced(linkedEstimate.id, id).catch((error) => notes.push(`Couldn't mark ${naming.name.toLowerCase()} ${linkedEstimate.number} invoiced: ${String(error)}`));
-    }
-    let text = credit
-      ? creditSavedText(name, summary.total, applied)
-      : invoiceSavedText(number, name, summary.total) + overpaidNote(name, move ? { moved: move.moved, kept: move.kept, targetNumber } : null);
-    if (!credit && offer && offerAmount > 0 && summary.total > 0) {
-      try {
-        const done = await applyCredits(id, offer.credits, offerAmount);
-        text += ` ${formatMoney(done)} of their credit applied.`;
-      } catch (error) {
-        onClose(`Saved invoice ${number.trim()}, but couldn't apply ${name}'s credit: ${String(error)}`);
-        return true;
-      }
-    }
-    if (notes.length > 0) text += ` ${notes.join(' ')}`;
+    const { id, text } = await saveInvoice({
+      mode,
+      editingId,
+      record,
+      customer,
+      total: summary.total,
+      applied,
+      shipTo,
+      rememberShipTo: remember,
+      estimateId: linkedEstimate?.id ?? null,
+      creditOffer: offer && offerTicked ? { credits: offer.credits, amount: offerAmount } : null,
+      overpaid: overpaidPlan,
+      files: editingId === null ? attachments.filesToSave() : [],
+    });
+    if (editingId === null) attachments.clearPending();
     if (output.afterSave(then, id, text)) return true;
     if (then === 'new') onSaveAndNew(text);
     else onClose(text);
-    if (move && overpaid?.choice === 'move') onNewForm('invoice', customerId);
+    if (overpaid?.choice === 'move') onNewForm('invoice', customerId);
     return true;
   };
 
@@ -462,20 +436,17 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }
     if (!already.confirmSave()) return false;
     if (!credit && editingId !== null && paid > summary.total) {
-      const others = customerId === null ? [] : (await openInvoicesOf(customerId, null).catch(() => [])).filter((d) => d.id !== editingId);
-      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null, after: then });
+      const choices = await overpaidChoices(customerId, editingId);
+      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, ...choices, after: then });
       return false;
     }
-    return attempt(() => finishSave(then, null, null));
+    return attempt(() => finishSave(then, null));
   };
 
   const saveOverpaid = async () => {
     if (!overpaid || editingId === null) return;
     const target = overpaid.choice === 'apply' ? (overpaid.others.find((d) => d.id === overpaid.targetId) ?? null) : null;
-    const ok = await attempt(async () => {
-      const move = await movePayments(editingId, overpaid.excess, target ? { invoiceId: target.id, open: target.open } : null);
-      return finishSave(overpaid.after, move, target?.number ?? null);
-    });
+    const ok = await attempt(() => finishSave(overpaid.after, { excess: overpaid.excess, target }));
     if (ok || !saving) setOverpaid(null);
   };
 
@@ -914,15 +885,6 @@ function termsChoice(terms: number | null, custom: boolean): string {
 function shipToPlaceholder(companyAddress: string | null): string {
   const company = parseUsAddress(companyAddress ?? '');
   return `123 Main St.\nAnywhere, ${company?.state ?? 'ST'} ${company?.zip ?? '12345'}`;
-}
-
-// The customer's saved ship address follows the box: ticked saves the
-// current one; unticked clears it only when it is the current one.
-async function updateShipAddress(customer: PayeeRow, shipTo: string, remember: boolean): Promise<void> {
-  const saved = customer.ship_address ?? '';
-  const current = shipTo.trim();
-  const next = remember ? current : saved === current ? '' : saved;
-  if (next !== saved) await setShipAddress(customer.id, next);
 }
 
 function OverpaidDialog(props: {
