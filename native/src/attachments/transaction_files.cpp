@@ -87,12 +87,23 @@ void CopiedFiles::add(const StoredFile& stored) {
   if (stored.written) stored_names_.push_back(stored.stored_name);
 }
 
-lib::Status attach_in_write(syncing::Write& write, shell::Events& events, CopiedFiles& copied,
-                            std::int64_t transaction_id, const std::vector<NewAttachment>& files) {
+lib::Result<std::optional<CopiedFiles>> prepare_copies(lib::App& app, bool any_files) {
+  if (!any_files) return std::optional<CopiedFiles>();
+  auto company = company_for_changes(app);
+  if (!company) return company.failure();
+  return std::optional<CopiedFiles>(std::in_place, company->path);
+}
+
+lib::Status attach_in_write(syncing::Write& write, FileSink sink, std::int64_t transaction_id,
+                            const std::vector<NewAttachment>& files) {
+  if (files.empty()) return {};
+  // Only reached with files when the command prepared their folder.
+  if (!sink.copied) return lib::fail("Couldn't attach the files: no company folder was prepared.");
   for (const auto& file : files) {
-    auto stored = store_transaction_file(write.connection(), events, copied.company_path(), transaction_id, file.path);
+    auto stored =
+        store_transaction_file(write.connection(), sink.events, sink.copied->company_path(), transaction_id, file.path);
     if (!stored) return stored.failure();
-    copied.add(*stored);
+    sink.copied->add(*stored);
     auto id = syncing::new_id(write, "attachments");
     if (!id) return id.failure();
     auto inserted = db::execute(write.connection(),

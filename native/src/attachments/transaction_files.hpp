@@ -7,7 +7,9 @@
 // row nor a file.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,8 +51,9 @@ lib::Status check_picked(lib::App& app, const std::vector<NewAttachment>& files)
 class CopiedFiles {
  public:
   explicit CopiedFiles(std::filesystem::path company_path) : company_path_(std::move(company_path)) {}
-  CopiedFiles(const CopiedFiles&) = delete;
-  CopiedFiles& operator=(const CopiedFiles&) = delete;
+  CopiedFiles(CopiedFiles&& other) noexcept
+      : company_path_(std::move(other.company_path_)), stored_names_(std::exchange(other.stored_names_, {})) {}
+  CopiedFiles& operator=(CopiedFiles&&) = delete;
   ~CopiedFiles();
 
   const std::filesystem::path& company_path() const { return company_path_; }
@@ -62,9 +65,20 @@ class CopiedFiles {
   std::vector<std::string> stored_names_;
 };
 
-// Inside the save's open write, after the transaction is stored: copies each
-// file into the folder and records its row with the write's ids.
-lib::Status attach_in_write(syncing::Write& write, shell::Events& events, CopiedFiles& copied,
-                            std::int64_t transaction_id, const std::vector<NewAttachment>& files);
+// Where a write's files go: the open company's folder, with what was copied
+// so far. `copied` is null when the command has no files to store.
+struct FileSink {
+  shell::Events& events;
+  CopiedFiles* copied = nullptr;
+};
+
+// Before a write that stores files begins: the open company's folder for
+// them (refused as the write gate refuses), none when there are no files.
+lib::Result<std::optional<CopiedFiles>> prepare_copies(lib::App& app, bool any_files);
+
+// Inside the command's open write, once the transaction is stored: copies
+// each file into the folder and records its row with the write's ids.
+lib::Status attach_in_write(syncing::Write& write, FileSink sink, std::int64_t transaction_id,
+                            const std::vector<NewAttachment>& files);
 
 }  // namespace attachments

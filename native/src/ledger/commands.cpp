@@ -211,7 +211,7 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   // A bad extra write is refused before anything begins.
   if (auto checked = writes::check_writes(save.also); !checked) return checked.failure();
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
-    auto saved = store_saves(write, call, SaveFiles{app.events});
+    auto saved = store_saves(write, call, attachments::FileSink{app.events});
     if (!saved) return saved.failure();
     return json(saved->front());
   });

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "attachments/folder.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/store.hpp"
 #include "lib/app.hpp"
@@ -83,7 +82,7 @@ lib::Result<TransactionSave> read_save(const json& value, std::size_t place) {
 // extra writes, then its files. `saved` holds the ids stored so far and takes
 // this one's.
 lib::Status store_one(syncing::Write& write, const TransactionSave& save, std::vector<std::int64_t>& saved,
-                      SaveFiles files) {
+                      attachments::FileSink files) {
   TransactionInput txn = save.txn;
   for (const auto& applied : save.applies_to_saved)
     txn.applications.push_back({saved.at(applied.save), applied.amount});
@@ -91,10 +90,7 @@ lib::Status store_one(syncing::Write& write, const TransactionSave& save, std::v
   if (!id) return id.failure();
   saved.push_back(*id);
   if (auto ran = writes::run_writes(write, save.also, writes::SavedIds{*id, saved}); !ran) return ran.failure();
-  if (save.attachments.empty()) return {};
-  // Only reached with files when the command prepared their folder.
-  if (!files.copied) return lib::fail("Couldn't attach the files: no company folder was prepared.");
-  return attachments::attach_in_write(write, files.events, *files.copied, *id, save.attachments);
+  return attachments::attach_in_write(write, files, *id, save.attachments);
 }
 
 bool has_files(const std::vector<TransactionSave>& saves) {
@@ -116,7 +112,8 @@ lib::Result<std::vector<TransactionSave>> read_saves(const json& list) {
   return saves;
 }
 
-lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call, SaveFiles files) {
+lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call,
+                                                   attachments::FileSink files) {
   if (auto ran = writes::run_writes(write, call.before, writes::SavedIds{}); !ran) return ran.failure();
   for (auto id : call.deleted)
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
@@ -149,18 +146,14 @@ lib::Result<json> save_transactions(lib::App& app, const lib::Args& args) {
 
   // Files are copied into the company's folder inside the write; the copies
   // go again unless it commits.
-  std::optional<attachments::CopiedFiles> copied;
-  if (has_files(call.saves)) {
-    auto company = attachments::company_for_changes(app);
-    if (!company) return company.failure();
-    copied.emplace(company->path);
-  }
+  auto copied = attachments::prepare_copies(app, has_files(call.saves));
+  if (!copied) return copied.failure();
   auto answer = syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
-    auto ids = store_saves(write, call, SaveFiles{app.events, copied ? &*copied : nullptr});
+    auto ids = store_saves(write, call, attachments::FileSink{app.events, *copied ? &**copied : nullptr});
     if (!ids) return ids.failure();
     return json(*ids);
   });
-  if (answer && copied) copied->keep();
+  if (answer && *copied) (*copied)->keep();
   return answer;
 }
 

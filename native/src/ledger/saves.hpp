@@ -51,13 +51,6 @@ struct TransactionSave {
 // description.
 lib::Result<std::vector<TransactionSave>> read_saves(const nlohmann::ordered_json& list);
 
-// Where a save's files go: the open company's folder, with the files copied
-// so far, removed unless the write commits. Null when no save has files.
-struct SaveFiles {
-  shell::Events& events;
-  attachments::CopiedFiles* copied = nullptr;
-};
-
 // What one call saves: writes first, transactions deleted, then the saves.
 struct SaveCall {
   std::vector<writes::Write> before;
@@ -67,7 +60,8 @@ struct SaveCall {
 
 // Inside an open write: the `before` writes, the deletions, then each save in
 // order. Answers the saved ids in the order of the saves.
-lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call, SaveFiles files);
+lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call,
+                                                   attachments::FileSink files);
 
 // Command save_transactions {saves, before?, delete?} → the saved ids, in order.
 lib::Result<nlohmann::ordered_json> save_transactions(lib::App& app, const lib::Args& args);
