@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { formatDate, formatMoney, parseMoney, today } from '../format';
+import { today } from '../format';
 import { deleteTransaction, loadPayees, markAsVendorWrite, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import { CustomerVendorForm, TermsSelect } from '../payees';
 import { MakeRecurringDialog } from '../recurring';

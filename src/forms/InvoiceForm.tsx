@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { lastPriceForCustomer, loadProducts, ProductDialog, type ProductRow } from '../inventory';
+import { loadProducts, ProductDialog, type ProductRow } from '../inventory';
 import {
   deleteTransaction,
   fillMissingAddress,
@@ -13,7 +13,7 @@ import {
 } from '../ledger';
 import { fileNameOfPath, pickOpenPaths, readDocument } from '../attachments';
 import { CustomerVendorForm } from '../payees';
-import { creditProblem, type CreditRow } from '../purchases';
+import { creditProblem } from '../purchases';
 import {
   TaxRateSelect,
   creditOfferText,
@@ -27,18 +27,14 @@ import {
   formatRatePpm,
   documentTitle,
   dueDateAfter,
-  estimateAsInvoice,
   invoiceFill,
   INVOICE_FILE_EXTENSIONS,
   INVOICE_FILE_FILTER,
   looksLikeInvoice,
   parseInvoiceText,
   readingDifferences,
-  linesFromSplits,
   negateSplits,
-  newInvoiceLine,
   NO_TAX_REASONS,
-  openCredits,
   openInvoicesOf,
   parseUsAddress,
   receivableAccountId,
@@ -66,6 +62,7 @@ import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner'
 import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
 import { EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { creditOffer, customerPrice, invoiceStart, lineWithProduct, linesForCustomer, takenEstimate } from './invoiceLoad';
 import { overpaidChoices, saveEstimateFromForm, saveInvoice, type OverpaidChoice, type OverpaidPlan } from './invoiceSave';
 import { SalesLinesEditor } from './SalesLinesEditor';
 import type { SalesFormData } from './salesFormData';
@@ -123,35 +120,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const incomeDefault = defaultIncomeAccountId(accounts);
   const source = editing?.txn ?? fromEstimate?.txn ?? copyOf?.txn ?? null;
 
-  const [start] = useState(() => {
-    const customer = customers.find((c) => c.id === (source?.payeeId ?? presetCustomerId)) ?? null;
-    const category = customerCategory(customer, incomeDefault);
-    let lines: FormLine[] = [newInvoiceLine(category)];
-    let rateId = startingRateId(customer, data.rates, data.defaultRateId);
-    if (source) {
-      const read = linesFromSplits(credit ? negateSplits(source.splits) : source.splits);
-      lines = read.lines.length > 0 ? read.lines : lines;
-      if (!editing) lines = lines.map((l) => ({ ...l, billedLine: null, billedTime: null }));
-      rateId = read.taxRateId;
-    }
-    const date = editing?.txn.date ?? today();
-    const terms = estimate ? null : editing ? (editing.txn.dueDate ? termsUntil(editing.txn.date, editing.txn.dueDate) ?? 0 : null) : (customer?.terms_days ?? 0);
-    const shipTo = source?.shipTo ?? (editing ? '' : (customer?.ship_address ?? ''));
-    return {
-      customerId: customer?.id ?? null,
-      number: editing ? (editing.txn.reference ?? '') : data.nextNumber,
-      date,
-      terms,
-      dueDate: editing?.txn.dueDate ?? (estimate ? dueDateAfter(date, naming.expiryDays) : terms !== null ? dueDateAfter(date, terms) : ''),
-      lines,
-      rateId,
-      shipTo: shipTo ?? '',
-      delivery: source?.delivery ?? '',
-      reason: source?.noTaxReason ?? (!editing && customer?.tax_exempt ? 'exempt' : ''),
-      remember: Boolean(customer?.ship_address && shipTo === customer.ship_address),
-      memo: source?.memo ?? '',
-    };
-  });
+  const [start] = useState(() => invoiceStart({ mode, data, customers, presetCustomerId, incomeDefault, editing, source }));
   const [customerId, setCustomerId] = useState<number | null>(start.customerId);
   const [number, setNumber] = useState(start.number);
   const [date, setDate] = useState(start.date);
@@ -239,11 +208,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
     let live = true;
     setOffer(null);
     if (credit || estimate || editingId !== null || copyOf || customerId === null) return;
-    openCredits('credit_memo', customerId, null)
-      .then((credits) => {
-        const total = credits.reduce((sum, c) => sum + c.open, 0);
-        if (live) setOffer(total > 0 ? { credits, total } : null);
-      })
+    creditOffer(customerId)
+      .then((found) => live && setOffer(found))
       .catch(() => undefined);
     return () => {
       live = false;
@@ -267,9 +233,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     setDelivery('');
     setReason(chosen?.tax_exempt ? 'exempt' : '');
     setAddedAddress(null);
-    const category = customerCategory(chosen, incomeDefault);
-    const oldCategory = customerCategory(customer, incomeDefault);
-    setLines((current) => current.map((l) => (l.accountId === null || l.accountId === oldCategory || l.accountId === incomeDefault ? { ...l, accountId: category } : l)));
+    setLines((current) => linesForCustomer(current, chosen, customer, incomeDefault));
     if (chosen && !copyOf && !credit) {
       const last = await lastInvoiceDelivery(chosen.id).catch(() => null);
       if (last) setDelivery((current) => current || last);
@@ -284,18 +248,17 @@ export function InvoiceForm(props: InvoiceFormProps) {
   // Takes an estimate's lines (replacing the form's or after those with
   // text), its tax rate and, into an empty memo, its message; or only links it.
   const takeEstimate = async (estimateId: number, use: QuoteUse) => {
-    const quote = await estimateAsInvoice(estimateId).catch(() => null);
+    const quote = await takenEstimate(estimateId, use);
     if (!quote) {
       setMessage({ kind: 'error', text: 'That quote no longer exists.' });
       return;
     }
-    setLinkedEstimate({ id: quote.id, number: quote.txn.reference ?? '' });
-    if (use === 'link') return;
-    const read = linesFromSplits(quote.txn.splits);
-    const taken = read.lines.map((l) => ({ ...l, billedLine: null, billedTime: null }));
-    setLines((current) => (use === 'replace' ? taken : [...current.filter((l) => l.description.trim() !== '' || l.rate.trim() !== ''), ...taken]));
-    if (read.taxRateId !== null) setRateId(read.taxRateId);
-    if (memo.trim() === '' && quote.txn.memo) setMemo(quote.txn.memo);
+    setLinkedEstimate({ id: quote.id, number: quote.number });
+    const { taken } = quote;
+    if (taken.use === 'link') return;
+    setLines((current) => (taken.use === 'replace' ? taken.lines : [...current.filter((l) => l.description.trim() !== '' || l.rate.trim() !== ''), ...taken.lines]));
+    if (taken.rateId !== null) setRateId(taken.rateId);
+    if (memo.trim() === '' && taken.memo) setMemo(taken.memo);
   };
 
   const chooseProduct = async (key: number, productId: number | null, list: readonly ProductRow[] = products) => {
@@ -305,29 +268,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
       setLines((current) => current.map((l) => (l.key === key ? { ...l, productId: null } : l)));
       return;
     }
-    setLines((current) =>
-      current.map((l) =>
-        l.key === key
-          ? {
-              ...l,
-              productId: product.id,
-              description: product.description ?? '',
-              rate: product.price !== null ? formatMoney(product.price, false) : l.rate,
-              accountId: product.income_account_id ?? l.accountId,
-              taxable: product.taxable === 1,
-            }
-          : l,
-      ),
-    );
-    if (customerId === null || !customer) return;
-    const last = await lastPriceForCustomer(customerId, product.id, editingId).catch(() => null);
-    if (!last || last.unitPrice === product.price) return;
-    setLines((current) => current.map((l) => (l.key === key ? { ...l, rate: formatMoney(last.unitPrice, false) } : l)));
-    const fallback = product.price !== null ? ` (default ${formatMoney(product.price)})` : '';
-    setPriceNotes((notes) => ({
-      ...notes,
-      [key]: `Note: ${formatMoney(last.unitPrice)} is ${customer.name}'s price from ${formatDate(last.date)}${fallback}.`,
-    }));
+    setLines((current) => current.map((l) => (l.key === key ? lineWithProduct(l, product) : l)));
+    if (!customer) return;
+    const price = await customerPrice(customer, product, editingId);
+    if (!price) return;
+    setLines((current) => current.map((l) => (l.key === key ? { ...l, rate: price.rate } : l)));
+    setPriceNotes((notes) => ({ ...notes, [key]: price.note }));
   };
 
   const readInvoice = (text: string) => parseInvoiceText(text, customers, data.companyName, products);
