@@ -5,7 +5,7 @@ export { TransactionFormShell } from './TransactionFormShell';
 export type { FormMessage, TransactionFormShellProps } from './TransactionFormShell';
 export { EntryEffects } from './EntryEffects';
 export type { EntryEffectsProps } from './EntryEffects';
-export { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext, withLineKey } from './formContexts';
+export { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext } from './formContexts';
 export type { SaveAndNewState } from './formContexts';
 export { useFormAttachments } from './formAttachments';
 export type { FormAttachments, FormReading } from './formAttachments';

@@ -437,39 +437,6 @@ export async function firstTransactionDate(): Promise<string | null> {
   return (await selectOne<{ first: string | null }>('SELECT MIN(date) AS first FROM transactions'))?.first ?? null;
 }
 
-export interface TransactionTotal {
-  kind: string;
-  reference: string | null;
-  date: string;
-  total: number;
-}
-
-export function allTransactionTotals(): Promise<TransactionTotal[]> {
-  return select<TransactionTotal>(`SELECT t.kind, t.reference, t.date, ${TRANSACTION_TOTAL_SQL} AS total FROM transactions t`);
-}
-
-export interface SimplePayeeTransaction {
-  id: number;
-  kind: string;
-  payee_id: number;
-  date: string;
-  amount: number;
-}
-
-export function simplePayeeTransactions(): Promise<SimplePayeeTransaction[]> {
-  return select<SimplePayeeTransaction>(
-    `SELECT t.id, t.kind, t.payee_id, t.date,
-            (SELECT ABS(s.amount) FROM splits s JOIN accounts a ON a.id = s.account_id
-              WHERE s.transaction_id = t.id AND a.subtype IN ('bank', 'credit_card') ORDER BY s.id LIMIT 1) AS amount
-       FROM transactions t
-      WHERE t.kind IN ('deposit', 'expense') AND t.payee_id IS NOT NULL
-        AND (SELECT COUNT(*) FROM splits s WHERE s.transaction_id = t.id) = 2
-        AND EXISTS (SELECT 1 FROM splits s JOIN accounts a ON a.id = s.account_id
-                     WHERE s.transaction_id = t.id AND a.subtype IN ('bank', 'credit_card'))
-        AND NOT EXISTS (SELECT 1 FROM payment_applications pa WHERE pa.payment_id = t.id)`,
-  );
-}
-
 // The day the bank saw each line of an account that is tied to bank lines
 // whose amounts add up to the lines' (see clearedLines).
 export async function loadBankDates(accountId: number): Promise<Map<number, string>> {

@@ -86,8 +86,6 @@ export function groupScheduledPayments(rows: readonly ScheduledPayment[]): Sched
   return [...groups.values()].sort((a, b) => (a.first.pay_date < b.first.pay_date ? -1 : a.first.pay_date > b.first.pay_date ? 1 : a.key - b.key));
 }
 
-export const groupSchedules = groupScheduledPayments;
-
 export interface PaymentPlan {
   payFromId: number;
   payDate: string;

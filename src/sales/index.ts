@@ -64,7 +64,7 @@ export {
   TAX_CATEGORIES,
   taxQuestion,
 } from './autoTax';
-export type { DeliveryMethod, TaxAnswer, TaxQuestion, TaxQuestionInput, UsAddress } from './autoTax';
+export type { TaxAnswer, TaxQuestion, TaxQuestionInput, UsAddress } from './autoTax';
 export { useAutomaticTax } from './useAutomaticTax';
 export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomaticTax';
 
