@@ -43,7 +43,7 @@ interface Call {
 }
 
 // The saved payments and credits, and the back end that takes the one call.
-function books(answer: number[] | string) {
+function books(answer: number[] | string, closingDate: string | null = null) {
   const saved: Record<number, TransactionInput> = { 7: payment(7, [40, 30000]), 8: payment(8, [40, 20000]), 61: payment(61) };
   const header = (txn: TransactionInput) => ({ kind: txn.kind, date: txn.date, reference: null, memo: null, payee_id: 5, due_date: null, ship_to: null, delivery: null, no_tax_reason: null, tax_state: null });
   return fakeSelects(
@@ -54,6 +54,7 @@ function books(answer: number[] | string) {
       [/FROM splits WHERE transaction_id/, [{ id: 1, account_id: 100, amount: 50000 }, { id: 2, account_id: 3, amount: -50000 }]],
       [/FROM splits/, []],
       [/FROM payment_applications WHERE payment_id/, (values) => saved[values[0] as number]?.applications ?? []],
+      [/FROM settings/, closingDate ? [{ key: 'closing_date', value: closingDate }] : []],
     ],
     {
       new_row_id: () => 900,
@@ -96,6 +97,15 @@ describe('saving an invoice as one write', () => {
       [8, [{ invoiceId: 40, amount: 5000 }]],
       [40, undefined],
     ]);
+  });
+
+  it('refuses a credit in the closed period before anything is saved, naming it', async () => {
+    const back = books([41, 61], '2025-04-30');
+    const credit: OpenDocument = { id: 61, kind: 'credit_memo', payee_id: 5, payee: 'Acme', number: null, date: '2025-04-01', due_date: null, memo: null, total: 10000, paid: 0, open: 10000, applied_here: 0 };
+    await expect(saveInvoice(input({ creditOffer: { credits: [credit], amount: 10000 } }))).rejects.toThrow(
+      "Acme's credit from 04/01/2025 is in the closed period, so it can't be applied: untick it, or move the closing date in Company settings first.",
+    );
+    expect(back.callsOf('save_transactions')).toEqual([]);
   });
 
   it('passes a refusal on and leaves nothing to explain', async () => {

@@ -4,7 +4,8 @@
 // estimate it fills, the customer's open credit applied to it and the files
 // picked for it. Either all of that is stored or none of it, so there is no
 // save that half went through to explain. An estimate has its own save.
-import { formatMoney } from '../format';
+import { loadSettings } from '../companyData';
+import { formatDate, formatMoney } from '../format';
 import {
   saveTransactions,
   shipAddressWrite,
@@ -76,6 +77,16 @@ async function invoiceWrites(input: InvoiceSaveInput): Promise<Write[]> {
   return writes;
 }
 
+// A credit dated in a closed period takes no new application: said before
+// anything is saved, naming the credit, since the invoice's own date is fine.
+async function refuseClosedCredits(credits: readonly TransactionSave[], customer: string): Promise<void> {
+  if (credits.length === 0) return;
+  const closing = (await loadSettings()).closing_date?.trim();
+  const closed = closing ? credits.find((c) => c.txn.date <= closing) : undefined;
+  if (closed)
+    throw new Error(`${customer}'s credit from ${formatDate(closed.txn.date)} is in the closed period, so it can't be applied: untick it, or move the closing date in Company settings first.`);
+}
+
 // Saves the invoice or credit memo as one write; answers its id and the
 // sentence that says what was saved.
 export async function saveInvoice(input: InvoiceSaveInput, load?: LoadPayment): Promise<{ id: number; text: string }> {
@@ -87,6 +98,7 @@ export async function saveInvoice(input: InvoiceSaveInput, load?: LoadPayment): 
   const place = moves?.saves.length ?? 0;
   const offer = input.mode === 'invoice' && input.creditOffer && input.creditOffer.amount > 0 && input.total > 0 ? input.creditOffer : null;
   const credits = offer ? await planCreditApplications(offer.credits, offer.amount, place, load) : null;
+  await refuseClosedCredits(credits?.saves ?? [], input.customer?.name ?? '');
   const document: TransactionSave = { id: input.editingId, txn: input.record, also: await invoiceWrites(input), attachments: input.files };
   const ids = await saveTransactions([...(moves?.saves ?? []), document, ...(credits?.saves ?? [])]);
   const name = input.customer?.name ?? '';
