@@ -59,13 +59,10 @@ lib::Result<StoredFile> store_transaction_file(db::Connection& connection, shell
 }
 
 lib::Result<std::vector<NewAttachment>> read_new_attachments(const json& list) {
-  if (!list.is_array()) return lib::fail(lib::describe_mismatch(list, lib::ArgType::RecordList));
+  auto read = lib::read_list(list, &read_one);
+  if (!read) return read.failure();
   std::vector<NewAttachment> files;
-  for (const auto& element : list) {
-    auto read = read_one(element);
-    if (!read) return read.failure();
-    files.push_back({std::move(read->path), read->email_with.value_or(false)});
-  }
+  for (auto& one : *read) files.push_back({std::move(one.path), one.email_with.value_or(false)});
   return files;
 }
 

@@ -39,17 +39,6 @@ lib::RecordField<TransactionSave> list_field(std::string_view key, std::vector<E
           }};
 }
 
-lib::Result<std::vector<ReadApplied>> read_applied_list(const json& value) {
-  if (!value.is_array()) return lib::fail(lib::describe_mismatch(value, lib::ArgType::RecordList));
-  std::vector<ReadApplied> list;
-  for (const auto& element : value) {
-    auto read = read_applied(element);
-    if (!read) return read.failure();
-    list.push_back(*read);
-  }
-  return list;
-}
-
 // One save, with what it applies to earlier saves checked against its place.
 lib::Result<TransactionSave> read_save(const json& value, std::size_t place) {
   std::vector<ReadApplied> applied;
@@ -59,7 +48,7 @@ lib::Result<TransactionSave> read_save(const json& value, std::size_t place) {
       {"appliesToSaved",
        [&applied](const json& list, TransactionSave&) {
          if (list.is_null()) return std::string();
-         auto read = read_applied_list(list);
+         auto read = lib::read_list(list, &read_applied);
          if (!read) return read.error();
          applied = std::move(*read);
          return std::string();
