@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
-import { saveScreenshot } from './harness';
+import { saveScreenshot, termsAgreedHere } from './harness';
 import { STARTER } from './ledgerSession';
 
 // The sharing screens as new users meet them, against the real account
@@ -63,9 +63,7 @@ describe('sharing screens against the account server, on several computers', () 
     }
     // Signed in from here, not through the welcome: its first start is over.
     await instance.ok('finish_welcome');
-    await instance.page.evaluate(() =>
-      window.localStorage.setItem('wendrosil.termsAccepted', JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() })),
-    );
+    await termsAgreedHere(instance.app);
     await instance.page.reload();
     // Nobody signed in: the start screen asks to sign in.
     if (person) await instance.page.waitForSelector('html[data-booted="1"]');
