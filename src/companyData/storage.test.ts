@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, settle } from '../db/fakeBackEnd';
+import { fakeBackEnd, settle } from '../testing/fakeBackEnd';
 import { reloadPage } from './openCompany';
 import { keptValuesSaved, loadKeptValues, readStored, removeStored, writeStored } from './storage';
 

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LockedCompanyScreen } from '../app/gates/LockedCompanyScreen';
 import { openCompanyFile, reloadPage } from '../companyData/openCompany';
-import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../testing/fakeBackEnd';
 import { encryptSensitive } from '../secure';
 import { closeEvents } from '../shell/events';
 import { COMPUTER_WORD } from '../ui';

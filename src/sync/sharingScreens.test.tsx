@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import type { CommandHandler } from '../db/fakeBackEnd';
+import type { CommandHandler } from '../testing/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { fakeSelects } from '../testing/fakeSelects';
 import { InviteForm } from './InviteForm';

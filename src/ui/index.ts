@@ -35,7 +35,7 @@ export { toCsv, centsForCsv, safeFileName } from './csv';
 export type { CsvValue } from './csv';
 export { useShortcuts, togglePinned, readShortcuts, PinButton, PinContext, SHORTCUTS_CHANGED_EVENT } from './shortcuts';
 export type { PinTarget } from './shortcuts';
-export { useAccountLabel, ShowAccountCodesContext, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT, NOT_AVAILABLE_YET } from './text';
+export { useAccountLabel, ShowAccountCodesContext, accountLabel, initials, withArticle, ACCOUNT_SUBTYPE_SHORT } from './text';
 export type { LabelledAccount } from './text';
 export { withMember } from './selection';
 export { useWindowedRows } from './windowedRows';
