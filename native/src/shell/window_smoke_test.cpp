@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "testing/build_paths.hpp"
@@ -57,41 +58,26 @@ TEST(WindowSmokeTest, WindowBootsAndShowsThePage) {
 
 // A second launch with a file hands the file to the running window, whose page
 // takes it: here a backup of the open company, which the page describes in its
-// backup dialog.
+// backup dialog. It is a first start, so the backup dialog waits its turn
+// behind the welcome, which the user answers first.
 TEST(WindowSmokeTest, SecondLaunchHandsItsFileOver) {
   auto folder = testing_support::make_temp_dir("handover");
   auto script = folder / "wait.js";
-  {
-    std::FILE* out = std::fopen(script.c_str(), "w");
-    std::fputs(
-        "for (let i = 0; i < 200; i++) {"
-        "  const heading = [...document.querySelectorAll('h2, h3')]"
-        "    .find((h) => h.textContent.startsWith('Backup of') && !h.textContent.endsWith('\u2026'));"
-        "  if (heading) return heading.textContent;"
-        "  await new Promise((done) => setTimeout(done, 100));"
-        "}"
-        "return 'nothing arrived';",
-        out);
-    std::fclose(out);
-  }
-  auto result = folder / "result.txt";
-  std::string exe = "'" + testing_support::program_path() + "'";
-  // The running window makes its daily backup as it starts; the second launch
-  // hands that file over.
-  std::string backups = std::string(std::getenv("XDG_DATA_HOME")) + "/app.wendrosil.desktop/backups/wendrosil";
-  // Waits (up to 30 s) for that backup, then launches again with it.
-  std::string wait_for_backup = "for i in \\$(seq 150); do ls '" + backups + "'/*.wendbackup >/dev/null 2>&1 && break; sleep 0.2; done; ";
-  std::string command = "xvfb-run -a dbus-run-session -- sh -c \"" + exe + " --eval-after-boot \\\"$(cat '" +
-                        script.string() + "')\\\" >'" + result.string() + "' 2>/dev/null & " + wait_for_backup +
-                        "timeout 20 " + exe + " \\\"\\$(ls '" + backups +
-                        "'/*.wendbackup | head -n 1)\\\" 2>/dev/null; wait\" >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::FILE* in = std::fopen(result.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  char line[512] = {};
-  std::fgets(line, sizeof line, in);
-  std::fclose(in);
-  EXPECT_STREQ(line, "Backup of My Company\n");
+  std::ofstream(script) << "await passWelcome();"
+                           "const backup = await until(() => [...document.querySelectorAll('h2, h3')]"
+                           "  .find((h) => h.textContent.startsWith('Backup of') && !h.textContent.endsWith('\u2026')));"
+                           "return JSON.stringify({ heading: backup ? backup.textContent : 'nothing arrived' });";
+  // The running window makes its daily backup as it starts; the second launch,
+  // on the same display, hands that file over once it is there (up to 30 s).
+  const std::string backups =
+      std::string(std::getenv("XDG_DATA_HOME")) + "/app.wendrosil.desktop/backups/wendrosil";
+  const std::string second_launch = "for i in $(seq 150); do ls '" + backups +
+                                    "'/*.wendbackup >/dev/null 2>&1 && break; sleep 0.2; done; timeout 20 '" +
+                                    testing_support::program_path() + "' \"$(ls '" + backups +
+                                    "'/*.wendbackup | head -n 1)\" 2>/dev/null";
+  auto run = testing_support::run_window_script(folder, script, "", second_launch);
+  ASSERT_TRUE(run.ran) << run.log;
+  EXPECT_EQ(run.answer.value("heading", ""), "Backup of My Company");
 }
 
 // The page's open panel answered the way a user who knows the path does:
