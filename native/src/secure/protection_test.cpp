@@ -9,6 +9,8 @@
 
 #include "account/account_config.hpp"
 #include "account/password_check.hpp"
+#include "cipher/header.hpp"
+#include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
@@ -188,6 +190,37 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   ok("secure_unlock", {{"secret", "another password"}});
   ok("secure_unlock", {{"secret", recovery}});
   EXPECT_FALSE(company::has_header(company_path)) << "a plain file gets no header";
+}
+
+// A password changed because it leaked must stop opening the file: neither
+// slot of the header may keep the old password's wrapped key. A backup made
+// before the change keeps the old password, as the dialog says.
+TEST_F(ProtectionSetUp, AChangedPasswordNoLongerOpensTheEncryptedFileButStillOpensOlderBackups) {
+  ok("secure_enable", {{"kind", "password"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  ASSERT_TRUE(company::has_header(company_path));
+  const fs::path backup = ok("backup_now").get<std::string>();
+  ASSERT_TRUE(company::has_header(backup));
+
+  ok("secure_change_password", {{"secret", kPassword}, {"kind", "password"}, {"password", "another password"}});
+  const std::string bytes = file_bytes(company_path);
+  cipher::HeaderBytes header{};
+  std::copy_n(bytes.begin(), header.size(), header.begin());
+  int valid_slots = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    auto read = cipher::read_slot(header, slot);
+    if (!read) continue;
+    ++valid_slots;
+    const cipher::Unlock& unlock = read->first;
+    EXPECT_FALSE(cipher::unwrap_company_key(unlock.holders, unlock.check, kPassword)) << "slot " << slot;
+    EXPECT_TRUE(cipher::unwrap_company_key(unlock.holders, unlock.check, "another password")) << "slot " << slot;
+  }
+  EXPECT_GE(valid_slots, 1);
+
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", "another password"}});
+  ok("unlock_company_file", {{"path", backup.string()}, {"secret", kPassword}});
 }
 
 // The online account's password becomes a way in only once the account
