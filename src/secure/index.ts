@@ -21,4 +21,6 @@ export { decryptFields, decryptValues, encryptSensitive, isEncryptedValue, PROTE
 export type { MaybeText } from './protectedValues';
 export { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';
 export { LockedValueInput } from './LockedValueInput';
+export { MaskedInput } from './MaskedInput';
+export type { MaskedInputProps } from './MaskedInput';
 export { unlockHint } from './unlockHint';
