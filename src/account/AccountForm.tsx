@@ -145,6 +145,7 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
       >
         {(id, hintId) => (
           <PasswordInput
+            forSignIn
             id={id}
             aria-describedby={creating ? hintId : undefined}
             autoComplete={creating ? 'new-password' : 'current-password'}

@@ -39,7 +39,7 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
       </p>
       <label className="field">
         <span>Your Wendrosil password</span>
-        <PasswordInput autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
+        <PasswordInput value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
       </label>
       {twoFactor && <CodeOrBackupField value={code} onChange={setCode} />}
       <FormError text={error} />

@@ -171,7 +171,7 @@ describe('ProtectDialog (stand-in back end)', () => {
     expect(screen.getByLabelText('Recovery key').textContent).toBe(RECOVERY_KEY);
     expect(back.callsOf('secure_enable')).toEqual([{ kind: 'password', password: 'correct horse' }]);
     // The password is gone from the page once it has done its work.
-    expect(document.querySelector('input[type="password"]')).toBeNull();
+    expect(document.querySelector('input[data-password], input[type="password"]')).toBeNull();
 
     // A stray Escape doesn't lose the key.
     fireEvent.keyDown(document.querySelector('dialog')!, { key: 'Escape' });

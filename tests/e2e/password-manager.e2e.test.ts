@@ -45,14 +45,38 @@ describe('the browser password manager', () => {
     await app?.stop();
   });
 
-  test('the vendor form raises no save-password prompt and its numbers stay out of the profile', async () => {
+  test('protecting the company and the vendor form raise no save-password prompt; the numbers stay out of the profile', async () => {
     const log = withBusyMachineLimits(await context.newPage());
     await log.goto('chrome://password-manager-internals');
+    const logText = () => log.evaluate(() => document.body.innerText);
+    // Once the password manager has seen a form's submission it has decided
+    // whether to offer saving; its decisions and prompts are in the log.
+    const expectNoPrompt = async (after: string) => {
+      await expect.poll(logText).toMatch(/OnDynamicFormSubmission|OnPasswordFormSubmitted|ProvisionallySaveForm/);
+      await log.waitForTimeout(1_000);
+      const seen = await logText();
+      expect(seen, after).not.toContain('Show password prompt');
+      expect(seen, after).not.toContain('Decision: ASK');
+    };
     const page: Page = withBusyMachineLimits(await context.newPage());
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');
     await dismissWelcome(page);
-    expect((await app.call('secure_enable', { kind: 'password', password: 'correct horse battery' })).status).toBe(200);
+
+    // The company file's own password, typed twice, is no sign-in either.
+    await page.locator('button[title="Switch company or open settings"]').click();
+    await page.getByRole('menuitem', { name: 'Company settings…' }).click();
+    await page.locator('button.settings-section').filter({ has: page.locator('span', { hasText: /^Books$/ }) }).click();
+    await page.getByRole('region', { name: 'Protection' }).getByRole('button', { name: 'Protect…' }).click();
+    const protect = page.getByRole('dialog', { name: 'Protect this company file' });
+    await protect.getByLabel('Password (at least 10 characters)').fill('correct horse battery');
+    await protect.getByLabel('Type it again').fill('correct horse battery');
+    await protect.getByRole('button', { name: 'Protect', exact: true }).click();
+    const recovery = page.getByRole('dialog', { name: 'Save your recovery key' });
+    await recovery.getByLabel("I've saved the recovery key somewhere safe").check();
+    await Promise.all([page.waitForEvent('load'), recovery.getByRole('button', { name: 'Done' }).click()]);
+    await page.waitForSelector('html[data-booted="1"]');
+    await expectNoPrompt('after protecting the company');
 
     const nav = page.locator('nav[aria-label="Main"]');
     const purchases = nav.locator('button.nav-section-toggle', { hasText: 'Purchases' });
@@ -67,15 +91,7 @@ describe('the browser password manager', () => {
     await form.getByLabel('Account number', { exact: true }).fill(ACCOUNT_NUMBER);
     await form.getByRole('button', { name: 'Add vendor' }).click();
     await page.getByText('Added Vern Supply.').waitFor();
-
-    // The log page shows the forms the password manager looked at; once it
-    // has seen the vendor form's submission it has decided about a prompt.
-    const logText = () => log.evaluate(() => document.body.innerText);
-    await expect.poll(logText).toMatch(/OnDynamicFormSubmission|OnPasswordFormSubmitted|ProvisionallySaveForm/);
-    await page.waitForTimeout(1_000);
-    const seen = await logText();
-    expect(seen).not.toContain('Show password prompt');
-    expect(seen).not.toContain('Decision: ASK');
+    await expectNoPrompt('after adding the vendor');
 
     // Closed, the browser has written its profile: the numbers are nowhere in it.
     await context.close();
