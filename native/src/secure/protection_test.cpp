@@ -169,6 +169,7 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   const std::string recovery = ok("secure_enable", {{"kind", "password"}, {"password", kPassword}})["recovery_key"];
   const std::string key_check = text("SELECT key_check FROM company");
   const std::string recovery_row = text("SELECT id || salt FROM key_holders WHERE kind = 'recovery'");
+  const std::string old_wrapped = text("SELECT wrapped_key FROM key_holders WHERE kind = 'password'");
   const auto new_password = [](const std::string& secret, const std::string& kind, const std::string& password) {
     return json{{"secret", secret}, {"kind", kind}, {"password", password}};
   };
@@ -190,6 +191,10 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   ok("secure_unlock", {{"secret", "another password"}});
   ok("secure_unlock", {{"secret", recovery}});
   EXPECT_FALSE(company::has_header(company_path)) << "a plain file gets no header";
+  // Nor does the plain file keep the old password's wrapped key in a free
+  // page or in its log.
+  for (const std::string suffix : {"", "-wal"})
+    EXPECT_EQ(file_bytes(company_path.string() + suffix).find(old_wrapped), std::string::npos) << suffix;
 }
 
 // A password changed because it leaked must stop opening the file: neither
