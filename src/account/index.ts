@@ -2,6 +2,7 @@
 // the account server, the company's reference there, the sign-in and account
 // screens, the password fields and rule, and the terms.
 export {
+  accountKeyFingerprint,
   accountStatus,
   accountStatusOrSignedOut,
   changePassword,

@@ -95,6 +95,6 @@ export const waitingKeys = () => invoke<WaitingKey[]>('people_waiting_keys');
 
 export const giveKey = (userId: number, fingerprint: string) => invoke<null>('people_give_key', { userId, fingerprint });
 
-export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
+export { accountKeyFingerprint } from '../account';
 
 export const accountKeyPostQuantum = () => invoke<boolean>('account_key_post_quantum');

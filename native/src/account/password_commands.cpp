@@ -119,7 +119,11 @@ lib::Result<json> account_set_up_key(lib::App& app, const lib::Args& args) {
   std::optional<std::string> code;
   if (auto typed = args.optional_text("code"); typed && !lib::trim_white_space(*typed).empty())
     code = std::string(lib::trim_white_space(*typed));
-  if (auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), code); !done)
+  // Without "replace" a pair on the server that nothing here opens is
+  // replaced; with replace false the set-up stops and says so first.
+  const auto unopened = args.optional_boolean("replace").value_or(true) ? keys::UnopenedServerPart::replace
+                                                                       : keys::UnopenedServerPart::keep;
+  if (auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), code, unopened); !done)
     return done.failure();
   if (!keys::load_account_key(app, config)) return lib::fail(kKeyNotSetUpText);
   return json(nullptr);

@@ -218,7 +218,7 @@ std::vector<Command> build_table() {
       {"account_reset_password", Task,
        {text("email"), text("resetCode"), text("password"), maybe_text("code")}, account::account_reset_password},
       {"account_set_server", Direct, {text("url")}, account::account_set_server},
-      {"account_set_up_key", Task, {text("password"), maybe_text("code")}, account::account_set_up_key},
+      {"account_set_up_key", Task, {text("password"), maybe_text("code"), maybe_boolean("replace")}, account::account_set_up_key},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
         maybe_text("inviteCode"), maybe_text("termsVersion")},
