@@ -37,6 +37,7 @@ export function ProtectionSection() {
   const mayManage = useMayManage() === true;
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [locking, setLocking] = useState(false);
+  const [passwordChanged, setPasswordChanged] = useState(false);
   if (!status) return null;
 
   const lock = async () => {
@@ -120,6 +121,11 @@ export function ProtectionSection() {
           )}
         </div>
       )}
+      {passwordChanged && (
+        <p className="protection-note" role="status">
+          Password changed.
+        </p>
+      )}
       {status.enabled && status.file_encrypted && (
         <label className="check">
           <input type="checkbox" checked={status.ask_each_time} onChange={(event) => void changeAskEachTime(event.target.checked)} />
@@ -137,8 +143,9 @@ export function ProtectionSection() {
       {dialog === 'encrypt' && <EncryptFileDialog onClose={() => setDialog(null)} />}
       {dialog === 'change' && (
         <ChangePasswordDialog
-          onClose={() => {
+          onClose={(changed) => {
             setDialog(null);
+            if (changed) setPasswordChanged(true);
             readStatus();
           }}
         />

@@ -117,6 +117,19 @@ describe('ProtectionSection (stand-in back end)', () => {
     expect(within(section).queryByRole('checkbox') !== null).toBe(answer.enabled && answer.file_encrypted);
   });
 
+  it('says the password was changed once the dialog has changed it', async () => {
+    backEnd({ secure_status: () => PARTLY, secure_change_password: () => null });
+    render(<ProtectionSection />);
+    await screen.findByRole('region', { name: 'Protection' });
+    await answered();
+    click('Change password…');
+    type('Current password or recovery key', 'correct horse battery');
+    type('New password (at least 10 characters)', 'new password!');
+    type(/^Type it again/, 'new password!');
+    click('Change password');
+    expect((await screen.findByRole('status')).textContent).toBe('Password changed.');
+  });
+
   it('asks each time when ticked, reads the status again, and says why a change failed', async () => {
     let asking = false;
     const back = backEnd({
@@ -253,7 +266,7 @@ describe('ChangePasswordDialog (stand-in back end)', () => {
     expect((await screen.findByRole('alert')).textContent).toBe("That password or recovery key doesn't unlock this company file.");
     refuse = false;
     click('Change password');
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalledOnce());
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
     expect(back.callsOf('secure_change_password').at(-1)).toEqual({ secret: 'abcd-efgh-jklm-npqr-stuv-wxyz', kind: 'password', password: 'new password!' });
   });
 });
