@@ -16,6 +16,8 @@ describe('unlockHint', () => {
   const recovery = { kind: 'recovery', label: null };
   it.each([
     [[password, recovery], "This file's password or the recovery key (ABCD-EFGH-…)."],
+    // After a password change the new holder comes after the recovery key.
+    [[recovery, password], "This file's password or the recovery key (ABCD-EFGH-…)."],
     [[account, password, recovery], "Your Wendrosil password (pat@example.com), this file's password or the recovery key (ABCD-EFGH-…)."],
     [[{ kind: 'account', label: null }], 'Your Wendrosil password.'],
     [[], 'Its password.'],

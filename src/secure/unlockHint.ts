@@ -1,5 +1,7 @@
 // The hint under the secret field of a locked file's unlock dialog: every way
-// in its lock box offers, in the box's order.
+// in its lock box offers, the passwords first in the box's order and the
+// recovery key last (after a password change the box lists the recovery key
+// first, but the password is what the person reaches for).
 import type { Locked, LockedHolder } from '../companyData';
 
 function wayIn(holder: LockedHolder): string {
@@ -15,6 +17,8 @@ function joinedWithOr(phrases: string[]): string {
 }
 
 export function unlockHint(file: Pick<Locked, 'holders'>): string {
-  const text = joinedWithOr((file.holders ?? []).map(wayIn));
+  const holders = file.holders ?? [];
+  const ordered = [...holders.filter((h) => h.kind !== 'recovery'), ...holders.filter((h) => h.kind === 'recovery')];
+  const text = joinedWithOr(ordered.map(wayIn));
   return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 }
