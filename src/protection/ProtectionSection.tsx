@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { reloadPage } from '../companyData';
-import { secureLock, secureStatus, setAskEachTime, type ProtectionHolder, type SecureStatus } from '../secure';
+import { currentCompany } from '../db';
+import { markLockedHere, secureLock, secureStatus, setAskEachTime, type ProtectionHolder, type SecureStatus } from '../secure';
 import { errorText } from '../shell';
 import { COMPUTER_WORD, HelpDot } from '../ui';
 import { ChangePasswordDialog } from './ChangePasswordDialog';
@@ -43,7 +44,11 @@ export function ProtectionSection() {
   const lock = async () => {
     setLocking(true);
     try {
+      // An encrypted file closes as it locks; the screen it reopens on says
+      // it was locked here.
+      const { path } = await currentCompany();
       await secureLock();
+      markLockedHere(path);
     } catch (e) {
       setLocking(false);
       window.alert(errorText(e));

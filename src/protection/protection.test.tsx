@@ -158,6 +158,7 @@ describe('ProtectionSection (stand-in back end)', () => {
     fireEvent.click(await screen.findByRole('button', { name: `Lock on this ${COMPUTER_WORD}` }));
     await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
     expect(back.callsOf('secure_lock')).toEqual([{}]);
+    expect(sessionStorage.getItem('locked-here')).toBe(TEST_COMPANY.path);
   });
 });
 
@@ -387,6 +388,26 @@ describe('opening a locked company file (stand-in back end)', () => {
     await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
     expect(back.callsOf('unlock_company_file').at(-1)).toEqual({ path: record.path, secret: 'correct horse', remember: true });
     expect(back.callsOf('open_company_file')).toEqual([{ path: record.path, force: false }]);
+  });
+
+  // Locked with "Lock on this computer": the screen says so, keeps the
+  // frame around it and waits for Unlock….
+  it('locked here, says so inside the frame and asks only when Unlock… is pressed', async () => {
+    sessionStorage.setItem('locked-here', record.path);
+    const back = backEnd({ open_company_file: lockedOpen(() => true), unlock_company_file: () => null });
+    render(<LockedCompanyScreen locked={{ ...record, holders: [RECOVERY, PASSWORD], ask_each_time: false }} />);
+    expect(screen.getByRole('navigation', { name: 'Main' })).toBeTruthy();
+    expect(screen.getByText(/^It was locked/).textContent).toBe(
+      `It was locked on this ${COMPUTER_WORD}. This file's password or the recovery key (ABCD-EFGH-…) opens it again.`,
+    );
+    await answered();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    click('Unlock…');
+    type(/^Password or recovery key/, 'correct horse');
+    click('Unlock');
+    await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
+    expect(back.callsOf('unlock_company_file')).toHaveLength(1);
+    expect(sessionStorage.getItem('locked-here')).toBeNull();
   });
 
   it('fails as locked when the dialog is cancelled', async () => {

@@ -14,6 +14,7 @@ export {
 } from './commands';
 export type { HolderKind, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
 export { markProtectAsked, wasProtectAsked } from './protectAsked';
+export { forgetLockedHere, markLockedHere, wasLockedHere } from './lockedHere';
 export { encryptLaterText, RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
