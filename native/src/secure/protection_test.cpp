@@ -253,6 +253,78 @@ TEST_F(ProtectionSetUp, TheOnlineAccountsPasswordProtectsTheCompanyOnceTheServer
             json::parse(R"([{"kind":"recovery","label":null},{"kind":"password","label":null}])"));
 }
 
+// A company protected "with my Wendrosil login" follows the login's password.
+class LoginProtection : public ProtectionSetUp {
+ protected:
+  void SetUp() override {
+    ProtectionSetUp::SetUp();
+    app->account_server_ca = server.ca_file().string();
+    ASSERT_TRUE(account::use_account_server(*app, server.url()));
+    server.add_account(kEmail, kPassword, "Ann");
+    ok("account_sign_in", {{"email", kEmail}, {"password", kPassword}});
+  }
+  static constexpr const char* kEmail = "ann@example.com";
+  static constexpr const char* kNewLogin = "a new login password";
+  testing_support::AccountServerProcess server;
+};
+
+// Changed here, the password moves the open company and the other companies
+// of this computer in the same command: the new password opens them, the
+// old one no longer does.
+TEST_F(LoginProtection, APasswordChangedHereMovesEveryCompanyProtectedWithTheLogin) {
+  const fs::path books = company_path;
+  open_company_at(app.root() / "Other" / "Other.wendrosil");
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  const fs::path other = company_path;
+  open_company_at(books);
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  EXPECT_EQ(ok("login_companies").size(), 2u);
+
+  ok("account_change_password", {{"currentPassword", kPassword}, {"password", kNewLogin}});
+
+  // The open company, a plain file: its holders.
+  app->secure_state.set(std::nullopt);
+  EXPECT_EQ(refused("secure_unlock", {{"secret", kPassword}}), secure::kWrongSecretText);
+  ok("secure_unlock", {{"secret", kNewLogin}});
+  // The other one, closed and encrypted: its header, then its holders.
+  EXPECT_EQ(refused("unlock_company_file", {{"path", other.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", other.string()}, {"secret", kNewLogin}});
+  open_company_at(other);
+  app->secure_state.set(std::nullopt);
+  EXPECT_EQ(refused("secure_unlock", {{"secret", kPassword}}), secure::kWrongSecretText);
+  ok("secure_unlock", {{"secret", kNewLogin}});
+  EXPECT_FALSE(ok("secure_status").contains("login_changed"));
+}
+
+// Reset, the old password is unknown here: the company keeps opening with
+// it, says so when locked and in its status, and moves to the new password
+// once it is open and unlocked.
+TEST_F(LoginProtection, AfterAResetTheCompanyAsksForTheEarlierPasswordUntilItIsMoved) {
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  ok("account_forgot_password", {{"email", kEmail}});
+  const auto code = server.newest_code(kEmail);
+  ASSERT_TRUE(code);
+  ok("account_reset_password", {{"email", kEmail}, {"resetCode", *code}, {"password", kNewLogin}, {"code", nullptr}});
+  EXPECT_EQ(ok("secure_status")["login_changed"], true);
+
+  ok("secure_lock");
+  EXPECT_EQ(ok("locked_company")["login_changed"], true);
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kNewLogin}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}});
+  ok("open_company_file", {{"path", company_path.string()}});
+
+  EXPECT_EQ(refused("secure_move_to_login", {{"password", kPassword}}), account::kNotTheAccountPasswordText);
+  ok("secure_move_to_login", {{"password", kNewLogin}});
+  EXPECT_FALSE(ok("secure_status").contains("login_changed"));
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", kNewLogin}});
+}
+
 // In write-ahead-log mode the log keeps the pages as they were before the
 // values were protected, until it is checkpointed and emptied.
 TEST_F(ProtectionSetUp, NoPlainValueStaysInTheFileOrItsLog) {
