@@ -1,6 +1,7 @@
 // Deleting the Wendrosil account on the server; this computer is signed out
 // after it and keeps its books.
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
+import { loginCompanies, type LoginCompany } from '../secure';
 import { FormError } from '../ui';
 import { CodeOrBackupField } from './CodeFields';
 import { serverRequest, signOut, trimmedOrNull } from './commands';
@@ -19,6 +20,7 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
   const [code, setCode] = useState('');
   const { busy, error, run } = useServerCall();
   const ready = password !== '' && (!twoFactor || code.trim() !== '');
+  const companies = useLoginCompanies();
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -37,6 +39,7 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
         Every bank is disconnected and your account is deleted from the Wendrosil server. Transactions already downloaded
         stay in your books on this computer. This can't be undone.
       </p>
+      {companies.length > 0 && <LoginCompaniesWarning companies={companies} />}
       <label className="field">
         <span>Your Wendrosil password</span>
         <PasswordInput value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
@@ -52,5 +55,37 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
         </button>
       </FormButtons>
     </form>
+  );
+}
+
+// The companies on this computer that unlock with the account's password;
+// none when they can't be read.
+function useLoginCompanies(): LoginCompany[] {
+  const [companies, setCompanies] = useState<LoginCompany[]>([]);
+  useEffect(() => {
+    let live = true;
+    loginCompanies().then(
+      (found) => live && setCompanies(found),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return companies;
+}
+
+// Protected "with my Wendrosil login", a company keeps opening with the
+// password typed now, but once the account is gone that password can be
+// neither reset nor changed: a password of the file's own is safer.
+function LoginCompaniesWarning({ companies }: { companies: LoginCompany[] }) {
+  const names = companies.map((company) => company.name).join(', ');
+  return (
+    <p className="account-warning" role="note">
+      <strong>{companies.length === 1 ? `${names} unlocks` : `${names} unlock`} with your Wendrosil password.</strong> After
+      the account is deleted that password still opens {companies.length === 1 ? 'it' : 'them'}, but it can no longer be
+      reset. Give {companies.length === 1 ? 'it a password of its own' : 'each a password of its own'} first (Settings →
+      Books → Protection → Change password…), or keep the recovery key at hand.
+    </p>
   );
 }

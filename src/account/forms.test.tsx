@@ -339,6 +339,16 @@ describe('DeleteAccountForm', () => {
   });
 });
 
+describe('DeleteAccountForm and the companies protected with the login', () => {
+  it('warns about the companies on this computer that unlock with the account password', async () => {
+    fakeBackEnd({ login_companies: () => [{ path: '/books/Acme.wendrosil', name: 'Acme Books' }] });
+    render(<DeleteAccountForm twoFactor={false} onDeleted={vi.fn()} onCancel={vi.fn()} />);
+    const warning = await screen.findByRole('note');
+    expect(warning.textContent).toContain('Acme Books unlocks with your Wendrosil password.');
+    expect(warning.textContent).toContain('Change password…');
+  });
+});
+
 describe('AccountDialog', () => {
   it('offers the sign-in form to a signed-out user', async () => {
     fakeBackEnd({ account_status: () => ({ signed_in: false }) });

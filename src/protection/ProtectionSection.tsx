@@ -7,11 +7,12 @@ import { COMPUTER_WORD, HelpDot } from '../ui';
 import { ChangePasswordDialog } from './ChangePasswordDialog';
 import { EncryptFileDialog } from './EncryptFileDialog';
 import { useMayManage } from './mayManage';
+import { MoveToLoginDialog } from './MoveToLoginDialog';
 import { ProtectDialog } from './ProtectDialog';
 import { UnlockSensitiveDialog } from './UnlockSensitiveDialog';
 import './protection.css';
 
-type OpenDialog = 'protect' | 'encrypt' | 'change' | 'unlock' | null;
+type OpenDialog = 'protect' | 'encrypt' | 'change' | 'unlock' | 'move-login' | null;
 
 // How the company unlocks besides the recovery key.
 export function holderText(holders: ProtectionHolder[]): string {
@@ -126,6 +127,21 @@ export function ProtectionSection() {
           )}
         </div>
       )}
+      {status.enabled && status.login_changed && (
+        <div className="protection-row protection-login-changed">
+          <p>
+            It still unlocks with the Wendrosil password it had before: the password was reset or changed on another{' '}
+            {COMPUTER_WORD} since.
+          </p>
+          {mayManage && status.unlocked && (
+            <div className="protection-actions">
+              <button type="button" className="primary" onClick={() => setDialog('move-login')}>
+                Use my new password…
+              </button>
+            </div>
+          )}
+        </div>
+      )}
       {passwordChanged && (
         <p className="protection-note" role="status">
           Password changed.
@@ -151,6 +167,15 @@ export function ProtectionSection() {
           onClose={(changed) => {
             setDialog(null);
             if (changed) setPasswordChanged(true);
+            readStatus();
+          }}
+        />
+      )}
+      {dialog === 'move-login' && (
+        <MoveToLoginDialog
+          onClose={(moved) => {
+            setDialog(null);
+            if (moved) setPasswordChanged(true);
             readStatus();
           }}
         />

@@ -117,6 +117,33 @@ describe('ProtectionSection (stand-in back end)', () => {
     expect(within(section).queryByRole('checkbox') !== null).toBe(answer.enabled && answer.file_encrypted);
   });
 
+  // Reset, or changed on another computer, the login's password left this
+  // company on the earlier one: the section says so and moves it.
+  it('offers to move a company whose login holder wants the earlier password', async () => {
+    let changed = true;
+    const login = { kind: 'account', label: 'pat@example.com' };
+    const back = backEnd({
+      secure_status: () => status({ enabled: true, unlocked: true, file_encrypted: true, holders: [RECOVERY, login], login_changed: changed || undefined }),
+      secure_move_to_login: ({ password }) => {
+        if (password !== 'new login 10') throw "That isn't the password for your Wendrosil account.";
+        changed = false;
+        return null;
+      },
+    });
+    render(<ProtectionSection />);
+    await screen.findByText(/^It still unlocks with the Wendrosil password it had before/);
+    click('Use my new password…');
+    const dialog = screen.getByRole('dialog', { name: 'Use your new Wendrosil password' });
+    type('Your Wendrosil password', 'old login 10');
+    click('Use new password');
+    expect((await within(dialog).findByRole('alert')).textContent).toBe("That isn't the password for your Wendrosil account.");
+    type('Your Wendrosil password', 'new login 10');
+    click('Use new password');
+    expect((await screen.findByRole('status')).textContent).toBe('Password changed.');
+    await vi.waitFor(() => expect(screen.queryByText(/^It still unlocks with the Wendrosil password it had before/)).toBeNull());
+    expect(back.callsOf('secure_move_to_login').at(-1)).toEqual({ password: 'new login 10' });
+  });
+
   it('says the password was changed once the dialog has changed it', async () => {
     backEnd({ secure_status: () => PARTLY, secure_change_password: () => null });
     render(<ProtectionSection />);

@@ -4,15 +4,17 @@
 export {
   encryptCompanyFile,
   lockedCompany,
+  loginCompanies,
   secureChangePassword,
   secureEnable,
   secureLock,
+  secureMoveToLogin,
   secureStatus,
   secureUnlock,
   setAskEachTime,
   unlockCompanyFile,
 } from './commands';
-export type { HolderKind, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
+export type { HolderKind, LoginCompany, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
 export { markProtectAsked, wasProtectAsked } from './protectAsked';
 export { forgetLockedHere, markLockedHere, wasLockedHere } from './lockedHere';
 export { encryptLaterText, RecoveryKeyStep } from './RecoveryKeyStep';

@@ -24,6 +24,12 @@ describe('unlockHint', () => {
   ])('%j', (holders, hint) => {
     expect(unlockHint({ holders })).toBe(hint);
   });
+
+  it('asks for the login password it had before when the login changed since', () => {
+    expect(unlockHint({ holders: [recovery, account], login_changed: true })).toBe(
+      'The Wendrosil password it had before (pat@example.com) or the recovery key (ABCD-EFGH-…).',
+    );
+  });
 });
 
 describe('parseLockedError', () => {

@@ -4,8 +4,10 @@
 // first, but the password is what the person reaches for).
 import type { Locked, LockedHolder } from '../companyData';
 
-function wayIn(holder: LockedHolder): string {
-  if (holder.kind === 'account') return `your Wendrosil password${holder.label ? ` (${holder.label})` : ''}`;
+function wayIn(holder: LockedHolder, loginChanged: boolean): string {
+  const label = holder.label ? ` (${holder.label})` : '';
+  // Reset or changed elsewhere, the login's password moved on without it.
+  if (holder.kind === 'account') return loginChanged ? `the Wendrosil password it had before${label}` : `your Wendrosil password${label}`;
   if (holder.kind === 'password') return "this file's password";
   return 'the recovery key (ABCD-EFGH-…)';
 }
@@ -16,9 +18,9 @@ function joinedWithOr(phrases: string[]): string {
   return `${phrases.slice(0, -1).join(', ')} or ${phrases[phrases.length - 1]}`;
 }
 
-export function unlockHint(file: Pick<Locked, 'holders'>): string {
+export function unlockHint(file: Pick<Locked, 'holders' | 'login_changed'>): string {
   const holders = file.holders ?? [];
   const ordered = [...holders.filter((h) => h.kind !== 'recovery'), ...holders.filter((h) => h.kind === 'recovery')];
-  const text = joinedWithOr(ordered.map(wayIn));
+  const text = joinedWithOr(ordered.map((holder) => wayIn(holder, file.login_changed === true)));
   return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 }
