@@ -1,8 +1,8 @@
 // Deleting the Wendrosil account on the server; this computer is signed out
 // after it and keeps its books.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { loginCompanies, type LoginCompany } from '../secure';
-import { FormError } from '../ui';
+import { FormError, useQuery } from '../ui';
 import { CodeOrBackupField } from './CodeFields';
 import { serverRequest, signOut, trimmedOrNull } from './commands';
 import { FormButtons, FormTitle } from './FormButtons';
@@ -20,7 +20,10 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
   const [code, setCode] = useState('');
   const { busy, error, run } = useServerCall();
   const ready = password !== '' && (!twoFactor || code.trim() !== '');
-  const companies = useLoginCompanies();
+  // The companies on this computer that unlock with the account's password;
+  // none when they can't be read.
+  const found = useQuery(loginCompanies);
+  const companies = found.status === 'ok' ? found.data : [];
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -56,23 +59,6 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
       </FormButtons>
     </form>
   );
-}
-
-// The companies on this computer that unlock with the account's password;
-// none when they can't be read.
-function useLoginCompanies(): LoginCompany[] {
-  const [companies, setCompanies] = useState<LoginCompany[]>([]);
-  useEffect(() => {
-    let live = true;
-    loginCompanies().then(
-      (found) => live && setCompanies(found),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return companies;
 }
 
 // Protected "with my Wendrosil login", a company keeps opening with the
