@@ -111,6 +111,10 @@ export interface SignupInfo {
 
 export const signupInfo = () => invoke<SignupInfo>('account_signup_info');
 
+// This computer's key of the signed-in account, as people check it when they
+// give access to a shared company: null while there is none here.
+export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
+
 // Sets this computer's account keys up with the account password. Keys on
 // the server that neither the password nor this computer opens are
 // replaced, unless `replace` is false: then the refusal begins "[new-keys] ".
@@ -119,10 +123,6 @@ export function setUpKey(password: string, code: string | null, replace = true):
 }
 
 export const NEW_KEYS_PREFIX = '[new-keys] ';
-
-// The fingerprint of this computer's account key, or null when this computer
-// has no account keys.
-export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
 
 // The signed-in user as the account server describes it.
 export interface AccountUser {

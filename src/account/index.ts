@@ -30,7 +30,7 @@ export { TwoStepForm } from './TwoStepForm';
 export { DeleteAccountForm } from './DeleteAccountForm';
 export { AccountDialog } from './AccountDialog';
 export type { AccountDialogProps } from './AccountDialog';
-export { AccountCard } from './AccountCard';
+export { AccountCard, AccountKeyLine } from './AccountCard';
 export { TermsUpdateDialog } from './TermsUpdateDialog';
 export { companyRef } from './companyRef';
 export { PASSWORD_MIN, passwordProblem } from './password';

@@ -15,6 +15,8 @@ export interface SharedCompany {
   role: string;
   ready: boolean;
   snapshot_size: number | null;
+  // The copy this computer keeps already: opening the company switches to it.
+  here: string | null;
 }
 
 export const sharedCompanies = () => invoke<SharedCompany[]>('sync_shared_companies');

@@ -38,7 +38,7 @@ describe('the browser password manager', () => {
       args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'],
     });
     await offerProtectionAsMade(context);
-    await termsAgreedHere(context);
+    await termsAgreedHere(app);
   }, 60_000);
   afterAll(async () => {
     await context?.close().catch(() => undefined);

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { fakeBackEnd } from '../../db/fakeBackEnd';
+import { fakeBackEnd } from '../../testing/fakeBackEnd';
 import { WelcomeDialog } from './WelcomeDialog';
 
 const type = (label: string, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
