@@ -1,11 +1,13 @@
 // The "Wendrosil account" dialog: signing in, or for a signed-in user the
-// two-step sign-in, the password, deleting the account and signing out.
+// two-step sign-in, the password, this computer's account keys, deleting the
+// account and signing out.
 import { useEffect, useState } from 'react';
 import { errorText } from '../shell';
-import { Dialog, FormError, HelpDot } from '../ui';
+import { COMPUTER_WORD, Dialog, FormError, HelpDot } from '../ui';
 import { AccountForm } from './AccountForm';
+import { AccountKeysForm } from './AccountKeysForm';
 import { ChangePasswordForm } from './ChangePasswordForm';
-import { accountStatus, fetchMe, signOut, type AccountStatus, type AccountUser } from './commands';
+import { accountKeyFingerprint, accountStatus, fetchMe, signOut, type AccountStatus, type AccountUser } from './commands';
 import { DeleteAccountForm } from './DeleteAccountForm';
 import { TwoStepForm } from './TwoStepForm';
 
@@ -15,14 +17,27 @@ export interface AccountDialogProps {
   twoFactor?: boolean;
 }
 
-type View = 'overview' | 'two-step' | 'password' | 'delete';
+type View = 'overview' | 'two-step' | 'password' | 'keys' | 'delete';
+
+// This computer's account keys: unknown until asked, here, missing, or set
+// up just now from the dialog.
+type KeysHere = 'unknown' | 'here' | 'missing' | 'set-up';
 
 export function AccountDialog({ onClose, twoFactor = false }: AccountDialogProps) {
   const [status, setStatus] = useState<AccountStatus | null>(null);
   const [user, setUser] = useState<AccountUser | null>(null);
   const [view, setView] = useState<View>(twoFactor ? 'two-step' : 'overview');
   const [passwordChanged, setPasswordChanged] = useState(false);
+  const [keysHere, setKeysHere] = useState<KeysHere>('unknown');
   const [error, setError] = useState<string | null>(null);
+
+  // A sign-in whose password didn't open the keys on the server leaves this
+  // computer without them; the overview says so and offers to set them up.
+  const readKeys = () =>
+    accountKeyFingerprint().then(
+      (fingerprint) => setKeysHere(fingerprint ? 'here' : 'missing'),
+      () => setKeysHere('unknown'),
+    );
 
   const loadUser = async () => {
     try {
@@ -39,7 +54,7 @@ export function AccountDialog({ onClose, twoFactor = false }: AccountDialogProps
     try {
       const read = await accountStatus();
       setStatus(read);
-      if (read.signed_in) await loadUser();
+      if (read.signed_in) await Promise.all([loadUser(), readKeys()]);
     } catch (e) {
       setError(errorText(e));
     }
@@ -64,7 +79,7 @@ export function AccountDialog({ onClose, twoFactor = false }: AccountDialogProps
       <AccountForm
         onSignedIn={(signedIn) => {
           setStatus(signedIn);
-          if (signedIn.signed_in) void loadUser();
+          if (signedIn.signed_in) void Promise.all([loadUser(), readKeys()]);
         }}
       />
     );
@@ -85,10 +100,18 @@ export function AccountDialog({ onClose, twoFactor = false }: AccountDialogProps
             }}
             onCancel={() => setView('overview')}
           />
+        ) : view === 'keys' ? (
+          <AccountKeysForm
+            onDone={() => {
+              setKeysHere('set-up');
+              setView('overview');
+            }}
+            onCancel={() => setView('overview')}
+          />
         ) : view === 'delete' ? (
           <DeleteAccountForm twoFactor={user.two_factor} onDeleted={() => void readStatus()} onCancel={() => setView('overview')} />
         ) : (
-          <Overview user={user} passwordChanged={passwordChanged} onView={setView} onClose={onClose} />
+          <Overview user={user} passwordChanged={passwordChanged} keysHere={keysHere} onView={setView} onClose={onClose} />
         )}
         {user === null && error && <SignOutRow onClose={onClose} />}
       </>
@@ -121,11 +144,12 @@ function SignedInAs({ status }: { status: AccountStatus }) {
 interface OverviewProps {
   user: AccountUser;
   passwordChanged: boolean;
+  keysHere: KeysHere;
   onView: (view: View) => void;
   onClose: () => void;
 }
 
-function Overview({ user, passwordChanged, onView, onClose }: OverviewProps) {
+function Overview({ user, passwordChanged, keysHere, onView, onClose }: OverviewProps) {
   return (
     <>
       <div className="account-rows">
@@ -141,6 +165,22 @@ function Overview({ user, passwordChanged, onView, onClose }: OverviewProps) {
             Change…
           </button>
         </div>
+        {keysHere === 'missing' && (
+          <div className="account-row">
+            <span>
+              This {COMPUTER_WORD} doesn't have your account keys: the ones on the server didn't open with your password.
+              Companies can't be shared with you here until it does.
+            </span>
+            <button type="button" className="secondary" onClick={() => onView('keys')}>
+              Set up…
+            </button>
+          </div>
+        )}
+        {keysHere === 'set-up' && (
+          <div className="account-row">
+            <span>Your account keys are set up on this {COMPUTER_WORD}.</span>
+          </div>
+        )}
       </div>
       <div className="account-buttons">
         <button type="button" className="link-button account-delete" onClick={() => onView('delete')}>

@@ -26,9 +26,12 @@ export interface AccountFormProps {
   compact?: boolean;
   // A dialog's way out, shown beside the submit button.
   onCancel?: () => void;
+  // Told when the form starts or stops asking for the e-mailed code, so a
+  // screen around it can put away what is done with (the name, the terms).
+  onEmailCodeStep?: (asking: boolean) => void;
 }
 
-export function AccountForm({ onSignedIn, startCreating = false, name, agreed, compact = false, onCancel }: AccountFormProps) {
+export function AccountForm({ onSignedIn, startCreating = false, name, agreed, compact = false, onCancel, onEmailCodeStep }: AccountFormProps) {
   const [creating, setCreating] = useState(startCreating);
   const [ownName, setOwnName] = useState('');
   const [email, setEmail] = useState('');
@@ -48,6 +51,10 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
 
   const hasAgreed = agreed ?? ownAgreed;
   const codePending = emailMessage !== null;
+
+  useEffect(() => {
+    onEmailCodeStep?.(codePending);
+  }, [codePending, onEmailCodeStep]);
 
   useEffect(() => {
     if (!creating) return;
@@ -137,14 +144,17 @@ export function AccountForm({ onSignedIn, startCreating = false, name, agreed, c
           creating ? (
             <small className="muted">At least {PASSWORD_MIN} characters.</small>
           ) : (
-            <button type="button" className="link-button" onClick={() => setForgotten(true)}>
-              Forgot password?
-            </button>
+            !codePending && (
+              <button type="button" className="link-button" onClick={() => setForgotten(true)}>
+                Forgot password?
+              </button>
+            )
           )
         }
       >
         {(id, hintId) => (
           <PasswordInput
+            forSignIn
             id={id}
             aria-describedby={creating ? hintId : undefined}
             autoComplete={creating ? 'new-password' : 'current-password'}

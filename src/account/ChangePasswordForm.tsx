@@ -42,7 +42,7 @@ export function ChangePasswordForm({ twoFactor, onDone, onCancel }: ChangePasswo
       <p className="muted">Your other computers are signed out and need the new password. This one stays signed in.</p>
       <label className="field">
         <span>Current password</span>
-        <PasswordInput autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} autoFocus />
+        <PasswordInput forSignIn autoComplete="current-password" value={current} onChange={(e) => setCurrent(e.target.value)} autoFocus />
       </label>
       <NewPasswordField value={password} onChange={setPassword} />
       <ConfirmPasswordField value={again} onChange={setAgain} password={password} />

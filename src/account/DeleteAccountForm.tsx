@@ -1,7 +1,8 @@
 // Deleting the Wendrosil account on the server; this computer is signed out
 // after it and keeps its books.
 import { useState, type FormEvent } from 'react';
-import { FormError } from '../ui';
+import { loginCompanies, type LoginCompany } from '../secure';
+import { FormError, useQuery } from '../ui';
 import { CodeOrBackupField } from './CodeFields';
 import { serverRequest, signOut, trimmedOrNull } from './commands';
 import { FormButtons, FormTitle } from './FormButtons';
@@ -19,6 +20,10 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
   const [code, setCode] = useState('');
   const { busy, error, run } = useServerCall();
   const ready = password !== '' && (!twoFactor || code.trim() !== '');
+  // The companies on this computer that unlock with the account's password;
+  // none when they can't be read.
+  const found = useQuery(loginCompanies);
+  const companies = found.status === 'ok' ? found.data : [];
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -37,9 +42,10 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
         Every bank is disconnected and your account is deleted from the Wendrosil server. Transactions already downloaded
         stay in your books on this computer. This can't be undone.
       </p>
+      {companies.length > 0 && <LoginCompaniesWarning companies={companies} />}
       <label className="field">
         <span>Your Wendrosil password</span>
-        <PasswordInput autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
+        <PasswordInput value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
       </label>
       {twoFactor && <CodeOrBackupField value={code} onChange={setCode} />}
       <FormError text={error} />
@@ -52,5 +58,20 @@ export function DeleteAccountForm({ twoFactor, onDeleted, onCancel }: DeleteAcco
         </button>
       </FormButtons>
     </form>
+  );
+}
+
+// Protected "with my Wendrosil login", a company keeps opening with the
+// password typed now, but once the account is gone that password can be
+// neither reset nor changed: a password of the file's own is safer.
+function LoginCompaniesWarning({ companies }: { companies: LoginCompany[] }) {
+  const names = companies.map((company) => company.name).join(', ');
+  return (
+    <p className="account-warning" role="note">
+      <strong>{companies.length === 1 ? `${names} unlocks` : `${names} unlock`} with your Wendrosil password.</strong> After
+      the account is deleted that password still opens {companies.length === 1 ? 'it' : 'them'}, but it can no longer be
+      reset. Give {companies.length === 1 ? 'it a password of its own' : 'each a password of its own'} first (Settings →
+      Books → Protection → Change password…), or keep the recovery key at hand.
+    </p>
   );
 }

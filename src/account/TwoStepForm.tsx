@@ -49,7 +49,7 @@ function TurnOffView({ onChanged, onCancel }: Omit<TwoStepFormProps, 'user'>) {
       <p className="muted">Signing in will need only your password, and new banks can't be connected until you turn it on again.</p>
       <label className="field">
         <span>Your Wendrosil password</span>
-        <PasswordInput autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
+        <PasswordInput value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
       </label>
       <CodeOrBackupField value={code} onChange={setCode} />
       <FormError text={error} />
@@ -83,7 +83,7 @@ function PasswordView({ onSetUp, onCancel }: { onSetUp: (setUp: SetUp) => void; 
       </p>
       <label className="field">
         <span>Your Wendrosil password</span>
-        <PasswordInput autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
+        <PasswordInput value={password} onChange={(e) => setPassword(e.target.value)} autoFocus />
       </label>
       <FormError text={error} />
       <FormButtons>

@@ -28,17 +28,26 @@ describe('passwordProblem', () => {
 });
 
 describe('password fields', () => {
-  it('shows and hides the text without the button taking the focus or a tab stop', () => {
-    render(<PasswordInput aria-label="Secret" defaultValue="hunter22" />);
+  // A sign-in's password is a password field; any other secret is a text
+  // field drawn with dots, which browsers never offer to keep.
+  it.each([
+    { forSignIn: true, hidden: (input: HTMLInputElement) => input.type === 'password' },
+    {
+      forSignIn: false,
+      hidden: (input: HTMLInputElement) => input.type === 'text' && input.classList.contains('masked') && input.autocomplete === 'off',
+    },
+  ])('shows and hides the text without the button taking the focus or a tab stop (sign-in: $forSignIn)', ({ forSignIn, hidden }) => {
+    render(<PasswordInput aria-label="Secret" defaultValue="hunter22" forSignIn={forSignIn} />);
     const input = screen.getByLabelText('Secret') as HTMLInputElement;
     const toggle = screen.getByRole('button', { name: 'Show password' });
-    expect(input.type).toBe('password');
+    expect(hidden(input)).toBe(true);
     expect(toggle.tabIndex).toBe(-1);
     expect(fireEvent.mouseDown(toggle)).toBe(false);
     fireEvent.click(toggle);
     expect(input.type).toBe('text');
+    expect(hidden(input)).toBe(false);
     fireEvent.click(screen.getByRole('button', { name: 'Hide password' }));
-    expect(input.type).toBe('password');
+    expect(hidden(input)).toBe(true);
   });
 
   it('notes a second entry that differs, but not an empty or matching one', () => {

@@ -115,9 +115,14 @@ export const signupInfo = () => invoke<SignupInfo>('account_signup_info');
 // give access to a shared company: null while there is none here.
 export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
 
-export function setUpKey(password: string, code: string | null): Promise<void> {
-  return invoke<void>('account_set_up_key', { password, code: trimmedOrNull(code) });
+// Sets this computer's account keys up with the account password. Keys on
+// the server that neither the password nor this computer opens are
+// replaced, unless `replace` is false: then the refusal begins "[new-keys] ".
+export function setUpKey(password: string, code: string | null, replace = true): Promise<void> {
+  return invoke<void>('account_set_up_key', { password, code: trimmedOrNull(code), replace });
 }
+
+export const NEW_KEYS_PREFIX = '[new-keys] ';
 
 // The signed-in user as the account server describes it.
 export interface AccountUser {

@@ -339,6 +339,16 @@ describe('DeleteAccountForm', () => {
   });
 });
 
+describe('DeleteAccountForm and the companies protected with the login', () => {
+  it('warns about the companies on this computer that unlock with the account password', async () => {
+    fakeBackEnd({ login_companies: () => [{ path: '/books/Acme.wendrosil', name: 'Acme Books' }] });
+    render(<DeleteAccountForm twoFactor={false} onDeleted={vi.fn()} onCancel={vi.fn()} />);
+    const warning = await screen.findByRole('note');
+    expect(warning.textContent).toContain('Acme Books unlocks with your Wendrosil password.');
+    expect(warning.textContent).toContain('Change password…');
+  });
+});
+
 describe('AccountDialog', () => {
   it('offers the sign-in form to a signed-out user', async () => {
     fakeBackEnd({ account_status: () => ({ signed_in: false }) });
@@ -364,6 +374,34 @@ describe('AccountDialog', () => {
     click('Change password');
     await screen.findByText('Password changed. Your other computers are signed out.');
     expect(screen.getByRole('button', { name: 'Turn on…' })).toBeTruthy();
+  });
+
+  // A sign-in whose password didn't open the keys on the server left this
+  // computer without them: the dialog says so, asks first without replacing
+  // them, says what new keys mean, and makes them only when asked again.
+  it('offers to set this computer\'s account keys up when it has none, and says what new keys mean', async () => {
+    const back = fakeBackEnd({
+      account_status: () => SIGNED_IN,
+      server_request: () => ({ user: { email: 'ann@example.com', two_factor: false } }),
+      account_key_fingerprint: () => null,
+      account_set_up_key: (args) => {
+        if (!args.replace) throw "[new-keys] Your account's keys on the server don't open with this password, and this computer doesn't have them.";
+        return null;
+      },
+    });
+    render(<AccountDialog onClose={vi.fn()} />);
+    await screen.findByText(/^This computer doesn't have your account keys/);
+    click('Set up…');
+    type('Your Wendrosil password', 'new password 1');
+    click('Set up keys');
+    await screen.findByText("Your account's keys on the server don't open with this password, and this computer doesn't have them.");
+    expect(screen.getByText(/New keys replace them on the server/).textContent).toContain('gives you access again');
+    click('Set up new keys');
+    await screen.findByText('Your account keys are set up on this computer.');
+    expect(back.callsOf('account_set_up_key')).toEqual([
+      { password: 'new password 1', code: null, replace: false },
+      { password: 'new password 1', code: null, replace: true },
+    ]);
   });
 
   it('opened for two-step sign-in, closes at once for a user who has it', async () => {

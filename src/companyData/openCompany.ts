@@ -16,6 +16,9 @@ export interface Locked {
   holders: LockedHolder[];
   shared: boolean;
   ask_each_time: boolean;
+  // Its Wendrosil-login holder still wants the account's earlier password
+  // (the password was reset, or changed on another computer).
+  login_changed?: boolean;
 }
 
 export const LOCKED_PREFIX = '[locked] ';

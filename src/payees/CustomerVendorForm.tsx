@@ -3,7 +3,7 @@ import { loadSettings, saveSetting } from '../companyData';
 import { formatMoney, parseMoney } from '../format';
 import { loadAccounts, readCustomFields, saveCustomerOrVendor, type AccountRow, type PartyForm, type PayeeRow } from '../ledger';
 import { formatRatePpm, loadTaxRates, type TaxRate } from '../sales';
-import { bankAccountProblem, isEncryptedValue, LockedValueInput } from '../secure';
+import { bankAccountProblem, isEncryptedValue, LockedValueInput, MaskedInput } from '../secure';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog, HelpDot } from '../ui';
 import { PayeeRemovalDialog } from './PayeeRemovalDialog';
@@ -252,7 +252,7 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
                 {isEncryptedValue(form.taxId) ? (
                   <LockedValueInput value={form.taxId} label="Tax ID" />
                 ) : (
-                  <input placeholder="From their W-9" value={form.taxId} onChange={(e) => set({ taxId: e.target.value })} />
+                  <MaskedInput shown placeholder="From their W-9" value={form.taxId} onChange={(e) => set({ taxId: e.target.value })} />
                 )}
               </label>
             )}
@@ -270,9 +270,8 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
             <div className="field-row">
               <label className="field">
                 <span>Routing number</span>
-                <input
-                  type={showNumbers ? 'text' : 'password'}
-                  autoComplete="off"
+                <MaskedInput
+                  shown={showNumbers}
                   placeholder="9 digits"
                   value={form.bankRouting}
                   onChange={(e) => set({ bankRouting: e.target.value })}
@@ -283,9 +282,8 @@ export function CustomerVendorForm({ role = 'customer', customer, initialName = 
                 {isEncryptedValue(form.bankAccount) ? (
                   <LockedValueInput value={form.bankAccount} label="Account number" />
                 ) : (
-                  <input
-                    type={showNumbers ? 'text' : 'password'}
-                    autoComplete="off"
+                  <MaskedInput
+                    shown={showNumbers}
                     placeholder="4 to 17 digits"
                     value={form.bankAccount}
                     onChange={(e) => set({ bankAccount: e.target.value })}

@@ -19,7 +19,7 @@ import { SCHEDULE_FREQUENCIES } from './schedule';
 import { DialogFooter } from './DialogFooter';
 import type { PayeeRow } from '../ledger';
 import { PayeeRemovalDialog } from '../payees';
-import { isEncryptedValue, LockedValueInput, maskedNumber } from '../secure';
+import { isEncryptedValue, LockedValueInput, MaskedInput, maskedNumber } from '../secure';
 import { errorText } from '../shell';
 import { Dialog, HelpDot } from '../ui';
 import './payroll.css';
@@ -115,7 +115,7 @@ export function EmployeeForm({ employee, payItems, onClose }: EmployeeFormProps)
       <label className="field">
         <span>{label}</span>
         {showNumbers ? (
-          <input placeholder={placeholder} value={d[column]} onChange={(e) => setDetail(column, e.target.value)} />
+          <MaskedInput shown placeholder={placeholder} value={d[column]} onChange={(e) => setDetail(column, e.target.value)} />
         ) : (
           <input readOnly value={maskedNumber(d[column])} onFocus={() => setShowNumbers(true)} />
         )}

@@ -7,7 +7,8 @@ import './protection.css';
 
 // Replaces the way the company unlocks (a new password, or the account's
 // login instead); the recovery key and older backups are left as they are.
-export function ChangePasswordDialog({ onClose }: { onClose: () => void }) {
+// Closed with true once the password was changed.
+export function ChangePasswordDialog({ onClose }: { onClose: (changed?: boolean) => void }) {
   const account = useAccountStatus();
   const [current, setCurrent] = useState('');
   const [kind, setKind] = useState<HolderKind>('password');
@@ -31,7 +32,7 @@ export function ChangePasswordDialog({ onClose }: { onClose: () => void }) {
       setBusy(false);
       return;
     }
-    onClose();
+    onClose(true);
   };
 
   return (
@@ -51,7 +52,7 @@ export function ChangePasswordDialog({ onClose }: { onClose: () => void }) {
         <p className="muted">The recovery key stays the same. Backups made before keep the old password.</p>
         <FormError text={error} />
         <div className="dialog-buttons">
-          <button type="button" className="secondary" data-dismiss disabled={busy} onClick={onClose}>
+          <button type="button" className="secondary" data-dismiss disabled={busy} onClick={() => onClose()}>
             Cancel
           </button>
           <button type="submit" className="primary" disabled={busy || current === '' || password === ''}>

@@ -1,16 +1,18 @@
 import { useCallback, useEffect, useState } from 'react';
 import { reloadPage } from '../companyData';
-import { secureLock, secureStatus, setAskEachTime, type ProtectionHolder, type SecureStatus } from '../secure';
+import { currentCompany } from '../db';
+import { markLockedHere, secureLock, secureStatus, setAskEachTime, type ProtectionHolder, type SecureStatus } from '../secure';
 import { errorText } from '../shell';
 import { COMPUTER_WORD, HelpDot } from '../ui';
 import { ChangePasswordDialog } from './ChangePasswordDialog';
 import { EncryptFileDialog } from './EncryptFileDialog';
 import { useMayManage } from './mayManage';
+import { MoveToLoginDialog } from './MoveToLoginDialog';
 import { ProtectDialog } from './ProtectDialog';
 import { UnlockSensitiveDialog } from './UnlockSensitiveDialog';
 import './protection.css';
 
-type OpenDialog = 'protect' | 'encrypt' | 'change' | 'unlock' | null;
+type OpenDialog = 'protect' | 'encrypt' | 'change' | 'unlock' | 'move-login' | null;
 
 // How the company unlocks besides the recovery key.
 export function holderText(holders: ProtectionHolder[]): string {
@@ -37,12 +39,17 @@ export function ProtectionSection() {
   const mayManage = useMayManage() === true;
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [locking, setLocking] = useState(false);
+  const [passwordChanged, setPasswordChanged] = useState(false);
   if (!status) return null;
 
   const lock = async () => {
     setLocking(true);
     try {
+      // An encrypted file closes as it locks; the screen it reopens on says
+      // it was locked here.
+      const { path } = await currentCompany();
       await secureLock();
+      markLockedHere(path);
     } catch (e) {
       setLocking(false);
       window.alert(errorText(e));
@@ -120,6 +127,26 @@ export function ProtectionSection() {
           )}
         </div>
       )}
+      {status.enabled && status.login_changed && (
+        <div className="protection-row protection-login-changed">
+          <p>
+            It still unlocks with the Wendrosil password it had before: the password was reset or changed on another{' '}
+            {COMPUTER_WORD} since.
+          </p>
+          {mayManage && status.unlocked && (
+            <div className="protection-actions">
+              <button type="button" className="primary" onClick={() => setDialog('move-login')}>
+                Use my new password…
+              </button>
+            </div>
+          )}
+        </div>
+      )}
+      {passwordChanged && (
+        <p className="protection-note" role="status">
+          Password changed.
+        </p>
+      )}
       {status.enabled && status.file_encrypted && (
         <label className="check">
           <input type="checkbox" checked={status.ask_each_time} onChange={(event) => void changeAskEachTime(event.target.checked)} />
@@ -137,8 +164,18 @@ export function ProtectionSection() {
       {dialog === 'encrypt' && <EncryptFileDialog onClose={() => setDialog(null)} />}
       {dialog === 'change' && (
         <ChangePasswordDialog
-          onClose={() => {
+          onClose={(changed) => {
             setDialog(null);
+            if (changed) setPasswordChanged(true);
+            readStatus();
+          }}
+        />
+      )}
+      {dialog === 'move-login' && (
+        <MoveToLoginDialog
+          onClose={(moved) => {
+            setDialog(null);
+            if (moved) setPasswordChanged(true);
             readStatus();
           }}
         />

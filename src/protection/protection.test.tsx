@@ -117,6 +117,46 @@ describe('ProtectionSection (stand-in back end)', () => {
     expect(within(section).queryByRole('checkbox') !== null).toBe(answer.enabled && answer.file_encrypted);
   });
 
+  // Reset, or changed on another computer, the login's password left this
+  // company on the earlier one: the section says so and moves it.
+  it('offers to move a company whose login holder wants the earlier password', async () => {
+    let changed = true;
+    const login = { kind: 'account', label: 'pat@example.com' };
+    const back = backEnd({
+      secure_status: () => status({ enabled: true, unlocked: true, file_encrypted: true, holders: [RECOVERY, login], login_changed: changed || undefined }),
+      secure_move_to_login: ({ password }) => {
+        if (password !== 'new login 10') throw "That isn't the password for your Wendrosil account.";
+        changed = false;
+        return null;
+      },
+    });
+    render(<ProtectionSection />);
+    await screen.findByText(/^It still unlocks with the Wendrosil password it had before/);
+    click('Use my new password…');
+    const dialog = screen.getByRole('dialog', { name: 'Use your new Wendrosil password' });
+    type('Your Wendrosil password', 'old login 10');
+    click('Use new password');
+    expect((await within(dialog).findByRole('alert')).textContent).toBe("That isn't the password for your Wendrosil account.");
+    type('Your Wendrosil password', 'new login 10');
+    click('Use new password');
+    expect((await screen.findByRole('status')).textContent).toBe('Password changed.');
+    await vi.waitFor(() => expect(screen.queryByText(/^It still unlocks with the Wendrosil password it had before/)).toBeNull());
+    expect(back.callsOf('secure_move_to_login').at(-1)).toEqual({ password: 'new login 10' });
+  });
+
+  it('says the password was changed once the dialog has changed it', async () => {
+    backEnd({ secure_status: () => PARTLY, secure_change_password: () => null });
+    render(<ProtectionSection />);
+    await screen.findByRole('region', { name: 'Protection' });
+    await answered();
+    click('Change password…');
+    type('Current password or recovery key', 'correct horse battery');
+    type('New password (at least 10 characters)', 'new password!');
+    type(/^Type it again/, 'new password!');
+    click('Change password');
+    expect((await screen.findByRole('status')).textContent).toBe('Password changed.');
+  });
+
   it('asks each time when ticked, reads the status again, and says why a change failed', async () => {
     let asking = false;
     const back = backEnd({
@@ -145,6 +185,7 @@ describe('ProtectionSection (stand-in back end)', () => {
     fireEvent.click(await screen.findByRole('button', { name: `Lock on this ${COMPUTER_WORD}` }));
     await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
     expect(back.callsOf('secure_lock')).toEqual([{}]);
+    expect(sessionStorage.getItem('locked-here')).toBe(TEST_COMPANY.path);
   });
 });
 
@@ -171,7 +212,7 @@ describe('ProtectDialog (stand-in back end)', () => {
     expect(screen.getByLabelText('Recovery key').textContent).toBe(RECOVERY_KEY);
     expect(back.callsOf('secure_enable')).toEqual([{ kind: 'password', password: 'correct horse' }]);
     // The password is gone from the page once it has done its work.
-    expect(document.querySelector('input[type="password"]')).toBeNull();
+    expect(document.querySelector('input[data-password], input[type="password"]')).toBeNull();
 
     // A stray Escape doesn't lose the key.
     fireEvent.keyDown(document.querySelector('dialog')!, { key: 'Escape' });
@@ -253,7 +294,7 @@ describe('ChangePasswordDialog (stand-in back end)', () => {
     expect((await screen.findByRole('alert')).textContent).toBe("That password or recovery key doesn't unlock this company file.");
     refuse = false;
     click('Change password');
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalledOnce());
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
     expect(back.callsOf('secure_change_password').at(-1)).toEqual({ secret: 'abcd-efgh-jklm-npqr-stuv-wxyz', kind: 'password', password: 'new password!' });
   });
 });
@@ -374,6 +415,26 @@ describe('opening a locked company file (stand-in back end)', () => {
     await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
     expect(back.callsOf('unlock_company_file').at(-1)).toEqual({ path: record.path, secret: 'correct horse', remember: true });
     expect(back.callsOf('open_company_file')).toEqual([{ path: record.path, force: false }]);
+  });
+
+  // Locked with "Lock on this computer": the screen says so, keeps the
+  // frame around it and waits for Unlock….
+  it('locked here, says so inside the frame and asks only when Unlock… is pressed', async () => {
+    sessionStorage.setItem('locked-here', record.path);
+    const back = backEnd({ open_company_file: lockedOpen(() => true), unlock_company_file: () => null });
+    render(<LockedCompanyScreen locked={{ ...record, holders: [RECOVERY, PASSWORD], ask_each_time: false }} />);
+    expect(screen.getByRole('navigation', { name: 'Main' })).toBeTruthy();
+    expect(screen.getByText(/^It was locked/).textContent).toBe(
+      `It was locked on this ${COMPUTER_WORD}. This file's password or the recovery key (ABCD-EFGH-…) opens it again.`,
+    );
+    await answered();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    click('Unlock…');
+    type(/^Password or recovery key/, 'correct horse');
+    click('Unlock');
+    await vi.waitFor(() => expect(reloadPage).toHaveBeenCalledOnce());
+    expect(back.callsOf('unlock_company_file')).toHaveLength(1);
+    expect(sessionStorage.getItem('locked-here')).toBeNull();
   });
 
   it('fails as locked when the dialog is cancelled', async () => {

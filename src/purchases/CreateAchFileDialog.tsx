@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { useCompany } from '../companyData';
 import { formatDate, formatMoney, today } from '../format';
 import { loadAccounts } from '../ledger';
-import { isEncryptedValue, LockedValueInput, maskedNumber } from '../secure';
+import { isEncryptedValue, LockedValueInput, MaskedInput, maskedNumber } from '../secure';
 import { errorText } from '../shell';
 import { ConfirmDialog, DateField, Dialog, useQuery, withMember } from '../ui';
 import { achBatches, achWaiting, loadAchSettings, type AchBatchRow, type AchSettings, type AchWaitingRow } from './ach';
@@ -298,7 +298,7 @@ function SettingsForm({ settings, onChange }: { settings: AchSettings; onChange:
             {isEncryptedValue(settings.offsetAccount) ? (
               <LockedValueInput value={settings.offsetAccount} label="This account's full number" />
             ) : (
-              <input type="password" inputMode="numeric" autoComplete="off" value={settings.offsetAccount} onChange={(e) => onChange({ ...settings, offsetAccount: e.target.value })} />
+              <MaskedInput inputMode="numeric" value={settings.offsetAccount} onChange={(e) => onChange({ ...settings, offsetAccount: e.target.value })} />
             )}
             <small className="muted">Only used for the balancing withdrawal</small>
           </label>

@@ -16,6 +16,14 @@ export interface SecureStatus {
   plain: number;
   file_encrypted: boolean;
   ask_each_time: boolean;
+  // Its Wendrosil-login holder still wants the account's earlier password.
+  login_changed?: boolean;
+}
+
+// A company on this computer that unlocks with the Wendrosil login.
+export interface LoginCompany {
+  path: string;
+  name: string;
 }
 
 export interface SecureEnableAnswer {
@@ -33,6 +41,9 @@ export const secureUnlock = (secret: string) => invoke<null>('secure_unlock', { 
 export const secureLock = () => invoke<null>('secure_lock');
 export const secureChangePassword = (secret: string, kind: HolderKind, password: string) =>
   invoke<null>('secure_change_password', { secret, kind, password });
+// Moves the open, unlocked company to the Wendrosil password as it is now.
+export const secureMoveToLogin = (password: string) => invoke<null>('secure_move_to_login', { password });
+export const loginCompanies = () => invoke<LoginCompany[]>('login_companies');
 export const setAskEachTime = (on: boolean) => invoke<null>('secure_ask_each_time', { on });
 export const encryptCompanyFile = () => invoke<CompanyInfo>('encrypt_company_file');
 export const unlockCompanyFile = (path: string, secret: string, remember: boolean) =>

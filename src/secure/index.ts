@@ -3,16 +3,19 @@
 // once-per-session protection offer.
 export {
   encryptCompanyFile,
+  loginCompanies,
   secureChangePassword,
   secureEnable,
   secureLock,
+  secureMoveToLogin,
   secureStatus,
   secureUnlock,
   setAskEachTime,
   unlockCompanyFile,
 } from './commands';
-export type { HolderKind, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
+export type { HolderKind, LoginCompany, ProtectionHolder, SecureEnableAnswer, SecureStatus } from './commands';
 export { markProtectAsked, wasProtectAsked } from './protectAsked';
+export { forgetLockedHere, markLockedHere, wasLockedHere } from './lockedHere';
 export { encryptLaterText, RecoveryKeyStep } from './RecoveryKeyStep';
 export type { RecoveryKeyStepProps } from './RecoveryKeyStep';
 export { recoveryKeyText, saveRecoveryKeyFile } from './recoveryKeyFile';
@@ -20,4 +23,6 @@ export { decryptFields, decryptValues, encryptSensitive, isEncryptedValue, PROTE
 export type { MaybeText } from './protectedValues';
 export { bankAccountProblem, isValidAccountNumber, isValidRoutingNumber, maskedNumber } from './sensitiveInputs';
 export { LockedValueInput } from './LockedValueInput';
+export { MaskedInput } from './MaskedInput';
+export type { MaskedInputProps } from './MaskedInput';
 export { unlockHint } from './unlockHint';

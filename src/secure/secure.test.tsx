@@ -16,11 +16,19 @@ describe('unlockHint', () => {
   const recovery = { kind: 'recovery', label: null };
   it.each([
     [[password, recovery], "This file's password or the recovery key (ABCD-EFGH-…)."],
+    // After a password change the new holder comes after the recovery key.
+    [[recovery, password], "This file's password or the recovery key (ABCD-EFGH-…)."],
     [[account, password, recovery], "Your Wendrosil password (pat@example.com), this file's password or the recovery key (ABCD-EFGH-…)."],
     [[{ kind: 'account', label: null }], 'Your Wendrosil password.'],
     [[], 'Its password.'],
   ])('%j', (holders, hint) => {
     expect(unlockHint({ holders })).toBe(hint);
+  });
+
+  it('asks for the login password it had before when the login changed since', () => {
+    expect(unlockHint({ holders: [recovery, account], login_changed: true })).toBe(
+      'The Wendrosil password it had before (pat@example.com) or the recovery key (ABCD-EFGH-…).',
+    );
   });
 });
 

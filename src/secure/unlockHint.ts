@@ -1,9 +1,13 @@
 // The hint under the secret field of a locked file's unlock dialog: every way
-// in its lock box offers, in the box's order.
+// in its lock box offers, the passwords first in the box's order and the
+// recovery key last (after a password change the box lists the recovery key
+// first, but the password is what the person reaches for).
 import type { Locked, LockedHolder } from '../companyData';
 
-function wayIn(holder: LockedHolder): string {
-  if (holder.kind === 'account') return `your Wendrosil password${holder.label ? ` (${holder.label})` : ''}`;
+function wayIn(holder: LockedHolder, loginChanged: boolean): string {
+  const label = holder.label ? ` (${holder.label})` : '';
+  // Reset or changed elsewhere, the login's password moved on without it.
+  if (holder.kind === 'account') return loginChanged ? `the Wendrosil password it had before${label}` : `your Wendrosil password${label}`;
   if (holder.kind === 'password') return "this file's password";
   return 'the recovery key (ABCD-EFGH-…)';
 }
@@ -14,7 +18,9 @@ function joinedWithOr(phrases: string[]): string {
   return `${phrases.slice(0, -1).join(', ')} or ${phrases[phrases.length - 1]}`;
 }
 
-export function unlockHint(file: Pick<Locked, 'holders'>): string {
-  const text = joinedWithOr((file.holders ?? []).map(wayIn));
+export function unlockHint(file: Pick<Locked, 'holders' | 'login_changed'>): string {
+  const holders = file.holders ?? [];
+  const ordered = [...holders.filter((h) => h.kind !== 'recovery'), ...holders.filter((h) => h.kind === 'recovery')];
+  const text = joinedWithOr(ordered.map((holder) => wayIn(holder, file.login_changed === true)));
   return `${text.charAt(0).toUpperCase()}${text.slice(1)}.`;
 }

@@ -60,7 +60,7 @@ describe('ShareDialog', () => {
     fireEvent.change(screen.getByLabelText('Two-step code'), { target: { value: '123456' } });
     fireEvent.click(button('Share'));
     await vi.waitFor(() => expect(back.callsOf('sync_share')).toHaveLength(1));
-    expect(back.callsOf('account_set_up_key').at(-1)).toEqual({ password: 'secret words', code: '123456' });
+    expect(back.callsOf('account_set_up_key').at(-1)).toEqual({ password: 'secret words', code: '123456', replace: true });
   });
 
   it('says what the server keeps: everything but the books', async () => {

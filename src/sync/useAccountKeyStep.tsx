@@ -3,7 +3,7 @@
 // Wendrosil password once (and a two-step code when the server wants one)
 // and sets the key up before going on.
 import { useEffect, useId, useState, type ReactNode } from 'react';
-import { setUpKey } from '../account';
+import { PasswordInput, setUpKey } from '../account';
 import { errorText } from '../shell';
 import { COMPUTER_WORD } from '../ui';
 import { accountKeyFingerprint, accountKeyPostQuantum } from './commands';
@@ -73,7 +73,7 @@ export function useAccountKeyStep(enabled = true): AccountKeyStep {
         <label htmlFor={passwordId} className="field-label">
           Wendrosil password
         </label>
-        <input id={passwordId} type="password" autoComplete="current-password" value={password} onChange={(e) => setPassword(e.target.value)} />
+        <PasswordInput id={passwordId} value={password} onChange={(e) => setPassword(e.target.value)} />
       </div>
       {askCode && (
         <div className="field">

@@ -22,7 +22,31 @@ function EditDialog({ onClose, saved = false }: { onClose: () => void; saved?: b
 
 const escape = () => fireEvent.keyDown(screen.getByRole('textbox', { hidden: true }), { key: 'Escape' });
 
+function SteppedDialog() {
+  const [step, setStep] = useState(1);
+  return (
+    <Dialog open onClose={() => undefined}>
+      {step === 1 ? <h2 className="dialog-title">Unlock Acme Books</h2> : <h2>Save your recovery key</h2>}
+      <button type="button" onClick={() => setStep(2)}>
+        Next
+      </button>
+    </Dialog>
+  );
+}
+
 describe('Dialog', () => {
+  it('is named by its title, also after a step changes the title', async () => {
+    render(<SteppedDialog />);
+    expect(screen.getByRole('dialog', { name: 'Unlock Acme Books' })).toBeTruthy();
+    fireEvent.click(screen.getByText('Next'));
+    expect(await screen.findByRole('dialog', { name: 'Save your recovery key' })).toBeTruthy();
+  });
+
+  it('names a confirmation by its title', () => {
+    render(<ConfirmDialog open title="Delete this bill?" body="It goes." confirmLabel="Delete" onConfirm={() => undefined} onCancel={() => undefined} />);
+    expect(screen.getByRole('dialog', { name: 'Delete this bill?' })).toBeTruthy();
+  });
+
   it('closes at once on Escape while nothing was changed', () => {
     const onClose = vi.fn();
     render(<EditDialog onClose={onClose} />);

@@ -1,5 +1,6 @@
 import {
   useEffect,
+  useId,
   useLayoutEffect,
   useRef,
   useState,
@@ -36,6 +37,21 @@ function hideDialog(element: HTMLDialogElement): void {
   else element.removeAttribute('open');
 }
 
+// The dialog's title names it for assistive technology and for tests: the
+// element marked dialog-title, else its first heading. Steps of a dialog may
+// change the title, so it is found again whenever the content changes.
+const TITLE = '.dialog-title, h1, h2';
+
+function labelByTitle(element: HTMLDialogElement, fallbackId: string): void {
+  const title = element.querySelector<HTMLElement>('.dialog-title') ?? element.querySelector<HTMLElement>(TITLE);
+  if (!title) {
+    element.removeAttribute('aria-labelledby');
+    return;
+  }
+  if (!title.id) title.id = fallbackId;
+  if (element.getAttribute('aria-labelledby') !== title.id) element.setAttribute('aria-labelledby', title.id);
+}
+
 function outsideBox(element: HTMLElement, event: MouseEvent): boolean {
   if (event.target !== element) return false;
   const box = element.getBoundingClientRect();
@@ -55,6 +71,16 @@ export function Dialog({ open, onClose, className = 'dialog', saved = false, chi
   const touched = useRef(false);
   const pressStartedOutside = useRef(false);
   const [confirming, setConfirming] = useState(false);
+  const titleId = `${useId()}-title`;
+
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element || !open) return undefined;
+    labelByTitle(element, titleId);
+    const watcher = new MutationObserver(() => labelByTitle(element, titleId));
+    watcher.observe(element, { childList: true, subtree: true });
+    return () => watcher.disconnect();
+  }, [open, titleId]);
 
   useLayoutEffect(() => {
     const element = ref.current;

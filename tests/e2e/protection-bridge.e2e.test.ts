@@ -208,8 +208,10 @@ describe('protection through the bridge, with no system keyring', () => {
 
     expect(await refused('secure_change_password', { secret: 'not the password', kind: 'password', password: NEW_PASSWORD })).toBe(WRONG_SECRET);
     expect(await ok('secure_change_password', { secret: recoveryKey, kind: 'password', password: NEW_PASSWORD })).toBeNull();
+    // The new lock box went to slot 1, then over slot 0: no slot keeps the
+    // old password.
     expect(headerSlot(path, 1)).toEqual({ generation: 2, kinds: ['recovery', 'password'] });
-    expect(headerSlot(path, 0)).toEqual({ generation: 1, kinds: ['password', 'recovery'] });
+    expect(headerSlot(path, 0)).toEqual({ generation: 2, kinds: ['recovery', 'password'] });
 
     expect(await refused('unlock_company_file', { path, secret: PASSWORD })).toBe(WRONG_SECRET);
     expect(await ok('unlock_company_file', { path, secret: NEW_PASSWORD })).toBeNull();

@@ -9,6 +9,7 @@
 #include "keys/account_key.hpp"
 #include "keys/account_keys.hpp"
 #include "keys/set_up.hpp"
+#include "secure/login_holders.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
 
@@ -109,6 +110,9 @@ lib::Result<json> account_change_password(lib::App& app, const lib::Args& args) 
   // The server signs the other computers out; this one keeps its token.
   // A computer that had no pair anywhere gets one, locked with the new password.
   if (!found_pair) keys::set_up_account_keys_quietly(app, new_password);
+  // The companies protected with the login follow the password, or they
+  // would keep opening only with the old one.
+  secure::move_login_companies(app, email, current_password, new_password);
   return json(nullptr);
 }
 
@@ -119,7 +123,11 @@ lib::Result<json> account_set_up_key(lib::App& app, const lib::Args& args) {
   std::optional<std::string> code;
   if (auto typed = args.optional_text("code"); typed && !lib::trim_white_space(*typed).empty())
     code = std::string(lib::trim_white_space(*typed));
-  if (auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), code); !done)
+  // Without "replace" a pair on the server that nothing here opens is
+  // replaced; with replace false the set-up stops and says so first.
+  const auto unopened = args.optional_boolean("replace").value_or(true) ? keys::UnopenedServerPart::replace
+                                                                       : keys::UnopenedServerPart::keep;
+  if (auto done = keys::set_up_account_keys(app, config, *token, args.text("password"), code, unopened); !done)
     return done.failure();
   if (!keys::load_account_key(app, config)) return lib::fail(kKeyNotSetUpText);
   return json(nullptr);

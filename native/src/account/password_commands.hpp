@@ -17,8 +17,9 @@ lib::Result<nlohmann::ordered_json> account_forgot_password(lib::App& app, const
 lib::Result<nlohmann::ordered_json> account_reset_password(lib::App& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_change_password(lib::App& app, const lib::Args& args);
 // Sets up this computer's account key pair with the account password (and
-// the two-step code when the server asks for one); may replace a server pair
-// that neither the password nor this computer opens.
+// the two-step code when the server asks for one). A server pair that neither
+// the password nor this computer opens is replaced, unless "replace" is false:
+// then nothing changes and the failure begins "[new-keys] ".
 lib::Result<nlohmann::ordered_json> account_set_up_key(lib::App& app, const lib::Args& args);
 
 }  // namespace account

@@ -9,6 +9,7 @@
 #include "company/user_name.hpp"
 #include "keys/account_key.hpp"
 #include "keys/set_up.hpp"
+#include "secure/login_holders.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "sync_client/roles.hpp"
@@ -126,6 +127,9 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
   // What follows never makes the sign-in fail. The key set-up writes its
   // failure to standard error.
   keys::set_up_account_keys_quietly(app, password);
+  // A password reset or changed elsewhere leaves companies protected with the
+  // login on the earlier password: they are marked so they say so.
+  if (signed_in.email) secure::note_login_password(app, *signed_in.email, password);
   fill_in_name(app, signed_in.name);
   (void)recheck_open_company(app, true);
   company::update_company_user_name(app);

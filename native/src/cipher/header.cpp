@@ -258,9 +258,15 @@ lib::Status update_header_slot(const std::filesystem::path& path, const Unlock& 
   }
   auto slot = encode_lock_box(Slot{generation, unlock});
   if (!slot) return slot.failure();
-  if (!write_at(fd, slot->data(), slot->size(), static_cast<off_t>(kSlotOffsets[target])))
-    return failed(system_error_text(errno));
-  if (!flush_to_disk(fd)) return failed(system_error_text(errno));
+  // The new lock box goes into the other slot first: a write cut off there
+  // leaves the current one readable. Once it is on the disk, the previous
+  // slot gets the same bytes, so a holder just removed (a password changed
+  // because it leaked) no longer opens the file by the older slot.
+  for (const int index : {target, 1 - target}) {
+    if (!write_at(fd, slot->data(), slot->size(), static_cast<off_t>(kSlotOffsets[index])))
+      return failed(system_error_text(errno));
+    if (!flush_to_disk(fd)) return failed(system_error_text(errno));
+  }
   return {};
 }
 

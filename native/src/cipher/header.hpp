@@ -82,8 +82,9 @@ lib::Result<std::string> encode_lock_box(const Slot& slot);
 lib::Status write_company_header(const std::filesystem::path& path, const Unlock& unlock);
 
 // Writes the lock box into the slot of an encrypted company file that isn't
-// current, with the next generation, and syncs it; nothing else of the file
-// is touched, so open connections go on undisturbed.
+// current, with the next generation, and syncs it; then the same bytes over
+// the previous slot, so only the new lock box's holders open the file.
+// Nothing else of the file is touched, so open connections go on undisturbed.
 lib::Status update_header_slot(const std::filesystem::path& path, const Unlock& unlock);
 
 // The lock box of a shared company's file: key id "shared <ref>", the file

@@ -113,7 +113,11 @@ TEST(HeaderWriting, ALockBoxThatDoesntFitIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(file_bytes(folder / "old"), before);
 }
 
-TEST(HeaderWriting, RewritesGoToTheOtherSlotWithTheNextGenerationAndLeaveTheRestAlone) {
+// A rewrite goes to the slot that isn't current first, with the next
+// generation; once that is on the disk the previous slot gets the same lock
+// box, so the holders it had no longer open the file. The first line and the
+// database image stay as they were.
+TEST(HeaderWriting, RewritesGoToTheOtherSlotThenReplaceThePreviousOneAndLeaveTheRestAlone) {
   const fs::path folder = testing_support::make_temp_dir("header-update");
   const fs::path path = folder / "Books.wendrosil";
   ASSERT_TRUE(cipher::write_company_header(path, sample_unlock()));
@@ -127,16 +131,14 @@ TEST(HeaderWriting, RewritesGoToTheOtherSlotWithTheNextGenerationAndLeaveTheRest
     const std::string before = file_bytes(path);
     ASSERT_TRUE(cipher::update_header_slot(path, unlock));
     const std::string after = file_bytes(path);
-    const int written = round % 2 == 0 ? 1 : 0;  // generation 2 in slot 1, 3 in slot 0, ...
     cipher::HeaderBytes bytes{};
     std::copy_n(after.begin(), bytes.size(), bytes.begin());
-    auto current = cipher::read_lock_box(bytes);
-    ASSERT_TRUE(current);
-    EXPECT_EQ(current->index, written);
-    EXPECT_EQ(current->generation, static_cast<std::uint64_t>(round));
-    EXPECT_EQ(current->unlock.key_id, unlock.key_id);
-    const std::size_t other = cipher::kSlotOffsets[1 - written];
-    EXPECT_EQ(after.substr(other, cipher::kSlotSize), before.substr(other, cipher::kSlotSize));
+    for (int index = 0; index < 2; ++index) {
+      auto slot = cipher::read_slot(bytes, index);
+      ASSERT_TRUE(slot) << "slot " << index;
+      EXPECT_EQ(slot->first.key_id, unlock.key_id) << "slot " << index;
+      EXPECT_EQ(slot->second, static_cast<std::uint64_t>(round)) << "slot " << index;
+    }
     EXPECT_EQ(after.substr(0, 64), before.substr(0, 64));
     EXPECT_EQ(after.substr(4096), "the database image");
   }
@@ -167,10 +169,11 @@ TEST(HeaderWriting, UpdatingRefusesPlainFilesAndStartsOverOnADamagedHeader) {
   cipher::HeaderBytes bytes{};
   const std::string after = file_bytes(damaged);
   std::copy_n(after.begin(), bytes.size(), bytes.begin());
-  auto current = cipher::read_lock_box(bytes);
-  ASSERT_TRUE(current);
-  EXPECT_EQ(current->index, 0);
-  EXPECT_EQ(current->generation, 1u);
+  for (int index = 0; index < 2; ++index) {
+    auto slot = cipher::read_slot(bytes, index);
+    ASSERT_TRUE(slot) << "slot " << index << ": both damaged slots are written again";
+    EXPECT_EQ(slot->second, 1u);
+  }
   EXPECT_EQ(cipher::read_company_header(damaged).kind, Kind::Header);
 }
 

@@ -1,8 +1,11 @@
 #include "cipher/locked.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "cipher/keys.hpp"
+#include "cipher/login_changed.hpp"
 #include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/strict_json.hpp"
@@ -21,14 +24,27 @@ std::string display_name(const std::filesystem::path& path) {
 }
 
 std::string write_locked(const std::string& path, const std::string& name, const ordered& holders, bool shared,
-                         bool ask_each_time) {
+                         bool ask_each_time, bool changed_login = false) {
   ordered record;
   record["path"] = path;
   record["name"] = name;
   record["holders"] = holders;
   record["shared"] = shared;
   record["ask_each_time"] = ask_each_time;
+  // Only when it holds: the login holder still wants the earlier password.
+  if (changed_login) record["login_changed"] = true;
   return std::string(kLockedPrefix) + record.dump();
+}
+
+bool has_account_holder(const ordered& holders) {
+  return std::any_of(holders.begin(), holders.end(), [](const ordered& holder) { return holder["kind"] == "account"; });
+}
+
+// Whether the file's login holder still wants the account's earlier password.
+bool wants_earlier_login(const lib::App& app, const std::string& path, const ordered& holders) {
+  if (!has_account_holder(holders)) return false;
+  const auto header = read_company_header(path);
+  return header.has_header() && login_changed(app, header.unlock.key_id);
 }
 
 }  // namespace
@@ -83,7 +99,8 @@ std::string parse_locked_error(const lib::App& app, const std::string& text) {
       break;
     }
   }
-  return write_locked(file, shown, holder_list, shared->get<bool>(), ask_each_time);
+  return write_locked(file, shown, holder_list, shared->get<bool>(), ask_each_time,
+                      wants_earlier_login(app, file, holder_list));
 }
 
 }  // namespace cipher

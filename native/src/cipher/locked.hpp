@@ -18,7 +18,9 @@ inline constexpr std::string_view kLockedPrefix = "[locked] ";
 std::string locked_error(const std::filesystem::path& path, const Unlock& unlock);
 
 // For a locked text, the same record with its name taken from the recent
-// companies list (when the path is listed); any other text unchanged.
+// companies list (when the path is listed) and, when its Wendrosil-login
+// holder still wants the account's earlier password, "login_changed": true;
+// any other text unchanged.
 std::string parse_locked_error(const lib::App& app, const std::string& text);
 
 bool is_locked_text(const std::string& text);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "cipher/conversion.hpp"
 #include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
@@ -81,6 +82,9 @@ lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
 lib::Result<json> open_company_file(lib::App& app, const lib::Args& args) {
   const fs::path path = args.text("path");
   if (auto full = require_full_path(path); !full) return full.failure();
+  // Encrypting cut off between its two renames leaves the books only under
+  // "….plain": they are put back before the file is looked for.
+  cipher::recover_conversion(path);
   if (!metadata_readable(path)) return lib::fail("That file doesn't exist.");
   auto opened = open_company(app, path, args.optional_boolean("force").value_or(false));
   if (!opened) return opened.failure();

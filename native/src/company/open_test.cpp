@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cipher/conversion.hpp"
+#include "cipher/header.hpp"
 #include "company/backups.hpp"
 #include "company/commands.hpp"
 #include "company/connect.hpp"
@@ -304,6 +306,27 @@ TEST(CompanyCommands, NewCompanyFileMakesItsFolderAndNamesTheRecentEntry) {
   EXPECT_EQ(busy->value, "There's already a \"Busy\" folder there. Choose a different name or place.");
   auto missing = call_command(*app, "open_company_file", {{"path", (desktop / "nope.wendrosil").string()}});
   EXPECT_EQ(missing->value, "That file doesn't exist.");
+}
+
+// Whole-file encryption cut between its two renames leaves the books only
+// under "….plain", beside a stray "….encrypting": opening the file by its
+// name puts them back first, as the launch does.
+TEST(CompanyCommands, OpenCompanyFileRepairsAConversionCutBetweenItsRenames) {
+  TestApp app;
+  const fs::path file = app.root() / "Books" / "Books.wendrosil";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(company::open_company(*app, file, false));
+  app->daily_backups.wait_all();
+  company::close_current_company(*app);
+  fs::rename(file, cipher::plain_path(file));
+  write_text(cipher::encrypting_path(file), "half an encrypted copy");
+
+  auto opened = call_command(*app, "open_company_file", {{"path", file.string()}});
+  ASSERT_TRUE(opened && opened->ok) << opened->value;
+  EXPECT_EQ(opened->value["path"], file.string());
+  EXPECT_EQ(cipher::read_company_header(file).kind, cipher::HeaderRead::Kind::Plain);
+  EXPECT_FALSE(fs::exists(cipher::plain_path(file)));
+  EXPECT_FALSE(fs::exists(cipher::encrypting_path(file)));
 }
 
 // A program started from some other folder: every relative path would be

@@ -43,6 +43,8 @@ struct Plan {
 
 Plan new_pair(bool replace) { return {make_account_key(), replace, true}; }
 
+lib::Failure kept_server_pair() { return lib::fail(std::string(kNewKeysPrefix) + kKeptServerPairText); }
+
 // This computer's pair, kept only when it is the server's (same public key).
 std::optional<AccountKey> matching_local_key(const lib::App& app, const account::AccountConfig& config,
                                              const std::string& server_public_key) {
@@ -64,7 +66,7 @@ lib::Status choose_post_quantum(Plan& plan, const AccountKeys& server, UnlockedP
     plan.pair.pq = local->pq;
     plan.upload = true;
   } else {
-    if (server.pq_public_key && unopened == UnopenedServerPart::keep) return lib::fail(kKeptServerPairText);
+    if (server.pq_public_key && unopened == UnopenedServerPart::keep) return kept_server_pair();
     plan.pair.pq = make_ml_kem_key();
     plan.upload = true;
   }
@@ -85,7 +87,7 @@ lib::Result<Plan> plan_round(const lib::App& app, const account::AccountConfig& 
     plan.upload = true;
   } else {
     // Neither the password nor this computer opens the server's pair.
-    if (unopened == UnopenedServerPart::keep) return lib::fail(kKeptServerPairText);
+    if (unopened == UnopenedServerPart::keep) return kept_server_pair();
     return new_pair(true);
   }
   if (auto chosen = choose_post_quantum(plan, server, opened, local, unopened); !chosen) return chosen.failure();
@@ -151,9 +153,10 @@ lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& con
 }
 
 lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, const std::string& token,
-                                std::string_view password, const std::optional<std::string>& code) {
+                                std::string_view password, const std::optional<std::string>& code,
+                                UnopenedServerPart unopened) {
   ServerAccountKeysRoutes routes(app, config, token);
-  return set_up_account_keys(app, config, routes, password, code, UnopenedServerPart::replace);
+  return set_up_account_keys(app, config, routes, password, code, unopened);
 }
 
 void set_up_account_keys_quietly(lib::App& app, std::string_view password) {

@@ -25,9 +25,12 @@ namespace keys {
 
 inline constexpr const char* kTwiceConflictedText =
     "Couldn't set up this account's keys. Sign in again to try once more.";
+// A set-up that may not replace the server's pair stops when neither the
+// password nor this computer opens it; its failure text begins with this
+// prefix, so the account screen can say what new keys would mean and offer them.
+inline constexpr const char* kNewKeysPrefix = "[new-keys] ";
 inline constexpr const char* kKeptServerPairText =
-    "The account's keys on the server don't open with this password and aren't on this computer; they were left "
-    "as they are (set them up again from Your settings to replace them).";
+    "Your account's keys on the server don't open with this password, and this computer doesn't have them.";
 
 // The two requests set-up makes, GET and PUT "/api/me/keys", each answering
 // the reply or the failure to get one.
@@ -65,9 +68,10 @@ lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& con
                                 std::string_view password, const std::optional<std::string>& code,
                                 UnopenedServerPart unopened);
 
-// The explicit set-up with the stored sign-in token; may replace.
+// The explicit set-up with the stored sign-in token.
 lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, const std::string& token,
-                                std::string_view password, const std::optional<std::string>& code);
+                                std::string_view password, const std::optional<std::string>& code,
+                                UnopenedServerPart unopened);
 
 // After a sign-in or a password change: with a sign-in token, a set-up that
 // never replaces a server part; a failure is a line on standard error only.

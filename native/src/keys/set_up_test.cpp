@@ -196,10 +196,20 @@ TEST_F(StandInAccountKeySetUp, TheQuietSetUpNeverReplacesAServerPairItCannotOpen
   testing::internal::CaptureStderr();
   ASSERT_TRUE(sign_in().ok) << "the sign-in itself succeeds";
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find(std::string("Wendrosil account keys: ") + keys::kKeptServerPairText + "\n"), std::string::npos)
+  EXPECT_NE(errors.find(std::string("Wendrosil account keys: ") + keys::kNewKeysPrefix + keys::kKeptServerPairText +
+                        "\n"),
+            std::string::npos)
       << errors;
   EXPECT_TRUE(uploads().empty());
   EXPECT_EQ(server.user_keys(kEmail), their_copy);
+  EXPECT_EQ(local_value(), std::nullopt);
+
+  // The account screen asks first without replacing, to say what new keys
+  // would mean; then it asks for them.
+  auto asked = set_up_key({{"replace", false}});
+  ASSERT_FALSE(asked.ok);
+  EXPECT_EQ(asked.value, std::string(keys::kNewKeysPrefix) + keys::kKeptServerPairText);
+  EXPECT_TRUE(uploads().empty());
   EXPECT_EQ(local_value(), std::nullopt);
 
   auto answer = set_up_key();
@@ -292,7 +302,7 @@ void check_keyring_failure_is_the_account_key_text() {
   ASSERT_TRUE(signed_in && signed_in->status == 200);
 
   auto done = keys::set_up_account_keys(*app, config, signed_in->value["token"].get<std::string>(), kPassword,
-                                        std::nullopt);
+                                        std::nullopt, keys::UnopenedServerPart::replace);
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().rfind("Couldn't save the account key to the system keyring: ", 0), 0u) << done.error();
   EXPECT_GT(done.error().size(), std::string("Couldn't save the account key to the system keyring: ").size());

@@ -43,6 +43,7 @@
 #include "purchase_orders/purchase_orders.hpp"
 #include "secure/lock.hpp"
 #include "secure/locked.hpp"
+#include "secure/login_holders.hpp"
 #include "secure/protected_values.hpp"
 #include "secure/protection.hpp"
 #include "secure/unlock.hpp"
@@ -205,6 +206,8 @@ std::vector<Command> build_table() {
 
       // Company file protection and keys
       {"locked_company", Direct, {}, secure::locked_company},
+      // Reads the recent companies' headers and files: a task, not the dispatcher.
+      {"login_companies", Task, {}, secure::login_companies},
       {"secure_ask_each_time", Task, {boolean("on")}, secure::secure_ask_each_time},
       {"secure_change_password", Task, {text("secret"), text("kind"), text("password")},
        secure::secure_change_password},
@@ -213,6 +216,7 @@ std::vector<Command> build_table() {
       {"secure_enable", Task, {text("kind"), text("password")}, secure::secure_enable},
       {"secure_encrypt", Task, {nullable_texts("values")}, secure::secure_encrypt},
       {"secure_lock", Task, {}, secure::secure_lock},
+      {"secure_move_to_login", Task, {text("password")}, secure::secure_move_to_login},
       {"secure_status", Task, {}, secure::secure_status},
       {"secure_unlock", Task, {text("secret")}, secure::secure_unlock},
       // Its key derivations take a second or more: off the window's main thread.
@@ -226,7 +230,7 @@ std::vector<Command> build_table() {
       {"account_reset_password", Task,
        {text("email"), text("resetCode"), text("password"), maybe_text("code")}, account::account_reset_password},
       {"account_set_server", Direct, {text("url")}, account::account_set_server},
-      {"account_set_up_key", Task, {text("password"), maybe_text("code")}, account::account_set_up_key},
+      {"account_set_up_key", Task, {text("password"), maybe_text("code"), maybe_boolean("replace")}, account::account_set_up_key},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
         maybe_text("inviteCode"), maybe_text("termsVersion")},

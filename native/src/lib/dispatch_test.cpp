@@ -33,7 +33,7 @@ const std::set<std::string> task_commands = {
     "close_backup_view", "current_company", "delete_bank_lines", "delete_budget", "delete_inventory_count",
     "delete_pay_run", "delete_purchase_order", "delete_transaction", "email_attachment_paths",
     "encrypt_company_file", "exclude_bank_lines", "expense_to_bill", "finish_reconciliation",
-    "import_bank_lines", "inspect_backup", "list_backups", "match_bank_lines", "merge_accounts",
+    "import_bank_lines", "inspect_backup", "list_backups", "login_companies", "match_bank_lines", "merge_accounts",
     "merge_bank_line", "merge_payees", "move_company_file", "new_company_file", "new_row_id", "number_checks",
     "open_attachment", "open_company_file", "open_payee_attachment", "open_statement", "pdf_text",
     "people_accept", "people_give_key", "people_invite", "people_waiting_keys", "pick_open_paths",
@@ -42,8 +42,8 @@ const std::set<std::string> task_commands = {
     "restore_backup_as", "save_budget", "save_company_copy", "save_inventory_count", "save_page_pdf",
     "save_pay_run", "save_purchase_order", "save_stock_change", "save_together", "save_transaction",
     "save_transactions", "secure_ask_each_time", "secure_change_password", "secure_enable", "secure_encrypt",
-    "secure_lock", "secure_status", "secure_unlock", "send_feedback", "server_request", "set_page_storage",
-    "set_you_settings",
+    "secure_lock", "secure_move_to_login", "secure_status", "secure_unlock", "send_feedback", "server_request",
+    "set_page_storage", "set_you_settings",
     "show_attachments_folder", "sync_now", "sync_open_shared", "sync_share", "sync_shared_companies",
     "sync_status", "undo_bank_import", "undo_reconciliation", "unmatch_bank_line", "view_backup",
     "void_transaction",
@@ -56,11 +56,11 @@ bool is_argument_failure(const lib::Answer& answer) {
   return text.starts_with("command ") || text.starts_with("invalid args ");
 }
 
-TEST(DispatchTest, TableHoldsExactly116NamesAnsweredAsListed) {
+TEST(DispatchTest, TableHoldsExactly118NamesAnsweredAsListed) {
   const auto& table = lib::command_table();
-  ASSERT_EQ(table.size(), 116u);
+  ASSERT_EQ(table.size(), 118u);
   ASSERT_EQ(direct_commands.size(), 26u);
-  ASSERT_EQ(task_commands.size(), 90u);
+  ASSERT_EQ(task_commands.size(), 92u);
 
   std::set<std::string> direct, tasks;
   for (const auto& command : table) {

@@ -1,15 +1,18 @@
 #include "secure/protection.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "account/password_check.hpp"
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
+#include "cipher/login_changed.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
 #include "lib/app.hpp"
+#include "secure/holder_rows.hpp"
 #include "secure/protected_values.hpp"
 #include "secure/role.hpp"
 #include "secure/unlock.hpp"
@@ -50,23 +53,6 @@ lib::Result<HolderChoice> choose_holder(lib::App& app, const std::string& kind, 
     return HolderChoice{kind, std::nullopt};
   }
   return lib::fail(other_kind_text);
-}
-
-// The open company, when this computer may change how it is protected.
-lib::Result<company::OpenCompany> company_to_change(const lib::App& app) {
-  auto record = company::company_snapshot(app);
-  if (!record) return record.failure();
-  if (record->read_only) return lib::fail(kReadOnlyBackupText);
-  if (auto allowed = may_change_protection(*record); !allowed) return allowed.failure();
-  return record;
-}
-
-lib::Status insert_holder(db::Connection& connection, const std::string& kind, const std::optional<std::string>& label,
-                          const cipher::WrappedKey& wrapped) {
-  auto done = db::execute(connection, "INSERT INTO key_holders (kind, label, salt, wrapped_key) VALUES (?, ?, ?, ?)",
-                          json::array({kind, label ? json(*label) : json(nullptr), wrapped.salt, wrapped.wrapped}));
-  if (!done) return done.failure();
-  return {};
 }
 
 lib::Status set_company_key(db::Connection& connection, const std::string& key_id, const std::string& key_check) {
@@ -146,10 +132,8 @@ std::optional<fs::path> open_company_path(const company::OpenCompany& record) {
 // ones go into the header's other slot.
 lib::Status rewrite_header(const company::OpenCompany& record) {
   auto path = open_company_path(record);
-  if (!path || !company::has_header(*path)) return {};
-  auto protection = cipher::load_protection(*record.pool);
-  if (!protection) return lib::fail(kNotProtectedText);
-  return cipher::update_header_slot(*path, *protection);
+  if (!path) return {};
+  return rewrite_header_from(*path, *record.pool);
 }
 
 lib::Result<json> holders_json(const db::Pool& pool) {
@@ -166,6 +150,10 @@ lib::Result<json> holders_json(const db::Pool& pool) {
         {{"kind", statement->column_text(0)},
          {"label", statement->column_is_null(1) ? json(nullptr) : json(statement->column_text(1))}});
   }
+}
+
+bool has_login_holder(const json& holders) {
+  return std::any_of(holders.begin(), holders.end(), [](const json& holder) { return holder["kind"] == "account"; });
 }
 
 // How many non-empty values of the protected columns are not protected yet.
@@ -245,6 +233,9 @@ lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
   if (!replaced) return replaced.failure();
   if (auto rewritten = rewrite_header(*record); !rewritten) return rewritten.failure();
   if (auto kept = keep_key_here(app, info->key_id, *key); !kept) return kept.failure();
+  // The holders are new: none of them wants an earlier login password. The
+  // mark only shapes a hint, so a failure to rewrite it is not the change's.
+  (void)cipher::set_login_changed(app, info->key_id, false);
   return json(nullptr);
 }
 
@@ -273,6 +264,9 @@ lib::Result<json> secure_status(lib::App& app, const lib::Args&) {
   answer["plain"] = plain;
   answer["file_encrypted"] = path && company::has_header(*path);
   answer["ask_each_time"] = enabled && cipher::is_ask_each_time(info->key_id);
+  // Only when it holds: the Wendrosil-login holder wants the earlier password.
+  if (enabled && has_login_holder(answer["holders"]) && cipher::login_changed(app, info->key_id))
+    answer["login_changed"] = true;
   return answer;
 }
 

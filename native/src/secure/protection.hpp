@@ -24,7 +24,9 @@ lib::Result<nlohmann::ordered_json> secure_enable(lib::App& app, const lib::Args
 // {secret: the current password or recovery code, kind, password} → null.
 lib::Result<nlohmann::ordered_json> secure_change_password(lib::App& app, const lib::Args& args);
 
-// → {enabled, unlocked, holders, plain, file_encrypted, ask_each_time}.
+// → {enabled, unlocked, holders, plain, file_encrypted, ask_each_time}, and
+// login_changed: true when its Wendrosil-login holder still wants the
+// account's earlier password.
 lib::Result<nlohmann::ordered_json> secure_status(lib::App& app, const lib::Args& args);
 
 }  // namespace secure

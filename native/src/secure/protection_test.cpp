@@ -9,6 +9,8 @@
 
 #include "account/account_config.hpp"
 #include "account/password_check.hpp"
+#include "cipher/header.hpp"
+#include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
@@ -167,6 +169,7 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   const std::string recovery = ok("secure_enable", {{"kind", "password"}, {"password", kPassword}})["recovery_key"];
   const std::string key_check = text("SELECT key_check FROM company");
   const std::string recovery_row = text("SELECT id || salt FROM key_holders WHERE kind = 'recovery'");
+  const std::string old_wrapped = text("SELECT wrapped_key FROM key_holders WHERE kind = 'password'");
   const auto new_password = [](const std::string& secret, const std::string& kind, const std::string& password) {
     return json{{"secret", secret}, {"kind", kind}, {"password", password}};
   };
@@ -188,6 +191,41 @@ TEST_F(ProtectionSetUp, AChangedPasswordReplacesItsHolderAndKeepsTheRecoveryCode
   ok("secure_unlock", {{"secret", "another password"}});
   ok("secure_unlock", {{"secret", recovery}});
   EXPECT_FALSE(company::has_header(company_path)) << "a plain file gets no header";
+  // Nor does the plain file keep the old password's wrapped key in a free
+  // page or in its log.
+  for (const std::string suffix : {"", "-wal"})
+    EXPECT_EQ(file_bytes(company_path.string() + suffix).find(old_wrapped), std::string::npos) << suffix;
+}
+
+// A password changed because it leaked must stop opening the file: neither
+// slot of the header may keep the old password's wrapped key. A backup made
+// before the change keeps the old password, as the dialog says.
+TEST_F(ProtectionSetUp, AChangedPasswordNoLongerOpensTheEncryptedFileButStillOpensOlderBackups) {
+  ok("secure_enable", {{"kind", "password"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  ASSERT_TRUE(company::has_header(company_path));
+  const fs::path backup = ok("backup_now").get<std::string>();
+  ASSERT_TRUE(company::has_header(backup));
+
+  ok("secure_change_password", {{"secret", kPassword}, {"kind", "password"}, {"password", "another password"}});
+  const std::string bytes = file_bytes(company_path);
+  cipher::HeaderBytes header{};
+  std::copy_n(bytes.begin(), header.size(), header.begin());
+  int valid_slots = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    auto read = cipher::read_slot(header, slot);
+    if (!read) continue;
+    ++valid_slots;
+    const cipher::Unlock& unlock = read->first;
+    EXPECT_FALSE(cipher::unwrap_company_key(unlock.holders, unlock.check, kPassword)) << "slot " << slot;
+    EXPECT_TRUE(cipher::unwrap_company_key(unlock.holders, unlock.check, "another password")) << "slot " << slot;
+  }
+  EXPECT_GE(valid_slots, 1);
+
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", "another password"}});
+  ok("unlock_company_file", {{"path", backup.string()}, {"secret", kPassword}});
 }
 
 // The online account's password becomes a way in only once the account
@@ -213,6 +251,78 @@ TEST_F(ProtectionSetUp, TheOnlineAccountsPasswordProtectsTheCompanyOnceTheServer
   ok("secure_change_password", {{"secret", kPassword}, {"kind", "password"}, {"password", "the file's own 10"}});
   EXPECT_EQ(ok("secure_status")["holders"],
             json::parse(R"([{"kind":"recovery","label":null},{"kind":"password","label":null}])"));
+}
+
+// A company protected "with my Wendrosil login" follows the login's password.
+class LoginProtection : public ProtectionSetUp {
+ protected:
+  void SetUp() override {
+    ProtectionSetUp::SetUp();
+    app->account_server_ca = server.ca_file().string();
+    ASSERT_TRUE(account::use_account_server(*app, server.url()));
+    server.add_account(kEmail, kPassword, "Ann");
+    ok("account_sign_in", {{"email", kEmail}, {"password", kPassword}});
+  }
+  static constexpr const char* kEmail = "ann@example.com";
+  static constexpr const char* kNewLogin = "a new login password";
+  testing_support::AccountServerProcess server;
+};
+
+// Changed here, the password moves the open company and the other companies
+// of this computer in the same command: the new password opens them, the
+// old one no longer does.
+TEST_F(LoginProtection, APasswordChangedHereMovesEveryCompanyProtectedWithTheLogin) {
+  const fs::path books = company_path;
+  open_company_at(app.root() / "Other" / "Other.wendrosil");
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  const fs::path other = company_path;
+  open_company_at(books);
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  EXPECT_EQ(ok("login_companies").size(), 2u);
+
+  ok("account_change_password", {{"currentPassword", kPassword}, {"password", kNewLogin}});
+
+  // The open company, a plain file: its holders.
+  app->secure_state.set(std::nullopt);
+  EXPECT_EQ(refused("secure_unlock", {{"secret", kPassword}}), secure::kWrongSecretText);
+  ok("secure_unlock", {{"secret", kNewLogin}});
+  // The other one, closed and encrypted: its header, then its holders.
+  EXPECT_EQ(refused("unlock_company_file", {{"path", other.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", other.string()}, {"secret", kNewLogin}});
+  open_company_at(other);
+  app->secure_state.set(std::nullopt);
+  EXPECT_EQ(refused("secure_unlock", {{"secret", kPassword}}), secure::kWrongSecretText);
+  ok("secure_unlock", {{"secret", kNewLogin}});
+  EXPECT_FALSE(ok("secure_status").contains("login_changed"));
+}
+
+// Reset, the old password is unknown here: the company keeps opening with
+// it, says so when locked and in its status, and moves to the new password
+// once it is open and unlocked.
+TEST_F(LoginProtection, AfterAResetTheCompanyAsksForTheEarlierPasswordUntilItIsMoved) {
+  ok("secure_enable", {{"kind", "account"}, {"password", kPassword}});
+  ok("encrypt_company_file");
+  ok("account_forgot_password", {{"email", kEmail}});
+  const auto code = server.newest_code(kEmail);
+  ASSERT_TRUE(code);
+  ok("account_reset_password", {{"email", kEmail}, {"resetCode", *code}, {"password", kNewLogin}, {"code", nullptr}});
+  EXPECT_EQ(ok("secure_status")["login_changed"], true);
+
+  ok("secure_lock");
+  EXPECT_EQ(ok("locked_company")["login_changed"], true);
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kNewLogin}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}});
+  ok("open_company_file", {{"path", company_path.string()}});
+
+  EXPECT_EQ(refused("secure_move_to_login", {{"password", kPassword}}), account::kNotTheAccountPasswordText);
+  ok("secure_move_to_login", {{"password", kNewLogin}});
+  EXPECT_FALSE(ok("secure_status").contains("login_changed"));
+  EXPECT_EQ(refused("unlock_company_file", {{"path", company_path.string()}, {"secret", kPassword}}),
+            secure::kWrongSecretText);
+  ok("unlock_company_file", {{"path", company_path.string()}, {"secret", kNewLogin}});
 }
 
 // In write-ahead-log mode the log keeps the pages as they were before the

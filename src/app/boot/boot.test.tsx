@@ -49,6 +49,7 @@ describe('document-wide behaviours', () => {
     };
     expect(press('<form><input type="text"></form>')).toBe(true);
     expect(press('<form><input type="text"><input type="password"></form>')).toBe(false);
+    expect(press('<form><input type="text"><input type="text" data-password></form>')).toBe(false);
     expect(press('<form data-enter-submits><input type="text"></form>')).toBe(false);
     expect(press('<form><input type="checkbox"></form>')).toBe(false);
     stop();

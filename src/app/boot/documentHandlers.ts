@@ -31,7 +31,8 @@ function setNativeValue(input: HTMLInputElement, value: string): void {
 const NON_TEXT_INPUTS = new Set(['checkbox', 'radio', 'button', 'submit', 'reset', 'file']);
 
 // Enter in a field of a long form must not save it half filled in. Sign-in
-// style forms (with a password) and forms marked data-enter-submits keep it.
+// style forms (with a password, as a password field or one drawn with dots,
+// data-password) and forms marked data-enter-submits keep it.
 export function installEnterGuard(doc: Document = document): () => void {
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== 'Enter' || event.isComposing || event.metaKey || event.ctrlKey) return;
@@ -39,7 +40,7 @@ export function installEnterGuard(doc: Document = document): () => void {
     if (!(input instanceof HTMLInputElement) || NON_TEXT_INPUTS.has(input.type)) return;
     const form = input.form;
     if (!form || form.hasAttribute('data-enter-submits')) return;
-    if (form.querySelector('input[type="password"]')) return;
+    if (form.querySelector('input[type="password"], input[data-password]')) return;
     event.preventDefault();
   };
   doc.addEventListener('keydown', onKeyDown, true);

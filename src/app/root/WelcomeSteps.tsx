@@ -26,6 +26,9 @@ function WelcomeStep({ onFinished }: { onFinished: () => void }) {
   const { prefs, update } = usePrefs();
   const [name, setName] = useState(prefs.yourName);
   const [agreed, setAgreed] = useState(false);
+  // While the account form asks for the code e-mailed to confirm the new
+  // account, the name and the terms are done with and step aside.
+  const [codeStep, setCodeStep] = useState(false);
   const { SignInForm, TermsCheckbox } = frameParts;
 
   useEffect(() => setName((typed) => typed || prefs.yourName), [prefs.yourName]);
@@ -44,17 +47,21 @@ function WelcomeStep({ onFinished }: { onFinished: () => void }) {
     <div className="welcome-step always-writable">
       <h2 className="dialog-title">Welcome to Wendrosil</h2>
       <p className="muted">Bookkeeping for your business, kept in a file on your own computer.</p>
-      <label className="field">
-        <span>Your name</span>
-        <input value={name} placeholder="e.g. Pat Smith" onChange={(e) => setName(e.target.value)} data-autofocus autoComplete="name" />
-      </label>
-      {TermsCheckbox ? (
-        <TermsCheckbox checked={agreed} onChange={setAgreed} />
-      ) : (
-        <label className="check">
-          <input type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.target.checked)} />
-          <span>I agree to the Terms of Service and Privacy Policy</span>
-        </label>
+      {!codeStep && (
+        <>
+          <label className="field">
+            <span>Your name</span>
+            <input value={name} placeholder="e.g. Pat Smith" onChange={(e) => setName(e.target.value)} data-autofocus autoComplete="name" />
+          </label>
+          {TermsCheckbox ? (
+            <TermsCheckbox checked={agreed} onChange={setAgreed} />
+          ) : (
+            <label className="check">
+              <input type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.target.checked)} />
+              <span>I agree to the Terms of Service and Privacy Policy</span>
+            </label>
+          )}
+        </>
       )}
       {SignInForm && (
         <SignInForm
@@ -62,6 +69,7 @@ function WelcomeStep({ onFinished }: { onFinished: () => void }) {
           startCreating
           name={name}
           agreed={agreed}
+          onEmailCodeStep={setCodeStep}
           onSignedIn={(status: AccountStatus) => status.signed_in && finish(false)}
         />
       )}

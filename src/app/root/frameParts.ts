@@ -33,6 +33,7 @@ export interface FrameParts {
     name?: string;
     agreed?: boolean;
     compact?: boolean;
+    onEmailCodeStep?: (asking: boolean) => void;
   }>;
   TermsCheckbox?: ComponentType<{ checked: boolean; onChange: (checked: boolean) => void }>;
   recordTermsAccepted?: () => void;
