@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "account/sign_in.hpp"
-#include "company/strict_json.hpp"
 #include "lib/app.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
 #include "lib/text.hpp"
 #include "platform/paths.hpp"
 
@@ -59,8 +59,8 @@ AccountConfig load_account_config(const lib::App& app) {
   if (!text) return default_config();
   // A syntax error, text after the object or a key given twice all make the
   // file unusable.
-  auto document = company::parse_marking_repeats(*text);
-  if (!document.is_object() || company::repeats_a_key(document)) return default_config();
+  auto document = lib::parse_marking_repeats(*text);
+  if (!document.is_object() || lib::repeats_a_key(document)) return default_config();
   auto server = document.find("server_url");
   if (server == document.end() || !server->is_string()) return default_config();
   AccountConfig config{server->get<std::string>(), std::nullopt, std::nullopt};

@@ -5,9 +5,9 @@
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "picked/picked.hpp"
 
 namespace attachments {
@@ -81,7 +81,7 @@ lib::Result<json> email_attachment_paths(lib::App& app, const lib::Args& args) {
   for (const auto& row : *rows) {
     if (!row["stored_name"].is_string()) continue;
     auto path = resolve_stored_name(company->path, row["stored_name"].get<std::string>());
-    if (path && company::metadata_readable(*path)) paths.push_back(path->string());
+    if (path && lib::metadata_readable(*path)) paths.push_back(path->string());
   }
   return paths;
 }

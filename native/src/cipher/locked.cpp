@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cipher/keys.hpp"
-#include "company/file_names.hpp"
 #include "company/recent.hpp"
-#include "company/strict_json.hpp"
+#include "lib/file_names.hpp"
+#include "lib/strict_json.hpp"
 #include "lib/text.hpp"
 
 namespace cipher {
@@ -15,7 +15,7 @@ namespace {
 using ordered = nlohmann::ordered_json;
 
 std::string display_name(const std::filesystem::path& path) {
-  std::string stem = company::lossy_text(company::file_stem(path).value_or(""));
+  std::string stem = lib::lossy_text(lib::file_stem(path).value_or(""));
   if (lib::equals_ignoring_ascii_case(stem, "wendrosil")) stem = "Wendrosil";
   return stem;
 }
@@ -43,14 +43,14 @@ std::string locked_error(const std::filesystem::path& path, const Unlock& unlock
     entry["label"] = holder.label ? ordered(*holder.label) : ordered(nullptr);
     holders.push_back(std::move(entry));
   }
-  return write_locked(company::lossy_text(path.string()), display_name(path), holders, unlock.sync.has_value(),
+  return write_locked(lib::lossy_text(path.string()), display_name(path), holders, unlock.sync.has_value(),
                       is_ask_each_time(unlock.key_id));
 }
 
 std::string parse_locked_error(const lib::App& app, const std::string& text) {
   if (!is_locked_text(text)) return text;
-  const auto record = company::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
-  if (record.is_discarded() || !record.is_object() || company::any_repeats(record)) return text;
+  const auto record = lib::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
+  if (record.is_discarded() || !record.is_object() || lib::any_repeats(record)) return text;
   auto path = record.find("path");
   auto name = record.find("name");
   auto holders = record.find("holders");

@@ -12,11 +12,12 @@
 
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
+#include "company/company_paths.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
 
 namespace company {
@@ -131,7 +132,7 @@ lib::Status delete_journal_files(const fs::path& company_path) {
 }
 
 bool lies_directly_in(const fs::path& file, const fs::path& folder) {
-  return file.has_parent_path() && same_path(file.parent_path(), folder);
+  return file.has_parent_path() && lib::same_path(file.parent_path(), folder);
 }
 
 // Checks the backup belongs to the open company. A backup in the company's
@@ -276,7 +277,7 @@ lib::Result<BackupSummary> compare_with_launch_company(lib::App& app, const fs::
 
 lib::Result<json> inspect_backup(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("path"));
-  if (auto full = require_full_path(backup); !full) return full.failure();
+  if (auto full = lib::require_full_path(backup); !full) return full.failure();
   auto record = company_snapshot(app);
   lib::Result<BackupSummary> summary = lib::fail("");
   if (record && !record->read_only) {
@@ -313,7 +314,7 @@ lib::Result<OpenCompany> restore_backup_file(lib::App& app, const fs::path& back
 
 lib::Result<json> restore_backup(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
-  if (auto full = require_full_path(backup); !full) return full.failure();
+  if (auto full = lib::require_full_path(backup); !full) return full.failure();
   auto restored = restore_backup_file(app, backup);
   if (!restored) return restored.failure();
   return company_info(*restored);
@@ -323,7 +324,7 @@ lib::Result<json> restore_backup_as(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
   const fs::path target = with_company_extension(fs::path(args.text("path")));
   for (const fs::path& path : {backup, target})
-    if (auto full = require_full_path(path); !full) return full.failure();
+    if (auto full = lib::require_full_path(path); !full) return full.failure();
   if (!backup_exists(backup)) return lib::fail(kBackupMissingText);
   if (lib::entry_exists(target)) return lib::fail(kNameTakenText);
   if (auto copied = copy_file_into_place(backup, target, false); !copied)

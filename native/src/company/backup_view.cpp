@@ -6,10 +6,10 @@
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 
 namespace company {
 
@@ -18,7 +18,7 @@ using json = nlohmann::ordered_json;
 
 lib::Result<json> view_backup(lib::App& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
-  if (auto full = require_full_path(backup); !full) return full.failure();
+  if (auto full = lib::require_full_path(backup); !full) return full.failure();
   // Checks the file is there and opens as a company database, and reads its
   // schema version; nothing is compared with the open company.
   auto summary = compare_backup(backup, std::nullopt);

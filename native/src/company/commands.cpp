@@ -4,10 +4,11 @@
 #include <filesystem>
 #include <string_view>
 
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 
 namespace company {
 
@@ -80,8 +81,8 @@ lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
 
 lib::Result<json> open_company_file(lib::App& app, const lib::Args& args) {
   const fs::path path = args.text("path");
-  if (auto full = require_full_path(path); !full) return full.failure();
-  if (!metadata_readable(path)) return lib::fail("That file doesn't exist.");
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
+  if (!lib::metadata_readable(path)) return lib::fail("That file doesn't exist.");
   auto opened = open_company(app, path, args.optional_boolean("force").value_or(false));
   if (!opened) return opened.failure();
   return company_info(*opened);

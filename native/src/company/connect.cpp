@@ -19,9 +19,9 @@
 #include "company/cash_basis.hpp"
 #include "company/split_months.hpp"
 #include "company/stock_months.hpp"
-#include "company/file_names.hpp"
 #include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
+#include "lib/file_names.hpp"
 #include "sync/capture.hpp"
 
 namespace company {
@@ -269,7 +269,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
 
 lib::Result<OpenedDatabase> open_checked(const fs::path& path, const fs::path& backups_folder) {
   cipher::recover_conversion(path);
-  const bool existed = metadata_readable(path);
+  const bool existed = lib::metadata_readable(path);
   if (existed)
     if (auto checked = check_company_file(path); !checked) return checked.failure();
   auto opened = connect_and_migrate(path, backups_folder, existed);
@@ -290,8 +290,8 @@ lib::Result<ViewCopy> open_view_copy(const fs::path& path, const fs::path& folde
   fs::create_directories(folder, error);
   if (error) return lib::fail(error.message());
 
-  auto stem = file_stem(path);
-  if (!stem || !is_valid_utf8(*stem)) stem = "company";
+  auto stem = lib::file_stem(path);
+  if (!stem || !lib::is_valid_utf8(*stem)) stem = "company";
   const fs::path copy = folder / (*stem + "." + kCompanyExtension);
   fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error);
   if (error) return lib::fail(couldnt_open(path, error.message()));

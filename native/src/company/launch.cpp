@@ -3,10 +3,10 @@
 #include <future>
 
 #include "cipher/conversion.hpp"
-#include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 
 namespace company {
 
@@ -19,7 +19,7 @@ namespace {
 // the file is there, or launch would pass it over for another company.
 bool file_exists(const std::string& path) {
   cipher::recover_conversion(path);
-  return metadata_readable(path);
+  return lib::metadata_readable(path);
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ lib::Result<fs::path> company_at_launch(const lib::App& app) {
     std::optional<std::string> account;
     bool shared = false;
     for (const auto& entry : companies.recent) {
-      if (same_path(entry.path, *companies.last_path)) {
+      if (lib::same_path(entry.path, *companies.last_path)) {
         account = entry.account;
         shared = entry.shared;
         break;

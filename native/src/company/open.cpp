@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <mutex>
 
+#include "account/account_config.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
-#include "account/account_config.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
 #include "company/daily_backup.hpp"
-#include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/sql_target.hpp"
 #include "company/user_name.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/open_shared.hpp"
 
@@ -188,7 +188,7 @@ bool account_may_open(const lib::App& app, const std::optional<std::string>& acc
 lib::Result<OpenCompany> open_company(lib::App& app, const fs::path& path, bool force) {
   // Every road to the open company comes through here; a relative path would
   // be a file in whatever folder the program was started from, remembered so.
-  if (auto full = require_full_path(path); !full) return full.failure();
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
   std::lock_guard switching(app.company_switch);
   auto opened = open_unlocked(app, path, force);
   if (!opened) return lib::fail(cipher::parse_locked_error(app, opened.error()));

@@ -7,8 +7,8 @@
 
 #include "company/backups.hpp"
 #include "company/commands.hpp"
+#include "company/company_paths.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"

@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "company/file_names.hpp"
 #include "company/open.hpp"
-#include "company/strict_json.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
 
 namespace company {
 
@@ -22,7 +22,7 @@ std::mutex& recent_file_mutex() {
 }
 
 std::optional<RecentCompany> entry_from_json(const json& value) {
-  if (!value.is_object() || repeats_a_key(value)) return std::nullopt;
+  if (!value.is_object() || lib::repeats_a_key(value)) return std::nullopt;
   auto path = value.find("path");
   auto name = value.find("name");
   if (path == value.end() || !path->is_string() || name == value.end() || !name->is_string()) return std::nullopt;
@@ -69,7 +69,7 @@ std::string recent_file_text(const RecentCompanies& companies) {
 }
 
 RecentCompanies parse_recent_file(const std::string& text) {
-  const json document = parse_marking_repeats(text);
+  const json document = lib::parse_marking_repeats(text);
   if (document.is_discarded() || !document.is_object()) return {};
   RecentCompanies out;
   if (auto path = document.find("path"); path != document.end() && path->is_string())
@@ -98,8 +98,8 @@ lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& c
   if (!app.folders.config) return lib::fail(kNoConfigFolderText);
   // A file name may be any bytes; the list keeps only paths it can write back.
   for (const auto& entry : companies.recent)
-    if (!is_valid_utf8(entry.path) || !is_valid_utf8(entry.name))
-      return lib::fail("The name of " + lossy_text(entry.path) + " isn't UTF-8 text, so it can't be kept among the recent companies.");
+    if (!lib::is_valid_utf8(entry.path) || !lib::is_valid_utf8(entry.name))
+      return lib::fail("The name of " + lib::lossy_text(entry.path) + " isn't UTF-8 text, so it can't be kept among the recent companies.");
   std::error_code error;
   fs::create_directories(*app.folders.config, error);
   if (error) return lib::fail(error.message());
@@ -127,7 +127,7 @@ lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
   for (const auto& entry : read_recent_companies(app).recent) {
     if (!account_may_open(app, entry.account, entry.shared)) continue;
     json item = json::object();
-    item["exists"] = metadata_readable(entry.path);
+    item["exists"] = lib::metadata_readable(entry.path);
     item["name"] = entry.name;
     item["path"] = entry.path;
     listing.push_back(std::move(item));
@@ -137,7 +137,7 @@ lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
 
 lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
   const std::string path = args.text("path");
-  if (auto full = require_full_path(path); !full) return full.failure();
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
   auto written = update_recent_companies(app, [&](RecentCompanies& companies) {
     std::erase_if(companies.recent, [&](const RecentCompany& entry) { return entry.path == path; });
   });

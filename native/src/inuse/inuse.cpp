@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/text.hpp"
-#include "company/file_names.hpp"
-#include "company/strict_json.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
+#include "lib/text.hpp"
 #include "platform/names.hpp"
 
 namespace inuse {
@@ -104,14 +104,14 @@ std::uint64_t unix_now() {
 }
 
 fs::path lock_path(const fs::path& company_path) {
-  return company_path.parent_path() / ("." + company::lossy_text(company_path.filename().string()) + ".inuse");
+  return company_path.parent_path() / ("." + lib::lossy_text(company_path.filename().string()) + ".inuse");
 }
 
 std::optional<InUse> read_in_use(const fs::path& company_path) {
   auto text = lib::read_text_file(lock_path(company_path));
   if (!text) return std::nullopt;
-  const auto record = company::parse_marking_repeats(*text);
-  if (record.is_discarded() || !record.is_object() || company::repeats_a_key(record)) return std::nullopt;
+  const auto record = lib::parse_marking_repeats(*text);
+  if (record.is_discarded() || !record.is_object() || lib::repeats_a_key(record)) return std::nullopt;
   auto device = text_field(record, "device");
   auto computer = text_field(record, "computer");
   auto user = text_field(record, "user");
@@ -194,15 +194,15 @@ std::optional<std::string> take_in_use(lib::App& app, const fs::path& company_pa
 }
 
 void drop_previous_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
-  if (!previous || company::same_path(*previous, company_path)) return;
+  if (!previous || lib::same_path(*previous, company_path)) return;
   remove_own_lock(*previous, device_id(app));
 }
 
 void give_back_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
   const std::string device = device_id(app);
   app.held_lock.with([&](std::optional<std::string>& held) {
-    if (!held || !company::same_path(*held, company_path)) return;  // another open moved on since
-    if (!previous || !company::same_path(*previous, company_path)) remove_own_lock(company_path, device);
+    if (!held || !lib::same_path(*held, company_path)) return;  // another open moved on since
+    if (!previous || !lib::same_path(*previous, company_path)) remove_own_lock(company_path, device);
     held = previous;
   });
 }

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "cipher/keys.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "db/connection.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/app.hpp"
-#include "sync/loop.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
+#include "sync/loop.hpp"
 #include "updates/check.hpp"
 
 namespace lib {
@@ -107,7 +107,7 @@ bool decide_first_launch(const App& app) {
 void rebase_recent_path(const fs::path& old_folder, const fs::path& new_folder, nlohmann::ordered_json& value) {
   if (!value.is_string()) return;
   const fs::path path = value.get<std::string>();
-  if (!company::starts_with_folder(path, old_folder)) return;
+  if (!lib::starts_with_folder(path, old_folder)) return;
   auto count = [](const fs::path& p) {
     std::size_t n = 0;
     for (const auto& part : p) n += !part.empty() && part != ".";

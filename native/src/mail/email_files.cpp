@@ -1,6 +1,6 @@
 #include "mail/email_files.hpp"
 
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "lib/app.hpp"
 #include "lib/files.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "lib/files.hpp"
 #include "mail/compose_email.hpp"
 #include "mail/save_page_pdf.hpp"

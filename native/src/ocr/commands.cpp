@@ -11,10 +11,11 @@
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
 #include "lib/blocking.hpp"
+#include "lib/file_names.hpp"
 #include "ocr/pdf.hpp"
 #include "ocr/reader.hpp"
 #include "picked/picked.hpp"
@@ -45,7 +46,7 @@ bool inside_attachments_folder(lib::App& app, const std::string& path) {
   if (error) return false;
   fs::path real_folder = fs::canonical(company::attachments_folder(*company_path), error);
   if (error) return false;
-  return company::starts_with_folder(real_path, real_folder);
+  return lib::starts_with_folder(real_path, real_folder);
 }
 
 lib::Result<std::string> read_whole(const std::string& path) {

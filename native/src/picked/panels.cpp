@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "company/file_names.hpp"
 #include "lib/app.hpp"
 #include "lib/blocking.hpp"
+#include "lib/file_names.hpp"
 #include "lib/text.hpp"
 
 namespace picked {
@@ -27,7 +27,7 @@ std::optional<std::string> extension_of(const std::string& name) {
 
 bool has_allowed_extension(const std::string& name, const std::vector<std::string>& extensions) {
   auto extension = extension_of(name);
-  if (!extension || !company::is_valid_utf8(*extension)) return false;
+  if (!extension || !lib::is_valid_utf8(*extension)) return false;
   for (const auto& allowed : extensions)
     if (lib::equals_ignoring_ascii_case(*extension, allowed)) return true;
   return false;
@@ -42,7 +42,7 @@ std::string with_allowed_extension(const std::string& chosen, const std::vector<
   std::string name = path.filename().string();
   if (name == "." || name == "..") name.clear();
   if (has_allowed_extension(name, extensions)) return chosen;
-  if (name.empty() || !company::is_valid_utf8(name)) name = "file";
+  if (name.empty() || !lib::is_valid_utf8(name)) name = "file";
   return (path.parent_path() / (name + "." + extensions.front())).string();
 }
 
@@ -64,7 +64,7 @@ lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
     if (!path.empty()) paths.push_back(std::move(path));
   if (!request.multiple && paths.size() > 1) paths.resize(1);
   for (const auto& path : paths)
-    if (!company::is_valid_utf8(path)) return lib::fail(unusable_name_text);
+    if (!lib::is_valid_utf8(path)) return lib::fail(unusable_name_text);
 
   app.picked_paths.add_all(paths);
   return json(paths);
@@ -80,7 +80,7 @@ lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
   if (!chosen) return chosen.failure();
   if (!*chosen || (*chosen)->empty()) return json(nullptr);
 
-  if (!company::is_valid_utf8(**chosen)) return lib::fail(unusable_name_text);
+  if (!lib::is_valid_utf8(**chosen)) return lib::fail(unusable_name_text);
   std::string path = with_allowed_extension(**chosen, request.extensions);
   app.picked_paths.add_save_target(path);
   return json(path);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "company/file_names.hpp"
+#include "lib/file_names.hpp"
 
 namespace picked {
 
@@ -62,7 +62,7 @@ void PickedPaths::add_save_target(const std::string& path) {
 std::vector<std::string> register_dropped_paths(PickedPaths& registry, const std::vector<std::string>& paths) {
   std::vector<std::string> kept;
   for (const auto& path : paths)
-    if (!path.empty() && company::is_valid_utf8(path)) kept.push_back(path);
+    if (!path.empty() && lib::is_valid_utf8(path)) kept.push_back(path);
   registry.add_all(kept);
   return kept;
 }

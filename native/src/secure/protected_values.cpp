@@ -1,8 +1,8 @@
 #include "secure/protected_values.hpp"
 
-#include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
+#include "lib/file_names.hpp"
 
 namespace secure {
 
@@ -46,7 +46,7 @@ std::optional<std::string> open_protected_value(const cipher::Key& key, std::str
   auto opened = cipher::open_with_key(key, *sealed);
   if (!opened) return std::nullopt;
   std::string value(opened->begin(), opened->end());
-  if (!company::is_valid_utf8(value)) return std::nullopt;
+  if (!lib::is_valid_utf8(value)) return std::nullopt;
   return value;
 }
 

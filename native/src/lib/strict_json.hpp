@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace company {
+namespace lib {
 
 // The key added to an object that repeated a key in the text.
 inline constexpr const char* kRepeatedKeyMarker = "\x01repeated";
@@ -23,4 +23,4 @@ inline bool repeats_a_key(const nlohmann::ordered_json& object) {
 // True when any object inside the value repeated a key.
 bool any_repeats(const nlohmann::ordered_json& value);
 
-}  // namespace company
+}  // namespace lib

@@ -1,17 +1,24 @@
 #pragma once
-// How company files are named and placed: the stem of a file name, the
-// company-file extension, the company's own folder and its attachments folder.
+// File names and paths: the text of a name that may not be UTF-8, the stem of
+// a file name, and paths compared component by component.
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "lib/result.hpp"
 
-namespace company {
+namespace lib {
 
 // The text of bytes that may not be UTF-8, each bad byte replaced by U+FFFD.
 std::string lossy_text(const std::string& bytes);
 bool is_valid_utf8(const std::string& bytes);
+
+// The path's file name; empty when it has none or it is "." or "..".
+std::string file_name_of(const std::filesystem::path& path);
+
+// The stem of a file name by the last-dot rule: the name without what follows
+// its last dot, the whole name when that dot is its first character.
+std::string stem_of(const std::string& name);
 
 // The file name without what follows its last dot; a name whose only dot is its
 // first character is its own stem. None when the path has no file name.
@@ -32,15 +39,4 @@ bool starts_with_folder(const std::filesystem::path& path, const std::filesystem
 // The refusal names the path as given; nothing has been touched by then.
 lib::Status require_full_path(const std::filesystem::path& path);
 
-// The path with the extension "wendrosil" (replacing any other).
-std::filesystem::path with_company_extension(const std::filesystem::path& path);
-
-// Where a new company file is to live: in a folder named after its stem, made
-// when missing, unless the chosen folder already carries that name. A relative
-// path is refused (require_full_path).
-lib::Result<std::filesystem::path> company_folder_path(const std::filesystem::path& path);
-
-// "<stem> attachments" beside the company file (not created here).
-std::filesystem::path attachments_folder(const std::filesystem::path& company_path);
-
-}  // namespace company
+}  // namespace lib

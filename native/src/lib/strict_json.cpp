@@ -1,10 +1,10 @@
-#include "company/strict_json.hpp"
+#include "lib/strict_json.hpp"
 
 #include <set>
 #include <string>
 #include <vector>
 
-namespace company {
+namespace lib {
 
 using json = nlohmann::ordered_json;
 
@@ -39,4 +39,4 @@ bool any_repeats(const json& value) {
   return false;
 }
 
-}  // namespace company
+}  // namespace lib

@@ -1,10 +1,9 @@
-#include "company/file_names.hpp"
+#include "lib/file_names.hpp"
 
 #include <system_error>
+#include <vector>
 
-#include "company/connect.hpp"
-
-namespace company {
+namespace lib {
 
 namespace fs = std::filesystem;
 
@@ -32,7 +31,15 @@ std::size_t utf8_sequence(const std::string& s, std::size_t i) {
   return length;
 }
 
-// The stem of a file name by the last-dot rule.
+std::vector<fs::path> components(const fs::path& path) {
+  std::vector<fs::path> out;
+  for (const auto& part : path)
+    if (!part.empty() && part != ".") out.push_back(part);
+  return out;
+}
+
+}  // namespace
+
 std::string stem_of(const std::string& name) {
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "..") return name;
@@ -44,15 +51,6 @@ std::string file_name_of(const fs::path& path) {
   if (name.empty() || name == "." || name == "..") return {};
   return name.string();
 }
-
-std::vector<fs::path> components(const fs::path& path) {
-  std::vector<fs::path> out;
-  for (const auto& part : path)
-    if (!part.empty() && part != ".") out.push_back(part);
-  return out;
-}
-
-}  // namespace
 
 std::string lossy_text(const std::string& bytes) {
   std::string out;
@@ -100,49 +98,10 @@ bool starts_with_folder(const fs::path& path, const fs::path& folder) {
   return std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-lib::Status require_full_path(const fs::path& path) {
+Status require_full_path(const fs::path& path) {
   if (path.is_absolute()) return {};
-  return lib::fail("Choose the place again with its full path (one that starts with \"/\"), not \"" +
+  return fail("Choose the place again with its full path (one that starts with \"/\"), not \"" +
                    lossy_text(path.string()) + "\".");
 }
 
-fs::path with_company_extension(const fs::path& path) {
-  const std::string name = file_name_of(path);
-  if (name.empty()) return path;
-  const auto dot = name.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot != 0;
-  if (has_extension && name.substr(dot + 1) == kCompanyExtension) return path;
-  const std::string stem = has_extension ? name.substr(0, dot) : name;
-  return path.parent_path() / (stem + "." + kCompanyExtension);
-}
-
-lib::Result<fs::path> company_folder_path(const fs::path& path) {
-  if (auto full = require_full_path(path); !full) return full.failure();
-  const std::string name = file_name_of(path);
-  const fs::path folder = path.parent_path();
-  if (name.empty() || folder.empty()) return path;
-  const std::string stem = stem_of(name);
-  if (file_name_of(folder) == stem) return path;
-  const fs::path own_folder = folder / stem;
-  std::error_code error;
-  const auto status = fs::symlink_status(own_folder, error);
-  if (!fs::exists(status)) {
-    fs::create_directories(own_folder, error);
-    if (error) return lib::fail("Couldn't make the company's folder: " + error.message());
-    return own_folder / name;
-  }
-  // An existing folder is used only when it holds nothing at all.
-  if (fs::is_directory(fs::status(own_folder, error)) && !error) {
-    fs::directory_iterator entries(own_folder, error);
-    if (!error && entries == fs::directory_iterator()) return own_folder / name;
-  }
-  return lib::fail("There's already a \"" + stem + "\" folder there. Choose a different name or place.");
-}
-
-fs::path attachments_folder(const fs::path& company_path) {
-  auto stem = file_stem(company_path);
-  if (!stem || !is_valid_utf8(*stem)) stem = "company";
-  return company_path.parent_path() / (*stem + " attachments");
-}
-
-}  // namespace company
+}  // namespace lib
