@@ -105,15 +105,15 @@ class OnlineAccount : public ::testing::Test {
   }
   void TearDown() override { call("account_sign_out"); }
 
-  lib::Answer call(const std::string& name, json args = json::object()) {
+  app_state::Answer call(const std::string& name, json args = json::object()) {
     return *testing_support::call_command(*app, name, std::move(args));
   }
-  lib::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
+  app_state::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
     json args = {{"email", kEmail}, {"password", password}};
     args.update(extra);
     return call("account_sign_in", args);
   }
-  lib::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
+  app_state::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
     return call("server_request", {{"method", method}, {"path", path}, {"body", std::move(body)}});
   }
   // An account whose address is confirmed, and this computer signed in to it.

@@ -5,11 +5,11 @@
 #include "account/server.hpp"
 #include "account/sign_in.hpp"
 #include "account/sign_in_commands.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/keyed.hpp"
 #include "keys/account_key.hpp"
 #include "keys/account_keys.hpp"
 #include "keys/set_up.hpp"
-#include "lib/app.hpp"
 #include "lib/text.hpp"
 
 namespace account {
@@ -23,7 +23,7 @@ json text_or_none(const std::optional<std::string>& text) { return text ? json(*
 // The server's locked copy of the pair, opened with the current password:
 // a computer without the pair re-locks the server's one. None when there is
 // no copy, it doesn't open, or the server can't say.
-lib::Result<std::optional<keys::AccountKey>> server_pair_opened_with(lib::App& app, const AccountConfig& config,
+lib::Result<std::optional<keys::AccountKey>> server_pair_opened_with(app_state::AppState& app, const AccountConfig& config,
                                                                      const std::string& token,
                                                                      std::string_view password) {
   auto reply = server_json(app, config, "GET", "/api/me/keys", token, nullptr);
@@ -48,7 +48,7 @@ void wipe_text(std::string& text) { cipher::wipe_bytes(text.data(), text.size())
 
 }  // namespace
 
-lib::Result<json> account_forgot_password(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_forgot_password(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig config = load_account_config(app);
   const json body = {{"email", std::string(lib::trim_blanks(args.text("email")))}};
   auto reply = server_json(app, config, "POST", "/api/auth/forgot-password", std::nullopt, &body);
@@ -59,7 +59,7 @@ lib::Result<json> account_forgot_password(lib::App& app, const lib::Args& args) 
   return json(kCodeSentText);
 }
 
-lib::Result<json> account_reset_password(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_reset_password(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig loaded = load_account_config(app);
   const std::string password = args.text("password");
   if (is_too_short_password(password)) return lib::fail(kPasswordTooShortText);
@@ -75,7 +75,7 @@ lib::Result<json> account_reset_password(lib::App& app, const lib::Args& args) {
   return complete_sign_in(app, loaded, *reply, password);
 }
 
-lib::Result<json> account_change_password(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_change_password(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig config = load_account_config(app);
   const auto token = sign_in_token(app, config);
   if (!token) return lib::fail(kSignInFirstText);
@@ -112,7 +112,7 @@ lib::Result<json> account_change_password(lib::App& app, const lib::Args& args) 
   return json(nullptr);
 }
 
-lib::Result<json> account_set_up_key(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_set_up_key(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig config = load_account_config(app);
   const auto token = sign_in_token(app, config);
   if (!token) return lib::fail(kSignInFirstText);

@@ -6,19 +6,19 @@
 // it), and the key pair can be set up again by hand.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace account {
 
 inline constexpr const char* kCodeSentText = "Check your email for a 6-digit code.";
 inline constexpr const char* kKeyNotSetUpText = "Couldn't set up this computer's account key. Try again.";
 
-lib::Result<nlohmann::ordered_json> account_forgot_password(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> account_reset_password(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> account_change_password(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_forgot_password(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_reset_password(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_change_password(app_state::AppState& app, const lib::Args& args);
 // Sets up this computer's account key pair with the account password (and
 // the two-step code when the server asks for one); may replace a server pair
 // that neither the password nor this computer opens.
-lib::Result<nlohmann::ordered_json> account_set_up_key(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_set_up_key(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

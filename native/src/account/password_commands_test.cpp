@@ -34,10 +34,10 @@ class StandInPasswordCommands : public ::testing::Test {
   }
   void TearDown() override { call("account_sign_out"); }
 
-  lib::Answer call(const std::string& name, json args = json::object()) {
+  app_state::Answer call(const std::string& name, json args = json::object()) {
     return *testing_support::call_command(*app, name, std::move(args));
   }
-  lib::Answer change_password() {
+  app_state::Answer change_password() {
     return call("account_change_password",
                 {{"currentPassword", kPassword}, {"password", kNewPassword}, {"code", nullptr}});
   }

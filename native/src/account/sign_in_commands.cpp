@@ -4,12 +4,12 @@
 
 #include "account/login_key.hpp"
 #include "account/sign_in.hpp"
+#include "app_state/app_state.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/user_name.hpp"
 #include "keys/account_key.hpp"
 #include "keys/set_up.hpp"
-#include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "sync_client/roles.hpp"
 #include "you/you.hpp"
@@ -39,7 +39,7 @@ bool asks_for(const json& reply, const char* code) {
   return errors && errors->contains(code) && !errors->contains("email");
 }
 
-json sign_in_body(lib::App& app, const lib::Args& args, bool sign_up) {
+json sign_in_body(app_state::AppState& app, const lib::Args& args, bool sign_up) {
   const std::string email = args.text("email");
   json body = {{"email", std::string(lib::trim_blanks(email))},
                {"password", derive_login_key(app, email, args.text("password"))},
@@ -58,7 +58,7 @@ json sign_in_body(lib::App& app, const lib::Args& args, bool sign_up) {
 }
 
 // Fills in the person's name from the account when "you.json" has none.
-void fill_in_name(lib::App& app, const std::optional<std::string>& account_name) {
+void fill_in_name(app_state::AppState& app, const std::optional<std::string>& account_name) {
   const auto current = you::you_name(app.folders.data);
   if (current && !lib::trim_blanks(*current).empty()) return;
   if (!account_name) return;
@@ -71,8 +71,8 @@ void fill_in_name(lib::App& app, const std::optional<std::string>& account_name)
 // After a sign-in or sign-out the open company may belong to another account:
 // then the first recent company the account may open (or the default file)
 // opens in its place.
-lib::Status recheck_open_company(lib::App& app, bool signed_in) {
-  auto open = company::company_snapshot(app);
+lib::Status recheck_open_company(app_state::AppState& app, bool signed_in) {
+  auto open = app_state::company_snapshot(app);
   if (!open || open->backup_path) return {};
   const std::filesystem::path path = open->path;
   const auto capture = company::read_capture_account(path);
@@ -95,7 +95,7 @@ bool is_too_short_password(std::string_view password) {
   return characters < kPasswordMinCharacters;
 }
 
-lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, const JsonReply& reply,
+lib::Result<json> complete_sign_in(app_state::AppState& app, const AccountConfig& loaded, const JsonReply& reply,
                                    std::string_view password) {
   const json& value = reply.value;
   if (!is_success_status(reply.status)) {
@@ -132,7 +132,7 @@ lib::Result<json> complete_sign_in(lib::App& app, const AccountConfig& loaded, c
   return status;
 }
 
-lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_sign_in(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig loaded = load_account_config(app);
   const bool sign_up = args.optional_text("name").has_value();
   if (sign_up && is_too_short_password(args.text("password"))) return lib::fail(kPasswordTooShortText);
@@ -147,7 +147,7 @@ lib::Result<json> account_sign_in(lib::App& app, const lib::Args& args) {
   return complete_sign_in(app, loaded, *reply, args.text("password"));
 }
 
-lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
+lib::Result<json> account_sign_out(app_state::AppState& app, const lib::Args&) {
   const AccountConfig config = load_account_config(app);
   // The server is told when it can be; this computer signs out either way.
   if (auto token = sign_in_token(app, config))
@@ -161,7 +161,7 @@ lib::Result<json> account_sign_out(lib::App& app, const lib::Args&) {
   return json(nullptr);
 }
 
-lib::Result<json> account_signup_info(lib::App& app, const lib::Args&) {
+lib::Result<json> account_signup_info(app_state::AppState& app, const lib::Args&) {
   auto reply = server_json(app, load_account_config(app), "GET", "/api/auth/signup", std::nullopt, nullptr);
   if (!reply) return reply.failure();
   if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));

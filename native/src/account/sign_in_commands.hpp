@@ -9,7 +9,7 @@
 
 #include "account/account_config.hpp"
 #include "account/server.hpp"
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace account {
 
@@ -29,12 +29,12 @@ bool is_too_short_password(std::string_view password);
 // computer's account key pair with the password typed, fills in the
 // person's name and answers the account status; another reply becomes the
 // server's sentence, with the prefix of the code it asks for.
-lib::Result<nlohmann::ordered_json> complete_sign_in(lib::App& app, const AccountConfig& loaded,
+lib::Result<nlohmann::ordered_json> complete_sign_in(app_state::AppState& app, const AccountConfig& loaded,
                                                      const JsonReply& reply, std::string_view password);
 
 // The commands.
-lib::Result<nlohmann::ordered_json> account_sign_in(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> account_sign_out(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> account_signup_info(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_sign_in(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_sign_out(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_signup_info(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

@@ -37,10 +37,10 @@ class StandInSignIn : public ::testing::Test {
   }
   void TearDown() override { account::forget_sign_in(*app, account::load_account_config(*app)); }
 
-  lib::Answer call(const std::string& name, json args = json::object()) {
+  app_state::Answer call(const std::string& name, json args = json::object()) {
     return *testing_support::call_command(*app, name, std::move(args));
   }
-  lib::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
+  app_state::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
     json args = {{"email", " ann@example.com "}, {"password", password}};
     args.update(extra);
     return call("account_sign_in", args);

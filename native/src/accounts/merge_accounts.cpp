@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
 #include "ledger/closing.hpp"
-#include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
 
@@ -206,7 +206,7 @@ bool rewrite_template_accounts(json& value, std::int64_t from, std::int64_t into
   return changed;
 }
 
-lib::Result<json> merge_accounts(lib::App& app, const lib::Args& args) {
+lib::Result<json> merge_accounts(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t from = args.integer("fromId");

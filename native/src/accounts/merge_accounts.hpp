@@ -9,8 +9,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace accounts {
@@ -35,6 +35,6 @@ bool rewrite_template_accounts(nlohmann::ordered_json& value, std::int64_t from,
 
 // Command merge_accounts {fromId, intoId}: answers the number of transaction
 // lines moved to the kept account.
-lib::Result<nlohmann::ordered_json> merge_accounts(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> merge_accounts(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace accounts

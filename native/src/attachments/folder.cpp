@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "app_state/app_state.hpp"
 #include "attachments/names.hpp"
 #include "company/company_paths.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "platform/open.hpp"
@@ -185,7 +185,7 @@ std::string shown_file_name(const std::string& path, const char* fallback) {
   return name;
 }
 
-lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::path& company_path,
+lib::Result<StoredFile> store_attachment_file(app_state::Events& events, const fs::path& company_path,
                                               const std::string& source, const std::vector<std::string>& pieces,
                                               const std::optional<std::string>& base) {
   const fs::path folder = company::attachments_folder(company_path);
@@ -261,13 +261,13 @@ lib::Status open_stored_attachment(const fs::path& company_path, const std::stri
   return open_with_system(*path);
 }
 
-lib::Result<company::OpenCompany> company_for_changes(lib::App& app) {
+lib::Result<app_state::OpenCompany> company_for_changes(app_state::AppState& app) {
   if (auto gate = syncing::write_pool(app); !gate) return gate.failure();
-  return company::company_snapshot(app);
+  return app_state::company_snapshot(app);
 }
 
-lib::Result<json> show_attachments_folder(lib::App& app, const lib::Args&) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> show_attachments_folder(app_state::AppState& app, const lib::Args&) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   fs::path folder = company::attachments_folder(company->path);
   if (!lib::metadata_readable(folder)) return lib::fail("This company has no attachments yet.");

@@ -1,14 +1,14 @@
 // A transaction's attached files.
 #include <optional>
 
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
-#include "picked/picked.hpp"
 
 namespace attachments {
 
@@ -29,10 +29,10 @@ constexpr const char* kTransactionForNaming =
 
 }  // namespace
 
-lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> add_attachment(app_state::AppState& app, const lib::Args& args) {
   const std::int64_t transaction_id = args.integer("transactionId");
   const std::string path = args.text("path");
-  if (!app.picked_paths.contains(path)) return lib::fail(picked::not_picked_text);
+  if (!app.picked_paths.contains(path)) return lib::fail(app_state::not_picked_text);
   auto company = company_for_changes(app);
   if (!company) return company.failure();
 
@@ -58,21 +58,21 @@ lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
   return json{{"id", *id}, {"transaction_id", transaction_id}, {"file_name", file_name}, {"size", stored->size}};
 }
 
-lib::Result<json> remove_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> remove_attachment(app_state::AppState& app, const lib::Args& args) {
   auto company = company_for_changes(app);
   if (!company) return company.failure();
   return delete_row(*company, "DELETE FROM attachments WHERE id = ?", args.integer("id"));
 }
 
-lib::Result<json> open_attachment(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> open_attachment(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   return open_stored(*company, "SELECT stored_name FROM attachments WHERE id = ?", args.integer("id"),
                      "That attachment no longer exists.");
 }
 
-lib::Result<json> email_attachment_paths(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> email_attachment_paths(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   auto rows = query(*company, "SELECT stored_name FROM attachments WHERE transaction_id = ? AND email_with = 1 ORDER BY id",
                     json::array({args.integer("transactionId")}));

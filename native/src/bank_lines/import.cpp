@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 
 namespace bank_lines {
 
@@ -128,7 +128,7 @@ lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t accou
   return counts;
 }
 
-lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> import_bank_lines(app_state::AppState& app, const lib::Args& args) {
   auto lines = read_imported_lines(args.json("lines"), "import_bank_lines");
   if (!lines) return lines.failure();
   auto pool = syncing::write_pool(app);
@@ -150,7 +150,7 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> undo_bank_import(lib::App& app, const lib::Args& args) {
+lib::Result<json> undo_bank_import(app_state::AppState& app, const lib::Args& args) {
   const auto import_id = args.integer("importId");
   return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     auto removed = execute(write, "DELETE FROM bank_lines WHERE import_id = ? AND status = 'new'", params(import_id));

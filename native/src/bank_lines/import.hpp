@@ -13,8 +13,8 @@
 #include "lib/result.hpp"
 #include "sync/write.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace bank_lines {
@@ -46,11 +46,11 @@ lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t accou
                                        const std::vector<ImportedLine>& lines, const std::string& file_name);
 
 // Command import_bank_lines {accountId, lines, fileName} → {added, skipped}.
-lib::Result<nlohmann::ordered_json> import_bank_lines(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> import_bank_lines(app_state::AppState& app, const lib::Args& args);
 
 // Command undo_bank_import {importId} → {removed, kept}: the import's lines
 // still waiting for review are deleted; the ones already handled stay, and
 // so does the import row while any remain.
-lib::Result<nlohmann::ordered_json> undo_bank_import(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> undo_bank_import(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace bank_lines

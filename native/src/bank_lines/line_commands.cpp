@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
-#include "lib/app.hpp"
 #include "sync/write.hpp"
 
 namespace bank_lines {
@@ -23,7 +23,7 @@ constexpr const char* kAlreadyHandledText = "That line was already handled.";
 // Runs `head` + " WHERE status = 'new' AND id IN (?, …)" over the ids, 500 to
 // a statement; answers the rows changed. Lines no longer waiting are left
 // alone and not counted.
-lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, const std::string& head) {
+lib::Result<json> change_waiting_lines(app_state::AppState& app, const lib::Args& args, const std::string& head) {
   const auto ids = args.integers("ids");
   return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     std::int64_t changed = 0;
@@ -45,7 +45,7 @@ lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, con
 
 }  // namespace
 
-lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> match_bank_lines(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto line_ids = args.integers("lineIds");
@@ -72,7 +72,7 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
+lib::Result<json> merge_bank_line(app_state::AppState& app, const lib::Args& args) {
   const auto waiting_id = args.integer("waitingId");
   const auto handled_id = args.integer("handledId");
   return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
@@ -98,11 +98,11 @@ lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> exclude_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> exclude_bank_lines(app_state::AppState& app, const lib::Args& args) {
   return change_waiting_lines(app, args, "UPDATE bank_lines SET status = 'excluded'");
 }
 
-lib::Result<json> delete_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_bank_lines(app_state::AppState& app, const lib::Args& args) {
   return change_waiting_lines(app, args, "DELETE FROM bank_lines");
 }
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "sync/write.hpp"
 
 namespace bank_lines {
@@ -46,7 +46,7 @@ lib::Status reset(syncing::Write& write, std::int64_t id) {
 
 }  // namespace
 
-lib::Result<json> unmatch_bank_line(lib::App& app, const lib::Args& args) {
+lib::Result<json> unmatch_bank_line(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t line_id = args.integer("lineId");

@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
@@ -160,7 +160,7 @@ std::optional<std::vector<std::string>> fiscal_year_months(std::string_view star
   return months;
 }
 
-lib::Result<json> save_budget(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_budget(app_state::AppState& app, const lib::Args& args) {
   auto budget = lib::read_record_arg(args.json("budget"), "budget", "save_budget", &read_budget_input);
   if (!budget) return budget.failure();
   auto pool = syncing::write_pool(app);
@@ -171,7 +171,7 @@ lib::Result<json> save_budget(lib::App& app, const lib::Args& args) {
                            [&](syncing::Write& write) { return store_budget(write, id, *budget); });
 }
 
-lib::Result<json> delete_budget(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_budget(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.integer("id");

@@ -16,8 +16,8 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace cipher {
@@ -70,10 +70,10 @@ std::vector<std::string> parse_ask_each_time(const std::string& text);
 
 // The key SecureState holds, only when it was unlocked for this key id and
 // passes this key check: a key left from another company is never used.
-std::optional<Key> secure_state_key(const lib::App& app, const KeyInfo& info);
+std::optional<Key> secure_state_key(const app_state::AppState& app, const KeyInfo& info);
 
 // Sets SecureState to the open company's key when the company is protected and
 // its key is on this computer, else to none.
-void load_secure_state(lib::App& app, const db::Pool& pool);
+void load_secure_state(app_state::AppState& app, const db::Pool& pool);
 
 }  // namespace cipher

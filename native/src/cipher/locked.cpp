@@ -47,7 +47,7 @@ std::string locked_error(const std::filesystem::path& path, const Unlock& unlock
                       is_ask_each_time(unlock.key_id));
 }
 
-std::string parse_locked_error(const lib::App& app, const std::string& text) {
+std::string parse_locked_error(const app_state::AppState& app, const std::string& text) {
   if (!is_locked_text(text)) return text;
   const auto record = lib::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
   if (record.is_discarded() || !record.is_object() || lib::any_repeats(record)) return text;

@@ -6,8 +6,8 @@
 
 #include "cipher/header.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace cipher {
@@ -19,7 +19,7 @@ std::string locked_error(const std::filesystem::path& path, const Unlock& unlock
 
 // For a locked text, the same record with its name taken from the recent
 // companies list (when the path is listed); any other text unchanged.
-std::string parse_locked_error(const lib::App& app, const std::string& text);
+std::string parse_locked_error(const app_state::AppState& app, const std::string& text);
 
 bool is_locked_text(const std::string& text);
 

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <system_error>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 
@@ -104,7 +104,7 @@ lib::Result<fs::path> backups_folder_in(const std::optional<fs::path>& data_fold
   return *data_folder / "backups" / backup_stem(company_path);
 }
 
-lib::Result<fs::path> backups_folder(const lib::App& app, const fs::path& company_path) {
+lib::Result<fs::path> backups_folder(const app_state::AppState& app, const fs::path& company_path) {
   return backups_folder_in(app.folders.data, company_path);
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app_state/app_state.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups.hpp"
 #include "company/company_paths.hpp"
@@ -21,7 +22,6 @@
 #include "company/recent.hpp"
 #include "db/transaction.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "sync/capture.hpp"
@@ -122,7 +122,7 @@ lib::Status move_files(const MovePlan& plan) {
 }
 
 // After a move that failed: the old path is the last opened company again.
-void forget_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+void forget_move_target(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   (void)update_recent_companies(app, [&](RecentCompanies& recent) {
     std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     recent.last_path = from.string();
@@ -131,7 +131,7 @@ void forget_move_target(lib::App& app, const fs::path& from, const fs::path& to)
 
 // Points the recent entries of the old path at the new one, keeping their
 // names, and records the new path as the last opened company.
-lib::Status repoint_recent(lib::App& app, const fs::path& from, const fs::path& to) {
+lib::Status repoint_recent(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   return update_recent_companies(app, [&](RecentCompanies& recent) {
     std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     for (auto& entry : recent.recent)
@@ -141,8 +141,8 @@ lib::Status repoint_recent(lib::App& app, const fs::path& from, const fs::path& 
 }
 
 // The checks made before anything is closed; answers the record to move.
-lib::Result<OpenCompany> company_to_move(const lib::App& app) {
-  auto record = company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_to_move(const app_state::AppState& app) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record;
   if (record->backup_path || record->in_use_by || record->read_only) return lib::fail(kOnlyOpenForChangesText);
   if (fs::path(record->path).filename().empty()) return lib::fail(kNoFileNameText);
@@ -159,7 +159,7 @@ lib::Status check_not_already_there(const fs::path& company_path, const fs::path
 
 }  // namespace
 
-lib::Status note_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+lib::Status note_move_target(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   return update_recent_companies(app, [&](RecentCompanies& recent) {
     std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     auto old = std::find_if(recent.recent.begin(), recent.recent.end(),
@@ -187,7 +187,7 @@ std::string new_company_ref() {
   return text;
 }
 
-lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
+lib::Result<json> move_company_file(app_state::AppState& app, const lib::Args& args) {
   // From the close to the reopen nobody else may switch the company.
   std::lock_guard switching(app.company_switch);
   auto record = company_to_move(app);
@@ -278,10 +278,10 @@ lib::Status detach_copy(const fs::path& copy) {
 
 }  // namespace
 
-lib::Result<json> save_company_copy(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_company_copy(app_state::AppState& app, const lib::Args& args) {
   // Keeps the open company's pool from being closed under the copy.
   std::lock_guard switching(app.company_switch);
-  auto record = company_snapshot(app);
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   const fs::path chosen(args.text("path"));
   if (auto full = lib::require_full_path(chosen); !full) return full.failure();

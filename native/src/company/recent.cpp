@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "app_state/app_state.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "lib/strict_json.hpp"
@@ -40,7 +40,7 @@ std::optional<RecentCompany> entry_from_json(const json& value) {
 
 bool is_full_path(const std::string& path) { return fs::path(path).is_absolute(); }
 
-RecentCompanies read_unlocked(const lib::App& app) {
+RecentCompanies read_unlocked(const app_state::AppState& app) {
   if (!app.folders.config) return {};
   auto text = lib::read_text_file(*app.folders.config / kRecentFile);
   return text ? parse_recent_file(*text) : RecentCompanies{};
@@ -89,12 +89,12 @@ RecentCompanies parse_recent_file(const std::string& text) {
   return out;
 }
 
-RecentCompanies read_recent_companies(const lib::App& app) {
+RecentCompanies read_recent_companies(const app_state::AppState& app) {
   std::lock_guard lock(recent_file_mutex());
   return read_unlocked(app);
 }
 
-lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& companies) {
+lib::Status write_recent_companies(const app_state::AppState& app, const RecentCompanies& companies) {
   if (!app.folders.config) return lib::fail(kNoConfigFolderText);
   // A file name may be any bytes; the list keeps only paths it can write back.
   for (const auto& entry : companies.recent)
@@ -106,14 +106,14 @@ lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& c
   return lib::write_file_atomically(*app.folders.config / kRecentFile, recent_file_text(companies));
 }
 
-lib::Status update_recent_companies(const lib::App& app, const std::function<void(RecentCompanies&)>& change) {
+lib::Status update_recent_companies(const app_state::AppState& app, const std::function<void(RecentCompanies&)>& change) {
   std::lock_guard lock(recent_file_mutex());
   RecentCompanies companies = read_unlocked(app);
   change(companies);
   return write_recent_companies(app, companies);
 }
 
-lib::Status remember_recent(const lib::App& app, const RecentCompany& entry) {
+lib::Status remember_recent(const app_state::AppState& app, const RecentCompany& entry) {
   return update_recent_companies(app, [&](RecentCompanies& companies) {
     std::erase_if(companies.recent, [&](const RecentCompany& old) { return old.path == entry.path; });
     companies.recent.insert(companies.recent.begin(), entry);
@@ -122,7 +122,7 @@ lib::Status remember_recent(const lib::App& app, const RecentCompany& entry) {
   });
 }
 
-lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
+lib::Result<json> recent_companies(app_state::AppState& app, const lib::Args&) {
   json listing = json::array();
   for (const auto& entry : read_recent_companies(app).recent) {
     if (!account_may_open(app, entry.account, entry.shared)) continue;
@@ -135,7 +135,7 @@ lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
   return listing;
 }
 
-lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
+lib::Result<json> forget_recent_company(app_state::AppState& app, const lib::Args& args) {
   const std::string path = args.text("path");
   if (auto full = lib::require_full_path(path); !full) return full.failure();
   auto written = update_recent_companies(app, [&](RecentCompanies& companies) {
@@ -145,9 +145,9 @@ lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
   return json(nullptr);
 }
 
-lib::Result<json> rename_recent_company(lib::App& app, const lib::Args& args) {
+lib::Result<json> rename_recent_company(app_state::AppState& app, const lib::Args& args) {
   const std::string name = args.text("name");
-  std::optional<std::string> path = app.current_company.with([&](std::optional<OpenCompany>& open) {
+  std::optional<std::string> path = app.current_company.with([&](std::optional<app_state::OpenCompany>& open) {
     if (!open) return std::optional<std::string>();
     open->name = name;
     return std::optional<std::string>(open->path);

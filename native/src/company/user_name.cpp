@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 #include "you/you.hpp"
 
@@ -18,7 +18,7 @@ void write_name_into_company(db::Connection& connection, const std::string& name
 }
 
 // A person without a name takes the one this company records, when it has one.
-void fill_name_from_company(const lib::App& app, db::Connection& connection) {
+void fill_name_from_company(const app_state::AppState& app, db::Connection& connection) {
   auto stored = connection.query_value("SELECT user_name FROM company WHERE id = 1");
   if (!stored || !stored->is_string()) return;
   const std::string name(lib::trim_white_space(stored->get<std::string>()));
@@ -32,14 +32,14 @@ void fill_name_from_company(const lib::App& app, db::Connection& connection) {
 
 }  // namespace
 
-void sync_user_name(const lib::App& app, const db::Pool& pool) {
+void sync_user_name(const app_state::AppState& app, const db::Pool& pool) {
   auto lease = pool.acquire();
   if (!lease) return;
   if (auto name = you::you_name(app.folders.data)) write_name_into_company(**lease, *name);
   else fill_name_from_company(app, **lease);
 }
 
-void update_company_user_name(const lib::App& app) {
+void update_company_user_name(const app_state::AppState& app) {
   const auto open = app.current_company.get();
   if (!open || !open->pool) return;
   if (open->read_only || open->view_only || open->backup_path || open->in_use_by) return;

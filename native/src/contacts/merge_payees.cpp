@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "sync/write.hpp"
 
 namespace contacts {
@@ -98,7 +98,7 @@ lib::Result<std::int64_t> merge(syncing::Write& write, std::int64_t from, std::i
 
 }  // namespace
 
-lib::Result<json> merge_payees(lib::App& app, const lib::Args& args) {
+lib::Result<json> merge_payees(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t from = args.integer("fromId");

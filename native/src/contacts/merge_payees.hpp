@@ -8,8 +8,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace contacts {
@@ -19,6 +19,6 @@ inline constexpr const char* kPayeeGoneText = "One of those no longer exists.";
 
 // Command merge_payees {fromId, intoId}: answers the number of transactions
 // whose payee changed.
-lib::Result<nlohmann::ordered_json> merge_payees(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> merge_payees(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace contacts

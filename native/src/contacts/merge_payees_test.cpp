@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 
@@ -40,10 +40,10 @@ class MergePayees : public ::testing::Test {
     app->current_company.set(company.open_company());
   }
 
-  lib::Answer merge(std::int64_t from, std::int64_t into) {
+  app_state::Answer merge(std::int64_t from, std::int64_t into) {
     auto answer = testing_support::call_command(*app, "merge_payees", {{"fromId", from}, {"intoId", into}});
     EXPECT_TRUE(answer);
-    return answer.value_or(lib::Answer::failure("no answer"));
+    return answer.value_or(app_state::Answer::failure("no answer"));
   }
 
   std::int64_t count(const std::string& what) { return company.number("SELECT COUNT(*) FROM " + what); }

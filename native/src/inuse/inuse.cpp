@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "lib/strict_json.hpp"
@@ -69,9 +69,9 @@ struct Watcher {
 };
 
 std::mutex watchers_mutex;
-std::map<const lib::App*, std::shared_ptr<Watcher>> watchers;
+std::map<const app_state::AppState*, std::shared_ptr<Watcher>> watchers;
 
-void watch_in_use(lib::App& app, const std::shared_ptr<Watcher>& watcher) {
+void watch_in_use(app_state::AppState& app, const std::shared_ptr<Watcher>& watcher) {
   for (;;) {
     {
       std::unique_lock lock(watcher->mutex);
@@ -137,7 +137,7 @@ lib::Status write_in_use(const fs::path& company_path, const InUse& record) {
   return {};
 }
 
-std::string device_id(const lib::App& app) {
+std::string device_id(const app_state::AppState& app) {
   if (!app.folders.data) return "unknown";
   const fs::path file = *app.folders.data / "device-id";
   if (auto text = lib::read_text_file(file)) {
@@ -177,7 +177,7 @@ void remove_own_lock(const fs::path& company_path, const std::string& device) {
   fs::remove(lock_path(company_path), ignored);
 }
 
-std::optional<std::string> take_in_use(lib::App& app, const fs::path& company_path) {
+std::optional<std::string> take_in_use(app_state::AppState& app, const fs::path& company_path) {
   const std::string device = device_id(app);
   return app.held_lock.with([&](std::optional<std::string>& held) {
     std::optional<std::string> previous = std::exchange(held, std::nullopt);
@@ -193,12 +193,12 @@ std::optional<std::string> take_in_use(lib::App& app, const fs::path& company_pa
   });
 }
 
-void drop_previous_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
+void drop_previous_lock(app_state::AppState& app, const std::optional<std::string>& previous, const fs::path& company_path) {
   if (!previous || lib::same_path(*previous, company_path)) return;
   remove_own_lock(*previous, device_id(app));
 }
 
-void give_back_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
+void give_back_lock(app_state::AppState& app, const std::optional<std::string>& previous, const fs::path& company_path) {
   const std::string device = device_id(app);
   app.held_lock.with([&](std::optional<std::string>& held) {
     if (!held || !lib::same_path(*held, company_path)) return;  // another open moved on since
@@ -207,13 +207,13 @@ void give_back_lock(lib::App& app, const std::optional<std::string>& previous, c
   });
 }
 
-void release_in_use(lib::App& app) {
+void release_in_use(app_state::AppState& app) {
   auto path = app.held_lock.take();
   if (!path) return;
   remove_own_lock(*path, device_id(app));
 }
 
-void check_held_lock(lib::App& app) {
+void check_held_lock(app_state::AppState& app) {
   const std::string device = device_id(app);
   auto path = app.held_lock.get();
   if (!path) return;
@@ -239,7 +239,7 @@ void check_held_lock(lib::App& app) {
   });
 }
 
-lib::Status start_watcher(lib::App& app) {
+lib::Status start_watcher(app_state::AppState& app) {
   auto watcher = std::make_shared<Watcher>();
   {
     std::lock_guard lock(watchers_mutex);
@@ -256,7 +256,7 @@ lib::Status start_watcher(lib::App& app) {
   return {};
 }
 
-void stop_watcher(lib::App& app) {
+void stop_watcher(app_state::AppState& app) {
   std::shared_ptr<Watcher> watcher;
   {
     std::lock_guard lock(watchers_mutex);

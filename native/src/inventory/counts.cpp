@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "inventory/input.hpp"
 #include "inventory/stock_changes.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "sync/write.hpp"
 
@@ -127,7 +127,7 @@ lib::Result<json> remove_count(syncing::Write& write, std::int64_t id) {
 // nothing rather than as minus nothing.
 double round_to_count_places(double quantity) { return std::round(quantity * 10000) / 10000 + 0.0; }
 
-lib::Result<json> save_inventory_count(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_inventory_count(app_state::AppState& app, const lib::Args& args) {
   auto count = lib::read_record_arg(args.json("count"), "count", "save_inventory_count", &read_count_input);
   if (!count) return count.failure();
   auto pool = syncing::write_pool(app);
@@ -136,7 +136,7 @@ lib::Result<json> save_inventory_count(lib::App& app, const lib::Args& args) {
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return store_count(write, *count); });
 }
 
-lib::Result<json> delete_inventory_count(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_inventory_count(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.integer("id");

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "stock/stock.hpp"
@@ -235,7 +235,7 @@ lib::Result<std::int64_t> save_stock_change_core(syncing::Write& write, std::opt
   return *transaction_id;
 }
 
-lib::Result<json> save_stock_change(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_stock_change(app_state::AppState& app, const lib::Args& args) {
   auto change = lib::read_record_arg(args.json("change"), "change", "save_stock_change", &read_stock_change_input);
   if (!change) return change.failure();
   auto pool = syncing::write_pool(app);

@@ -17,8 +17,8 @@
 #include "lib/result.hpp"
 #include "sync/write.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace inventory {
@@ -40,7 +40,7 @@ lib::Result<std::int64_t> save_stock_change_core(syncing::Write& write, std::opt
                                                  const StockChangeInput& change);
 
 // {id?, change} → the transaction's id: save_stock_change_core in one write.
-lib::Result<nlohmann::ordered_json> save_stock_change(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_stock_change(app_state::AppState& app, const lib::Args& args);
 
 // The text without white space at either end, or none when nothing is left:
 // how memos and reasons are stored.

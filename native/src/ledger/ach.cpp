@@ -1,8 +1,8 @@
 #include "ledger/ach.hpp"
 
+#include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "secure/protected_values.hpp"
 #include "sync/write.hpp"
@@ -45,7 +45,7 @@ lib::Result<AchBatchInput> read_ach_batch_input(const json& value) {
                      {"accountId", "effectiveDate", "total", "paymentIds", "fileName", "contents"});
 }
 
-lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
+lib::Result<json> record_ach_batch(app_state::AppState& app, const lib::Args& args) {
   auto batch = lib::read_record_arg(args.json("batch"), "batch", "record_ach_batch", &read_ach_batch_input);
   if (!batch) return batch.failure();
   auto pool = syncing::write_pool(app);

@@ -1,9 +1,9 @@
 #include "ledger/checks.hpp"
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
@@ -43,7 +43,7 @@ lib::Result<CheckNumber> read_check_number(const json& value) {
   return lib::read_record(value, "CheckNumber", fields, {"id", "number"});
 }
 
-lib::Result<json> number_checks(lib::App& app, const lib::Args& args) {
+lib::Result<json> number_checks(app_state::AppState& app, const lib::Args& args) {
   std::vector<CheckNumber> checks;
   for (const auto& element : args.json("checks")) {
     auto check = lib::read_record_arg(element, "checks", "number_checks", &read_check_number);

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
-#include "lib/text.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
+#include "lib/text.hpp"
 #include "stock/stock.hpp"
 #include "sync/write.hpp"
 #include "writes/writes.hpp"
@@ -192,7 +192,7 @@ lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const
 
 }  // namespace
 
-lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_transaction(app_state::AppState& app, const lib::Args& args) {
   auto txn = read_transaction_arg(args.json("txn"), "txn", "save_transaction");
   if (!txn) return txn.failure();
   std::vector<writes::Write> also;
@@ -214,7 +214,7 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
+lib::Result<json> replace_transactions(app_state::AppState& app, const lib::Args& args) {
   std::vector<TransactionInput> create;
   for (const auto& element : args.json("create")) {
     auto input = read_transaction_arg(element, "create", "replace_transactions");
@@ -237,7 +237,7 @@ lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
+lib::Result<json> expense_to_bill(app_state::AppState& app, const lib::Args& args) {
   auto bill = read_transaction_arg(args.json("bill"), "bill", "expense_to_bill");
   if (!bill) return bill.failure();
   std::optional<TransactionInput> payment;
@@ -255,7 +255,7 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
                   [&](syncing::Write& write) { return change_expense_to_bill(write, id, *bill, payment); });
 }
 
-lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
@@ -263,13 +263,13 @@ lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> void_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> void_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
   return syncing::gated_write(app, [&](syncing::Write& write) { return void_one(write, id, reason); });
 }
 
-lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args) {
+lib::Result<json> change_transaction_dates(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const std::string date = args.text("date");

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 
 namespace ledger {
@@ -173,7 +173,7 @@ lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, 
   return ids;
 }
 
-lib::Result<json> save_pay_run(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_pay_run(app_state::AppState& app, const lib::Args& args) {
   auto run = lib::read_record_arg(args.json("run"), "run", "save_pay_run", &read_pay_run_input);
   if (!run) return run.failure();
   auto pool = syncing::write_pool(app);
@@ -183,7 +183,7 @@ lib::Result<json> save_pay_run(lib::App& app, const lib::Args& args) {
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return save_run(write, id, *run); });
 }
 
-lib::Result<json> delete_pay_run(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_pay_run(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   return syncing::gated_write(app, [&](syncing::Write& write) { return delete_run(write, id); });
 }

@@ -19,8 +19,8 @@
 #include "lib/result.hpp"
 #include "sync/write.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -56,10 +56,10 @@ lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, 
 // {id?, run} → the run's id. Creates the run, or rewrites run `id` (its pay
 // date and period; its source stays), saves every paycheck with its stub in
 // the order given, then deletes the run's paychecks that are no longer listed.
-lib::Result<nlohmann::ordered_json> save_pay_run(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_pay_run(app_state::AppState& app, const lib::Args& args);
 
 // {id} → null. Deletes every paycheck of the run, then the run; a run that
 // no longer exists is not an error.
-lib::Result<nlohmann::ordered_json> delete_pay_run(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_pay_run(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

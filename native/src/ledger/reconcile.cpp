@@ -3,11 +3,11 @@
 #include <set>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 
 namespace ledger {
 
@@ -100,7 +100,7 @@ lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write&
                                                       values["statement_balance"].get<std::int64_t>()});
 }
 
-lib::Result<json> finish_reconciliation(lib::App& app, const lib::Args& args) {
+lib::Result<json> finish_reconciliation(app_state::AppState& app, const lib::Args& args) {
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto statement_date = args.text("statementDate");
@@ -115,7 +115,7 @@ lib::Result<json> finish_reconciliation(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> undo_reconciliation(lib::App& app, const lib::Args& args) {
+lib::Result<json> undo_reconciliation(app_state::AppState& app, const lib::Args& args) {
   const auto account_id = args.integer("accountId");
   return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
     auto latest = latest_reconciliation(write, account_id);

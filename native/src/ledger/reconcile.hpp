@@ -14,8 +14,8 @@
 #include "lib/result.hpp"
 #include "sync/write.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -32,10 +32,10 @@ lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write&
 // {accountId, statementDate, statementBalance, splitIds} → the new
 // reconciliation's id. Refused unless the ticked splits bring the last
 // statement balance exactly to this one.
-lib::Result<nlohmann::ordered_json> finish_reconciliation(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> finish_reconciliation(app_state::AppState& app, const lib::Args& args);
 
 // {accountId} → null: the newest reconciliation is deleted and its splits
 // are uncleared again.
-lib::Result<nlohmann::ordered_json> undo_reconciliation(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> undo_reconciliation(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "sync/capture.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
@@ -49,13 +49,13 @@ class LedgerCompany : public ::testing::Test {
     ASSERT_TRUE(syncing::install_capture_triggers(company.pool()));
   }
 
-  lib::Answer call(const std::string& command, json args) {
+  app_state::Answer call(const std::string& command, json args) {
     auto answer = testing_support::call_command(*app, command, std::move(args));
     EXPECT_TRUE(answer) << command;
-    return answer.value_or(lib::Answer::failure("no answer"));
+    return answer.value_or(app_state::Answer::failure("no answer"));
   }
 
-  lib::Answer save(const json& input, json id = nullptr, json also = nullptr) {
+  app_state::Answer save(const json& input, json id = nullptr, json also = nullptr) {
     json args = {{"id", id}, {"txn", input}};
     if (!also.is_null()) args["also"] = also;
     return call("save_transaction", args);

@@ -48,10 +48,10 @@
 #include "spreadsheet/commands.hpp"
 #include "sync/loop.hpp"
 #include "sync/status.hpp"
+#include "sync/write.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/people.hpp"
 #include "sync_client/share.hpp"
-#include "sync/write.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
 #include "you/commands.hpp"
@@ -60,8 +60,8 @@ namespace lib {
 
 namespace {
 
-constexpr auto Direct = Answered::Directly;
-constexpr auto Task = Answered::AsTask;
+constexpr auto Direct = app_state::Answered::Directly;
+constexpr auto Task = app_state::Answered::AsTask;
 constexpr bool OffMainThread = true;
 
 ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
@@ -81,9 +81,9 @@ ArgSpec records(std::string_view key, std::string_view name = {}) { return {key,
 ArgSpec any_json(std::string_view key) { return {key, ArgType::Json}; }
 ArgSpec maybe_json(std::string_view key) { return {key, ArgType::Json, true}; }
 
-const Handler later = not_available_yet;
+const app_state::Handler later = not_available_yet;
 
-std::vector<Command> build_table() {
+std::vector<app_state::Command> build_table() {
   return {
       // Company file store
       {"backup_now", Task, {}, company::backup_now},
@@ -257,8 +257,8 @@ std::vector<Command> build_table() {
 
 }  // namespace
 
-const std::vector<Command>& command_table() {
-  static const std::vector<Command> table = build_table();
+const std::vector<app_state::Command>& command_table() {
+  static const std::vector<app_state::Command> table = build_table();
   return table;
 }
 

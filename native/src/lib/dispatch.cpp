@@ -2,10 +2,15 @@
 
 #include <unordered_map>
 
+#include "app_state/app_state.hpp"
 #include "db/connection.hpp"
-#include "lib/app.hpp"
 
 namespace lib {
+
+using app_state::Answer;
+using app_state::AppState;
+using app_state::Command;
+using app_state::CommandCall;
 
 namespace {
 
@@ -30,7 +35,7 @@ bool refused_from_page(std::string_view name) { return name == "account_set_serv
 // on a payee's name is a name already taken). Only a busy database is worded here.
 bool answers_database_texts(std::string_view name) { return name == "save_together"; }
 
-Answer run(App& app, const Command& command, const CommandCall& call) {
+Answer run(AppState& app, const Command& command, const CommandCall& call) {
   if (auto checked = check_args(command.name, command.args, call.args); !checked)
     return Answer::failure(checked.error());
   auto result = command.handler(app, Args(call.args));
@@ -53,20 +58,14 @@ const Command* find_command(std::string_view name) {
   return found == command_index().end() ? nullptr : found->second;
 }
 
-bool takes_file_bytes(const Command& command) {
-  for (const auto& spec : command.args)
-    if (spec.type == ArgType::Bytes) return true;
-  return false;
-}
-
-bool dispatch(App& app, CommandCall call) {
+bool dispatch(AppState& app, CommandCall call) {
   const Command* command = find_command(call.name);
   if (!command) return false;
-  if (call.origin == Origin::Page && refused_from_page(command->name)) {
+  if (call.origin == app_state::Origin::Page && refused_from_page(command->name)) {
     call.reply(Answer::failure("Command " + call.name + " not allowed by ACL"));
     return true;
   }
-  if (command->answered == Answered::Directly) {
+  if (command->answered == app_state::Answered::Directly) {
     call.reply(run(app, *command, call));
     return true;
   }
@@ -74,6 +73,15 @@ bool dispatch(App& app, CommandCall call) {
   return true;
 }
 
-Result<nlohmann::ordered_json> not_available_yet(App&, const Args&) { return fail("This isn't available yet."); }
+const app_state::Commands& commands() {
+  struct TableCommands final : app_state::Commands {
+    const Command* find(std::string_view name) const override { return find_command(name); }
+    bool dispatch(AppState& app, CommandCall call) const override { return lib::dispatch(app, std::move(call)); }
+  };
+  static const TableCommands table;
+  return table;
+}
+
+Result<nlohmann::ordered_json> not_available_yet(AppState&, const Args&) { return fail("This isn't available yet."); }
 
 }  // namespace lib

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "shell/bridge.hpp"
 #include "testing/test_app.hpp"
 
@@ -49,7 +49,7 @@ const std::set<std::string> task_commands = {
 };
 
 // One of the argument reader's failure texts.
-bool is_argument_failure(const lib::Answer& answer) {
+bool is_argument_failure(const app_state::Answer& answer) {
   if (answer.ok || !answer.value.is_string()) return false;
   auto text = answer.value.get<std::string>();
   return text.starts_with("command ") || text.starts_with("invalid args ");
@@ -63,7 +63,7 @@ TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
 
   std::set<std::string> direct, tasks;
   for (const auto& command : table) {
-    auto& group = command.answered == lib::Answered::Directly ? direct : tasks;
+    auto& group = command.answered == app_state::Answered::Directly ? direct : tasks;
     EXPECT_TRUE(group.insert(std::string(command.name)).second) << "twice in the table: " << command.name;
     EXPECT_EQ(lib::find_command(command.name), &command) << command.name;
   }
@@ -107,7 +107,7 @@ TEST(DispatchTest, NearMissesAreNotFoundWithTheNameAsSent) {
 
     AnswerCatcher dispatched;
     lib::CallArgs args;
-    EXPECT_FALSE(lib::dispatch(*app, {name, args, dispatched.reply(), lib::Origin::Page})) << name;
+    EXPECT_FALSE(lib::dispatch(*app, {name, args, dispatched.reply(), app_state::Origin::Page})) << name;
     EXPECT_EQ(dispatched.count(), 0) << "the dispatcher must leave the answer to the shell: " << name;
 
     AnswerCatcher answered;
@@ -123,7 +123,7 @@ TEST(DispatchTest, NearMissesAreNotFoundWithTheNameAsSent) {
 TEST(DispatchTest, DirectCommandAnswersBeforeDispatchReturnsOnTheCallersThread) {
   TestApp app;
   AnswerCatcher catcher;
-  EXPECT_TRUE(lib::dispatch(*app, {"is_first_launch", {}, catcher.reply(), lib::Origin::Page}));
+  EXPECT_TRUE(lib::dispatch(*app, {"is_first_launch", {}, catcher.reply(), app_state::Origin::Page}));
   EXPECT_EQ(catcher.count(), 1);
   EXPECT_EQ(catcher.thread(), std::this_thread::get_id());
   EXPECT_EQ(catcher.wait()->value, json(false));
@@ -134,7 +134,7 @@ TEST(DispatchTest, TaskCommandIsAnsweredOnceFromAnotherThread) {
   AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = {{"table", "accounts"}};
-  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), lib::Origin::Page}));
+  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
   auto answer = catcher.wait();
   ASSERT_TRUE(answer);
   EXPECT_NE(catcher.thread(), std::this_thread::get_id());
@@ -146,7 +146,7 @@ TEST(DispatchTest, TaskReadsItsArgumentsAndAnswersTheirFailure) {
   AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = {{"table", 5}};
-  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), lib::Origin::Page}));
+  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
   auto answer = catcher.wait();
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);
@@ -176,7 +176,7 @@ TEST(DispatchTest, UnbuiltCommandsSayTheyAreNotAvailableYet) {
 
   // Whatever is still waiting for its subsystem says so, directly or from its task.
   TestApp app;
-  using HandlerFunction = lib::Result<json> (*)(lib::App&, const lib::Args&);
+  using HandlerFunction = lib::Result<json> (*)(app_state::AppState&, const lib::Args&);
   for (const auto& command : lib::command_table()) {
     auto* function = command.handler.target<HandlerFunction>();
     if (!function || *function != &lib::not_available_yet || !command.args.empty()) continue;
@@ -191,12 +191,12 @@ TEST(DispatchTest, UnbuiltCommandsSayTheyAreNotAvailableYet) {
 TEST(DispatchTest, AccountSetServerIsRefusedFromThePageButReachableInternally) {
   TestApp app;
   json args = {{"url", "https://elsewhere.example"}};
-  auto from_page = call_command(*app, "account_set_server", args, lib::Origin::Page);
+  auto from_page = call_command(*app, "account_set_server", args, app_state::Origin::Page);
   ASSERT_TRUE(from_page);
   EXPECT_FALSE(from_page->ok);
   EXPECT_EQ(from_page->value, json("Command account_set_server not allowed by ACL"));
 
-  auto internal = call_command(*app, "account_set_server", args, lib::Origin::Internal);
+  auto internal = call_command(*app, "account_set_server", args, app_state::Origin::Internal);
   ASSERT_TRUE(internal);
   EXPECT_NE(internal->value, json("Command account_set_server not allowed by ACL"));
 
@@ -214,7 +214,7 @@ TEST(DispatchTest, ManyTasksRunAtOnceEachWithItsOwnAnswer) {
     lib::CallArgs args;
     // Every other call fails its argument check, so answers differ per call.
     if (i % 2) args.object = {{"table", "accounts"}};
-    ASSERT_TRUE(lib::dispatch(*app, {"new_row_id", args, catchers[i].reply(), lib::Origin::Page}));
+    ASSERT_TRUE(lib::dispatch(*app, {"new_row_id", args, catchers[i].reply(), app_state::Origin::Page}));
   }
   for (size_t i = 0; i < catchers.size(); ++i) {
     auto answer = catchers[i].wait();

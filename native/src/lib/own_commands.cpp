@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
+#include "app_state/app_state.hpp"
 #include "keys/account_key.hpp"
-#include "lib/app.hpp"
 #include "lib/files.hpp"
+#include "you/you.hpp"
 
 namespace lib {
 
@@ -15,7 +16,7 @@ namespace {
 // The page may only ask about files the application produced (its own data,
 // configuration and cache folders) or that the user picked; for any other path
 // the answer is 0, so the page can't probe the file system.
-bool may_examine(App& app, const std::filesystem::path& path) {
+bool may_examine(app_state::AppState& app, const std::filesystem::path& path) {
   if (app.picked_paths.contains(path)) return true;
   for (const auto& folder : {app.folders.config, app.folders.data, app.folders.cache})
     if (folder && is_inside(path, *folder)) return true;
@@ -24,7 +25,7 @@ bool may_examine(App& app, const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<json> file_size(App& app, const Args& args) {
+Result<json> file_size(app_state::AppState& app, const Args& args) {
   std::string path = args.text("path");
   if (!may_examine(app, path)) return json(0);
   struct stat info {};
@@ -32,21 +33,21 @@ Result<json> file_size(App& app, const Args& args) {
   return json(static_cast<std::uint64_t>(info.st_size));
 }
 
-Result<json> sync_soon(App& app, const Args&) {
+Result<json> sync_soon(app_state::AppState& app, const Args&) {
   app.sync_wake.notify();
   return json(nullptr);
 }
 
-Result<json> you_settings(App& app, const Args&) { return you::read_you_settings(app.folders.data); }
+Result<json> you_settings(app_state::AppState& app, const Args&) { return you::read_you_settings(app.folders.data); }
 
-Result<json> account_key_fingerprint(App& app, const Args&) {
+Result<json> account_key_fingerprint(app_state::AppState& app, const Args&) {
   auto key = keys::current_account_key(app);
   if (!key) return json(nullptr);
   auto fingerprint = keys::key_fingerprint(keys::public_key_base64(*key));
   return fingerprint ? json(*fingerprint) : json(nullptr);
 }
 
-Result<json> account_key_post_quantum(App& app, const Args&) {
+Result<json> account_key_post_quantum(app_state::AppState& app, const Args&) {
   auto key = keys::current_account_key(app);
   return json(key && key->has_post_quantum());
 }

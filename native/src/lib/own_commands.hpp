@@ -2,14 +2,14 @@
 // The five small commands the dispatcher carries out itself.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace lib {
 
-Result<nlohmann::ordered_json> file_size(App& app, const Args& args);
-Result<nlohmann::ordered_json> sync_soon(App& app, const Args& args);
-Result<nlohmann::ordered_json> you_settings(App& app, const Args& args);
-Result<nlohmann::ordered_json> account_key_fingerprint(App& app, const Args& args);
-Result<nlohmann::ordered_json> account_key_post_quantum(App& app, const Args& args);
+Result<nlohmann::ordered_json> file_size(app_state::AppState& app, const Args& args);
+Result<nlohmann::ordered_json> sync_soon(app_state::AppState& app, const Args& args);
+Result<nlohmann::ordered_json> you_settings(app_state::AppState& app, const Args& args);
+Result<nlohmann::ordered_json> account_key_fingerprint(app_state::AppState& app, const Args& args);
+Result<nlohmann::ordered_json> account_key_post_quantum(app_state::AppState& app, const Args& args);
 
 }  // namespace lib

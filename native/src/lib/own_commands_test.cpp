@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -20,7 +20,7 @@ void write_file(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-json answer_of(lib::App& app, const std::string& name, json args = json::object()) {
+json answer_of(app_state::AppState& app, const std::string& name, json args = json::object()) {
   auto answer = call_command(app, name, std::move(args));
   EXPECT_TRUE(answer) << name;
   if (!answer) return nullptr;
@@ -28,7 +28,7 @@ json answer_of(lib::App& app, const std::string& name, json args = json::object(
   return answer->value;
 }
 
-json file_size(lib::App& app, const fs::path& path) { return answer_of(app, "file_size", {{"path", path.string()}}); }
+json file_size(app_state::AppState& app, const fs::path& path) { return answer_of(app, "file_size", {{"path", path.string()}}); }
 
 class OwnCommandsTest : public ::testing::Test {
  protected:

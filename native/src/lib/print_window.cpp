@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 
 namespace lib {
@@ -20,17 +20,17 @@ std::optional<std::string> stored_paper;
 
 }  // namespace
 
-Result<json> print_window(App& app, const Args& args) {
-  PrintJob job = read_print_job(args);
-  Printer* printer = app.printer;
+Result<json> print_window(app_state::AppState& app, const Args& args) {
+  app_state::PrintJob job = read_print_job(args);
+  app_state::Printer* printer = app.printer;
   if (!printer) return fail(no_print_window_text);
   remember_print_paper(args.optional_text("paper"));
   if (auto handed = printer->print(std::move(job)); !handed) return handed.failure();
   return json(nullptr);
 }
 
-PrintJob read_print_job(const Args& args) {
-  PrintJob job;
+app_state::PrintJob read_print_job(const Args& args) {
+  app_state::PrintJob job;
   job.landscape = args.optional_boolean("landscape").value_or(false);
   job.title = args.optional_text("title");
   job.footer = args.optional_text("footer");
@@ -38,14 +38,14 @@ PrintJob read_print_job(const Args& args) {
   return job;
 }
 
-std::optional<std::string> print_job_title(const PrintJob& job) {
+std::optional<std::string> print_job_title(const app_state::PrintJob& job) {
   if (!job.title) return std::nullopt;
   auto title = trim_blanks(*job.title);
   if (title.empty()) return std::nullopt;
   return std::string(title);
 }
 
-void remember_print_footer(const PrintJob& job) {
+void remember_print_footer(const app_state::PrintJob& job) {
   PrintFooter footer{job.footer ? std::string(trim_blanks(*job.footer)) : std::string(), job.cover_page};
   std::lock_guard lock(footer_mutex);
   stored_footer = std::move(footer);

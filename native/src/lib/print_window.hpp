@@ -11,21 +11,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
-#include "lib/window_services.hpp"
+#include "app_state/command.hpp"
+#include "app_state/window_services.hpp"
 
 namespace lib {
 
 // The failure when the page has no native window to print from (browser mode).
 inline constexpr const char* no_print_window_text = "current webview is not a WebviewWindow";
 
-Result<nlohmann::ordered_json> print_window(App& app, const Args& args);
+Result<nlohmann::ordered_json> print_window(app_state::AppState& app, const Args& args);
 
 // The job the arguments describe; absent or null flags are false (portrait, no cover page).
-PrintJob read_print_job(const Args& args);
+app_state::PrintJob read_print_job(const Args& args);
 
 // The job's title, trimmed, or none when it is absent or blank.
-std::optional<std::string> print_job_title(const PrintJob& job);
+std::optional<std::string> print_job_title(const app_state::PrintJob& job);
 
 // What each page of the latest job carries at its foot.
 struct PrintFooter {
@@ -34,7 +34,7 @@ struct PrintFooter {
 };
 
 // Stores the job's footer (trimmed; none stores an empty text) and cover-page flag.
-void remember_print_footer(const PrintJob& job);
+void remember_print_footer(const app_state::PrintJob& job);
 
 // The footer stored by the latest job.
 PrintFooter current_print_footer();

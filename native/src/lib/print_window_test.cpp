@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/printer_double.hpp"
 #include "testing/test_app.hpp"
 
@@ -83,7 +83,7 @@ TEST(PrintWindowTest, JobTitleIsTrimmedAndBlankMeansNone) {
                                          {"", std::nullopt},
                                          {"   \t ", std::nullopt},
                                          {"  Profit & Loss- 2025-Q1 ", "Profit & Loss- 2025-Q1"}}) {
-    lib::PrintJob job;
+    app_state::PrintJob job;
     job.title = c.title;
     EXPECT_EQ(lib::print_job_title(job), c.job_title) << c.title.value_or("(none)");
   }
@@ -111,7 +111,7 @@ TEST(PrintWindowTest, PageFootFollowsTheLatestJobsFooterAndCoverPage) {
       {"Run Tuesday", true, 2, 3, "Run Tuesday", "Page 2 of 3"},
   };
   for (const auto& c : cases) {
-    lib::PrintJob job;
+    app_state::PrintJob job;
     job.footer = c.footer;
     job.cover_page = c.cover_page;
     lib::remember_print_footer(job);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "account/account_config.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/files.hpp"
 #include "lib/setup.hpp"
 #include "shell/serve.hpp"
@@ -72,13 +72,13 @@ bool parse_port(const char* text, int& port) {
 
 // The setup hook, then the account server chosen on the command line: after
 // setup, so a first launch is still recognised as one.
-Status setup_with_options(App& app, const CommandLine& line) {
+Status setup_with_options(app_state::AppState& app, const CommandLine& line) {
   if (auto done = setup_app(app); !done) return done;
   if (line.account_server) return account::use_account_server(app, *line.account_server);
   return {};
 }
 
-int run_server(App& app, const CommandLine& line) {
+int run_server(app_state::AppState& app, const CommandLine& line) {
   if (auto done = setup_with_options(app, line); !done) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", done.error().c_str());
     return 1;
@@ -95,7 +95,7 @@ int run_server(App& app, const CommandLine& line) {
   return status;
 }
 
-int run_desktop(App& app, const CommandLine& line, const char* program) {
+int run_desktop(app_state::AppState& app, const CommandLine& line, const char* program) {
   shell::WindowOptions options;
   options.files = line.files;
   options.snapshot_after_boot = line.snapshot_after_boot;
@@ -154,7 +154,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   auto config = build_config_on_big_stack();
-  App app(std::move(*config));
+  app_state::AppState app(std::move(*config));
   app.account_server_ca = line.account_server_ca;
   return line.serve ? run_server(app, line) : run_desktop(app, line, argv[0]);
 }

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
 #include "company/launch.hpp"
 #include "db/connection.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "sync/loop.hpp"
@@ -89,7 +89,7 @@ void rebase_recent_file(const fs::path& old_folder, const fs::path& new_folder) 
   if (auto written = write_file_atomically(file, rewritten); !written) report_move(old_folder, new_folder, written.error());
 }
 
-void load_ask_each_time(const App& app) {
+void load_ask_each_time(const app_state::AppState& app) {
   if (!app.folders.config) return;
   const fs::path file = *app.folders.config / "ask-for-password.json";
   auto text = read_text_file(file);
@@ -99,7 +99,7 @@ void load_ask_each_time(const App& app) {
 
 }  // namespace
 
-bool decide_first_launch(const App& app) {
+bool decide_first_launch(const app_state::AppState& app) {
   return !entry_exists(app.folders.config, "company.json") && !entry_exists(app.folders.data, "you.json") &&
          !entry_exists(app.folders.data, "account.json");
 }
@@ -146,7 +146,7 @@ void carry_over_folder(const fs::path& new_folder, const std::string& earlier_id
   rebase_recent_file(old_folder, new_folder);
 }
 
-void carry_over_data(const App& app) {
+void carry_over_data(const app_state::AppState& app) {
   if (!app.config.is_release_build()) return;
   std::optional<fs::path> previous;
   for (const auto& folder : {app.folders.config, app.folders.data}) {
@@ -156,7 +156,7 @@ void carry_over_data(const App& app) {
   }
 }
 
-Status open_launch_company(App& app) {
+Status open_launch_company(app_state::AppState& app) {
   if (!db::cipher_version_ok()) return fail("The SQLCipher library in this build can't open company files safely.");
   auto path = company::company_at_launch(app);
   if (!path) return path.failure();
@@ -173,7 +173,7 @@ Status open_launch_company(App& app) {
   return {};
 }
 
-Status setup_app(App& app) {
+Status setup_app(app_state::AppState& app) {
   carry_over_data(app);
   app.first_launch.store(decide_first_launch(app));
   load_ask_each_time(app);
@@ -184,7 +184,7 @@ Status setup_app(App& app) {
   return {};
 }
 
-void release_at_exit(App& app) {
+void release_at_exit(app_state::AppState& app) {
   inuse::stop_watcher(app);
   inuse::release_in_use(app);
 }

@@ -9,23 +9,25 @@
 #include "lib/files.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
+namespace app_state {
+class AppState;
+}
 
-class App;
+namespace lib {
 
 // Carries the data over from the earlier identifier (release build), decides
 // FirstLaunch, loads the ask-each-time list, opens the launch company (or keeps
 // a locked company's text in LockedAtLaunch) and starts the in-use watcher.
-Status setup_app(App& app);
+Status setup_app(app_state::AppState& app);
 
 // Decides FirstLaunch: true when none of "company.json" (configuration folder),
 // "you.json" and "account.json" (data folder) exists in any form.
-bool decide_first_launch(const App& app);
+bool decide_first_launch(const app_state::AppState& app);
 
 // Moves the folders of the earlier identifier into place of the configuration
 // and data folders that hold no "company.json" yet, rebasing the paths in the
 // carried "company.json". Problems go to stderr; start-up goes on.
-void carry_over_data(const App& app);
+void carry_over_data(const app_state::AppState& app);
 
 // The carry-over of one folder: when the folder named `earlier_identifier`
 // beside it exists and `new_folder` holds no "company.json", it takes the
@@ -35,7 +37,7 @@ void carry_over_folder(const std::filesystem::path& new_folder, const std::strin
 
 // Opens the launch company; a failure other than a locked company opens the
 // default database instead.
-Status open_launch_company(App& app);
+Status open_launch_company(app_state::AppState& app);
 
 
 // When `value` is a path text inside `old_folder` (compared component by
@@ -45,6 +47,6 @@ void rebase_recent_path(const std::filesystem::path& old_folder, const std::file
 
 // What the process releases when it ends: the watcher stops and the in-use lock
 // it holds is removed.
-void release_at_exit(App& app);
+void release_at_exit(app_state::AppState& app);
 
 }  // namespace lib

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "testing/test_app.hpp"
 
@@ -73,7 +73,7 @@ TEST(SetupTest, ALaunchCompanyThatFailsOpensTheDefaultDatabase) {
   std::ofstream(app.config_folder() / "company.json")
       << nlohmann::ordered_json({{"path", broken.string()}, {"recent", nlohmann::ordered_json::array()}}).dump();
   ASSERT_TRUE(lib::open_launch_company(*app));
-  EXPECT_EQ(company::company_snapshot(*app)->path, (app.config_folder() / "wendrosil.db").string());
+  EXPECT_EQ(app_state::company_snapshot(*app)->path, (app.config_folder() / "wendrosil.db").string());
 }
 
 TEST(SetupTest, AskEachTimeListLoadsOnlyAnArrayWithBlanksAround) {

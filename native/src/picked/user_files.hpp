@@ -4,12 +4,12 @@
 // every byte; these only check the target and write the text as given.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace picked {
 
 // {path, contents}: null once written.
-lib::Result<nlohmann::ordered_json> write_csv_file(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> write_payment_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> write_csv_file(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> write_payment_file(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace picked

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "sync/write.hpp"
@@ -198,7 +198,7 @@ lib::Result<PoInput> read_po_input(const json& value) {
   return lib::read_record(value, "PoInput", fields, {"number", "vendorId", "date", "lines"});
 }
 
-lib::Result<json> save_purchase_order(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_purchase_order(app_state::AppState& app, const lib::Args& args) {
   auto po = lib::read_record_arg(args.json("po"), "po", "save_purchase_order", &read_po_input);
   if (!po) return po.failure();
   auto pool = syncing::write_pool(app);
@@ -208,7 +208,7 @@ lib::Result<json> save_purchase_order(lib::App& app, const lib::Args& args) {
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return save_order(write, id, *po); });
 }
 
-lib::Result<json> delete_purchase_order(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_purchase_order(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   return syncing::gated_write(app, [&](syncing::Write& write) { return delete_order(write, id); });
 }

@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "account/password_check.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "secure/protected_values.hpp"
 #include "secure/role.hpp"
 #include "secure/unlock.hpp"
@@ -38,7 +38,7 @@ std::size_t character_count(std::string_view text) {
 
 // The holder the person chose: a password of this file's own (long enough), or
 // the online account's password, which the account server must accept first.
-lib::Result<HolderChoice> choose_holder(lib::App& app, const std::string& kind, const std::string& password,
+lib::Result<HolderChoice> choose_holder(app_state::AppState& app, const std::string& kind, const std::string& password,
                                         const char* other_kind_text) {
   if (kind == "account") {
     auto email = account::check_account_password(app, password);
@@ -53,8 +53,8 @@ lib::Result<HolderChoice> choose_holder(lib::App& app, const std::string& kind, 
 }
 
 // The open company, when this computer may change how it is protected.
-lib::Result<company::OpenCompany> company_to_change(const lib::App& app) {
-  auto record = company::company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_to_change(const app_state::AppState& app) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   if (record->read_only) return lib::fail(kReadOnlyBackupText);
   if (auto allowed = may_change_protection(*record); !allowed) return allowed.failure();
@@ -128,23 +128,23 @@ lib::Status rebuild_without_plain_pages(const db::Pool& pool) {
 
 // Keeps the key on this computer for the open company: the keyring (unless
 // it asks each time), the key cache and SecureState.
-lib::Status keep_key_here(lib::App& app, const std::string& key_id, const cipher::Key& key) {
+lib::Status keep_key_here(app_state::AppState& app, const std::string& key_id, const cipher::Key& key) {
   if (auto saved = cipher::save_company_key(key_id, key); !saved) return saved;
   cipher::remember_company_key(key_id, key);
-  app.secure_state.set(CompanyKey{key_id, key});
+  app.secure_state.set(app_state::CompanyKey{key_id, key});
   return {};
 }
 
 // The path of the open company when it is open normally: not a backup view,
 // not a view of a file in use elsewhere.
-std::optional<fs::path> open_company_path(const company::OpenCompany& record) {
+std::optional<fs::path> open_company_path(const app_state::OpenCompany& record) {
   if (record.backup_path || record.in_use_by) return std::nullopt;
   return fs::path(record.path);
 }
 
 // An encrypted company file carries its holders in its header too: the new
 // ones go into the header's other slot.
-lib::Status rewrite_header(const company::OpenCompany& record) {
+lib::Status rewrite_header(const app_state::OpenCompany& record) {
   auto path = open_company_path(record);
   if (!path || !company::has_header(*path)) return {};
   auto protection = cipher::load_protection(*record.pool);
@@ -186,7 +186,7 @@ lib::Result<std::int64_t> count_plain_values(const db::Pool& pool) {
 
 }  // namespace
 
-lib::Result<json> secure_enable(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_enable(app_state::AppState& app, const lib::Args& args) {
   auto record = company_to_change(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
@@ -219,7 +219,7 @@ lib::Result<json> secure_enable(lib::App& app, const lib::Args& args) {
   return answer;
 }
 
-lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_change_password(app_state::AppState& app, const lib::Args& args) {
   auto record = company_to_change(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
@@ -248,8 +248,8 @@ lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
   return json(nullptr);
 }
 
-lib::Result<json> secure_status(lib::App& app, const lib::Args&) {
-  auto record = company::company_snapshot(app);
+lib::Result<json> secure_status(app_state::AppState& app, const lib::Args&) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
   const auto info = cipher::company_key_info(pool);

@@ -7,7 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "lib/dispatch.hpp"
 #include "platform/paths.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -20,13 +21,13 @@ using testing_support::TestApp;
 
 class BridgeTest : public ::testing::Test {
  protected:
-  lib::Answer call(const std::string& name, const std::string& body = "{}", bool bytes_payload = false) {
+  app_state::Answer call(const std::string& name, const std::string& body = "{}", bool bytes_payload = false) {
     AnswerCatcher catcher;
     bridge.call(name, body, bytes_payload, catcher.reply());
     auto answer = catcher.wait();
     EXPECT_TRUE(answer) << name;
     EXPECT_EQ(catcher.count(), 1) << name;
-    return answer ? *answer : lib::Answer::failure("no answer");
+    return answer ? *answer : app_state::Answer::failure("no answer");
   }
 
   TestApp app;

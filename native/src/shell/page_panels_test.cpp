@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "shell/serve.hpp"
 #include "testing/test_app.hpp"
 
@@ -45,7 +45,7 @@ class PagePanelsTest : public ::testing::Test {
     });
   }
 
-  shell::Events events;
+  app_state::Events events;
   int sink = 0;
   std::mutex mutex;
   std::condition_variable arrived;

@@ -48,7 +48,7 @@ using Shared = WindowPrinter::Shared;
 // operation lets go of it. The temporary PDF goes with it.
 struct Job {
   std::shared_ptr<Shared> shared;
-  lib::PrintJob request;
+  app_state::PrintJob request;
   std::filesystem::path pdf;  // the web view's own printout
   PopplerDocument* document = nullptr;
 
@@ -378,7 +378,7 @@ lib::Status WindowPrinter::save_pdf(std::filesystem::path target) {
   return {};
 }
 
-lib::Status WindowPrinter::print(lib::PrintJob job) {
+lib::Status WindowPrinter::print(app_state::PrintJob job) {
   auto record = std::make_shared<Job>();
   record->shared = shared_;
   record->request = std::move(job);

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/json_text.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/args.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/json_text.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_panels.hpp"
@@ -93,13 +93,13 @@ void close_all_streams() {
 void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Response& response) {
   std::string name = httplib::detail::decode_url(request.matches[1], false);
   bool bytes_payload = request.get_header_value("Content-Type").starts_with("application/octet-stream");
-  std::promise<lib::Answer> answered;
+  std::promise<app_state::Answer> answered;
   auto future = answered.get_future();
   auto once = std::make_shared<std::once_flag>();
-  bridge.call(name, request.body, bytes_payload, [&answered, once](lib::Answer answer) {
+  bridge.call(name, request.body, bytes_payload, [&answered, once](app_state::Answer answer) {
     std::call_once(*once, [&] { answered.set_value(std::move(answer)); });
   });
-  auto answer = std::make_shared<lib::Answer>(future.get());
+  auto answer = std::make_shared<app_state::Answer>(future.get());
   response.status = answer->ok ? 200 : 400;
   // An answer already written as text is sent from where it lies, not copied.
   if (const auto* text = lib::written_text(answer->value)) {
@@ -112,7 +112,7 @@ void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Respo
   response.set_content(lib::json_text(answer->value), "application/json");
 }
 
-void stream_events(lib::App& app, httplib::Response& response) {
+void stream_events(app_state::AppState& app, httplib::Response& response) {
   auto queue = std::make_shared<EventQueue>();
   remember_stream(queue);
   int sink = app.events.attach([queue](const std::string& name, const json& payload) {
@@ -206,8 +206,8 @@ void serve_asset(const httplib::Request& request, httplib::Response& response, c
 std::optional<std::string> body_refusal(const httplib::Request& request, const std::string& name) {
   if (request.has_header("Transfer-Encoding")) return "A call must say how long it is.";
   if (request.get_header_value<std::uint64_t>("Content-Length") <= max_call_body()) return std::nullopt;
-  const lib::Command* command = lib::find_command(name);
-  if (command && lib::takes_file_bytes(*command)) return lib::kFileTooLargeText;
+  const app_state::Command* command = lib::find_command(name);
+  if (command && app_state::takes_file_bytes(*command)) return lib::kFileTooLargeText;
   return "That call is too large to take.";
 }
 
@@ -292,7 +292,7 @@ void stop_serving() {
   close_all_streams();
 }
 
-int serve(lib::App& app, const ServeOptions& options) {
+int serve(app_state::AppState& app, const ServeOptions& options) {
   if (sodium_init() < 0) return 1;
   GuardedServer server(options.limits);
   // Each connection holds a worker while it is open, an event stream for as

@@ -9,8 +9,8 @@
 
 #include "shell/guarded_server.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace shell {
@@ -24,7 +24,7 @@ struct ServeOptions {
 
 // Serves until stop_serving() is called or the process gets SIGINT/SIGTERM;
 // answers the exit status.
-int serve(lib::App& app, const ServeOptions& options);
+int serve(app_state::AppState& app, const ServeOptions& options);
 void stop_serving();
 
 // The largest call body taken: a 20 MB file as a JSON list of byte values

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/args.hpp"
 #include "shell/assets.hpp"
 #include "testing/test_app.hpp"

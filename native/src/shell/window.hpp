@@ -9,8 +9,8 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace shell {
@@ -35,6 +35,6 @@ struct WindowOptions {
 };
 
 // Runs the GTK main loop until the application ends; answers the exit status.
-int run_window(lib::App& app, const std::string& program, const WindowOptions& options);
+int run_window(app_state::AppState& app, const std::string& program, const WindowOptions& options);
 
 }  // namespace shell

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/config.hpp"
 #include "lib/setup.hpp"
 #include "testing/temp_home.hpp"
@@ -55,7 +55,7 @@ TEST(WindowReportsTest, TheLastOpenedCompanyOpensByItsFullPathAndShowsItsBalance
 
   {
     // The program's own commands, in the folders the window will use.
-    lib::App app(lib::build_config());
+    app_state::AppState app(lib::build_config());
     auto made = testing_support::call_command(app, "new_company_file",
                                               {{"path", (documents / "Walk Test Co.wendrosil").string()}, {"name", "Walk Test Co"}});
     ASSERT_TRUE(made && made->ok) << (made ? made->value.dump() : "no answer");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app_state/sync_wake.hpp"
 #include "lib/result.hpp"
-#include "sync/wake.hpp"
 #include "sync/write.hpp"
 #include "testing/company_fixture.hpp"
 
@@ -100,7 +100,7 @@ class StockBooks : public ::testing::Test {
   }
 
   testing_support::TestCompany books;
-  syncing::Wake wake;
+  app_state::SyncWake wake;
 };
 
 }  // namespace stock_testing

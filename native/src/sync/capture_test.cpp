@@ -59,7 +59,7 @@ class SyncCapture : public ::testing::Test {
   }
 
   testing_support::TestCompany company;
-  Wake wake;
+  app_state::SyncWake wake;
 };
 
 TEST_F(SyncCapture, TriggerSetFollowsCaptureAndComputerNumber) {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "account/account_config.hpp"
+#include "app_state/app_state.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "sync_client/pass.hpp"
 
 namespace syncing {
@@ -26,13 +26,13 @@ void pause(std::stop_token stop, std::chrono::seconds length) {
   changed.wait_for(lock, stop, length, [] { return false; });
 }
 
-std::optional<std::string> current_company_path(const lib::App& app) {
-  auto company = company::company_snapshot(app);
+std::optional<std::string> current_company_path(const app_state::AppState& app) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return std::nullopt;
   return company->path;
 }
 
-SyncStatus pass_for_open_company(lib::App& app) {
+SyncStatus pass_for_open_company(app_state::AppState& app) {
   auto company = company_for_sync(app);
   if (!company) return {};
   auto state = read_sync_state(*company->pool);
@@ -44,7 +44,7 @@ SyncStatus pass_for_open_company(lib::App& app) {
   return status;
 }
 
-void sync_loop(std::stop_token stop, lib::App& app) {
+void sync_loop(std::stop_token stop, app_state::AppState& app) {
   // Stopping must also end a wait on the wake-up.
   std::stop_callback wake_on_stop(stop, [&app] { app.sync_wake.notify(); });
   while (!stop.stop_requested()) {
@@ -61,7 +61,7 @@ void sync_loop(std::stop_token stop, lib::App& app) {
 
 }  // namespace
 
-SyncStatus sync_pass(lib::App& app) {
+SyncStatus sync_pass(app_state::AppState& app) {
   std::lock_guard pass(app.sync_pass);
   const auto path = current_company_path(app);
   SyncStatus status = pass_for_open_company(app);
@@ -70,11 +70,11 @@ SyncStatus sync_pass(lib::App& app) {
   return status;
 }
 
-lib::Result<nlohmann::ordered_json> sync_now(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> sync_now(app_state::AppState& app, const lib::Args&) {
   return write_sync_status(sync_pass(app));
 }
 
-void spawn_sync_loop(lib::App& app) {
+void spawn_sync_loop(app_state::AppState& app) {
   app.sync_loop = std::jthread([&app](std::stop_token stop) { sync_loop(stop, app); });
 }
 

@@ -4,24 +4,24 @@
 // sync pass whenever the account file holds an e-mail.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 #include "sync/status.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace syncing {
 
 // Starts the loop on a thread of its own and returns at once; the thread ends
 // when the application object goes away.
-void spawn_sync_loop(lib::App& app);
+void spawn_sync_loop(app_state::AppState& app);
 
 // One pass for the open company, after any pass under way: its status is
 // kept for the company and sent to the page as "sync-status".
-SyncStatus sync_pass(lib::App& app);
+SyncStatus sync_pass(app_state::AppState& app);
 
 // Command sync_now: a pass at once (it doesn't look at the account file).
-lib::Result<nlohmann::ordered_json> sync_now(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> sync_now(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace syncing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(SyncLoop, EndsWithTheApplicationWithoutWaitingForItsTimer) {
   for (bool woken : {false, true}) {
     auto started = std::chrono::steady_clock::now();
     {
-      lib::App app(lib::build_config());
+      app_state::AppState app(lib::build_config());
       syncing::spawn_sync_loop(app);
       if (woken) app.sync_wake.notify();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#include "app_state/app_state.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 
 namespace syncing {
 
@@ -34,7 +34,7 @@ std::int64_t integer_or_zero(const json& value) { return value.is_number_integer
 // and tests that run several applications in one process key it by the
 // application as well.
 struct LastStatus {
-  const lib::App* app = nullptr;
+  const app_state::AppState* app = nullptr;
   std::string path;
   SyncStatus status;
 };
@@ -79,13 +79,13 @@ lib::Result<SyncStateRow> read_sync_state(const db::Pool& pool) {
   return row;
 }
 
-std::optional<company::OpenCompany> company_for_sync(const lib::App& app) {
-  auto company = company::company_snapshot(app);
+std::optional<app_state::OpenCompany> company_for_sync(const app_state::AppState& app) {
+  auto company = app_state::company_snapshot(app);
   if (!company || !company->pool || company->backup_path || company->in_use_by) return std::nullopt;
   return *company;
 }
 
-lib::Result<SyncPool> sync_pool(const company::OpenCompany& company) {
+lib::Result<SyncPool> sync_pool(const app_state::OpenCompany& company) {
   if (!company.read_only) return SyncPool{*company.pool, false};
   auto options = company::company_connect_options(company.path);
   if (!options) return options.failure();
@@ -122,8 +122,8 @@ SyncStatus unreachable_status(std::optional<std::int64_t> synced_at, const std::
   return status;
 }
 
-std::optional<SyncStatus> last_sync_status(const lib::App& app) {
-  auto company = company::company_snapshot(app);
+std::optional<SyncStatus> last_sync_status(const app_state::AppState& app) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return std::nullopt;
   std::lock_guard lock(last_status_mutex);
   for (const LastStatus& last : last_statuses())
@@ -131,7 +131,7 @@ std::optional<SyncStatus> last_sync_status(const lib::App& app) {
   return std::nullopt;
 }
 
-void store_last_status(const lib::App& app, const std::optional<std::string>& path, const SyncStatus& status) {
+void store_last_status(const app_state::AppState& app, const std::optional<std::string>& path, const SyncStatus& status) {
   std::lock_guard lock(last_status_mutex);
   auto& statuses = last_statuses();
   std::erase_if(statuses, [&](const LastStatus& last) { return last.app == &app; });
@@ -149,7 +149,7 @@ SyncStatus status_before_any_pass(const db::Pool& pool) {
   return status;
 }
 
-lib::Result<json> sync_status(lib::App& app, const lib::Args&) {
+lib::Result<json> sync_status(app_state::AppState& app, const lib::Args&) {
   if (auto last = last_sync_status(app)) return write_sync_status(*last);
   // A company opened read-only as a backup or an in-use view takes no part in
   // sync here.

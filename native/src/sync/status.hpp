@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/state.hpp"
+#include "app_state/command.hpp"
+#include "app_state/open_company.hpp"
 #include "db/pool.hpp"
-#include "lib/dispatch.hpp"
 
 namespace syncing {
 
@@ -43,7 +43,7 @@ lib::Result<SyncStateRow> read_sync_state(const db::Pool& pool);
 
 // The open company when it is open for changes here (not a backup view, not
 // an in-use view); none otherwise.
-std::optional<company::OpenCompany> company_for_sync(const lib::App& app);
+std::optional<app_state::OpenCompany> company_for_sync(const app_state::AppState& app);
 
 // The open company's own pool; for a company opened read-only, a separate
 // writable pool on the same file (the caller closes it).
@@ -51,7 +51,7 @@ struct SyncPool {
   db::Pool pool;
   bool separate = false;
 };
-lib::Result<SyncPool> sync_pool(const company::OpenCompany& company);
+lib::Result<SyncPool> sync_pool(const app_state::OpenCompany& company);
 
 // Change sets waiting to be sent: the rows of one set count once, rows
 // without a set once per stamp. 0 when the count fails.
@@ -64,9 +64,9 @@ SyncStatus unreachable_status(std::optional<std::int64_t> synced_at, const std::
                               const db::Pool& pool);
 
 // The status of the last pass, when it was made for the company open now.
-std::optional<SyncStatus> last_sync_status(const lib::App& app);
+std::optional<SyncStatus> last_sync_status(const app_state::AppState& app);
 // Keeps the status of a pass for the company at `path` (none: empties it).
-void store_last_status(const lib::App& app, const std::optional<std::string>& path, const SyncStatus& status);
+void store_last_status(const app_state::AppState& app, const std::optional<std::string>& path, const SyncStatus& status);
 
 // What a company file says of itself before any pass: "off" when its sync
 // state can't be read or its capture is off, else "waiting" with the oldest
@@ -74,6 +74,6 @@ void store_last_status(const lib::App& app, const std::optional<std::string>& pa
 SyncStatus status_before_any_pass(const db::Pool& pool);
 
 // Command sync_status: never contacts the server.
-lib::Result<nlohmann::ordered_json> sync_status(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> sync_status(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace syncing

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace syncing {
 
-lib::Result<db::Pool> write_pool(lib::App& app) {
-  return app.current_company.with([](const std::optional<company::OpenCompany>& open)
+lib::Result<db::Pool> write_pool(app_state::AppState& app) {
+  return app.current_company.with([](const std::optional<app_state::OpenCompany>& open)
                                       -> lib::Result<db::Pool> {
     if (!open || !open->pool) return lib::fail(kNoCompanyOpenText);
     if (open->view_only) return lib::fail(kViewOnlyText);
@@ -34,7 +34,7 @@ lib::Result<Write> begin_write(const db::Pool& pool) {
   return write;
 }
 
-lib::Status commit_write(Write write, Wake& wake) {
+lib::Status commit_write(Write write, app_state::SyncWake& wake) {
   // A write that captured no change of a shared table (every write of a
   // company that is not shared) leaves no change set behind.
   for (const char* sql :
@@ -65,7 +65,7 @@ lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, s
 }
 
 lib::Result<nlohmann::ordered_json> gated_write(
-    lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body) {
+    app_state::AppState& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body) {
   auto pool = write_pool(app);
   if (!pool) return pool.failure();
   return in_write(app.sync_wake, *pool, body);
@@ -75,7 +75,7 @@ lib::Result<nlohmann::ordered_json> gated_write(
 // can't use up a computer's id range.
 constexpr std::int64_t kMostRowIdsAtOnce = 100'000;
 
-lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args) {
+lib::Result<nlohmann::ordered_json> new_row_id(app_state::AppState& app, const lib::Args& args) {
   auto pool = write_pool(app);
   if (!pool) return pool.failure();
   auto turn = pool->writer_turn();

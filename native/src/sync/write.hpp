@@ -19,15 +19,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_state/sync_wake.hpp"
 #include "db/pool.hpp"
 #include "db/transaction.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 #include "sync/ids.hpp"
-#include "sync/wake.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace syncing {
@@ -43,7 +43,7 @@ inline constexpr const char* kReadOnlyText =
 // (no company, then the View only role, then a read-only file, in that order).
 // The open company is looked at only for this moment; the write that follows
 // works on its own handle of the pool.
-lib::Result<db::Pool> write_pool(lib::App& app);
+lib::Result<db::Pool> write_pool(app_state::AppState& app);
 
 // One open write: a pooled connection inside a deferred transaction that holds
 // the write's change set open in "sync_sets". Dropping it rolls back.
@@ -59,7 +59,7 @@ class Write {
 
  private:
   friend lib::Result<Write> begin_write(const db::Pool& pool);
-  friend lib::Status commit_write(Write write, Wake& wake);
+  friend lib::Status commit_write(Write write, app_state::SyncWake& wake);
   Write(db::WriterTurn turn, std::unique_ptr<db::Lease> lease, db::Transaction transaction)
       : turn_(std::move(turn)), lease_(std::move(lease)), transaction_(std::move(transaction)) {}
 
@@ -80,7 +80,7 @@ lib::Result<Write> begin_write(const db::Pool& pool);
 // Deletes the change set when it captured no change, closes it, commits, and
 // only then wakes the sync loop. On failure everything is rolled back and
 // nothing is woken.
-lib::Status commit_write(Write write, Wake& wake);
+lib::Status commit_write(Write write, app_state::SyncWake& wake);
 
 // new_id on an open write: the id is kept only if the write commits.
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table);
@@ -96,7 +96,7 @@ lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, s
 // Begins a write on the pool, runs body(Write&) on it and commits what it did,
 // waking the sync loop; a failure of the body drops the write, undoing it all.
 template <class Body>
-auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std::declval<Write&>())) {
+auto in_write(app_state::SyncWake& wake, const db::Pool& pool, Body body) -> decltype(body(std::declval<Write&>())) {
   auto write = begin_write(pool);
   if (!write) return write.failure();
   auto answer = body(*write);
@@ -108,12 +108,12 @@ auto in_write(Wake& wake, const db::Pool& pool, Body body) -> decltype(body(std:
 // The write gate, then body(Write&) in one write (see in_write): the shape of
 // a command that has nothing to check between the gate and the write.
 lib::Result<nlohmann::ordered_json> gated_write(
-    lib::App& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body);
+    app_state::AppState& app, const std::function<lib::Result<nlohmann::ordered_json>(Write&)>& body);
 
 // Command new_row_id {table, count}: reserves an id (or a run of `count`
 // consecutive ids, answering the first) at once, outside any write, so the
 // page can insert the rows with its own SQL. An importer adding a thousand
 // payees asks once instead of a thousand times.
-lib::Result<nlohmann::ordered_json> new_row_id(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> new_row_id(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace syncing

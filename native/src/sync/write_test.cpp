@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "sync/capture.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
@@ -64,7 +64,7 @@ class SyncWrite : public ::testing::Test {
   }
 
   TestCompany company;
-  Wake wake;
+  app_state::SyncWake wake;
 };
 
 TEST_F(SyncWrite, CommitLeavesNoEmptySetAndWakesTheLoop) {
@@ -256,7 +256,7 @@ TEST(SyncWriteTurns, WritersAtOnceAllCommitInTurn) {
   options.busy_timeout = std::chrono::milliseconds(20);
   auto pool = db::connect_pool(options);
   ASSERT_TRUE(pool) << pool.error();
-  Wake wake;
+  app_state::SyncWake wake;
   std::vector<std::string> failures(16);
   std::vector<std::thread> writers;
   for (std::size_t i = 0; i < failures.size(); ++i)

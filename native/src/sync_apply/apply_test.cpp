@@ -66,7 +66,7 @@ class ApplySets : public ::testing::Test {
   }
 
   testing_support::TestCompany company;
-  syncing::Wake wake;
+  app_state::SyncWake wake;
 };
 
 const char* kNewPayee = R"([{"t":"payees","k":[%ID%],"a":"insert","v":{"id":%ID%,"name":"%NAME%"}}])";

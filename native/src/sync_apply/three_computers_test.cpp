@@ -186,7 +186,7 @@ class Computer {
   std::int64_t number_;
   std::string role_;
   testing_support::TestCompany company_;
-  syncing::Wake wake_;
+  app_state::SyncWake wake_;
 };
 
 // Random changes, each one save on one computer.

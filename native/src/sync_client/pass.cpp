@@ -4,16 +4,16 @@
 #include <span>
 
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
 #include "db/transaction.hpp"
-#include "lib/app.hpp"
 #include "sync_apply/apply.hpp"
 #include "sync_apply/change_set.hpp"
 #include "sync_apply/outbox.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/paths.hpp"
-#include "sync_client/small_helpers.hpp"
 #include "sync_client/roles.hpp"
+#include "sync_client/small_helpers.hpp"
 #include "sync_client/snapshot.hpp"
 #include "sync_client/sync_key.hpp"
 
@@ -27,8 +27,8 @@ namespace {
 
 // What one pass works with.
 struct Pass {
-  lib::App& app;
-  const company::OpenCompany& company;
+  app_state::AppState& app;
+  const app_state::OpenCompany& company;
   db::Pool pool;
   std::string company_ref;
   cipher::Key key;
@@ -200,7 +200,7 @@ std::optional<std::string> author_label(const std::optional<std::string>& name,
 namespace {
 
 syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
-  lib::App& app = pass.app;
+  app_state::AppState& app = pass.app;
   const db::Pool& pool = pass.pool;
   auto fail = [&](const std::string& text) { return syncing::unreachable_status(synced_at, text, pool); };
   if (pass.role != "view_only")
@@ -224,7 +224,7 @@ syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> 
 
 }  // namespace
 
-syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& company, const syncing::SyncStateRow& state,
+syncing::SyncStatus sync_company(app_state::AppState& app, const app_state::OpenCompany& company, const syncing::SyncStateRow& state,
                                  const db::Pool& pool) {
   std::optional<std::int64_t> synced_at;
   if (auto last = syncing::last_sync_status(app)) synced_at = last->synced_at;

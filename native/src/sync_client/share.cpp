@@ -1,10 +1,10 @@
 #include "sync_client/share.hpp"
 
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "company/open.hpp"
 #include "keys/account_key.hpp"
 #include "keys/seal.hpp"
-#include "lib/app.hpp"
 #include "platform/names.hpp"
 #include "sync/capture.hpp"
 #include "sync/loop.hpp"
@@ -50,7 +50,7 @@ json shared_company_entry(const json& element) {
               {"snapshot_size", size}};
 }
 
-lib::Result<json> sync_share(lib::App& app, const lib::Args&) {
+lib::Result<json> sync_share(app_state::AppState& app, const lib::Args&) {
   auto company = syncing::company_for_sync(app);
   if (!company) return lib::fail(kOpenToShareText);
   auto state = syncing::read_sync_state(*company->pool);
@@ -88,7 +88,7 @@ lib::Result<json> sync_share(lib::App& app, const lib::Args&) {
   return syncing::write_sync_status(syncing::sync_pass(app));
 }
 
-lib::Result<json> sync_shared_companies(lib::App& app, const lib::Args&) {
+lib::Result<json> sync_shared_companies(app_state::AppState& app, const lib::Args&) {
   auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
   if (!list) return list.failure();
   json entries = json::array();

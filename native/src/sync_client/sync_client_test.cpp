@@ -487,14 +487,14 @@ TEST_F(SyncStandIn, ViewOnlyIsSetOnlyOnceTheReadOnlyPoolIsInPlace) {
   const fs::path path = a->company_path();
   const fs::path aside = path.string() + ".aside";
   fs::rename(path, aside);
-  auto company = company::company_snapshot(a->app());
+  auto company = app_state::company_snapshot(a->app());
   ASSERT_TRUE(company);
   sync_client::follow_view_only(a->app(), "view_only", *company);
-  EXPECT_FALSE(company::company_snapshot(a->app())->view_only);
+  EXPECT_FALSE(app_state::company_snapshot(a->app())->view_only);
 
   fs::rename(aside, path);
-  sync_client::follow_view_only(a->app(), "view_only", *company::company_snapshot(a->app()));
-  auto switched = company::company_snapshot(a->app());
+  sync_client::follow_view_only(a->app(), "view_only", *app_state::company_snapshot(a->app()));
+  auto switched = app_state::company_snapshot(a->app());
   EXPECT_TRUE(switched->view_only);
   EXPECT_TRUE(switched->read_only);
   auto gate = syncing::write_pool(a->app());
@@ -506,7 +506,7 @@ TEST_F(SyncStandIn, ViewOnlyIsSetOnlyOnceTheReadOnlyPoolIsInPlace) {
   }
 
   sync_client::follow_view_only(a->app(), "bookkeeper", *switched);
-  EXPECT_FALSE(company::company_snapshot(a->app())->view_only);
+  EXPECT_FALSE(app_state::company_snapshot(a->app())->view_only);
   EXPECT_TRUE(syncing::write_pool(a->app()));
 }
 

@@ -93,8 +93,8 @@ lib::Result<db::Connection> TestCompany::connect() const {
   return db::connect(options());
 }
 
-company::OpenCompany TestCompany::open_company(bool read_only, bool view_only) const {
-  company::OpenCompany open;
+app_state::OpenCompany TestCompany::open_company(bool read_only, bool view_only) const {
+  app_state::OpenCompany open;
   open.url = "sqlite:" + path_.string();
   open.path = path_.string();
   open.name = "Test Books";

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace writes {
 
@@ -192,7 +192,7 @@ lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
   return results;
 }
 
-lib::Result<json> save_together(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_together(app_state::AppState& app, const lib::Args& args) {
   auto writes = read_writes(args.json("writes"));
   if (!writes)
     return lib::fail("invalid args `writes` for command `save_together`: " + writes.error());

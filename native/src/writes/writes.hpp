@@ -15,8 +15,8 @@
 #include "lib/result.hpp"
 #include "sync/write.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace writes {
@@ -58,6 +58,6 @@ lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
 
 // Command save_together {writes}: the batch, all or nothing, answered as one
 // WriteResult per write.
-lib::Result<nlohmann::ordered_json> save_together(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_together(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace writes

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "sync/capture.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
@@ -104,10 +104,10 @@ class WritesBatch : public ::testing::Test {
     app->current_company.set(company.open_company());
   }
 
-  lib::Answer save(json writes) {
+  app_state::Answer save(json writes) {
     auto answer = testing_support::call_command(*app, "save_together", {{"writes", writes}});
     EXPECT_TRUE(answer);
-    return answer.value_or(lib::Answer::failure("no answer"));
+    return answer.value_or(app_state::Answer::failure("no answer"));
   }
 
   std::int64_t count(const std::string& table) {
@@ -248,7 +248,7 @@ TEST_F(WritesBatch, ConcurrentBatchesAllSucceed) {
                             {{"sql", "INSERT INTO probe (v) VALUES ($1)"}, {"params", {t}}},
                             {{"sql", "UPDATE probe SET v = v WHERE v = $1"}, {"params", {t}}},
                         })}},
-            lib::Origin::Page);
+            app_state::Origin::Page);
         if (!answer || !answer->ok) {
           ++failures;
           ADD_FAILURE() << (answer ? answer->value.dump() : "no answer");

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "company/user_name.hpp"
-#include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "you/you.hpp"
 
@@ -32,16 +32,16 @@ void merge_changes(ordered_json& settings, const ordered_json& changes) {
 
 }  // namespace
 
-lib::Result<ordered_json> is_first_launch(lib::App& app, const lib::Args&) {
+lib::Result<ordered_json> is_first_launch(app_state::AppState& app, const lib::Args&) {
   return ordered_json(app.first_launch.load());
 }
 
-lib::Result<ordered_json> finish_welcome(lib::App& app, const lib::Args&) {
+lib::Result<ordered_json> finish_welcome(app_state::AppState& app, const lib::Args&) {
   app.first_launch.store(false);
   return ordered_json(nullptr);
 }
 
-lib::Result<ordered_json> set_you_settings(lib::App& app, const lib::Args& args) {
+lib::Result<ordered_json> set_you_settings(app_state::AppState& app, const lib::Args& args) {
   const ordered_json& changes = args.json("changes");
   bool holds_name = false;
   auto written = change_you_settings(app.folders.data, [&](ordered_json& settings) {

@@ -15,7 +15,7 @@
 #include "db/fence.hpp"
 #include "lib/result.hpp"
 
-namespace shell {
+namespace app_state {
 
 // What the plugin needs of a registered database. A statement still running
 // at `stop_at` is stopped and answered with a sentence that says so.
@@ -53,4 +53,4 @@ class SqlPlugin {
   std::shared_ptr<SqlTarget> target_;
 };
 
-}  // namespace shell
+}  // namespace app_state

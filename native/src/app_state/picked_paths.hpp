@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace picked {
+namespace app_state {
 
 // Answered by every user-file command whose path was never picked or dropped.
 inline constexpr const char* not_picked_text =
@@ -55,4 +55,4 @@ std::string canonical_or_given(const std::string& path);
 // separator and "." components are dropped; nothing else changes.
 std::string comparable_form(const std::string& path);
 
-}  // namespace picked
+}  // namespace app_state

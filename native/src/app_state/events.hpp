@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace shell {
+namespace app_state {
 
 class Events {
  public:
@@ -27,4 +27,4 @@ class Events {
   std::vector<std::pair<int, Sink>> sinks_;
 };
 
-}  // namespace shell
+}  // namespace app_state

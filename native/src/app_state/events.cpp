@@ -1,8 +1,8 @@
-#include "shell/events.hpp"
+#include "app_state/events.hpp"
 
 #include <algorithm>
 
-namespace shell {
+namespace app_state {
 
 int Events::attach(Sink sink) {
   std::lock_guard lock(mutex_);
@@ -27,4 +27,4 @@ bool Events::emit(const std::string& name, const nlohmann::ordered_json& payload
   return !targets.empty();
 }
 
-}  // namespace shell
+}  // namespace app_state

@@ -1,4 +1,4 @@
-#include "picked/picked.hpp"
+#include "app_state/picked_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "testing/temp_home.hpp"
 
+namespace picked_paths_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ class PickedPathsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   fs::path folder;
-  picked::PickedPaths registry;
+  app_state::PickedPaths registry;
 };
 
 TEST_F(PickedPathsTest, NothingIsPickedBeforeTheFirstRegistration) {
@@ -80,7 +81,7 @@ TEST_F(PickedPathsTest, AWrittenSaveTargetIsFoundUnderItsCanonicalForm) {
 
   // With plain add() only the path as given is known, so once written the
   // file isn't found under its resolved form.
-  picked::PickedPaths plain;
+  app_state::PickedPaths plain;
   plain.add(folder / "link" / "other.csv");
   write_file(folder / "link" / "other.csv");
   EXPECT_TRUE(plain.contains(folder / "link" / "other.csv"));
@@ -94,3 +95,4 @@ TEST_F(PickedPathsTest, ADropRegistersEveryPath) {
 }
 
 }  // namespace
+}  // namespace picked_paths_test

@@ -4,8 +4,8 @@
 
 #include "lib/guarded.hpp"
 
-namespace inuse {
+namespace app_state {
 
 using HeldLock = lib::Guarded<std::string>;
 
-}  // namespace inuse
+}  // namespace app_state

@@ -1,6 +1,6 @@
-#include "shell/sql_plugin.hpp"
+#include "app_state/sql_plugin.hpp"
 
-namespace shell {
+namespace app_state {
 
 using json = nlohmann::ordered_json;
 
@@ -53,4 +53,4 @@ lib::Result<json> SqlPlugin::handle(const std::string& command, const json& args
   return json::array({done->value("rowsAffected", 0), done->value("lastInsertId", 0)});
 }
 
-}  // namespace shell
+}  // namespace app_state

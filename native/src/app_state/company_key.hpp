@@ -5,7 +5,7 @@
 #include "cipher/keyed.hpp"
 #include "lib/guarded.hpp"
 
-namespace secure {
+namespace app_state {
 
 // The key together with the id it was unlocked under: a key is used only for
 // the company whose key id it carries, so a key left from the previous
@@ -18,4 +18,4 @@ struct CompanyKey {
 
 using SecureState = lib::Guarded<CompanyKey>;
 
-}  // namespace secure
+}  // namespace app_state

@@ -1,4 +1,4 @@
-#include "picked/picked.hpp"
+#include "app_state/picked_paths.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "lib/file_names.hpp"
 
-namespace picked {
+namespace app_state {
 
 std::string canonical_or_given(const std::string& path) {
   // A NUL byte would cut the path short at the system call, so the shorter
@@ -74,4 +74,4 @@ bool PickedPaths::contains(const std::string& path) const {
   return remembered(canonical) || remembered(path);
 }
 
-}  // namespace picked
+}  // namespace app_state

@@ -1,7 +1,8 @@
 #pragma once
-// The company module's application-wide state: the open company, a file handed
+// The open company's application-wide state: the open company, a file handed
 // over by the desktop (or a second launch) and not yet taken, and the "[locked] "
-// text of a company that needs its key before it can open.
+// text of a company that needs its key before it can open; and the accessors
+// through which commands reach the open company.
 #include <optional>
 #include <string>
 
@@ -9,8 +10,11 @@
 
 #include "db/pool.hpp"
 #include "lib/guarded.hpp"
+#include "lib/result.hpp"
 
-namespace company {
+namespace app_state {
+
+inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
 
 struct OpenCompany {
   std::string url;   // "sqlite:" followed by the file path: the SQL plugin's key
@@ -31,4 +35,14 @@ using CurrentCompany = lib::Guarded<OpenCompany>;
 using OpenedFile = lib::Guarded<std::string>;
 using LockedAtLaunch = lib::Guarded<std::string>;
 
-}  // namespace company
+class AppState;
+
+// A copy of the open company's record (texts copied, pool shared), or
+// "No company file is open.".
+lib::Result<OpenCompany> company_snapshot(const AppState& app);
+
+// The open company's pool, whatever its read_only/view_only, or
+// "No company file is open.".
+lib::Result<db::Pool> company_pool(const AppState& app);
+
+}  // namespace app_state

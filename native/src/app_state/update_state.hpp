@@ -7,7 +7,7 @@
 
 #include "lib/guarded.hpp"
 
-namespace updates {
+namespace app_state {
 
 struct UpdateInfo {
   std::string version;
@@ -24,4 +24,4 @@ inline nlohmann::ordered_json write_update_info(const UpdateInfo& info) {
 
 using UpdateState = lib::Guarded<UpdateInfo>;
 
-}  // namespace updates
+}  // namespace app_state

@@ -2,7 +2,8 @@
 // What commands need from the window the page runs in: printing what it shows
 // (or saving it as a PDF), and the back end's own file panels. The desktop window provides both; in
 // browser mode the page itself shows the panels and nothing can be printed
-// natively. A command reaches them through App::window_services().
+// natively. A command reaches them through AppState::printer and
+// AppState::file_panels.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
+namespace app_state {
 
 struct PrintJob {
   bool landscape = false;
@@ -36,12 +37,12 @@ class Printer {
   virtual ~Printer() = default;
   // Hands the job to the window's main loop and returns at once; a failure
   // text when the job can't be delivered.
-  virtual Status print(PrintJob job) = 0;
+  virtual lib::Status print(PrintJob job) = 0;
   // Writes what the window shows to the PDF file in portrait, with no dialog.
   // The file is written under a temporary name in the same folder and renamed
   // over the target when the print operation ends, so it never exists half
   // written. Returns at once, like print.
-  virtual Status save_pdf(std::filesystem::path target) = 0;
+  virtual lib::Status save_pdf(std::filesystem::path target) = 0;
 };
 
 class FilePanels {
@@ -49,9 +50,9 @@ class FilePanels {
   virtual ~FilePanels() = default;
   // Both block the calling task thread until the user answers.
   // The chosen path, or none when the panel was cancelled.
-  virtual Result<std::optional<std::string>> save(const SavePanelRequest& request) = 0;
+  virtual lib::Result<std::optional<std::string>> save(const SavePanelRequest& request) = 0;
   // The chosen paths; empty when the panel was cancelled.
-  virtual Result<std::vector<std::string>> open(const OpenPanelRequest& request) = 0;
+  virtual lib::Result<std::vector<std::string>> open(const OpenPanelRequest& request) = 0;
 };
 
-}  // namespace lib
+}  // namespace app_state

@@ -5,10 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
-// (Not "sync": that would clash with the POSIX sync() function.)
-namespace syncing {
+namespace app_state {
 
-class Wake {
+class SyncWake {
  public:
   void notify() {
     {
@@ -38,4 +37,4 @@ class Wake {
   bool pending_ = false;
 };
 
-}  // namespace syncing
+}  // namespace app_state

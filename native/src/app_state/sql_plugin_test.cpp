@@ -1,11 +1,11 @@
-#include "shell/sql_plugin.hpp"
+#include "app_state/sql_plugin.hpp"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "shell/bridge.hpp"
 #include "testing/test_app.hpp"
 
@@ -17,7 +17,7 @@ using testing_support::TestApp;
 
 // Stands in for the open company's connection pool, which the company file
 // store registers when it opens a company; it records what it was asked.
-class StubTarget : public shell::SqlTarget {
+class StubTarget : public app_state::SqlTarget {
  public:
   lib::Result<json> select(const std::string& query, const json& values, Clock::time_point) override {
     record("select", query, values);
@@ -47,13 +47,13 @@ const std::string company_url = "sqlite:/home/ada/Books.wsl";
 
 class SqlPluginTest : public ::testing::Test {
  protected:
-  lib::Answer call(const std::string& name, const json& args) {
+  app_state::Answer call(const std::string& name, const json& args) {
     AnswerCatcher catcher;
     bridge.call(name, args.dump(), false, catcher.reply());
     auto answer = catcher.wait();
     EXPECT_TRUE(answer) << name;
     EXPECT_EQ(catcher.count(), 1);
-    return answer ? *answer : lib::Answer::failure("no answer");
+    return answer ? *answer : app_state::Answer::failure("no answer");
   }
 
   TestApp app;
