@@ -128,7 +128,7 @@ double time_applying(const std::filesystem::path& template_path, const std::file
 // captured in one write for speed and then given a set each, as separate
 // saves would have made them (rows without a change set group by stamp).
 void unsent_journals(db::Pool& pool, int rows) {
-  syncing::Wake wake;
+  app_state::SyncWake wake;
   auto write = syncing::begin_write(pool);
   bench::check(write.ok(), "write");
   db::Connection& connection = write->connection();

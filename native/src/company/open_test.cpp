@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
 #include "company/backups.hpp"
 #include "company/commands.hpp"
@@ -15,7 +16,6 @@
 #include "company/recent.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/files.hpp"
-#include "lib/setup.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
@@ -41,7 +41,7 @@ void write_text(const fs::path& path, const std::string& text) {
 
 TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   TestApp app;
-  ASSERT_TRUE(lib::setup_app(*app));
+  ASSERT_TRUE(app::setup_app(*app));
   inuse::stop_watcher(*app);
   const fs::path db = app.config_folder() / "wendrosil.db";
 
@@ -71,7 +71,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   ASSERT_EQ(recent.recent.size(), 1u);
   EXPECT_EQ(recent.recent[0].name, "My Company");
 
-  lib::release_at_exit(*app);
+  app::release_at_exit(*app);
   EXPECT_FALSE(fs::exists(app.config_folder() / ".wendrosil.db.inuse"));
 }
 
@@ -200,7 +200,7 @@ TEST(Watcher, RefreshesItsLockAndLetsGoOnlyOfThePathItRead) {
   EXPECT_EQ(sent[0].first, "company-taken");
   EXPECT_EQ(sent[0].second["user"], "Ann");
   EXPECT_FALSE(app->held_lock.get());
-  lib::release_at_exit(*app);
+  app::release_at_exit(*app);
   EXPECT_EQ(inuse::read_in_use(file)->user, "Ann");
 }
 

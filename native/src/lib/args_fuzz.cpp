@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/dispatch.hpp"
 #include "lib/args.hpp"
-#include "lib/dispatch.hpp"
 
 namespace {
 
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lib::CallArgs call;
   const bool parsed = lib::read_call_text(text, {}, call);
   if (!parsed || !call.object.is_object()) return 0;
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     auto checked = lib::check_args(command.name, command.args, call);
     if (checked) read_accepted(command, lib::Args(call));
     // A repeated key never gets through.

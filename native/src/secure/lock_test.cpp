@@ -6,11 +6,11 @@
 
 #include <mutex>
 
+#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/files.hpp"
 #include "platform/keyring.hpp"
 #include "secure/protected_values.hpp"
@@ -125,7 +125,7 @@ TEST_F(SecureLock, WaitsForACompanySwitchUnderWay) {
   testing_support::AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = json::object();
-  ASSERT_TRUE(lib::dispatch(*app, {"secure_lock", std::move(args), catcher.reply()}));
+  ASSERT_TRUE(app::dispatch(*app, {"secure_lock", std::move(args), catcher.reply()}));
   EXPECT_FALSE(catcher.wait(std::chrono::seconds(2))) << "answered during the switch";
   EXPECT_TRUE(app->secure_state.get()) << "changed during the switch";
 

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
-#include "lib/dispatch.hpp"
 #include "platform/paths.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -139,7 +139,7 @@ std::string file_call(std::string_view key, std::size_t count) {
 
 TEST_F(BridgeTest, EveryCommandTakingAFileRefusesOneByteMoreThanTwentyMegabytes) {
   int commands = 0;
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     for (const auto& spec : command.args) {
       if (spec.type != lib::ArgType::Bytes) continue;
       ++commands;

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <optional>
 
+#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
 #include "lib/args.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/json_text.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
@@ -206,7 +206,7 @@ void serve_asset(const httplib::Request& request, httplib::Response& response, c
 std::optional<std::string> body_refusal(const httplib::Request& request, const std::string& name) {
   if (request.has_header("Transfer-Encoding")) return "A call must say how long it is.";
   if (request.get_header_value<std::uint64_t>("Content-Length") <= max_call_body()) return std::nullopt;
-  const app_state::Command* command = lib::find_command(name);
+  const app_state::Command* command = app::find_command(name);
   if (command && app_state::takes_file_bytes(*command)) return lib::kFileTooLargeText;
   return "That call is too large to take.";
 }

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/dispatch.hpp"
+#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
 #include "company/opened_file.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/json_text.hpp"
-#include "lib/setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/drops.hpp"
@@ -125,7 +125,7 @@ void answer_bridge_call(Shell& shell, WebKitURISchemeRequest* request, const cha
   };
   std::string body = read_body(request);
   const bool bytes_payload = is_bytes_payload(request);
-  const app_state::Command* known = lib::find_command(command);
+  const app_state::Command* known = app::find_command(command);
   if (known && (known->off_main_thread || app_state::takes_file_bytes(*known))) {
     // Reading a large call and doing long work would freeze the window: both
     // happen on a thread of their own (a task's work then goes to the runtime
@@ -455,7 +455,7 @@ void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
 void on_shutdown(GApplication*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   save_geometry(shell);
-  lib::release_at_exit(shell.app);
+  app::release_at_exit(shell.app);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
 #include "lib/config.hpp"
-#include "lib/dispatch.hpp"
 #include "testing/temp_home.hpp"
 
 namespace testing_support {
@@ -127,7 +127,7 @@ inline std::optional<app_state::Answer> call_command(app_state::AppState& app, c
   AnswerCatcher catcher;
   lib::CallArgs call_args;
   call_args.object = std::move(args);
-  if (!lib::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
+  if (!app::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
   return catcher.wait(patience);
 }
 

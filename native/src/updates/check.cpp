@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
+#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
 #include "lib/files.hpp"
-#include "lib/setup.hpp"
 
 namespace updates {
 
@@ -130,7 +130,7 @@ lib::Status restart_into(app_state::AppState& app, const std::filesystem::path& 
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  lib::release_at_exit(app);
+  app::release_at_exit(app);
   std::fflush(nullptr);
   close_on_exec_from(3);
   ::execv(program.c_str(), argv.data());

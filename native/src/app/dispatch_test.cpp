@@ -1,4 +1,4 @@
-#include "lib/dispatch.hpp"
+#include "app/dispatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ bool is_argument_failure(const app_state::Answer& answer) {
 }
 
 TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
-  const auto& table = lib::command_table();
+  const auto& table = app::command_table();
   ASSERT_EQ(table.size(), 113u);
   ASSERT_EQ(direct_commands.size(), 25u);
   ASSERT_EQ(task_commands.size(), 88u);
@@ -65,7 +65,7 @@ TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
   for (const auto& command : table) {
     auto& group = command.answered == app_state::Answered::Directly ? direct : tasks;
     EXPECT_TRUE(group.insert(std::string(command.name)).second) << "twice in the table: " << command.name;
-    EXPECT_EQ(lib::find_command(command.name), &command) << command.name;
+    EXPECT_EQ(app::find_command(command.name), &command) << command.name;
   }
   EXPECT_EQ(direct, direct_commands);
   EXPECT_EQ(tasks, task_commands);
@@ -73,7 +73,7 @@ TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
 
 TEST(DispatchTest, NamesAreSnakeCaseOf8To24Bytes) {
   std::set<std::string> shortest, longest;
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     std::string name(command.name);
     EXPECT_GE(name.size(), 8u) << name;
     EXPECT_LE(name.size(), 24u) << name;
@@ -103,11 +103,11 @@ TEST(DispatchTest, NearMissesAreNotFoundWithTheNameAsSent) {
       "",                           //
   };
   for (const auto& name : near_misses) {
-    EXPECT_EQ(lib::find_command(name), nullptr) << '"' << name << '"';
+    EXPECT_EQ(app::find_command(name), nullptr) << '"' << name << '"';
 
     AnswerCatcher dispatched;
     lib::CallArgs args;
-    EXPECT_FALSE(lib::dispatch(*app, {name, args, dispatched.reply(), app_state::Origin::Page})) << name;
+    EXPECT_FALSE(app::dispatch(*app, {name, args, dispatched.reply(), app_state::Origin::Page})) << name;
     EXPECT_EQ(dispatched.count(), 0) << "the dispatcher must leave the answer to the shell: " << name;
 
     AnswerCatcher answered;
@@ -123,7 +123,7 @@ TEST(DispatchTest, NearMissesAreNotFoundWithTheNameAsSent) {
 TEST(DispatchTest, DirectCommandAnswersBeforeDispatchReturnsOnTheCallersThread) {
   TestApp app;
   AnswerCatcher catcher;
-  EXPECT_TRUE(lib::dispatch(*app, {"is_first_launch", {}, catcher.reply(), app_state::Origin::Page}));
+  EXPECT_TRUE(app::dispatch(*app, {"is_first_launch", {}, catcher.reply(), app_state::Origin::Page}));
   EXPECT_EQ(catcher.count(), 1);
   EXPECT_EQ(catcher.thread(), std::this_thread::get_id());
   EXPECT_EQ(catcher.wait()->value, json(false));
@@ -134,7 +134,7 @@ TEST(DispatchTest, TaskCommandIsAnsweredOnceFromAnotherThread) {
   AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = {{"table", "accounts"}};
-  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
+  EXPECT_TRUE(app::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
   auto answer = catcher.wait();
   ASSERT_TRUE(answer);
   EXPECT_NE(catcher.thread(), std::this_thread::get_id());
@@ -146,7 +146,7 @@ TEST(DispatchTest, TaskReadsItsArgumentsAndAnswersTheirFailure) {
   AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = {{"table", 5}};
-  EXPECT_TRUE(lib::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
+  EXPECT_TRUE(app::dispatch(*app, {"new_row_id", args, catcher.reply(), app_state::Origin::Page}));
   auto answer = catcher.wait();
   ASSERT_TRUE(answer);
   EXPECT_FALSE(answer->ok);
@@ -170,16 +170,16 @@ TEST(DispatchTest, OpenCompanyFileReadsForceAsOptionalAndPathAsRequired) {
 }
 
 TEST(DispatchTest, UnbuiltCommandsSayTheyAreNotAvailableYet) {
-  auto answer = lib::not_available_yet(*TestApp(), lib::Args(json::object()));
+  auto answer = app::not_available_yet(*TestApp(), lib::Args(json::object()));
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error(), "This isn't available yet.");
 
   // Whatever is still waiting for its subsystem says so, directly or from its task.
   TestApp app;
   using HandlerFunction = lib::Result<json> (*)(app_state::AppState&, const lib::Args&);
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     auto* function = command.handler.target<HandlerFunction>();
-    if (!function || *function != &lib::not_available_yet || !command.args.empty()) continue;
+    if (!function || *function != &app::not_available_yet || !command.args.empty()) continue;
     if (command.name == "account_set_server") continue;
     auto reply = call_command(*app, std::string(command.name));
     ASSERT_TRUE(reply) << command.name;
@@ -214,7 +214,7 @@ TEST(DispatchTest, ManyTasksRunAtOnceEachWithItsOwnAnswer) {
     lib::CallArgs args;
     // Every other call fails its argument check, so answers differ per call.
     if (i % 2) args.object = {{"table", "accounts"}};
-    ASSERT_TRUE(lib::dispatch(*app, {"new_row_id", args, catchers[i].reply(), app_state::Origin::Page}));
+    ASSERT_TRUE(app::dispatch(*app, {"new_row_id", args, catchers[i].reply(), app_state::Origin::Page}));
   }
   for (size_t i = 0; i < catchers.size(); ++i) {
     auto answer = catchers[i].wait();

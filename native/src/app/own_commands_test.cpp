@@ -1,4 +1,4 @@
-#include "lib/own_commands.hpp"
+#include "app/own_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "sync/loop.hpp"
 #include "updates/check.hpp"
 
-namespace lib {
+namespace app {
 
 namespace fs = std::filesystem;
 
@@ -60,7 +60,7 @@ fs::path aside_name(const fs::path& folder) {
 // Clears the place of the new folder. A folder that holds only the window
 // state is deleted; one that holds more is renamed aside, so nothing the user
 // made there is lost.
-Status clear_new_folder(const fs::path& folder) {
+lib::Status clear_new_folder(const fs::path& folder) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(folder, error))) return {};
   if (holds_more_than_window_state(folder)) {
@@ -68,13 +68,13 @@ Status clear_new_folder(const fs::path& folder) {
   } else {
     fs::remove_all(folder, error);
   }
-  if (error) return fail(error.message());
+  if (error) return lib::fail(error.message());
   return {};
 }
 
 void rebase_recent_file(const fs::path& old_folder, const fs::path& new_folder) {
   const fs::path file = new_folder / "company.json";
-  auto text = read_text_file(file);
+  auto text = lib::read_text_file(file);
   if (!text) return;
   auto document = nlohmann::ordered_json::parse(*text, nullptr, false);
   if (document.is_discarded()) return;
@@ -86,13 +86,13 @@ void rebase_recent_file(const fs::path& old_folder, const fs::path& new_folder) 
   }
   const std::string rewritten = document.dump();  // compact, members in ascending order
   if (rewritten == *text) return;
-  if (auto written = write_file_atomically(file, rewritten); !written) report_move(old_folder, new_folder, written.error());
+  if (auto written = lib::write_file_atomically(file, rewritten); !written) report_move(old_folder, new_folder, written.error());
 }
 
 void load_ask_each_time(const app_state::AppState& app) {
   if (!app.folders.config) return;
   const fs::path file = *app.folders.config / "ask-for-password.json";
-  auto text = read_text_file(file);
+  auto text = lib::read_text_file(file);
   cipher::replace_ask_each_time(text ? cipher::parse_ask_each_time(*text) : std::vector<std::string>{});
   cipher::set_ask_each_time_file(file);
 }
@@ -138,7 +138,7 @@ void carry_over_folder(const fs::path& new_folder, const std::string& earlier_id
   }
   fs::rename(old_folder, new_folder, error);
   if (error) {
-    if (auto copied = copy_folder(old_folder, new_folder); !copied) {
+    if (auto copied = lib::copy_folder(old_folder, new_folder); !copied) {
       report_move(old_folder, new_folder, copied.error());
       return;
     }
@@ -156,8 +156,8 @@ void carry_over_data(const app_state::AppState& app) {
   }
 }
 
-Status open_launch_company(app_state::AppState& app) {
-  if (!db::cipher_version_ok()) return fail("The SQLCipher library in this build can't open company files safely.");
+lib::Status open_launch_company(app_state::AppState& app) {
+  if (!db::cipher_version_ok()) return lib::fail("The SQLCipher library in this build can't open company files safely.");
   auto path = company::company_at_launch(app);
   if (!path) return path.failure();
   auto opened = company::open_at_launch(app, *path);
@@ -173,7 +173,7 @@ Status open_launch_company(app_state::AppState& app) {
   return {};
 }
 
-Status setup_app(app_state::AppState& app) {
+lib::Status setup_app(app_state::AppState& app) {
   carry_over_data(app);
   app.first_launch.store(decide_first_launch(app));
   load_ask_each_time(app);
@@ -189,4 +189,4 @@ void release_at_exit(app_state::AppState& app) {
   inuse::release_in_use(app);
 }
 
-}  // namespace lib
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <pthread.h>
 
@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "account/account_config.hpp"
+#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
 #include "lib/files.hpp"
-#include "lib/setup.hpp"
 #include "shell/serve.hpp"
 #include "shell/window.hpp"
 
-namespace lib {
+namespace app {
 
 namespace {
 
@@ -27,14 +27,14 @@ const char* usage =
     "         --account-server-ca FILE   trust the certificate authorities in FILE (PEM) for it\n";
 
 struct ConfigBuild {
-  std::unique_ptr<AppConfig> config;
+  std::unique_ptr<lib::AppConfig> config;
   std::string error;
 };
 
 void* build_config_thread(void* data) {
   auto* build = static_cast<ConfigBuild*>(data);
   try {
-    build->config = std::make_unique<AppConfig>(build_config());
+    build->config = std::make_unique<lib::AppConfig>(lib::build_config());
   } catch (const std::exception& error) {
     build->error = error.what();
   }
@@ -42,7 +42,7 @@ void* build_config_thread(void* data) {
 }
 
 // The configuration is built on a thread of its own with an 8 MiB stack.
-std::unique_ptr<AppConfig> build_config_on_big_stack() {
+std::unique_ptr<lib::AppConfig> build_config_on_big_stack() {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, config_stack_size);
@@ -72,7 +72,7 @@ bool parse_port(const char* text, int& port) {
 
 // The setup hook, then the account server chosen on the command line: after
 // setup, so a first launch is still recognised as one.
-Status setup_with_options(app_state::AppState& app, const CommandLine& line) {
+lib::Status setup_with_options(app_state::AppState& app, const CommandLine& line) {
   if (auto done = setup_app(app); !done) return done;
   if (line.account_server) return account::use_account_server(app, *line.account_server);
   return {};
@@ -132,7 +132,7 @@ CommandLine parse_command_line(int argc, char** argv) {
       else
         line.account_server = argv[++i];
     } else if (argument == "--account-server-ca") {
-      if (i + 1 >= argc || !read_text_file(argv[i + 1]))
+      if (i + 1 >= argc || !lib::read_text_file(argv[i + 1]))
         line.error = "Couldn't read the certificate file given with --account-server-ca.";
       else
         line.account_server_ca = std::filesystem::absolute(argv[++i]).string();
@@ -161,4 +161,4 @@ int run(int argc, char** argv) {
 
 void app_main(int argc, char** argv) { std::exit(run(argc, argv)); }
 
-}  // namespace lib
+}  // namespace app

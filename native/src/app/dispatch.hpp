@@ -9,7 +9,7 @@
 
 #include "app_state/command.hpp"
 
-namespace lib {
+namespace app {
 
 // The full table of commands, fixed when the program is built.
 const std::vector<app_state::Command>& command_table();
@@ -25,6 +25,6 @@ bool dispatch(app_state::AppState& app, app_state::CommandCall call);
 const app_state::Commands& commands();
 
 // The answer of a command a subsystem has not been built for yet.
-Result<nlohmann::ordered_json> not_available_yet(app_state::AppState&, const Args&);
+lib::Result<nlohmann::ordered_json> not_available_yet(app_state::AppState&, const lib::Args&);
 
-}  // namespace lib
+}  // namespace app

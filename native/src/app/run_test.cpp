@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 
 namespace {
 
-lib::CommandLine parse(std::initializer_list<const char*> arguments) {
+app::CommandLine parse(std::initializer_list<const char*> arguments) {
   std::vector<std::string> storage{"wendrosil"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  return lib::parse_command_line(static_cast<int>(storage.size()), argv.data());
+  return app::parse_command_line(static_cast<int>(storage.size()), argv.data());
 }
 
 TEST(RunTest, NoArgumentsOpensTheWindow) {

@@ -13,12 +13,12 @@ namespace app_state {
 class AppState;
 }
 
-namespace lib {
+namespace app {
 
 // Carries the data over from the earlier identifier (release build), decides
 // FirstLaunch, loads the ask-each-time list, opens the launch company (or keeps
 // a locked company's text in LockedAtLaunch) and starts the in-use watcher.
-Status setup_app(app_state::AppState& app);
+lib::Status setup_app(app_state::AppState& app);
 
 // Decides FirstLaunch: true when none of "company.json" (configuration folder),
 // "you.json" and "account.json" (data folder) exists in any form.
@@ -37,7 +37,7 @@ void carry_over_folder(const std::filesystem::path& new_folder, const std::strin
 
 // Opens the launch company; a failure other than a locked company opens the
 // default database instead.
-Status open_launch_company(app_state::AppState& app);
+lib::Status open_launch_company(app_state::AppState& app);
 
 
 // When `value` is a path text inside `old_folder` (compared component by
@@ -49,4 +49,4 @@ void rebase_recent_path(const std::filesystem::path& old_folder, const std::file
 // it holds is removed.
 void release_at_exit(app_state::AppState& app);
 
-}  // namespace lib
+}  // namespace app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lib {
+namespace app {
 
 struct CommandLine {
   bool serve = false;
@@ -28,4 +28,4 @@ int run(int argc, char** argv);
 // The executable's entry point: calls run and ends the process with its status.
 [[noreturn]] void app_main(int argc, char** argv);
 
-}  // namespace lib
+}  // namespace app

@@ -8,6 +8,8 @@
 #include "account/server_request.hpp"
 #include "account/sign_in_commands.hpp"
 #include "accounts/merge_accounts.hpp"
+#include "app/dispatch.hpp"
+#include "app/own_commands.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "bank_lines/import.hpp"
@@ -31,8 +33,6 @@
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
 #include "ledger/reconcile.hpp"
-#include "lib/dispatch.hpp"
-#include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
 #include "mail/compose_email.hpp"
 #include "mail/save_page_pdf.hpp"
@@ -56,7 +56,7 @@
 #include "writes/writes.hpp"
 #include "you/commands.hpp"
 
-namespace lib {
+namespace app {
 
 namespace {
 
@@ -64,22 +64,22 @@ constexpr auto Direct = app_state::Answered::Directly;
 constexpr auto Task = app_state::Answered::AsTask;
 constexpr bool OffMainThread = true;
 
-ArgSpec text(std::string_view key) { return {key, ArgType::Text}; }
-ArgSpec maybe_text(std::string_view key) { return {key, ArgType::Text, true}; }
-ArgSpec integer(std::string_view key) { return {key, ArgType::Integer}; }
-ArgSpec maybe_integer(std::string_view key) { return {key, ArgType::Integer, true}; }
-ArgSpec boolean(std::string_view key) { return {key, ArgType::Boolean}; }
-ArgSpec maybe_boolean(std::string_view key) { return {key, ArgType::Boolean, true}; }
-ArgSpec integers(std::string_view key) { return {key, ArgType::IntegerList}; }
-ArgSpec maybe_texts(std::string_view key) { return {key, ArgType::TextList, true}; }
-ArgSpec texts(std::string_view key) { return {key, ArgType::TextList}; }
-ArgSpec nullable_texts(std::string_view key) { return {key, ArgType::NullableTextList}; }
-ArgSpec bytes(std::string_view key) { return {key, ArgType::Bytes}; }
-ArgSpec maybe_bytes(std::string_view key) { return {key, ArgType::Bytes, true}; }
-ArgSpec record(std::string_view key, std::string_view name = {}) { return {key, ArgType::Record, false, name}; }
-ArgSpec records(std::string_view key, std::string_view name = {}) { return {key, ArgType::RecordList, false, name}; }
-ArgSpec any_json(std::string_view key) { return {key, ArgType::Json}; }
-ArgSpec maybe_json(std::string_view key) { return {key, ArgType::Json, true}; }
+lib::ArgSpec text(std::string_view key) { return {key, lib::ArgType::Text}; }
+lib::ArgSpec maybe_text(std::string_view key) { return {key, lib::ArgType::Text, true}; }
+lib::ArgSpec integer(std::string_view key) { return {key, lib::ArgType::Integer}; }
+lib::ArgSpec maybe_integer(std::string_view key) { return {key, lib::ArgType::Integer, true}; }
+lib::ArgSpec boolean(std::string_view key) { return {key, lib::ArgType::Boolean}; }
+lib::ArgSpec maybe_boolean(std::string_view key) { return {key, lib::ArgType::Boolean, true}; }
+lib::ArgSpec integers(std::string_view key) { return {key, lib::ArgType::IntegerList}; }
+lib::ArgSpec maybe_texts(std::string_view key) { return {key, lib::ArgType::TextList, true}; }
+lib::ArgSpec texts(std::string_view key) { return {key, lib::ArgType::TextList}; }
+lib::ArgSpec nullable_texts(std::string_view key) { return {key, lib::ArgType::NullableTextList}; }
+lib::ArgSpec bytes(std::string_view key) { return {key, lib::ArgType::Bytes}; }
+lib::ArgSpec maybe_bytes(std::string_view key) { return {key, lib::ArgType::Bytes, true}; }
+lib::ArgSpec record(std::string_view key, std::string_view name = {}) { return {key, lib::ArgType::Record, false, name}; }
+lib::ArgSpec records(std::string_view key, std::string_view name = {}) { return {key, lib::ArgType::RecordList, false, name}; }
+lib::ArgSpec any_json(std::string_view key) { return {key, lib::ArgType::Json}; }
+lib::ArgSpec maybe_json(std::string_view key) { return {key, lib::ArgType::Json, true}; }
 
 const app_state::Handler later = not_available_yet;
 
@@ -119,7 +119,7 @@ std::vector<app_state::Command> build_table() {
       {"check_books", Task, {}, books_check::check_books},
       {"delete_transaction", Task, {integer("id")}, ledger::delete_transaction},
       {"expense_to_bill", Task,
-       {integer("id"), record("bill", "TransactionInput"), {"payment", ArgType::Record, true, "TransactionInput"}},
+       {integer("id"), record("bill", "TransactionInput"), {"payment", lib::ArgType::Record, true, "TransactionInput"}},
        ledger::expense_to_bill},
       {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, accounts::merge_accounts},
       {"merge_payees", Task, {integer("fromId"), integer("intoId")}, contacts::merge_payees},
@@ -262,4 +262,4 @@ const std::vector<app_state::Command>& command_table() {
   return table;
 }
 
-}  // namespace lib
+}  // namespace app

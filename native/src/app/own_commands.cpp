@@ -1,4 +1,4 @@
-#include "lib/own_commands.hpp"
+#include "app/own_commands.hpp"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include "lib/files.hpp"
 #include "you/you.hpp"
 
-namespace lib {
+namespace app {
 
 using json = nlohmann::ordered_json;
 
@@ -19,13 +19,13 @@ namespace {
 bool may_examine(app_state::AppState& app, const std::filesystem::path& path) {
   if (app.picked_paths.contains(path)) return true;
   for (const auto& folder : {app.folders.config, app.folders.data, app.folders.cache})
-    if (folder && is_inside(path, *folder)) return true;
+    if (folder && lib::is_inside(path, *folder)) return true;
   return false;
 }
 
 }  // namespace
 
-Result<json> file_size(app_state::AppState& app, const Args& args) {
+lib::Result<json> file_size(app_state::AppState& app, const lib::Args& args) {
   std::string path = args.text("path");
   if (!may_examine(app, path)) return json(0);
   struct stat info {};
@@ -33,23 +33,23 @@ Result<json> file_size(app_state::AppState& app, const Args& args) {
   return json(static_cast<std::uint64_t>(info.st_size));
 }
 
-Result<json> sync_soon(app_state::AppState& app, const Args&) {
+lib::Result<json> sync_soon(app_state::AppState& app, const lib::Args&) {
   app.sync_wake.notify();
   return json(nullptr);
 }
 
-Result<json> you_settings(app_state::AppState& app, const Args&) { return you::read_you_settings(app.folders.data); }
+lib::Result<json> you_settings(app_state::AppState& app, const lib::Args&) { return you::read_you_settings(app.folders.data); }
 
-Result<json> account_key_fingerprint(app_state::AppState& app, const Args&) {
+lib::Result<json> account_key_fingerprint(app_state::AppState& app, const lib::Args&) {
   auto key = keys::current_account_key(app);
   if (!key) return json(nullptr);
   auto fingerprint = keys::key_fingerprint(keys::public_key_base64(*key));
   return fingerprint ? json(*fingerprint) : json(nullptr);
 }
 
-Result<json> account_key_post_quantum(app_state::AppState& app, const Args&) {
+lib::Result<json> account_key_post_quantum(app_state::AppState& app, const lib::Args&) {
   auto key = keys::current_account_key(app);
   return json(key && key->has_post_quantum());
 }
 
-}  // namespace lib
+}  // namespace app

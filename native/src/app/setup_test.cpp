@@ -1,4 +1,4 @@
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,15 @@ void make_entry(const fs::path& path, Entry kind) {
 TEST(SetupTest, FirstLaunchOnlyWhenNoneOfTheThreeFilesExists) {
   {
     TestApp app;
-    EXPECT_TRUE(lib::decide_first_launch(*app)) << "no folders at all";
+    EXPECT_TRUE(app::decide_first_launch(*app)) << "no folders at all";
     app.config_folder();
     app.data_folder();
-    EXPECT_TRUE(lib::decide_first_launch(*app)) << "empty folders";
+    EXPECT_TRUE(app::decide_first_launch(*app)) << "empty folders";
     // Files that don't count: the window state, or you.json in the wrong folder.
     make_entry(app.config_folder() / ".window-state.json", Entry::File);
     make_entry(app.config_folder() / "you.json", Entry::File);
     make_entry(app.data_folder() / "company.json", Entry::File);
-    EXPECT_TRUE(lib::decide_first_launch(*app));
+    EXPECT_TRUE(app::decide_first_launch(*app));
   }
   struct Case {
     const char* name;
@@ -53,14 +53,14 @@ TEST(SetupTest, FirstLaunchOnlyWhenNoneOfTheThreeFilesExists) {
   for (const auto& c : cases) {
     TestApp app;
     make_entry((c.in_config ? app.config_folder() : app.data_folder()) / c.name, c.kind);
-    EXPECT_FALSE(lib::decide_first_launch(*app)) << c.name << " kind " << static_cast<int>(c.kind);
+    EXPECT_FALSE(app::decide_first_launch(*app)) << c.name << " kind " << static_cast<int>(c.kind);
   }
 }
 
 TEST(SetupTest, ExitWithoutAHeldLockDeletesNothing) {
   TestApp app;
   make_entry(app.root() / "books.wsl", Entry::File);
-  lib::release_at_exit(*app);
+  app::release_at_exit(*app);
   EXPECT_TRUE(fs::exists(app.root() / "books.wsl"));
   EXPECT_FALSE(app->held_lock.get());
 }
@@ -72,7 +72,7 @@ TEST(SetupTest, ALaunchCompanyThatFailsOpensTheDefaultDatabase) {
   make_entry(app.config_folder() / "company.json", Entry::File);
   std::ofstream(app.config_folder() / "company.json")
       << nlohmann::ordered_json({{"path", broken.string()}, {"recent", nlohmann::ordered_json::array()}}).dump();
-  ASSERT_TRUE(lib::open_launch_company(*app));
+  ASSERT_TRUE(app::open_launch_company(*app));
   EXPECT_EQ(app_state::company_snapshot(*app)->path, (app.config_folder() / "wendrosil.db").string());
 }
 
@@ -93,11 +93,11 @@ TEST(SetupTest, RebaseRecentPathComparesWholeComponents) {
                         {"/elsewhere/x", "/elsewhere/x"}};
   for (const auto& c : cases) {
     nlohmann::ordered_json value = c.before;
-    lib::rebase_recent_path("/a/b", "/n", value);
+    app::rebase_recent_path("/a/b", "/n", value);
     EXPECT_EQ(value, c.after) << c.before;
   }
   nlohmann::ordered_json number = 3;
-  lib::rebase_recent_path("/a/b", "/n", number);
+  app::rebase_recent_path("/a/b", "/n", number);
   EXPECT_EQ(number, 3);
 }
 
@@ -116,7 +116,7 @@ TEST(SetupTest, CarryOverMovesTheEarlierFolderAndSetsAsideOneWithContent) {
   make_entry(root / "new.id" / ".window-state.json", Entry::File);
   make_entry(root / "new.id" / "notes.txt", Entry::File);
 
-  lib::carry_over_folder(root / "new.id", "old.id");
+  app::carry_over_folder(root / "new.id", "old.id");
   EXPECT_FALSE(fs::exists(root / "old.id"));
   auto moved = nlohmann::ordered_json::parse(*lib::read_text_file(root / "new.id" / "company.json"));
   EXPECT_EQ(moved["path"], (root / "new.id" / "a.wendrosil").string());
@@ -131,7 +131,7 @@ TEST(SetupTest, CarryOverMovesTheEarlierFolderAndSetsAsideOneWithContent) {
 
   // A folder that already has its company.json carries nothing over.
   make_entry(root / "old.id" / "you.json", Entry::File);
-  lib::carry_over_folder(root / "new.id", "old.id");
+  app::carry_over_folder(root / "new.id", "old.id");
   EXPECT_TRUE(fs::exists(root / "old.id" / "you.json"));
 }
 

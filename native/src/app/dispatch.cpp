@@ -1,11 +1,11 @@
-#include "lib/dispatch.hpp"
+#include "app/dispatch.hpp"
 
 #include <unordered_map>
 
 #include "app_state/app_state.hpp"
 #include "db/connection.hpp"
 
-namespace lib {
+namespace app {
 
 using app_state::Answer;
 using app_state::AppState;
@@ -36,9 +36,9 @@ bool refused_from_page(std::string_view name) { return name == "account_set_serv
 bool answers_database_texts(std::string_view name) { return name == "save_together"; }
 
 Answer run(AppState& app, const Command& command, const CommandCall& call) {
-  if (auto checked = check_args(command.name, command.args, call.args); !checked)
+  if (auto checked = lib::check_args(command.name, command.args, call.args); !checked)
     return Answer::failure(checked.error());
-  auto result = command.handler(app, Args(call.args));
+  auto result = command.handler(app, lib::Args(call.args));
   if (!result) {
     // The one place where SQLite's wording of a command's failure becomes a
     // sentence, so no command can hand "FOREIGN KEY constraint failed" to the user.
@@ -76,12 +76,12 @@ bool dispatch(AppState& app, CommandCall call) {
 const app_state::Commands& commands() {
   struct TableCommands final : app_state::Commands {
     const Command* find(std::string_view name) const override { return find_command(name); }
-    bool dispatch(AppState& app, CommandCall call) const override { return lib::dispatch(app, std::move(call)); }
+    bool dispatch(AppState& app, CommandCall call) const override { return app::dispatch(app, std::move(call)); }
   };
   static const TableCommands table;
   return table;
 }
 
-Result<nlohmann::ordered_json> not_available_yet(AppState&, const Args&) { return fail("This isn't available yet."); }
+lib::Result<nlohmann::ordered_json> not_available_yet(AppState&, const lib::Args&) { return lib::fail("This isn't available yet."); }
 
-}  // namespace lib
+}  // namespace app
