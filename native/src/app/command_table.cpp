@@ -33,7 +33,6 @@
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
 #include "ledger/reconcile.hpp"
-#include "lib/print_window.hpp"
 #include "mail/compose_email.hpp"
 #include "mail/save_page_pdf.hpp"
 #include "ocr/commands.hpp"
@@ -45,6 +44,7 @@
 #include "secure/protected_values.hpp"
 #include "secure/protection.hpp"
 #include "secure/unlock.hpp"
+#include "shell/print_window.hpp"
 #include "spreadsheet/commands.hpp"
 #include "sync/loop.hpp"
 #include "sync/status.hpp"
@@ -156,7 +156,7 @@ std::vector<app_state::Command> build_table() {
       {"print_window", Direct,
        {maybe_boolean("landscape"), maybe_text("title"), maybe_text("footer"), maybe_boolean("coverPage"),
         maybe_text("paper")},
-       print_window},
+       shell::print_window},
       {"save_page_pdf", Task, {text("fileName"), maybe_boolean("email")}, mail::save_page_pdf},
 
       // Purchases, bill payments and checks

@@ -88,7 +88,7 @@ TEST(DispatchTest, NamesAreSnakeCaseOf8To24Bytes) {
 
 TEST(DispatchTest, NearMissesAreNotFoundWithTheNameAsSent) {
   TestApp app;
-  shell::Bridge bridge(*app);
+  shell::Bridge bridge(*app, app::commands());
   const std::string near_misses[] = {
       "sync_nows",                  // an added letter
       "sync_soonn",                 //
@@ -201,7 +201,7 @@ TEST(DispatchTest, AccountSetServerIsRefusedFromThePageButReachableInternally) {
   EXPECT_NE(internal->value, json("Command account_set_server not allowed by ACL"));
 
   // The page reaches the dispatcher through the bridge, which marks its calls.
-  shell::Bridge bridge(*app);
+  shell::Bridge bridge(*app, app::commands());
   AnswerCatcher catcher;
   bridge.call("account_set_server", args.dump(), false, catcher.reply());
   EXPECT_EQ(catcher.wait()->value, json("Command account_set_server not allowed by ACL"));

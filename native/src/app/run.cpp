@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "account/account_config.hpp"
+#include "app/dispatch.hpp"
 #include "app/setup.hpp"
 #include "app_state/app_state.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/files.hpp"
 #include "shell/serve.hpp"
 #include "shell/window.hpp"
@@ -90,8 +92,8 @@ int run_server(app_state::AppState& app, const CommandLine& line) {
     std::printf("%s\n", address.c_str());
     std::fflush(stdout);
   };
-  int status = shell::serve(app, options);
-  release_at_exit(app);
+  int status = shell::serve(app, commands(), options);
+  inuse::release_at_exit(app);
   return status;
 }
 
@@ -103,7 +105,7 @@ int run_desktop(app_state::AppState& app, const CommandLine& line, const char* p
   options.print_to = line.print_to;
   options.drop_test = line.drop_test;
   options.setup = [&app, &line] { return setup_with_options(app, line); };
-  return shell::run_window(app, program, options);
+  return shell::run_window(app, commands(), program, options);
 }
 
 }  // namespace

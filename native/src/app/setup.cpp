@@ -184,9 +184,4 @@ lib::Status setup_app(app_state::AppState& app) {
   return {};
 }
 
-void release_at_exit(app_state::AppState& app) {
-  inuse::stop_watcher(app);
-  inuse::release_in_use(app);
-}
-
 }  // namespace app

@@ -45,8 +45,4 @@ lib::Status open_launch_company(app_state::AppState& app);
 void rebase_recent_path(const std::filesystem::path& old_folder, const std::filesystem::path& new_folder,
                         nlohmann::ordered_json& value);
 
-// What the process releases when it ends: the watcher stops and the in-use lock
-// it holds is removed.
-void release_at_exit(app_state::AppState& app);
-
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
 #include "company/open.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/files.hpp"
 #include "testing/test_app.hpp"
 
@@ -60,7 +61,7 @@ TEST(SetupTest, FirstLaunchOnlyWhenNoneOfTheThreeFilesExists) {
 TEST(SetupTest, ExitWithoutAHeldLockDeletesNothing) {
   TestApp app;
   make_entry(app.root() / "books.wsl", Entry::File);
-  app::release_at_exit(*app);
+  inuse::release_at_exit(*app);
   EXPECT_TRUE(fs::exists(app.root() / "books.wsl"));
   EXPECT_FALSE(app->held_lock.get());
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
 #include "shell/bridge.hpp"
 #include "testing/test_app.hpp"
@@ -57,7 +58,7 @@ class SqlPluginTest : public ::testing::Test {
   }
 
   TestApp app;
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
   std::shared_ptr<StubTarget> target = std::make_shared<StubTarget>();
 };
 

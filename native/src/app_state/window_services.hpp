@@ -13,6 +13,9 @@
 
 namespace app_state {
 
+// The failure when the page has no native window to print from (browser mode).
+inline constexpr const char* no_print_window_text = "current webview is not a WebviewWindow";
+
 struct PrintJob {
   bool landscape = false;
   std::optional<std::string> title;

@@ -71,7 +71,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   ASSERT_EQ(recent.recent.size(), 1u);
   EXPECT_EQ(recent.recent[0].name, "My Company");
 
-  app::release_at_exit(*app);
+  inuse::release_at_exit(*app);
   EXPECT_FALSE(fs::exists(app.config_folder() / ".wendrosil.db.inuse"));
 }
 
@@ -200,7 +200,7 @@ TEST(Watcher, RefreshesItsLockAndLetsGoOnlyOfThePathItRead) {
   EXPECT_EQ(sent[0].first, "company-taken");
   EXPECT_EQ(sent[0].second["user"], "Ann");
   EXPECT_FALSE(app->held_lock.get());
-  app::release_at_exit(*app);
+  inuse::release_at_exit(*app);
   EXPECT_EQ(inuse::read_in_use(file)->user, "Ann");
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "db/fence.hpp"
 #include "lib/json_text.hpp"
 #include "shell/bridge.hpp"
@@ -43,7 +44,7 @@ class PageSql : public testing_support::OpenCompanyTest {
     return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
   }
 
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
   std::string url;
 };
 

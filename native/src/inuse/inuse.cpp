@@ -271,4 +271,9 @@ void stop_watcher(app_state::AppState& app) {
   watcher->wake.wait(lock, [&] { return watcher->finished; });
 }
 
+void release_at_exit(app_state::AppState& app) {
+  stop_watcher(app);
+  release_in_use(app);
+}
+
 }  // namespace inuse

@@ -89,4 +89,8 @@ lib::Status start_watcher(app_state::AppState& app);
 // when none runs.
 void stop_watcher(app_state::AppState& app);
 
+// What the process releases when it ends: the watcher stops and the in-use lock
+// it holds is removed.
+void release_at_exit(app_state::AppState& app);
+
 }  // namespace inuse

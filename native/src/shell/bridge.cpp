@@ -1,6 +1,5 @@
 #include "shell/bridge.hpp"
 
-#include "app/dispatch.hpp"
 #include "app_state/app_state.hpp"
 #include "platform/paths.hpp"
 
@@ -38,7 +37,7 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
     // Knowing the command's arguments lets its byte arrays be read as bytes;
     // a repeated key anywhere is noted for check_args to refuse.
     static const std::vector<lib::ArgSpec> no_specs;
-    const app_state::Command* command = app::find_command(name);
+    const app_state::Command* command = commands_.find(name);
     if (!lib::read_call_text(body, command ? command->args : no_specs, args))
       return reply(app_state::Answer::failure("The call's arguments aren't valid JSON."));
     if (args.object.is_null()) args.object = json::object();
@@ -48,7 +47,7 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
   if (name.starts_with("plugin:")) return call_plugin(name, args, std::move(reply));
 
   app_state::CommandCall command{name, std::move(args), reply, app_state::Origin::Page};
-  if (!app::dispatch(app_, std::move(command))) reply(app_state::Answer::failure(command_not_found(name)));
+  if (!commands_.dispatch(app_, std::move(command))) reply(app_state::Answer::failure(command_not_found(name)));
 }
 
 void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args, app_state::Reply reply) {

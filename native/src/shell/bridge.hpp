@@ -23,7 +23,10 @@ class NativeDialogs {
 
 class Bridge {
  public:
-  explicit Bridge(app_state::AppState& app, NativeDialogs* dialogs = nullptr) : app_(app), dialogs_(dialogs) {}
+  // `commands`: the command table and its dispatcher, handed down by the top
+  // module (app), which knows every command.
+  Bridge(app_state::AppState& app, const app_state::Commands& commands, NativeDialogs* dialogs = nullptr)
+      : app_(app), commands_(commands), dialogs_(dialogs) {}
 
   // Answers the call through reply, exactly once, possibly later and on another
   // thread. body is the request's JSON text; bytes_payload marks a raw-bytes call.
@@ -34,6 +37,7 @@ class Bridge {
   lib::Result<nlohmann::ordered_json> app_info(const std::string& command) const;
 
   app_state::AppState& app_;
+  const app_state::Commands& commands_;
   NativeDialogs* dialogs_;
 };
 

@@ -31,7 +31,7 @@ class BridgeTest : public ::testing::Test {
   }
 
   TestApp app;
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(BridgeTest, PluginCommandsOutsideThePermissionListAreRefused) {
@@ -174,7 +174,7 @@ class BridgeWithCompany : public testing_support::OpenCompanyTest {
     EXPECT_TRUE(answer && !answer->ok) << name << " " << body;
     return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
   }
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(BridgeWithCompany, RepeatedKeysAreRefusedBeforeAnythingRuns) {
@@ -215,7 +215,7 @@ TEST_F(BridgeWithCompany, APageQueryStillAnswersAfterItsWindowsBridgeIsGone) {
   for (int i = 0; i < lib::TaskRuntime::kPageSqlThreads; ++i) app->runtime.spawn_page_sql([released] { released.wait(); });
   AnswerCatcher catcher;
   {
-    auto window_bridge = std::make_unique<shell::Bridge>(*app);
+    auto window_bridge = std::make_unique<shell::Bridge>(*app, app::commands());
     window_bridge->call("plugin:sql|select", R"({"db":")" + url + R"(","query":"SELECT 1 AS one","values":[]})", false,
                         catcher.reply());
   }

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/config.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/test_app.hpp"
@@ -63,7 +63,7 @@ TEST(WindowReportsTest, TheLastOpenedCompanyOpensByItsFullPathAndShowsItsBalance
     auto posted = testing_support::call_command(
         app, "save_transaction", {{"id", nullptr}, {"txn", {{"kind", "journal"}, {"date", "2025-03-14"}, {"splits", splits}}}});
     ASSERT_TRUE(posted && posted->ok) << (posted ? posted->value.dump() : "no answer");
-    app::release_at_exit(app);
+    inuse::release_at_exit(app);
   }
 
   const fs::path started_from = fs::current_path();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dispatch.hpp"
 #include "lib/args.hpp"
 #include "shell/bridge.hpp"
 #include "testing/spreadsheet_fixtures.hpp"
@@ -40,7 +41,7 @@ class SpreadsheetToCsvTest : public ::testing::Test {
   }
 
   TestApp app;
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(SpreadsheetToCsvTest, AnswersTheCsvOfTheBytesSent) {

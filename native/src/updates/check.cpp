@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/files.hpp"
 
 namespace updates {
@@ -130,7 +130,7 @@ lib::Status restart_into(app_state::AppState& app, const std::filesystem::path& 
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  app::release_at_exit(app);
+  inuse::release_at_exit(app);
   std::fflush(nullptr);
   close_on_exec_from(3);
   ::execv(program.c_str(), argv.data());

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/setup.hpp"
 #include "inuse/inuse.hpp"
 #include "testing/program.hpp"
 #include "testing/test_app.hpp"
@@ -300,12 +299,12 @@ TEST_F(UpdateCheck, StartUpChecksAtOnceInTheReleaseBuildOnly) {
   ::close(saved);
   EXPECT_NE(testing_support::read_text(log).find(line), std::string::npos) << testing_support::read_text(log);
   EXPECT_EQ(executable_text(), kOldProgram);
-  app::release_at_exit(**app_);
+  inuse::release_at_exit(**app_);
 
   testing_support::TestApp development;
   ASSERT_TRUE(app::setup_app(*development));
   EXPECT_FALSE(development->update_loop.joinable());
-  app::release_at_exit(*development);
+  inuse::release_at_exit(*development);
 }
 
 }  // namespace

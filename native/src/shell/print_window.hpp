@@ -14,15 +14,12 @@
 #include "app_state/command.hpp"
 #include "app_state/window_services.hpp"
 
-namespace lib {
+namespace shell {
 
-// The failure when the page has no native window to print from (browser mode).
-inline constexpr const char* no_print_window_text = "current webview is not a WebviewWindow";
-
-Result<nlohmann::ordered_json> print_window(app_state::AppState& app, const Args& args);
+lib::Result<nlohmann::ordered_json> print_window(app_state::AppState& app, const lib::Args& args);
 
 // The job the arguments describe; absent or null flags are false (portrait, no cover page).
-app_state::PrintJob read_print_job(const Args& args);
+app_state::PrintJob read_print_job(const lib::Args& args);
 
 // The job's title, trimmed, or none when it is absent or blank.
 std::optional<std::string> print_job_title(const app_state::PrintJob& job);
@@ -54,4 +51,4 @@ struct PageFoot {
 };
 PageFoot page_foot(const PrintFooter& footer, int page, int page_count);
 
-}  // namespace lib
+}  // namespace shell

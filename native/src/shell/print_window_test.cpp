@@ -1,4 +1,4 @@
-#include "lib/print_window.hpp"
+#include "shell/print_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST(PrintWindowTest, JobTitleIsTrimmedAndBlankMeansNone) {
                                          {"  Profit & Loss- 2025-Q1 ", "Profit & Loss- 2025-Q1"}}) {
     app_state::PrintJob job;
     job.title = c.title;
-    EXPECT_EQ(lib::print_job_title(job), c.job_title) << c.title.value_or("(none)");
+    EXPECT_EQ(shell::print_job_title(job), c.job_title) << c.title.value_or("(none)");
   }
 }
 
@@ -114,8 +114,8 @@ TEST(PrintWindowTest, PageFootFollowsTheLatestJobsFooterAndCoverPage) {
     app_state::PrintJob job;
     job.footer = c.footer;
     job.cover_page = c.cover_page;
-    lib::remember_print_footer(job);
-    auto foot = lib::page_foot(lib::current_print_footer(), c.page, c.pages);
+    shell::remember_print_footer(job);
+    auto foot = shell::page_foot(shell::current_print_footer(), c.page, c.pages);
     SCOPED_TRACE("footer '" + c.footer.value_or("(none)") + "', cover " + std::to_string(c.cover_page) + ", page " +
                  std::to_string(c.page));
     EXPECT_EQ(foot.footer, c.shown_footer);

@@ -1,11 +1,11 @@
-#include "lib/print_window.hpp"
+#include "shell/print_window.hpp"
 
 #include <mutex>
 
 #include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 
-namespace lib {
+namespace shell {
 
 using json = nlohmann::ordered_json;
 
@@ -20,16 +20,16 @@ std::optional<std::string> stored_paper;
 
 }  // namespace
 
-Result<json> print_window(app_state::AppState& app, const Args& args) {
+lib::Result<json> print_window(app_state::AppState& app, const lib::Args& args) {
   app_state::PrintJob job = read_print_job(args);
   app_state::Printer* printer = app.printer;
-  if (!printer) return fail(no_print_window_text);
+  if (!printer) return lib::fail(app_state::no_print_window_text);
   remember_print_paper(args.optional_text("paper"));
   if (auto handed = printer->print(std::move(job)); !handed) return handed.failure();
   return json(nullptr);
 }
 
-app_state::PrintJob read_print_job(const Args& args) {
+app_state::PrintJob read_print_job(const lib::Args& args) {
   app_state::PrintJob job;
   job.landscape = args.optional_boolean("landscape").value_or(false);
   job.title = args.optional_text("title");
@@ -40,13 +40,13 @@ app_state::PrintJob read_print_job(const Args& args) {
 
 std::optional<std::string> print_job_title(const app_state::PrintJob& job) {
   if (!job.title) return std::nullopt;
-  auto title = trim_blanks(*job.title);
+  auto title = lib::trim_blanks(*job.title);
   if (title.empty()) return std::nullopt;
   return std::string(title);
 }
 
 void remember_print_footer(const app_state::PrintJob& job) {
-  PrintFooter footer{job.footer ? std::string(trim_blanks(*job.footer)) : std::string(), job.cover_page};
+  PrintFooter footer{job.footer ? std::string(lib::trim_blanks(*job.footer)) : std::string(), job.cover_page};
   std::lock_guard lock(footer_mutex);
   stored_footer = std::move(footer);
 }
@@ -72,4 +72,4 @@ std::optional<std::string> current_print_paper() {
   return stored_paper;
 }
 
-}  // namespace lib
+}  // namespace shell
