@@ -9,7 +9,6 @@
 #include "account/sign_in_commands.hpp"
 #include "accounts/merge_accounts.hpp"
 #include "app/dispatch.hpp"
-#include "app/own_commands.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "bank_lines/import.hpp"
@@ -28,6 +27,7 @@
 #include "contacts/merge_payees.hpp"
 #include "inventory/counts.hpp"
 #include "inventory/stock_changes.hpp"
+#include "keys/commands.hpp"
 #include "ledger/ach.hpp"
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
@@ -108,11 +108,11 @@ std::vector<app_state::Command> build_table() {
       {"view_backup", Task, {text("backupPath")}, company::view_backup},
 
       // Carried out by the dispatcher itself
-      {"file_size", Direct, {text("path")}, file_size},
-      {"sync_soon", Direct, {}, sync_soon},
-      {"you_settings", Direct, {}, you_settings},
-      {"account_key_fingerprint", Direct, {}, account_key_fingerprint},
-      {"account_key_post_quantum", Direct, {}, account_key_post_quantum},
+      {"file_size", Direct, {text("path")}, picked::file_size},
+      {"sync_soon", Direct, {}, syncing::sync_soon},
+      {"you_settings", Direct, {}, you::you_settings},
+      {"account_key_fingerprint", Direct, {}, keys::account_key_fingerprint},
+      {"account_key_post_quantum", Direct, {}, keys::account_key_post_quantum},
 
       // Ledger and transactions
       {"change_transaction_dates", Task, {integers("ids"), text("date")}, ledger::change_transaction_dates},

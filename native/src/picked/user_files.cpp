@@ -1,5 +1,7 @@
 #include "picked/user_files.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
@@ -56,6 +58,28 @@ lib::Result<json> write_payment_file(app_state::AppState& app, const lib::Args& 
   // Payment files carry bank account numbers and the recovery key unlocks the
   // books: only their owner may read them.
   return write_user_file(app, args, {".ach", ".txt"}, "ACH files must be saved as .ach or .txt files.", 0600);
+}
+
+namespace {
+
+// The page may only ask about files the application produced (its own data,
+// configuration and cache folders) or that the user picked; for any other path
+// the answer is 0, so the page can't probe the file system.
+bool may_examine(app_state::AppState& app, const std::filesystem::path& path) {
+  if (app.picked_paths.contains(path)) return true;
+  for (const auto& folder : {app.folders.config, app.folders.data, app.folders.cache})
+    if (folder && lib::is_inside(path, *folder)) return true;
+  return false;
+}
+
+}  // namespace
+
+lib::Result<nlohmann::ordered_json> file_size(app_state::AppState& app, const lib::Args& args) {
+  std::string path = args.text("path");
+  if (!may_examine(app, path)) return nlohmann::ordered_json(0);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return nlohmann::ordered_json(0);  // follows symbolic links
+  return nlohmann::ordered_json(static_cast<std::uint64_t>(info.st_size));
 }
 
 }  // namespace picked

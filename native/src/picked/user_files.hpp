@@ -12,4 +12,10 @@ namespace picked {
 lib::Result<nlohmann::ordered_json> write_csv_file(app_state::AppState& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> write_payment_file(app_state::AppState& app, const lib::Args& args);
 
+// {path}: the file's size in bytes (symbolic links followed), only for a path
+// inside the application's own folders or one the user picked; 0 for any
+// other path and for one that can't be examined, so the page can't probe the
+// file system.
+lib::Result<nlohmann::ordered_json> file_size(app_state::AppState& app, const lib::Args& args);
+
 }  // namespace picked

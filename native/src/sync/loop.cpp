@@ -78,4 +78,9 @@ void spawn_sync_loop(app_state::AppState& app) {
   app.sync_loop = std::jthread([&app](std::stop_token stop) { sync_loop(stop, app); });
 }
 
+lib::Result<nlohmann::ordered_json> sync_soon(app_state::AppState& app, const lib::Args&) {
+  app.sync_wake.notify();
+  return nlohmann::ordered_json(nullptr);
+}
+
 }  // namespace syncing

@@ -24,4 +24,7 @@ SyncStatus sync_pass(app_state::AppState& app);
 // Command sync_now: a pass at once (it doesn't look at the account file).
 lib::Result<nlohmann::ordered_json> sync_now(app_state::AppState& app, const lib::Args& args);
 
+// Command sync_soon: wakes the loop for a pass soon; answers null.
+lib::Result<nlohmann::ordered_json> sync_soon(app_state::AppState& app, const lib::Args& args);
+
 }  // namespace syncing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_state/app_state.hpp"
+#include "testing/test_app.hpp"
 
 namespace {
 
@@ -19,6 +20,17 @@ TEST(SyncLoop, EndsWithTheApplicationWithoutWaitingForItsTimer) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   }
+}
+
+TEST(SyncSoon, WakesTheSyncLoopAndAnswersNull) {
+  testing_support::TestApp app;
+  EXPECT_FALSE(app->sync_wake.pending());
+  EXPECT_EQ(testing_support::call_command(*app, "sync_soon")->value, nlohmann::ordered_json(nullptr));
+  EXPECT_TRUE(app->sync_wake.pending());
+  // Several notifications fold into one wake-up.
+  EXPECT_EQ(testing_support::call_command(*app, "sync_soon")->value, nlohmann::ordered_json(nullptr));
+  EXPECT_TRUE(app->sync_wake.wait_for(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(app->sync_wake.pending());
 }
 
 }  // namespace

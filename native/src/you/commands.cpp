@@ -53,4 +53,8 @@ lib::Result<ordered_json> set_you_settings(app_state::AppState& app, const lib::
   return ordered_json(nullptr);
 }
 
+lib::Result<ordered_json> you_settings(app_state::AppState& app, const lib::Args&) {
+  return read_you_settings(app.folders.data);
+}
+
 }  // namespace you

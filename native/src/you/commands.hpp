@@ -15,4 +15,8 @@ lib::Result<nlohmann::ordered_json> finish_welcome(app_state::AppState& app, con
 // step whenever the file holds a name.
 lib::Result<nlohmann::ordered_json> set_you_settings(app_state::AppState& app, const lib::Args& args);
 
+// The settings in "you.json" as they are now (an empty object for anything
+// but a JSON object).
+lib::Result<nlohmann::ordered_json> you_settings(app_state::AppState& app, const lib::Args& args);
+
 }  // namespace you

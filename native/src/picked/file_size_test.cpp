@@ -1,4 +1,4 @@
-#include "app/own_commands.hpp"
+#include "picked/user_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
+namespace file_size_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,12 +31,12 @@ json answer_of(app_state::AppState& app, const std::string& name, json args = js
 
 json file_size(app_state::AppState& app, const fs::path& path) { return answer_of(app, "file_size", {{"path", path.string()}}); }
 
-class OwnCommandsTest : public ::testing::Test {
+class FileSizeTest : public ::testing::Test {
  protected:
   TestApp app;
 };
 
-TEST_F(OwnCommandsTest, FileSizeAnswersTheSizeInsideTheApplicationsFolders) {
+TEST_F(FileSizeTest, FileSizeAnswersTheSizeInsideTheApplicationsFolders) {
   for (const auto& folder : {app.config_folder(), app.data_folder(), app.cache_folder()}) {
     write_file(folder / "sub" / "page.pdf", std::string(1234, 'x'));
     EXPECT_EQ(file_size(*app, folder / "sub" / "page.pdf"), json(1234)) << folder;
@@ -44,13 +45,13 @@ TEST_F(OwnCommandsTest, FileSizeAnswersTheSizeInsideTheApplicationsFolders) {
   EXPECT_EQ(file_size(*app, app.data_folder() / "empty.pdf"), json(0));
 }
 
-TEST_F(OwnCommandsTest, FileSizeFollowsASymbolicLinkToItsTarget) {
+TEST_F(FileSizeTest, FileSizeFollowsASymbolicLinkToItsTarget) {
   write_file(app.cache_folder() / "target.pdf", std::string(321, 'y'));
   fs::create_symlink(app.cache_folder() / "target.pdf", app.data_folder() / "link.pdf");
   EXPECT_EQ(file_size(*app, app.data_folder() / "link.pdf"), json(321));
 }
 
-TEST_F(OwnCommandsTest, FileSizeAnswersZeroForWhatCannotBeExamined) {
+TEST_F(FileSizeTest, FileSizeAnswersZeroForWhatCannotBeExamined) {
   write_file(app.root() / "elsewhere.txt", std::string(99, 'z'));
   write_file(app.data_folder() / "inside.txt", std::string(10, 'z'));
   fs::create_symlink(app.root() / "elsewhere.txt", app.data_folder() / "link-out.txt");
@@ -70,7 +71,7 @@ TEST_F(OwnCommandsTest, FileSizeAnswersZeroForWhatCannotBeExamined) {
   for (const auto& path : paths) EXPECT_EQ(file_size(*app, path), json(0)) << path;
 }
 
-TEST_F(OwnCommandsTest, FileSizeAnswersForAPickedPath) {
+TEST_F(FileSizeTest, FileSizeAnswersForAPickedPath) {
   write_file(app.root() / "picked" / "statement.pdf", std::string(4567, 'p'));
   EXPECT_EQ(file_size(*app, app.root() / "picked" / "statement.pdf"), json(0));
   app->picked_paths.add(app.root() / "picked" / "statement.pdf");
@@ -78,39 +79,5 @@ TEST_F(OwnCommandsTest, FileSizeAnswersForAPickedPath) {
   EXPECT_EQ(file_size(*app, app.root() / "picked" / "." / "statement.pdf"), json(4567));
 }
 
-TEST_F(OwnCommandsTest, SyncSoonWakesTheSyncLoopAndAnswersNull) {
-  EXPECT_FALSE(app->sync_wake.pending());
-  EXPECT_EQ(answer_of(*app, "sync_soon"), json(nullptr));
-  EXPECT_TRUE(app->sync_wake.pending());
-  // Several notifications fold into one wake-up.
-  EXPECT_EQ(answer_of(*app, "sync_soon"), json(nullptr));
-  EXPECT_TRUE(app->sync_wake.wait_for(std::chrono::milliseconds(0)));
-  EXPECT_FALSE(app->sync_wake.pending());
-}
-
-TEST_F(OwnCommandsTest, YouSettingsAnswersAnEmptyObjectForAnythingButAJsonObject) {
-  EXPECT_EQ(answer_of(*app, "you_settings"), json::object()) << "no data folder content at all";
-  const std::string contents[] = {"", "not json", "[1, 2]", "\"text\"", "42", "null", "{\"a\": 1", "{} {}"};
-  for (const auto& text : contents) {
-    write_file(app.data_folder() / "you.json", text);
-    EXPECT_EQ(answer_of(*app, "you_settings"), json::object()) << text;
-  }
-  fs::remove(app.data_folder() / "you.json");
-  fs::create_directory(app.data_folder() / "you.json");
-  EXPECT_EQ(answer_of(*app, "you_settings"), json::object()) << "a folder named you.json";
-}
-
-TEST_F(OwnCommandsTest, YouSettingsAnswersTheObjectWholeAndAfresh) {
-  json settings = {{"name", "Ada"}, {"unknown_key", {{"nested", {1, 2, 3}}}}, {"theme", nullptr}};
-  write_file(app.data_folder() / "you.json", settings.dump(2));
-  EXPECT_EQ(answer_of(*app, "you_settings"), settings);
-  write_file(app.data_folder() / "you.json", R"({"name":"Grace"})");
-  EXPECT_EQ(answer_of(*app, "you_settings"), json({{"name", "Grace"}}));
-}
-
-TEST_F(OwnCommandsTest, AccountKeyAnswersWithoutAnAccount) {
-  EXPECT_EQ(answer_of(*app, "account_key_fingerprint"), json(nullptr));
-  EXPECT_EQ(answer_of(*app, "account_key_post_quantum"), json(false));
-}
-
 }  // namespace
+}  // namespace file_size_test
