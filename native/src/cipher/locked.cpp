@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "cipher/keys.hpp"
-#include "company/recent.hpp"
 #include "lib/file_names.hpp"
 #include "lib/strict_json.hpp"
 #include "lib/text.hpp"
@@ -47,7 +46,7 @@ std::string locked_error(const std::filesystem::path& path, const Unlock& unlock
                       is_ask_each_time(unlock.key_id));
 }
 
-std::string parse_locked_error(const app_state::AppState& app, const std::string& text) {
+std::string parse_locked_error(const std::string& text, const ListedName& listed_name) {
   if (!is_locked_text(text)) return text;
   const auto record = lib::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
   if (record.is_discarded() || !record.is_object() || lib::any_repeats(record)) return text;
@@ -77,12 +76,7 @@ std::string parse_locked_error(const app_state::AppState& app, const std::string
   }
   std::string shown = name->get<std::string>();
   const std::string file = path->get<std::string>();
-  for (const auto& entry : company::read_recent_companies(app).recent) {
-    if (entry.path == file) {
-      shown = entry.name;
-      break;
-    }
-  }
+  if (auto listed = listed_name(file)) shown = *listed;
   return write_locked(file, shown, holder_list, shared->get<bool>(), ask_each_time);
 }
 

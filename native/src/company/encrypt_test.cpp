@@ -56,7 +56,7 @@ class EncryptCompanyFile : public testing_support::OpenCompanyTest {
          "' WHERE id = 1");
   }
   void unlock_here(const std::string& key_id = "kid-books", const cipher::Key& key = books_key()) {
-    app->secure_state.set(app_state::CompanyKey{key_id, key});
+    app->secure_state.set(cipher::CompanyKey{key_id, key});
   }
 
   std::vector<fs::path> backups_named(const std::string& kind) {

@@ -134,7 +134,7 @@ lib::Result<app_state::OpenCompany> open_for_changes(app_state::AppState& app, c
   // The backup is made after the open has answered, from a read snapshot
   // taken here, so the first open of the day is as quick as any other.
   if (daily_backup_due(*folder, *record.pool)) start_daily_backup(app, path, *folder);
-  cipher::load_secure_state(app, *record.pool);
+  app.secure_state.set(cipher::unlocked_key_of(*record.pool));
   app.locked_at_launch.set(std::nullopt);
   return current_copy(app, record);
 }
@@ -191,14 +191,14 @@ lib::Result<app_state::OpenCompany> open_company(app_state::AppState& app, const
   if (auto full = lib::require_full_path(path); !full) return full.failure();
   std::lock_guard switching(app.company_switch);
   auto opened = open_unlocked(app, path, force);
-  if (!opened) return lib::fail(cipher::parse_locked_error(app, opened.error()));
+  if (!opened) return lib::fail(with_recent_name(app, opened.error()));
   return opened;
 }
 
 app_state::OpenCompany make_current(app_state::AppState& app, app_state::OpenCompany record) {
   std::lock_guard switching(app.company_switch);
   install_record(app, record);
-  cipher::load_secure_state(app, *record.pool);
+  app.secure_state.set(cipher::unlocked_key_of(*record.pool));
   return current_copy(app, record);
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app_state/app_state.hpp"
+#include "cipher/locked.hpp"
 #include "company/open.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
@@ -159,6 +160,14 @@ lib::Result<json> rename_recent_company(app_state::AppState& app, const lib::Arg
   });
   if (!written) return written.failure();
   return json(nullptr);
+}
+
+std::string with_recent_name(const app_state::AppState& app, const std::string& text) {
+  return cipher::parse_locked_error(text, [&app](const std::string& path) -> std::optional<std::string> {
+    for (const auto& entry : read_recent_companies(app).recent)
+      if (entry.path == path) return entry.name;
+    return std::nullopt;
+  });
 }
 
 }  // namespace company

@@ -55,6 +55,10 @@ lib::Status update_recent_companies(const app_state::AppState& app, const std::f
 // it the last opened company.
 lib::Status remember_recent(const app_state::AppState& app, const RecentCompany& entry);
 
+// A locked text (cipher/locked.hpp) with its company's name as the recent
+// companies list shows it, when the path is listed; any other text unchanged.
+std::string with_recent_name(const app_state::AppState& app, const std::string& text);
+
 lib::Result<nlohmann::ordered_json> recent_companies(app_state::AppState& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> forget_recent_company(app_state::AppState& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> rename_recent_company(app_state::AppState& app, const lib::Args& args);

@@ -92,7 +92,7 @@ TEST_F(RecordAchBatch, APlainTextIsStoredProtectedWithTheCompanysKeyOnlyWhileItI
   EXPECT_EQ(locked.value, json(secure::kLockedValuesText));
   EXPECT_EQ(count("ach_batches"), 0);
 
-  app->secure_state.set(app_state::CompanyKey{"kid-ach", key});
+  app->secure_state.set(cipher::CompanyKey{"kid-ach", key});
   auto answer = record(batch({first}, file));
   ASSERT_TRUE(answer.ok) << answer.value;
   const std::string stored =

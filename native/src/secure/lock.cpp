@@ -8,6 +8,7 @@
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
 #include "company/open.hpp"
+#include "company/recent.hpp"
 #include "inuse/inuse.hpp"
 #include "secure/unlock.hpp"
 
@@ -23,7 +24,7 @@ void close_as_locked(app_state::AppState& app, const app_state::OpenCompany& rec
   company::close_current_company(app);
   inuse::release_in_use(app);
   const std::filesystem::path path = record.path;
-  app.locked_at_launch.set(cipher::parse_locked_error(app, cipher::locked_error(path, unlock)));
+  app.locked_at_launch.set(company::with_recent_name(app, cipher::locked_error(path, unlock)));
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ lib::Result<json> secure_ask_each_time(app_state::AppState& app, const lib::Args
   if (!pool) return pool.failure();
   auto info = cipher::company_key_info(*pool);
   if (!info) return lib::fail(kNotProtectedText);
-  const auto key = cipher::secure_state_key(app, *info);
+  const auto key = cipher::secure_state_key(app.secure_state.get(), *info);
   auto chosen = cipher::set_ask_each_time(info->key_id, args.boolean("on"), key);
   if (!chosen) return chosen.failure();
   return json(nullptr);

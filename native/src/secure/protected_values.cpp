@@ -53,13 +53,13 @@ std::optional<std::string> open_protected_value(const cipher::Key& key, std::str
 std::optional<cipher::Key> open_company_key(const app_state::AppState& app, const db::Pool& pool) {
   auto info = cipher::company_key_info(pool);
   if (!info) return std::nullopt;
-  return cipher::secure_state_key(app, *info);
+  return cipher::secure_state_key(app.secure_state.get(), *info);
 }
 
 ValueProtector::ValueProtector(const app_state::AppState& app, const db::Pool& pool) {
   auto info = cipher::company_key_info(pool);
   company_protected_ = info.has_value();
-  if (info) key_ = cipher::secure_state_key(app, *info);
+  if (info) key_ = cipher::secure_state_key(app.secure_state.get(), *info);
 }
 
 lib::Result<std::string> ValueProtector::protect(std::string value) const {

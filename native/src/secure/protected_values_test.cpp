@@ -65,7 +65,7 @@ class ProtectedValueCommands : public testing_support::OpenCompanyTest {
     exec("UPDATE company SET key_id = '" + key_id + "', key_check = '" + cipher::make_key_check(key) + "'");
   }
   void hold(const std::string& key_id, const cipher::Key& key) {
-    app->secure_state.set(app_state::CompanyKey{key_id, key});
+    app->secure_state.set(cipher::CompanyKey{key_id, key});
   }
 
   const cipher::Key key = cipher::random_key();

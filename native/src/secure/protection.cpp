@@ -131,7 +131,7 @@ lib::Status rebuild_without_plain_pages(const db::Pool& pool) {
 lib::Status keep_key_here(app_state::AppState& app, const std::string& key_id, const cipher::Key& key) {
   if (auto saved = cipher::save_company_key(key_id, key); !saved) return saved;
   cipher::remember_company_key(key_id, key);
-  app.secure_state.set(app_state::CompanyKey{key_id, key});
+  app.secure_state.set(cipher::CompanyKey{key_id, key});
   return {};
 }
 
@@ -268,7 +268,7 @@ lib::Result<json> secure_status(app_state::AppState& app, const lib::Args&) {
   const auto path = open_company_path(*record);
   json answer = json::object();
   answer["enabled"] = enabled;
-  answer["unlocked"] = enabled && cipher::secure_state_key(app, *info).has_value();
+  answer["unlocked"] = enabled && cipher::secure_state_key(app.secure_state.get(), *info).has_value();
   answer["holders"] = std::move(holders);
   answer["plain"] = plain;
   answer["file_encrypted"] = path && company::has_header(*path);

@@ -39,7 +39,7 @@ lib::Result<json> secure_unlock(app_state::AppState& app, const lib::Args& args)
   if (!key) return lib::fail(kWrongSecretText);
   if (auto saved = cipher::save_company_key(info->key_id, *key); !saved) return saved.failure();
   cipher::remember_company_key(info->key_id, *key);
-  app.secure_state.set(app_state::CompanyKey{info->key_id, *key});
+  app.secure_state.set(cipher::CompanyKey{info->key_id, *key});
   return json(nullptr);
 }
 
