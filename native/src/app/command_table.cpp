@@ -46,12 +46,12 @@
 #include "secure/unlock.hpp"
 #include "shell/print_window.hpp"
 #include "spreadsheet/commands.hpp"
-#include "sync/loop.hpp"
-#include "sync/status.hpp"
 #include "sync/write.hpp"
+#include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/people.hpp"
 #include "sync_client/share.hpp"
+#include "sync_client/status.hpp"
 #include "updates/commands.hpp"
 #include "writes/writes.hpp"
 #include "you/commands.hpp"
@@ -109,7 +109,7 @@ std::vector<app_state::Command> build_table() {
 
       // Carried out by the dispatcher itself
       {"file_size", Direct, {text("path")}, picked::file_size},
-      {"sync_soon", Direct, {}, syncing::sync_soon},
+      {"sync_soon", Direct, {}, sync_client::sync_soon},
       {"you_settings", Direct, {}, you::you_settings},
       {"account_key_fingerprint", Direct, {}, keys::account_key_fingerprint},
       {"account_key_post_quantum", Direct, {}, keys::account_key_post_quantum},
@@ -236,11 +236,11 @@ std::vector<app_state::Command> build_table() {
       {"people_invite", Task, {text("email"), maybe_text("name"), text("role"), boolean("emailCode")},
        sync_client::people_invite},
       {"people_waiting_keys", Task, {}, sync_client::people_waiting_keys},
-      {"sync_now", Task, {}, syncing::sync_now},
+      {"sync_now", Task, {}, sync_client::sync_now},
       {"sync_open_shared", Task, {text("companyRef")}, sync_client::sync_open_shared},
       {"sync_share", Task, {}, sync_client::sync_share},
       {"sync_shared_companies", Task, {}, sync_client::sync_shared_companies},
-      {"sync_status", Task, {}, syncing::sync_status},
+      {"sync_status", Task, {}, sync_client::sync_status},
 
       // Spreadsheet reading and data import
       {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},

@@ -12,7 +12,7 @@
 #include "inuse/inuse.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
-#include "sync/loop.hpp"
+#include "sync_client/loop.hpp"
 #include "updates/check.hpp"
 
 namespace app {
@@ -179,7 +179,7 @@ lib::Status setup_app(app_state::AppState& app) {
   load_ask_each_time(app);
   if (auto opened = open_launch_company(app); !opened) return opened;
   if (auto watching = inuse::start_watcher(app); !watching) return watching;
-  syncing::spawn_sync_loop(app);
+  sync_client::spawn_sync_loop(app);
   if (app.config.is_release_build()) updates::spawn_update_loop(app);
   return {};
 }

@@ -11,8 +11,8 @@
 #include "db/transaction.hpp"
 #include "platform/names.hpp"
 #include "sync/capture.hpp"
-#include "sync/status.hpp"
 #include "sync_client/paths.hpp"
+#include "sync_client/status.hpp"
 
 namespace sync_client {
 
@@ -68,7 +68,7 @@ fs::path progress_file(const app_state::AppState& app) {
 void record_progress(const app_state::AppState& app, const std::string& company_ref, const db::Pool& pool) {
   const fs::path file = progress_file(app);
   if (file.empty()) return;
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return;
   auto lease = pool.acquire();
   if (!lease) return;
@@ -121,7 +121,7 @@ bool went_back_in_time(const app_state::AppState& app, const std::string& compan
 }
 
 lib::Status bring_counters_forward(const app_state::AppState& app, const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state || !state->capture || !state->company_ref) return {};
   if (!went_back_in_time(app, *state->company_ref, state->device, state->last_seq)) return {};
   auto entry = progress_entry(app, *state->company_ref, state->device);
@@ -156,7 +156,7 @@ lib::Status bring_counters_forward(const app_state::AppState& app, const db::Poo
 }
 
 lib::Status register_again_if_restored(app_state::AppState& app, const std::string& company_ref, const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return state.failure();
   if (!went_back_in_time(app, company_ref, state->device, state->last_seq)) return {};
   if (auto forward = bring_counters_forward(app, pool); !forward) return forward;

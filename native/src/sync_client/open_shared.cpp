@@ -10,12 +10,12 @@
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "db/sql.hpp"
-#include "sync/status.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/sealed_file.hpp"
 #include "sync_client/small_helpers.hpp"
 #include "sync_client/snapshot.hpp"
+#include "sync_client/status.hpp"
 #include "sync_client/sync_key.hpp"
 
 namespace sync_client {
@@ -171,13 +171,13 @@ std::optional<cipher::Key> shared_company_key(app_state::AppState& app, const ci
 void encrypt_shared_copy(app_state::AppState& app, const fs::path& path) {
   if (!app.folders.data || path.parent_path() != *app.folders.data / kSharedCompaniesFolder) return;
   if (cipher::read_company_header(path).kind != cipher::HeaderRead::Kind::Plain) return;
-  std::optional<syncing::SyncStateRow> state;
+  std::optional<sync_client::SyncStateRow> state;
   {
     auto options = company::company_connect_options(path);
     if (!options) return;
     auto pool = db::connect_pool(*options);
     if (!pool) return;
-    auto read = syncing::read_sync_state(*pool);
+    auto read = sync_client::read_sync_state(*pool);
     pool->close();
     if (!read) return;
     state = *read;

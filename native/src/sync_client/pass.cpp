@@ -58,7 +58,7 @@ lib::Status apply_page(const Pass& pass, const std::vector<sync_apply::IncomingS
 // Pulls page after page until caught up with the head.
 lib::Status pull(const Pass& pass) {
   while (true) {
-    auto state = syncing::read_sync_state(pass.pool);
+    auto state = sync_client::read_sync_state(pass.pool);
     if (!state) return state.failure();
     const std::int64_t after = state->last_seq;
     auto answer = account::send_signed_json(
@@ -84,7 +84,7 @@ lib::Status pull(const Pass& pass) {
 enum class PushEnd { Done, FetchFirst };
 
 lib::Result<PushEnd> push_batch(const Pass& pass, std::span<const sync_apply::PendingSet> batch) {
-  auto state = syncing::read_sync_state(pass.pool);
+  auto state = sync_client::read_sync_state(pass.pool);
   if (!state) return state.failure();
   json sets = json::array();
   for (const sync_apply::PendingSet& set : batch) {
@@ -125,7 +125,7 @@ lib::Result<PushEnd> push_batch(const Pass& pass, std::span<const sync_apply::Pe
 
 // This computer's sets, checked as the others will check them, then sent.
 lib::Result<PushEnd> push(const Pass& pass) {
-  auto state = syncing::read_sync_state(pass.pool);
+  auto state = sync_client::read_sync_state(pass.pool);
   if (!state) return state.failure();
   if (auto refused = sync_apply::refuse_unsendable_sets(pass.pool, pass.role, state->device); !refused)
     return refused.failure();
@@ -147,7 +147,7 @@ lib::Result<PushEnd> push(const Pass& pass) {
 }
 
 bool snapshot_due(const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return false;
   if (auto lease = pool.acquire()) {
     auto missing = (*lease)->query_value("SELECT snapshot_seq IS NULL FROM sync_state");
@@ -165,7 +165,7 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
       // Nothing is sent for this role, and a pull with nothing new doesn't
       // replay this computer's sets: changes made here before the role
       // changed are taken back now, or they would wait for ever.
-      auto state = syncing::read_sync_state(pass.pool);
+      auto state = sync_client::read_sync_state(pass.pool);
       if (!state) return state.failure();
       if (auto refused = sync_apply::refuse_unsendable_sets(pass.pool, pass.role, state->device); !refused)
         return refused.failure();
@@ -176,9 +176,9 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
     if (*pushed == PushEnd::Done) break;
   }
   std::optional<std::string> message;
-  if (syncing::count_waiting_sets(pass.pool) == 0 && (pass.role == "owner" || pass.role == "admin") &&
+  if (sync_client::count_waiting_sets(pass.pool) == 0 && (pass.role == "owner" || pass.role == "admin") &&
       snapshot_due(pass.pool)) {
-    auto state = syncing::read_sync_state(pass.pool);
+    auto state = sync_client::read_sync_state(pass.pool);
     if (state)
       if (auto uploaded = upload_snapshot(pass.app, pass.company.path, pass.pool, pass.key, pass.company_ref,
                                           state->device);
@@ -199,10 +199,10 @@ std::optional<std::string> author_label(const std::optional<std::string>& name,
 
 namespace {
 
-syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
+sync_client::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
   app_state::AppState& app = pass.app;
   const db::Pool& pool = pass.pool;
-  auto fail = [&](const std::string& text) { return syncing::unreachable_status(synced_at, text, pool); };
+  auto fail = [&](const std::string& text) { return sync_client::unreachable_status(synced_at, text, pool); };
   if (pass.role != "view_only")
     if (auto registered = register_again_if_restored(app, pass.company_ref, pool); !registered)
       return fail(registered.error());
@@ -211,24 +211,24 @@ syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> 
   claim_shared_company(app, pool);
   record_progress(app, pass.company_ref, pool);
 
-  syncing::SyncStatus status;
+  sync_client::SyncStatus status;
   status.shared = true;
-  status.waiting = syncing::count_waiting_sets(pool);
+  status.waiting = sync_client::count_waiting_sets(pool);
   status.state = status.waiting > 0 ? "waiting" : "up_to_date";
   status.synced_at = now_seconds();
   status.message = *message;
   status.role = pass.role;
-  if (status.waiting > 0) status.waiting_since = syncing::oldest_waiting_stamp(pool);
+  if (status.waiting > 0) status.waiting_since = sync_client::oldest_waiting_stamp(pool);
   return status;
 }
 
 }  // namespace
 
-syncing::SyncStatus sync_company(app_state::AppState& app, const app_state::OpenCompany& company, const syncing::SyncStateRow& state,
+sync_client::SyncStatus sync_company(app_state::AppState& app, const app_state::OpenCompany& company, const sync_client::SyncStateRow& state,
                                  const db::Pool& pool) {
   std::optional<std::int64_t> synced_at;
-  if (auto last = syncing::last_sync_status(app)) synced_at = last->synced_at;
-  auto fail = [&](const std::string& text) { return syncing::unreachable_status(synced_at, text, pool); };
+  if (auto last = sync_client::last_sync_status(app)) synced_at = last->synced_at;
+  auto fail = [&](const std::string& text) { return sync_client::unreachable_status(synced_at, text, pool); };
 
   if (!state.company_ref) return fail(kNoCompanyIdText);
   Pass pass{app, company, pool, *state.company_ref, {}, std::nullopt};
@@ -244,12 +244,12 @@ syncing::SyncStatus sync_company(app_state::AppState& app, const app_state::Open
 
   // The company's pool was replaced: the rest of the pass works on the
   // reopened company (on a writable pool of its own when it is now read-only).
-  auto reopened = syncing::company_for_sync(app);
+  auto reopened = sync_client::company_for_sync(app);
   if (!reopened) return fail("No company file is open.");
-  auto switched = syncing::sync_pool(*reopened);
+  auto switched = sync_client::sync_pool(*reopened);
   if (!switched) return fail(switched.error());
   Pass after{app, *reopened, switched->pool, pass.company_ref, pass.key, pass.role};
-  syncing::SyncStatus status = exchange_and_report(after, synced_at);
+  sync_client::SyncStatus status = exchange_and_report(after, synced_at);
   if (switched->separate) switched->pool.close();
   return status;
 }

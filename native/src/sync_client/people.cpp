@@ -12,9 +12,9 @@
 #include "keys/account_key.hpp"
 #include "keys/fingerprint.hpp"
 #include "keys/seal.hpp"
-#include "sync/status.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/small_helpers.hpp"
+#include "sync_client/status.hpp"
 #include "sync_client/sync_key.hpp"
 
 namespace sync_client {
@@ -52,9 +52,9 @@ InvitationSecrets secrets_off_the_runtime(app_state::AppState& app, const std::s
 
 // The company a people command works on: open for changes and shared.
 lib::Result<std::string> shared_company_ref(const app_state::AppState& app, std::optional<db::Pool>* pool = nullptr) {
-  auto company = syncing::company_for_sync(app);
+  auto company = sync_client::company_for_sync(app);
   if (!company) return lib::fail(kOpenCompanyFirstText);
-  auto state = syncing::read_sync_state(*company->pool);
+  auto state = sync_client::read_sync_state(*company->pool);
   if (!state) return state.failure();
   if (!state->company_ref || !state->capture) return lib::fail(kShareFirstText);
   if (pool) *pool = *company->pool;

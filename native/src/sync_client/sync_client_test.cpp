@@ -16,8 +16,8 @@
 #include "company/open.hpp"
 #include "db/pool.hpp"
 #include "sync/ids.hpp"
-#include "sync/loop.hpp"
 #include "sync/write.hpp"
+#include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/pass.hpp"
 #include "sync_client/paths.hpp"
@@ -142,7 +142,7 @@ TEST_F(SyncStandIn, ThreeComputersEachChangeReachesTheOthersWithIdsInItsOwnRange
 // file holds an e-mail, and sync_status then answers that pass's record.
 TEST_F(SyncStandIn, TheLoopSendsASaveOnItsOwnAndTheStatusIsThatPasss) {
   auto a = sharing_computer();
-  syncing::spawn_sync_loop(a->app());
+  sync_client::spawn_sync_loop(a->app());
   a->payee("Bell");
   for (int waited = 0; waited < 100 && routes.head(kRef) < 1; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

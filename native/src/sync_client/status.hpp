@@ -15,7 +15,7 @@
 #include "app_state/open_company.hpp"
 #include "db/pool.hpp"
 
-namespace syncing {
+namespace sync_client {
 
 struct SyncStatus {
   bool shared = false;
@@ -76,4 +76,4 @@ SyncStatus status_before_any_pass(const db::Pool& pool);
 // Command sync_status: never contacts the server.
 lib::Result<nlohmann::ordered_json> sync_status(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace syncing
+}  // namespace sync_client

@@ -1,4 +1,4 @@
-#include "sync/loop.hpp"
+#include "sync_client/loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TEST(SyncLoop, EndsWithTheApplicationWithoutWaitingForItsTimer) {
     auto started = std::chrono::steady_clock::now();
     {
       app_state::AppState app(lib::build_config());
-      syncing::spawn_sync_loop(app);
+      sync_client::spawn_sync_loop(app);
       if (woken) app.sync_wake.notify();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

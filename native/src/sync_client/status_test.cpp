@@ -1,4 +1,4 @@
-#include "sync/status.hpp"
+#include "sync_client/status.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sync/loop.hpp"
+#include "sync_client/loop.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,7 +11,7 @@
 #include "company/open.hpp"
 #include "sync_client/pass.hpp"
 
-namespace syncing {
+namespace sync_client {
 
 namespace {
 
@@ -39,7 +39,7 @@ SyncStatus pass_for_open_company(app_state::AppState& app) {
   if (!state || !state->capture) return {};
   auto pool = sync_pool(*company);
   if (!pool) return SyncStatus{.shared = true, .state = "error", .message = pool.error()};
-  SyncStatus status = sync_client::sync_company(app, *company, *state, pool->pool);
+  SyncStatus status = sync_company(app, *company, *state, pool->pool);
   if (pool->separate) pool->pool.close();
   return status;
 }
@@ -83,4 +83,4 @@ lib::Result<nlohmann::ordered_json> sync_soon(app_state::AppState& app, const li
   return nlohmann::ordered_json(nullptr);
 }
 
-}  // namespace syncing
+}  // namespace sync_client

@@ -5,13 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app_state/command.hpp"
-#include "sync/status.hpp"
+#include "sync_client/status.hpp"
 
 namespace app_state {
 class AppState;
 }
 
-namespace syncing {
+namespace sync_client {
 
 // Starts the loop on a thread of its own and returns at once; the thread ends
 // when the application object goes away.
@@ -27,4 +27,4 @@ lib::Result<nlohmann::ordered_json> sync_now(app_state::AppState& app, const lib
 // Command sync_soon: wakes the loop for a pass soon; answers null.
 lib::Result<nlohmann::ordered_json> sync_soon(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace syncing
+}  // namespace sync_client

@@ -1,4 +1,4 @@
-#include "sync/status.hpp"
+#include "sync_client/status.hpp"
 
 #include <mutex>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "company/open.hpp"
 #include "db/sql.hpp"
 
-namespace syncing {
+namespace sync_client {
 
 using json = nlohmann::ordered_json;
 
@@ -158,4 +158,4 @@ lib::Result<json> sync_status(app_state::AppState& app, const lib::Args&) {
   return write_sync_status(status_before_any_pass(*company->pool));
 }
 
-}  // namespace syncing
+}  // namespace sync_client
