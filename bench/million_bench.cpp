@@ -36,10 +36,10 @@
 #include "company/backups.hpp"
 #include "company/cash_basis.hpp"
 #include "company/daily_backup.hpp"
-#include "company/migrations.hpp"
 #include "company/open.hpp"
 #include "company/split_months.hpp"
 #include "company/stock_months.hpp"
+#include "schema/migrations.hpp"
 #include "testing/serve_process.hpp"
 #include "testing/temp_home.hpp"
 
@@ -249,7 +249,7 @@ void fill(const fs::path& path, int transactions) {
 
 // The company of `transactions`, built on the first run and kept in the cache.
 fs::path cached_company(const fs::path& cache, int transactions) {
-  const auto& scripts = company::migrations();
+  const auto& scripts = schema::migrations();
   // The derived tables' marks too: a company made by an earlier program
   // would have them rebuilt by its first timed open.
   const std::string name = "million-" + std::to_string(transactions) + "-schema" +

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "company/connect.hpp"
-#include "company/migrations.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
+#include "schema/migrations.hpp"
 #include "sync/capture.hpp"
 #include "sync/write.hpp"
 #include "sync_apply/apply.hpp"
@@ -58,7 +58,7 @@ std::filesystem::path template_company(const std::filesystem::path& folder, int 
   {
   auto lease = pool.acquire();
   db::Connection& connection = lease->connection();
-  for (const auto& migration : company::migrations())
+  for (const auto& migration : schema::migrations())
     run(connection, std::string(migration.sql), "migration " + std::to_string(migration.version));
   run(connection,
       "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id);"

@@ -249,7 +249,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
     auto history = has_history_table(pool);
     if (!history || !*history) return give_up(lib::fail(kNotCompanyFileText));
   }
-  const std::int64_t newest = migrations().back().version;
+  const std::int64_t newest = schema::migrations().back().version;
   const std::int64_t version = schema_version(pool);
   if (version > newest) return give_up(lib::fail(kNewerVersionText));
   if (existed && version >= 1 && version < newest) {

@@ -1,10 +1,12 @@
 #pragma once
-// The company file's schema: the numbered scripts, compiled into the program.
+// The company file's schema: the numbered scripts and the shared-table
+// registry (native/migrations/), compiled into the program. Company runs the
+// scripts; sync and sync_apply read the registry.
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace company {
+namespace schema {
 
 struct SchemaMigration {
   std::string_view description;
@@ -18,4 +20,4 @@ const std::vector<SchemaMigration>& migrations();
 // The embedded shared-table registry ("sync-tables.json").
 std::string_view sync_tables_json();
 
-}  // namespace company
+}  // namespace schema
