@@ -20,8 +20,8 @@
 #include "db/pool.hpp"
 #include "schema/migrations.hpp"
 #include "sync/capture.hpp"
-#include "sync/write.hpp"
 #include "sync_apply/apply.hpp"
+#include "writes/write_path.hpp"
 
 #include "bench_support.hpp"
 
@@ -129,7 +129,7 @@ double time_applying(const std::filesystem::path& template_path, const std::file
 // saves would have made them (rows without a change set group by stamp).
 void unsent_journals(db::Pool& pool, int rows) {
   app_state::SyncWake wake;
-  auto write = syncing::begin_write(pool);
+  auto write = writes::begin_write(pool);
   bench::check(write.ok(), "write");
   db::Connection& connection = write->connection();
   auto journal = connection.prepare(
@@ -152,7 +152,7 @@ void unsent_journals(db::Pool& pool, int rows) {
       bench::check(line->run().ok(), "line");
     }
   }
-  bench::check(syncing::commit_write(std::move(*write), wake).ok(), "commit");
+  bench::check(writes::commit_write(std::move(*write), wake).ok(), "commit");
   auto lease = pool.acquire();
   run(lease->connection(),
       "UPDATE sync_outbox SET set_id = NULL, stamp = printf('2025-02-01T00:00:00.000Z#%d', (id - 1) / 3);"

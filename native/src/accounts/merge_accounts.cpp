@@ -6,7 +6,7 @@
 #include "db/sql.hpp"
 #include "ledger/closing.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace accounts {
 
@@ -29,7 +29,7 @@ bool is_id(const json& value, std::int64_t id) {
 // Statements of one merge, all on the open write's connection.
 class Merge {
  public:
-  Merge(syncing::Write& write, std::int64_t from, std::int64_t into)
+  Merge(writes::Write& write, std::int64_t from, std::int64_t into)
       : write_(write), from_(from), into_(into) {}
 
   lib::Status check_accounts() {
@@ -168,12 +168,12 @@ class Merge {
     return {};
   }
 
-  syncing::Write& write_;
+  writes::Write& write_;
   std::int64_t from_;
   std::int64_t into_;
 };
 
-lib::Result<std::int64_t> merge(syncing::Write& write, std::int64_t from, std::int64_t into) {
+lib::Result<std::int64_t> merge(writes::Write& write, std::int64_t from, std::int64_t into) {
   Merge merge(write, from, into);
   if (auto status = merge.check_accounts(); !status) return status.failure();
   if (auto status = merge.check_closing_date(); !status) return status.failure();
@@ -207,13 +207,13 @@ bool rewrite_template_accounts(json& value, std::int64_t from, std::int64_t into
 }
 
 lib::Result<json> merge_accounts(app_state::AppState& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t from = args.integer("fromId");
   const std::int64_t into = args.integer("intoId");
   if (from == into) return lib::fail(kSameAccountText);
 
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto moved = merge(write, from, into);
     if (!moved) return moved.failure();
     return json(*moved);

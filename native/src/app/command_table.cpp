@@ -46,13 +46,13 @@
 #include "secure/unlock.hpp"
 #include "shell/print_window.hpp"
 #include "spreadsheet/commands.hpp"
-#include "sync/write.hpp"
 #include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/people.hpp"
 #include "sync_client/share.hpp"
 #include "sync_client/status.hpp"
 #include "updates/commands.hpp"
+#include "writes/write_path.hpp"
 #include "writes/writes.hpp"
 #include "you/commands.hpp"
 
@@ -96,7 +96,7 @@ std::vector<app_state::Command> build_table() {
       {"list_backups", Task, {}, company::list_backups},
       {"move_company_file", Task, {text("folder")}, company::move_company_file},
       {"new_company_file", Task, {text("path"), text("name")}, company::new_company_file},
-      {"new_row_id", Task, {text("table"), maybe_integer("count")}, syncing::new_row_id},
+      {"new_row_id", Task, {text("table"), maybe_integer("count")}, writes::new_row_id},
       {"open_company_file", Task, {text("path"), maybe_boolean("force")}, company::open_company_file},
       {"recent_companies", Direct, {}, company::recent_companies},
       {"rename_recent_company", Task, {text("name")}, company::rename_recent_company},

@@ -18,7 +18,7 @@
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "platform/open.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace attachments {
 
@@ -262,7 +262,7 @@ lib::Status open_stored_attachment(const fs::path& company_path, const std::stri
 }
 
 lib::Result<app_state::OpenCompany> company_for_changes(app_state::AppState& app) {
-  if (auto gate = syncing::write_pool(app); !gate) return gate.failure();
+  if (auto gate = writes::write_pool(app); !gate) return gate.failure();
   return app_state::company_snapshot(app);
 }
 

@@ -9,7 +9,7 @@
 #include "db/sql.hpp"
 #include "ledger/query.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace attachments {
 
@@ -35,7 +35,7 @@ lib::Result<json> attach_statement(app_state::AppState& app, const lib::Args& ar
   if (!app.picked_paths.contains(path)) return lib::fail(app_state::not_picked_text);
   // The gate before anything is copied: a view-only or read-only company
   // gets its refusal, not a stray file in its folder.
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
@@ -55,7 +55,7 @@ lib::Result<json> attach_statement(app_state::AppState& app, const lib::Args& ar
   if (!stored) return stored.failure();
   // Through the write path, so a shared company's other computers get the
   // statement's name with the rest of the reconciliation.
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto updated = ledger::execute(
         write, "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
         json::array({file_name, stored->stored_name, reconciliation_id}));

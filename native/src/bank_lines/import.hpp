@@ -11,7 +11,7 @@
 #include "bank_lines/imported_line.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace app_state {
 class AppState;
@@ -42,7 +42,7 @@ lib::Status check_line_amounts(const std::vector<ImportedLine>& lines);
 // earlier import or earlier in this batch, is skipped; so is one that breaks
 // any other constraint of the table. An import that added nothing leaves no
 // import row.
-lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t account_id,
+lib::Result<ImportCounts> store_import(writes::Write& write, std::int64_t account_id,
                                        const std::vector<ImportedLine>& lines, const std::string& file_name);
 
 // Command import_bank_lines {accountId, lines, fileName} → {added, skipped}.

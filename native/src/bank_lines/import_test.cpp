@@ -97,7 +97,7 @@ TEST_F(BankImport, UnreadableLinesAndClosedBooksChangeNothing) {
   // An account that isn't there: a sentence of its own, and no import row.
   EXPECT_EQ(import(numbered_lines(2), "x.csv", 999), json("That account doesn't exist."));
   app->current_company.set(company.open_company(/*read_only=*/true));
-  EXPECT_EQ(import(numbered_lines(2)), json(syncing::kReadOnlyText));
+  EXPECT_EQ(import(numbered_lines(2)), json(writes::kReadOnlyText));
   EXPECT_EQ(count("bank_lines") + count("bank_imports"), 0);
 }
 

@@ -7,7 +7,7 @@
 
 #include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace bank_lines {
 
@@ -25,7 +25,7 @@ constexpr const char* kAlreadyHandledText = "That line was already handled.";
 // alone and not counted.
 lib::Result<json> change_waiting_lines(app_state::AppState& app, const lib::Args& args, const std::string& head) {
   const auto ids = args.integers("ids");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     std::int64_t changed = 0;
     for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
       const std::size_t count = std::min(kIdsPerStatement, ids.size() - start);
@@ -46,13 +46,13 @@ lib::Result<json> change_waiting_lines(app_state::AppState& app, const lib::Args
 }  // namespace
 
 lib::Result<json> match_bank_lines(app_state::AppState& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto line_ids = args.integers("lineIds");
   const auto transaction_ids = args.integers("transactionIds");
   if (transaction_ids.empty()) return lib::fail("Choose at least one transaction.");
   if (line_ids.empty()) return lib::fail("Choose at least one bank line.");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     // Every line keeps the first transaction sent; a deposit of several
     // checks lists them all in its match rows.
     const std::int64_t first = transaction_ids.front();
@@ -75,7 +75,7 @@ lib::Result<json> match_bank_lines(app_state::AppState& app, const lib::Args& ar
 lib::Result<json> merge_bank_line(app_state::AppState& app, const lib::Args& args) {
   const auto waiting_id = args.integer("waitingId");
   const auto handled_id = args.integer("handledId");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     auto handled = query_row(write,
                              "SELECT status, transaction_id FROM bank_lines WHERE id = ? AND status IN ('added', 'matched')",
                              params(handled_id));

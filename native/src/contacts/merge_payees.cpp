@@ -5,7 +5,7 @@
 
 #include "app_state/app_state.hpp"
 #include "db/sql.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace contacts {
 
@@ -14,7 +14,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 // Every statement binds $1 = the merged payee and $2 = the kept one.
-lib::Status run(syncing::Write& write, const json& ids, std::initializer_list<std::string> statements) {
+lib::Status run(writes::Write& write, const json& ids, std::initializer_list<std::string> statements) {
   for (const auto& sql : statements)
     if (auto done = db::execute(write.connection(), sql, ids); !done) return done.failure();
   return {};
@@ -59,7 +59,7 @@ constexpr const char* kTakeOverDetails =
     "custom_fields = COALESCE(payees.custom_fields, f.custom_fields) "
     "FROM (SELECT * FROM payees WHERE id = $1) AS f WHERE payees.id = $2";
 
-lib::Result<std::int64_t> merge(syncing::Write& write, std::int64_t from, std::int64_t into) {
+lib::Result<std::int64_t> merge(writes::Write& write, std::int64_t from, std::int64_t into) {
   const json ids = json::array({from, into});
   auto count = db::select(write.connection(), "SELECT COUNT(*) AS n FROM payees WHERE id IN ($1, $2)", ids);
   if (!count) return count.failure();
@@ -99,13 +99,13 @@ lib::Result<std::int64_t> merge(syncing::Write& write, std::int64_t from, std::i
 }  // namespace
 
 lib::Result<json> merge_payees(app_state::AppState& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t from = args.integer("fromId");
   const std::int64_t into = args.integer("intoId");
   if (from == into) return lib::fail(kSamePayeeText);
 
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto moved = merge(write, from, into);
     if (!moved) return moved.failure();
     return json(*moved);

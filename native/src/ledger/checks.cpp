@@ -6,13 +6,13 @@
 #include "ledger/query.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 namespace {
 
-lib::Status number_one(syncing::Write& write, const CheckNumber& check) {
+lib::Status number_one(writes::Write& write, const CheckNumber& check) {
   const std::string number(lib::trim_white_space(check.number));
   if (number.empty()) return lib::fail(kCheckNeedsNumberText);
   auto row = query_row(write, "SELECT kind, reference, date FROM transactions WHERE id = ?", params(check.id));
@@ -50,7 +50,7 @@ lib::Result<json> number_checks(app_state::AppState& app, const lib::Args& args)
     if (!check) return check.failure();
     checks.push_back(std::move(*check));
   }
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     for (const auto& check : checks)  // each fully handled before the next
       if (auto numbered = number_one(write, check); !numbered) return numbered.failure();
     return json(nullptr);

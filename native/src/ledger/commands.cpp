@@ -10,7 +10,7 @@
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "stock/stock.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 #include "writes/writes.hpp"
 
 namespace ledger {
@@ -21,7 +21,7 @@ namespace {
 
 // Puts each mark back on one unmarked line of the bill or the payment with the
 // same account and amount.
-lib::Status restore_marks(syncing::Write& write, const std::vector<ReconciledLine>& lines, std::int64_t bill_id,
+lib::Status restore_marks(writes::Write& write, const std::vector<ReconciledLine>& lines, std::int64_t bill_id,
                           std::optional<std::int64_t> payment_id) {
   for (const auto& line : lines) {
     auto marked = execute(write,
@@ -42,7 +42,7 @@ lib::Status restore_marks(syncing::Write& write, const std::vector<ReconciledLin
 
 // Bank lines recorded as or matched to the expense follow the money to the
 // payment when it has a line on their account; the rest wait in Banking again.
-lib::Status move_bank_links(syncing::Write& write, std::int64_t bill_id, std::optional<std::int64_t> payment_id) {
+lib::Status move_bank_links(writes::Write& write, std::int64_t bill_id, std::optional<std::int64_t> payment_id) {
   static const char* const kMoves[] = {
       "UPDATE bank_lines SET transaction_id = ?2 WHERE transaction_id = ?1 AND ?2 IS NOT NULL "
       "AND account_id IN (SELECT account_id FROM splits WHERE transaction_id = ?2)",
@@ -59,7 +59,7 @@ lib::Status move_bank_links(syncing::Write& write, std::int64_t bill_id, std::op
   return {};
 }
 
-lib::Result<json> change_expense_to_bill(syncing::Write& write, std::int64_t id, const TransactionInput& bill,
+lib::Result<json> change_expense_to_bill(writes::Write& write, std::int64_t id, const TransactionInput& bill,
                                          const std::optional<TransactionInput>& payment) {
   auto kind = query_row(write, "SELECT kind FROM transactions WHERE id = ?", params(id));
   if (!kind) return kind.failure();
@@ -91,7 +91,7 @@ lib::Result<json> change_expense_to_bill(syncing::Write& write, std::int64_t id,
 constexpr const char* kRefundDueHelp =
     "record it as a refund due instead (Help: \"A check that wasn't cashed\").";
 
-lib::Status check_voidable(syncing::Write& write, std::int64_t id, std::string& date) {
+lib::Status check_voidable(writes::Write& write, std::int64_t id, std::string& date) {
   auto row = query_row(write, "SELECT kind, date, voided_at FROM transactions WHERE id = ?", params(id));
   if (!row) return row.failure();
   if (!*row) return lib::fail("That transaction no longer exists.");
@@ -122,7 +122,7 @@ lib::Status check_voidable(syncing::Write& write, std::int64_t id, std::string& 
   return {};
 }
 
-lib::Result<json> void_one(syncing::Write& write, std::int64_t id, const std::optional<std::string>& reason) {
+lib::Result<json> void_one(writes::Write& write, std::int64_t id, const std::optional<std::string>& reason) {
   std::string date;
   if (auto voidable = check_voidable(write, id, date); !voidable) return voidable.failure();
 
@@ -168,7 +168,7 @@ lib::Result<json> void_one(syncing::Write& write, std::int64_t id, const std::op
 
 // --- change_transaction_dates -----------------------------------------------------
 
-lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const std::string& new_date) {
+lib::Result<std::int64_t> move_one(writes::Write& write, std::int64_t id, const std::string& new_date) {
   auto date = transaction_date(write, id);
   if (!date) return date.failure();
   if (!*date) return lib::fail("Transaction #" + std::to_string(id) + " no longer exists.");
@@ -195,18 +195,18 @@ lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const
 lib::Result<json> save_transaction(app_state::AppState& app, const lib::Args& args) {
   auto txn = read_transaction_arg(args.json("txn"), "txn", "save_transaction");
   if (!txn) return txn.failure();
-  std::vector<writes::Write> also;
+  std::vector<writes::SqlWrite> also;
   if (args.has("also")) {
     auto read = writes::read_writes(args.json("also"));
     if (!read) return lib::command_args_failure("also", "save_transaction", read.error());
     also = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   // A bad extra write is refused before anything begins.
   if (auto checked = writes::check_writes(also); !checked) return checked.failure();
   const auto id = args.optional_integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto saved = store_transaction(write, id, *txn);
     if (!saved) return saved.failure();
     if (auto ran = writes::run_writes(write, also, *saved); !ran) return ran.failure();
@@ -222,9 +222,9 @@ lib::Result<json> replace_transactions(app_state::AppState& app, const lib::Args
     create.push_back(std::move(*input));
   }
   const auto doomed = args.integers("delete");
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     for (auto id : doomed)
       if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     json ids = json::array();
@@ -246,18 +246,18 @@ lib::Result<json> expense_to_bill(app_state::AppState& app, const lib::Args& arg
     if (!read) return read.failure();
     payment = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (bill->kind != "bill" || (payment && payment->kind != "bill_payment"))
     return lib::fail("An expense can only become a bill and its payment.");
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool,
-                  [&](syncing::Write& write) { return change_expense_to_bill(write, id, *bill, payment); });
+  return writes::in_write(app.sync_wake, *pool,
+                  [&](writes::Write& write) { return change_expense_to_bill(write, id, *bill, payment); });
 }
 
 lib::Result<json> delete_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     return json(nullptr);
   });
@@ -266,17 +266,17 @@ lib::Result<json> delete_transaction(app_state::AppState& app, const lib::Args& 
 lib::Result<json> void_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
-  return syncing::gated_write(app, [&](syncing::Write& write) { return void_one(write, id, reason); });
+  return writes::gated_write(app, [&](writes::Write& write) { return void_one(write, id, reason); });
 }
 
 lib::Result<json> change_transaction_dates(app_state::AppState& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const std::string date = args.text("date");
   // Only a day that exists: the table checks the shape alone.
   if (!is_calendar_date(date)) return lib::fail(kChooseDateText);
   const auto ids = args.integers("ids");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     std::int64_t count = 0;
     for (auto id : ids) {  // each fully handled before the next
       auto moved = move_one(write, id, date);

@@ -17,7 +17,7 @@
 #include "ledger/input.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace app_state {
 class AppState;
@@ -51,7 +51,7 @@ lib::Result<PaycheckInput> read_paycheck_input(const nlohmann::ordered_json& val
 lib::Result<PayRunInput> read_pay_run_input(const nlohmann::ordered_json& value);
 
 // The transactions of a run's paychecks, as the database lists them.
-lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, std::int64_t run_id);
+lib::Result<std::vector<std::int64_t>> pay_run_paychecks(writes::Write& write, std::int64_t run_id);
 
 // {id?, run} → the run's id. Creates the run, or rewrites run `id` (its pay
 // date and period; its source stays), saves every paycheck with its stub in

@@ -12,7 +12,7 @@
 
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace app_state {
 class AppState;
@@ -27,7 +27,7 @@ struct Reconciliation {
 };
 
 // The account's newest reconciliation (latest statement date, then id), or none.
-lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write& write, std::int64_t account_id);
+lib::Result<std::optional<Reconciliation>> latest_reconciliation(writes::Write& write, std::int64_t account_id);
 
 // {accountId, statementDate, statementBalance, splitIds} → the new
 // reconciliation's id. Refused unless the ticked splits bring the last

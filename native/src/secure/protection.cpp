@@ -13,7 +13,7 @@
 #include "secure/protected_values.hpp"
 #include "secure/role.hpp"
 #include "secure/unlock.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace secure {
 
@@ -201,7 +201,7 @@ lib::Result<json> secure_enable(app_state::AppState& app, const lib::Args& args)
   const auto by_password = cipher::wrap_company_key(key, args.text("password"));
   const auto by_recovery = cipher::wrap_company_key(key, recovery_key);
 
-  auto encrypted = syncing::in_write(app.sync_wake, pool, [&](syncing::Write& write) -> lib::Result<std::int64_t> {
+  auto encrypted = writes::in_write(app.sync_wake, pool, [&](writes::Write& write) -> lib::Result<std::int64_t> {
     db::Connection& connection = write.connection();
     if (auto done = insert_holder(connection, holder->kind, holder->label, by_password); !done)
       return done.failure();
@@ -235,7 +235,7 @@ lib::Result<json> secure_change_password(app_state::AppState& app, const lib::Ar
 
   // The recovery holder made at set-up stays: it unlocks every copy of the
   // books, old backups included.
-  auto replaced = syncing::in_write(app.sync_wake, pool, [&](syncing::Write& write) -> lib::Result<json> {
+  auto replaced = writes::in_write(app.sync_wake, pool, [&](writes::Write& write) -> lib::Result<json> {
     if (auto done = write.connection().exec("DELETE FROM key_holders WHERE kind <> 'recovery'"); !done)
       return done.failure();
     if (auto done = insert_holder(write.connection(), holder->kind, holder->label, wrapped); !done)

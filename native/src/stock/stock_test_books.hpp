@@ -12,8 +12,8 @@
 
 #include "app_state/sync_wake.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
 #include "testing/company_fixture.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock_testing {
 
@@ -69,11 +69,11 @@ class StockBooks : public ::testing::Test {
 
   // Runs `work` inside one write and commits it when it succeeds; a failure
   // drops the write and is answered.
-  lib::Status in_write(const std::function<lib::Status(syncing::Write&)>& work) {
-    auto write = syncing::begin_write(books.pool());
+  lib::Status in_write(const std::function<lib::Status(writes::Write&)>& work) {
+    auto write = writes::begin_write(books.pool());
     if (!write) return write.failure();
     if (auto status = work(*write); !status) return status;
-    return syncing::commit_write(std::move(*write), wake);
+    return writes::commit_write(std::move(*write), wake);
   }
 
   std::int64_t value_of(std::int64_t move_id) {

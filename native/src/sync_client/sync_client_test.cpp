@@ -16,7 +16,6 @@
 #include "company/open.hpp"
 #include "db/pool.hpp"
 #include "sync/ids.hpp"
-#include "sync/write.hpp"
 #include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/pass.hpp"
@@ -31,6 +30,7 @@
 #include "testing/sync_computer.hpp"
 #include "testing/sync_routes_stand_in.hpp"
 #include "testing/temp_home.hpp"
+#include "writes/write_path.hpp"
 
 namespace sync_client_checks {
 
@@ -497,9 +497,9 @@ TEST_F(SyncStandIn, ViewOnlyIsSetOnlyOnceTheReadOnlyPoolIsInPlace) {
   auto switched = app_state::company_snapshot(a->app());
   EXPECT_TRUE(switched->view_only);
   EXPECT_TRUE(switched->read_only);
-  auto gate = syncing::write_pool(a->app());
+  auto gate = writes::write_pool(a->app());
   ASSERT_FALSE(gate);
-  EXPECT_EQ(gate.error(), syncing::kViewOnlyText);
+  EXPECT_EQ(gate.error(), writes::kViewOnlyText);
   {
     auto lease = switched->pool->acquire();
     EXPECT_FALSE((*lease)->exec("UPDATE company SET name = 'X'"));
@@ -507,7 +507,7 @@ TEST_F(SyncStandIn, ViewOnlyIsSetOnlyOnceTheReadOnlyPoolIsInPlace) {
 
   sync_client::follow_view_only(a->app(), "bookkeeper", *switched);
   EXPECT_FALSE(app_state::company_snapshot(a->app())->view_only);
-  EXPECT_TRUE(syncing::write_pool(a->app()));
+  EXPECT_TRUE(writes::write_pool(a->app()));
 }
 
 // Roles belong to an account: a role learnt for one account never answers

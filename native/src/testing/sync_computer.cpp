@@ -10,7 +10,7 @@
 #include "company/open.hpp"
 #include "keys/account_key.hpp"
 #include "platform/keyring.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace testing_support {
 
@@ -128,10 +128,10 @@ std::string SyncComputer::text(const std::string& sql) {
 
 std::int64_t SyncComputer::journal(std::int64_t cents, const std::string& memo) {
   std::int64_t made = 0;
-  auto saved = syncing::gated_write(*app_, [&](syncing::Write& write) -> lib::Result<json> {
-    auto id = syncing::new_id(write, "transactions");
+  auto saved = writes::gated_write(*app_, [&](writes::Write& write) -> lib::Result<json> {
+    auto id = writes::new_id(write, "transactions");
     if (!id) return id.failure();
-    auto splits = syncing::new_ids(write, "splits", 2);
+    auto splits = writes::new_ids(write, "splits", 2);
     if (!splits) return splits.failure();
     made = *id;
     const std::string sql =
@@ -147,8 +147,8 @@ std::int64_t SyncComputer::journal(std::int64_t cents, const std::string& memo) 
 }
 
 void SyncComputer::payee(const std::string& name) {
-  auto saved = syncing::gated_write(*app_, [&](syncing::Write& write) -> lib::Result<json> {
-    auto id = syncing::new_id(write, "payees");
+  auto saved = writes::gated_write(*app_, [&](writes::Write& write) -> lib::Result<json> {
+    auto id = writes::new_id(write, "payees");
     if (!id) return id.failure();
     auto statement = write.connection().prepare("INSERT INTO payees (id, name) VALUES (?, ?)");
     if (!statement) return statement.failure();

@@ -22,7 +22,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 std::string check(const std::string& sql) {
-  auto status = check_writes({Write{sql}});
+  auto status = check_writes({SqlWrite{sql}});
   return status ? "" : status.error();
 }
 
@@ -59,8 +59,8 @@ TEST(WritesCheck, PassesOnlySingleWriteStatements) {
   // The refusal quotes the SQL trimmed of white space, trailing semicolons kept.
   EXPECT_EQ(check("  SELECT 1;  "), std::string(refusal) + "SELECT 1;");
   // The first failure wins; later writes aren't looked at.
-  auto status = check_writes({Write{"INSERT INTO t VALUES (1)"}, Write{"DROP TABLE t"},
-                              Write{"VACUUM"}});
+  auto status = check_writes({SqlWrite{"INSERT INTO t VALUES (1)"}, SqlWrite{"DROP TABLE t"},
+                              SqlWrite{"VACUUM"}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), std::string(refusal) + "DROP TABLE t");
 }
@@ -115,12 +115,12 @@ class WritesBatch : public ::testing::Test {
   }
 
   // Runs writes inside one write with a saved id, keeping what they did.
-  std::string run(const std::vector<Write>& list, std::optional<std::int64_t> saved_id) {
-    auto write = syncing::begin_write(company.pool());
+  std::string run(const std::vector<SqlWrite>& list, std::optional<std::int64_t> saved_id) {
+    auto write = writes::begin_write(company.pool());
     if (!write) return write.error();
     auto results = run_writes(*write, list, saved_id);
     if (!results) return results.error();
-    auto committed = syncing::commit_write(std::move(*write), app->sync_wake);
+    auto committed = writes::commit_write(std::move(*write), app->sync_wake);
     return committed ? "" : committed.error();
   }
 
@@ -228,7 +228,7 @@ TEST_F(WritesBatch, ParametersBindByTheirJsonType) {
   };
   for (const auto& c : cases) {
     company.exec("DELETE FROM probe");
-    ASSERT_EQ(run({Write{"INSERT INTO probe (v) VALUES ($1)", json::array({c.param})}}, 77), "");
+    ASSERT_EQ(run({SqlWrite{"INSERT INTO probe (v) VALUES ($1)", json::array({c.param})}}, 77), "");
     EXPECT_EQ(company.text("SELECT typeof(v) FROM probe"), c.type) << c.param;
     EXPECT_EQ(company.text("SELECT CAST(v AS TEXT) FROM probe"), c.text) << c.param;
   }

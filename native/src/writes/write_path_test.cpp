@@ -1,6 +1,6 @@
 // The write path: the gate's refusals, a write's change set, commit and
 // wake-up, rollback of an abandoned write, and ids from this computer's range.
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 
-namespace syncing {
+namespace writes {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -82,7 +82,7 @@ TEST_F(SyncWrite, CommitLeavesNoEmptySetAndWakesTheLoop) {
 
 TEST_F(SyncWrite, SharedWriteKeepsItsClosedSet) {
   company.exec("UPDATE sync_state SET capture = 1");
-  ASSERT_TRUE(install_capture_triggers(company.pool()));
+  ASSERT_TRUE(syncing::install_capture_triggers(company.pool()));
   // A set left open by a crash is closed by the next write.
   company.exec("INSERT INTO sync_sets DEFAULT VALUES");
   auto write = begin_write(company.pool());
@@ -132,7 +132,7 @@ TEST_F(SyncWrite, NewIdsComeFromThisComputersRange) {
   ASSERT_TRUE(lease);
   auto& connection = lease->connection();
   auto next = [&](const char* table) {
-    auto id = new_id(connection, table);
+    auto id = syncing::new_id(connection, table);
     EXPECT_TRUE(id) << id.error();
     return id ? *id : -1;
   };
@@ -164,19 +164,19 @@ TEST_F(SyncWrite, ARunOfIdsIsWhatOneAtATimeWouldGive) {
   ASSERT_TRUE(lease);
   auto& connection = lease->connection();
   auto run = [&](std::int64_t count) {
-    auto first = new_ids(connection, "bank_lines", count);
+    auto first = syncing::new_ids(connection, "bank_lines", count);
     EXPECT_TRUE(first) << first.error();
     return first ? *first : -1;
   };
   EXPECT_EQ(run(90), 1);  // 1 … 90
-  EXPECT_EQ(*new_id(connection, "bank_lines"), 91);
+  EXPECT_EQ(*syncing::new_id(connection, "bank_lines"), 91);
   ASSERT_TRUE(connection.exec("INSERT INTO accounts (id, name, type) VALUES (900, 'Bank', 'asset');"
                               "INSERT INTO bank_lines (id, account_id, external_id, date, amount, description) "
                               "VALUES (200, 900, 'x', '2025-01-01', 1, 'x')"));
   EXPECT_EQ(run(3), 201);  // past a row that arrived with a literal id
   EXPECT_EQ(company.number("SELECT last_id FROM sync_ids WHERE table_name = 'bank_lines'"), 203);
   ASSERT_TRUE(connection.exec("INSERT INTO sync_ids (table_name, last_id) VALUES ('bank_imports', 1099511627774)"));
-  EXPECT_FALSE(new_ids(connection, "bank_imports", 2));
+  EXPECT_FALSE(syncing::new_ids(connection, "bank_imports", 2));
 }
 
 TEST_F(SyncWrite, NewIdRefusesTablesThatDontTakeIds) {
@@ -184,7 +184,7 @@ TEST_F(SyncWrite, NewIdRefusesTablesThatDontTakeIds) {
   ASSERT_TRUE(lease);
   for (const char* table : {"audit_log", "settings", "Accounts", "no_such_table",
                             "payees\" WHERE 0; DROP TABLE accounts; --"}) {
-    auto id = new_id(lease->connection(), table);
+    auto id = syncing::new_id(lease->connection(), table);
     ASSERT_FALSE(id) << table;
     EXPECT_EQ(id.error(), std::string("New ") + table + " rows don't take IDs from sync::new_id.");
   }
@@ -241,9 +241,9 @@ TEST_F(SyncWrite, NewRowIdCommandReservesARunOfIds) {
 }
 
 }  // namespace
-}  // namespace syncing
+}  // namespace writes
 
-namespace syncing {
+namespace writes {
 namespace {
 
 // Sixteen writes at once on connections that give up on a locked database
@@ -274,4 +274,4 @@ TEST(SyncWriteTurns, WritersAtOnceAllCommitInTurn) {
 }
 
 }  // namespace
-}  // namespace syncing
+}  // namespace writes

@@ -30,7 +30,7 @@ namespace app_state {
 class AppState;
 }
 
-namespace syncing {
+namespace writes {
 
 inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
 inline constexpr const char* kViewOnlyText =
@@ -116,4 +116,4 @@ lib::Result<nlohmann::ordered_json> gated_write(
 // payees asks once instead of a thousand times.
 lib::Result<nlohmann::ordered_json> new_row_id(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace syncing
+}  // namespace writes

@@ -1,10 +1,10 @@
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 #include <algorithm>
 
 #include "app_state/app_state.hpp"
 
-namespace syncing {
+namespace writes {
 
 lib::Result<db::Pool> write_pool(app_state::AppState& app) {
   return app.current_company.with([](const std::optional<app_state::OpenCompany>& open)
@@ -48,11 +48,11 @@ lib::Status commit_write(Write write, app_state::SyncWake& wake) {
 }
 
 lib::Result<std::int64_t> new_id(Write& write, std::string_view table) {
-  return new_id(write.connection(), table);
+  return syncing::new_id(write.connection(), table);
 }
 
 lib::Result<std::int64_t> new_ids(Write& write, std::string_view table, std::int64_t count) {
-  return new_ids(write.connection(), table, count);
+  return syncing::new_ids(write.connection(), table, count);
 }
 
 lib::Result<std::int64_t> kept_or_new_id(Write& write, std::string_view table, std::vector<std::int64_t>& reusable,
@@ -85,9 +85,9 @@ lib::Result<nlohmann::ordered_json> new_row_id(app_state::AppState& app, const l
     return lib::fail("Ask for between 1 and 100,000 new IDs at once.");
   auto lease = pool->acquire();
   if (!lease) return lease.failure();
-  auto id = new_ids(lease->connection(), args.text("table"), count);
+  auto id = syncing::new_ids(lease->connection(), args.text("table"), count);
   if (!id) return id.failure();
   return nlohmann::ordered_json(*id);
 }
 
-}  // namespace syncing
+}  // namespace writes
