@@ -34,11 +34,11 @@
 
 #include "app_state/app_state.hpp"
 #include "company/backups.hpp"
-#include "company/cash_basis.hpp"
 #include "company/daily_backup.hpp"
 #include "company/open.hpp"
-#include "company/split_months.hpp"
-#include "company/stock_months.hpp"
+#include "report_sums/cash_basis.hpp"
+#include "report_sums/split_months.hpp"
+#include "report_sums/stock_months.hpp"
 #include "schema/migrations.hpp"
 #include "testing/serve_process.hpp"
 #include "testing/temp_home.hpp"
@@ -254,9 +254,9 @@ fs::path cached_company(const fs::path& cache, int transactions) {
   // would have them rebuilt by its first timed open.
   const std::string name = "million-" + std::to_string(transactions) + "-schema" +
                            std::to_string(scripts.back().version) + "-derived" +
-                           std::to_string(company::kCashBasisVersion) + "." +
-                           std::to_string(company::kStockMonthsVersion) + "." +
-                           std::to_string(company::kSplitMonthsVersion) + "-v1";
+                           std::to_string(report_sums::kCashBasisVersion) + "." +
+                           std::to_string(report_sums::kStockMonthsVersion) + "." +
+                           std::to_string(report_sums::kSplitMonthsVersion) + "-v1";
   const fs::path folder = cache / name;
   const fs::path path = folder / "Million.wendrosil";
   if (fs::exists(folder / "complete")) return path;
@@ -421,7 +421,7 @@ SumsRebuild rebuild_split_months(const fs::path& path) {
   check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "sums rebuild");
   as_the_application(db);
   const auto start = Clock::now();
-  exec_bare(db, std::string("BEGIN IMMEDIATE; DELETE FROM split_months;") + company::split_months_fill_sql() + "COMMIT");
+  exec_bare(db, std::string("BEGIN IMMEDIATE; DELETE FROM split_months;") + report_sums::split_months_fill_sql() + "COMMIT");
   figures.bare_ms = ms_since(start);
   // Another mark: the next open makes the table, its triggers and its sums again.
   exec_bare(db, "UPDATE split_months_version SET version = 0");

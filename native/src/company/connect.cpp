@@ -16,12 +16,12 @@
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
-#include "company/cash_basis.hpp"
-#include "company/split_months.hpp"
-#include "company/stock_months.hpp"
 #include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
 #include "lib/file_names.hpp"
+#include "report_sums/cash_basis.hpp"
+#include "report_sums/split_months.hpp"
+#include "report_sums/stock_months.hpp"
 #include "sync/capture.hpp"
 
 namespace company {
@@ -260,9 +260,9 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
     return give_up(lib::fail("Couldn't upgrade the company file: " + migrated.error()));
   if (auto triggers = syncing::install_capture_triggers(pool); !triggers) return give_up(triggers.failure());
   if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
-  if (auto cash = install_cash_basis(pool); !cash) return give_up(cash.failure());
-  if (auto months = install_stock_months(pool); !months) return give_up(months.failure());
-  if (auto sums = install_split_months(pool); !sums) return give_up(sums.failure());
+  if (auto cash = report_sums::install_cash_basis(pool); !cash) return give_up(cash.failure());
+  if (auto months = report_sums::install_stock_months(pool); !months) return give_up(months.failure());
+  if (auto sums = report_sums::install_split_months(pool); !sums) return give_up(sums.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }

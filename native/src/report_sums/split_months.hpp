@@ -22,7 +22,7 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace company {
+namespace report_sums {
 
 // Raised whenever the table or the triggers change, so every file made by an
 // earlier program is rebuilt at its next open.
@@ -39,4 +39,4 @@ lib::Status install_split_months(const db::Pool& pool);
 // table, as the install runs it (the million benchmark times it bare).
 const char* split_months_fill_sql();
 
-}  // namespace company
+}  // namespace report_sums

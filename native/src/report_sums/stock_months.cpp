@@ -1,10 +1,10 @@
-#include "company/stock_months.hpp"
+#include "report_sums/stock_months.hpp"
 
 #include <string>
 
-#include "company/derived_tables.hpp"
+#include "report_sums/derived_tables.hpp"
 
-namespace company {
+namespace report_sums {
 
 namespace {
 
@@ -108,4 +108,4 @@ lib::Status install_stock_months(db::Connection& connection) {
 
 lib::Status install_stock_months(const db::Pool& pool) { return install_derived_tables(pool, stock_months_tables()); }
 
-}  // namespace company
+}  // namespace report_sums

@@ -1,10 +1,10 @@
-#include "company/split_months.hpp"
+#include "report_sums/split_months.hpp"
 
 #include <string>
 
-#include "company/derived_tables.hpp"
+#include "report_sums/derived_tables.hpp"
 
-namespace company {
+namespace report_sums {
 
 namespace {
 
@@ -120,4 +120,4 @@ lib::Status install_split_months(const db::Pool& pool) { return install_derived_
 
 const char* split_months_fill_sql() { return kSplitMonthsFillSql; }
 
-}  // namespace company
+}  // namespace report_sums

@@ -1,8 +1,8 @@
-#include "company/derived_tables.hpp"
+#include "report_sums/derived_tables.hpp"
 
 #include "db/transaction.hpp"
 
-namespace company {
+namespace report_sums {
 
 namespace {
 
@@ -59,4 +59,4 @@ lib::Status install_derived_tables(const db::Pool& pool, const DerivedTables& ta
   return install_derived_tables(lease->connection(), tables);
 }
 
-}  // namespace company
+}  // namespace report_sums

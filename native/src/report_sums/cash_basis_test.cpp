@@ -1,6 +1,6 @@
 // The cash-basis table on a real company file: built from the books, rebuilt
 // when its mark differs, and kept right by the triggers whoever writes.
-#include "company/cash_basis.hpp"
+#include "report_sums/cash_basis.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "sync_apply/change_set.hpp"
 #include "testing/company_fixture.hpp"
 
-namespace company {
+namespace report_sums {
 namespace {
 
 // An invoice of 100.00 (60.00 sales, 40.00 services) on 2025-01-02, paid 40.00
@@ -210,4 +210,4 @@ TEST_F(CashBasis, AChangeSetFromAnotherComputerMarksItsDocuments) {
 }
 
 }  // namespace
-}  // namespace company
+}  // namespace report_sums

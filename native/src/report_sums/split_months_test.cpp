@@ -1,18 +1,19 @@
 // The monthly split sums on a real company file: built from the splits,
 // rebuilt when their mark differs, and kept equal to a fresh sum by the
 // triggers whatever is written, in whatever order.
-#include "company/split_months.hpp"
+#include "report_sums/split_months.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "company/cash_basis.hpp"
+#include "report_sums/cash_basis.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/derived_table_checks.hpp"
 
-namespace company {
+namespace report_sums {
+namespace split_months_test {
 namespace {
 
 // A sale in January, its payment in February, a bill in February and a
@@ -154,4 +155,5 @@ TEST_F(SplitMonths, HoldTheCashBasisRowsOfEachMonth) {
 }
 
 }  // namespace
-}  // namespace company
+}  // namespace split_months_test
+}  // namespace report_sums

@@ -11,7 +11,7 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace company {
+namespace report_sums {
 
 struct DerivedTables {
   // Every object is named `name` or `name`_<something>; the version mark is
@@ -29,4 +29,4 @@ struct DerivedTables {
 lib::Status install_derived_tables(db::Connection& connection, const DerivedTables& tables);
 lib::Status install_derived_tables(const db::Pool& pool, const DerivedTables& tables);
 
-}  // namespace company
+}  // namespace report_sums

@@ -1,10 +1,10 @@
-#include "company/cash_basis.hpp"
+#include "report_sums/cash_basis.hpp"
 
 #include <string>
 
-#include "company/derived_tables.hpp"
+#include "report_sums/derived_tables.hpp"
 
-namespace company {
+namespace report_sums {
 
 namespace {
 
@@ -172,4 +172,4 @@ lib::Status install_cash_basis(db::Connection& connection) {
 
 lib::Status install_cash_basis(const db::Pool& pool) { return install_derived_tables(pool, cash_basis_tables()); }
 
-}  // namespace company
+}  // namespace report_sums

@@ -1,7 +1,7 @@
 // The monthly stock sums on a real company file: built from the moves,
 // rebuilt when their mark differs, and kept equal to a fresh sum by the
 // triggers whatever is written, in whatever order.
-#include "company/stock_months.hpp"
+#include "report_sums/stock_months.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include "testing/company_fixture.hpp"
 #include "testing/derived_table_checks.hpp"
 
-namespace company {
+namespace report_sums {
+namespace stock_months_test {
 namespace {
 
 // Two products; a purchase in January, a sale in January, a purchase in
@@ -113,4 +114,5 @@ TEST_F(StockMonths, EqualAFreshSumAfterEveryKindOfWrite) {
 }
 
 }  // namespace
-}  // namespace company
+}  // namespace stock_months_test
+}  // namespace report_sums

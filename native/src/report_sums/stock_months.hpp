@@ -18,7 +18,7 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace company {
+namespace report_sums {
 
 // Raised whenever the table or the triggers change, so every file made by an
 // earlier program is rebuilt at its next open.
@@ -30,4 +30,4 @@ inline constexpr std::int64_t kStockMonthsVersion = 1;
 lib::Status install_stock_months(db::Connection& connection);
 lib::Status install_stock_months(const db::Pool& pool);
 
-}  // namespace company
+}  // namespace report_sums

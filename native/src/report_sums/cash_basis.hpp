@@ -22,7 +22,7 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace company {
+namespace report_sums {
 
 // Raised whenever the tables, the view or the triggers change, so every file
 // made by an earlier program is rebuilt at its next open.
@@ -38,4 +38,4 @@ lib::Status install_cash_basis(const db::Pool& pool);
 // computes, and clears the stale marks. Runs inside the caller's transaction.
 lib::Status refresh_cash_basis(db::Connection& connection);
 
-}  // namespace company
+}  // namespace report_sums
