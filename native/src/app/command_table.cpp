@@ -7,7 +7,6 @@
 #include "account/password_commands.hpp"
 #include "account/server_request.hpp"
 #include "account/sign_in_commands.hpp"
-#include "accounts/merge_accounts.hpp"
 #include "app/dispatch.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
@@ -24,13 +23,14 @@
 #include "company/move_copy.hpp"
 #include "company/opened_file.hpp"
 #include "company/recent.hpp"
-#include "contacts/merge_payees.hpp"
 #include "inventory/counts.hpp"
 #include "inventory/stock_changes.hpp"
 #include "keys/commands.hpp"
 #include "ledger/ach.hpp"
 #include "ledger/checks.hpp"
 #include "ledger/commands.hpp"
+#include "ledger/merge_accounts.hpp"
+#include "ledger/merge_payees.hpp"
 #include "ledger/payroll.hpp"
 #include "ledger/reconcile.hpp"
 #include "mail/compose_email.hpp"
@@ -121,8 +121,8 @@ std::vector<app_state::Command> build_table() {
       {"expense_to_bill", Task,
        {integer("id"), record("bill", "TransactionInput"), {"payment", lib::ArgType::Record, true, "TransactionInput"}},
        ledger::expense_to_bill},
-      {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, accounts::merge_accounts},
-      {"merge_payees", Task, {integer("fromId"), integer("intoId")}, contacts::merge_payees},
+      {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, ledger::merge_accounts},
+      {"merge_payees", Task, {integer("fromId"), integer("intoId")}, ledger::merge_payees},
       {"replace_transactions", Task, {integers("delete"), records("create", "TransactionInput")},
        ledger::replace_transactions},
       {"save_transaction", Task,

@@ -12,7 +12,7 @@ namespace app_state {
 class AppState;
 }
 
-namespace contacts {
+namespace ledger {
 
 inline constexpr const char* kSamePayeeText = "Choose a different one to merge into.";
 inline constexpr const char* kPayeeGoneText = "One of those no longer exists.";
@@ -21,4 +21,4 @@ inline constexpr const char* kPayeeGoneText = "One of those no longer exists.";
 // whose payee changed.
 lib::Result<nlohmann::ordered_json> merge_payees(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace contacts
+}  // namespace ledger

@@ -1,7 +1,7 @@
 // Merging accounts: every reference moves to the kept account, budgets add up,
 // templates are rewritten, one merges audit row is written, and every refusal
 // leaves the books exactly as they were.
-#include "accounts/merge_accounts.hpp"
+#include "ledger/merge_accounts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 
-namespace accounts {
+namespace ledger {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -208,4 +208,4 @@ TEST_F(MergeAccounts, ReferenceThatCannotMoveRollsBackTheWholeMerge) {
 }
 
 }  // namespace
-}  // namespace accounts
+}  // namespace ledger

@@ -1,4 +1,4 @@
-#include "accounts/merge_accounts.hpp"
+#include "ledger/merge_accounts.hpp"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "lib/text.hpp"
 #include "writes/write_path.hpp"
 
-namespace accounts {
+namespace ledger {
 
 namespace {
 
@@ -173,7 +173,7 @@ class Merge {
   std::int64_t into_;
 };
 
-lib::Result<std::int64_t> merge(writes::Write& write, std::int64_t from, std::int64_t into) {
+lib::Result<std::int64_t> merge_account(writes::Write& write, std::int64_t from, std::int64_t into) {
   Merge merge(write, from, into);
   if (auto status = merge.check_accounts(); !status) return status.failure();
   if (auto status = merge.check_closing_date(); !status) return status.failure();
@@ -214,10 +214,10 @@ lib::Result<json> merge_accounts(app_state::AppState& app, const lib::Args& args
   if (from == into) return lib::fail(kSameAccountText);
 
   return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
-    auto moved = merge(write, from, into);
+    auto moved = merge_account(write, from, into);
     if (!moved) return moved.failure();
     return json(*moved);
   });
 }
 
-}  // namespace accounts
+}  // namespace ledger

@@ -1,7 +1,7 @@
 // Merging payees: everything of the merged payee moves to the kept one, which
 // takes over the roles and details it lacks; one merges audit row is written;
 // refusals and failures leave the books as they were.
-#include "contacts/merge_payees.hpp"
+#include "ledger/merge_payees.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 
-namespace contacts {
+namespace ledger {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -129,4 +129,4 @@ TEST_F(MergePayees, RefusalsAndFailuresLeaveTheBooksAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace contacts
+}  // namespace ledger

@@ -13,7 +13,7 @@ namespace app_state {
 class AppState;
 }
 
-namespace accounts {
+namespace ledger {
 
 inline constexpr const char* kSameAccountText = "Choose a different account to merge into.";
 inline constexpr const char* kAccountGoneText = "One of those accounts no longer exists.";
@@ -37,4 +37,4 @@ bool rewrite_template_accounts(nlohmann::ordered_json& value, std::int64_t from,
 // lines moved to the kept account.
 lib::Result<nlohmann::ordered_json> merge_accounts(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace accounts
+}  // namespace ledger

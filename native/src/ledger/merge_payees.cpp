@@ -1,4 +1,4 @@
-#include "contacts/merge_payees.hpp"
+#include "ledger/merge_payees.hpp"
 
 #include <cstdint>
 #include <string>
@@ -7,7 +7,7 @@
 #include "db/sql.hpp"
 #include "writes/write_path.hpp"
 
-namespace contacts {
+namespace ledger {
 
 namespace {
 
@@ -59,7 +59,7 @@ constexpr const char* kTakeOverDetails =
     "custom_fields = COALESCE(payees.custom_fields, f.custom_fields) "
     "FROM (SELECT * FROM payees WHERE id = $1) AS f WHERE payees.id = $2";
 
-lib::Result<std::int64_t> merge(writes::Write& write, std::int64_t from, std::int64_t into) {
+lib::Result<std::int64_t> merge_payee(writes::Write& write, std::int64_t from, std::int64_t into) {
   const json ids = json::array({from, into});
   auto count = db::select(write.connection(), "SELECT COUNT(*) AS n FROM payees WHERE id IN ($1, $2)", ids);
   if (!count) return count.failure();
@@ -106,10 +106,10 @@ lib::Result<json> merge_payees(app_state::AppState& app, const lib::Args& args) 
   if (from == into) return lib::fail(kSamePayeeText);
 
   return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
-    auto moved = merge(write, from, into);
+    auto moved = merge_payee(write, from, into);
     if (!moved) return moved.failure();
     return json(*moved);
   });
 }
 
-}  // namespace contacts
+}  // namespace ledger
