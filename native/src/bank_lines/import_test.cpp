@@ -4,7 +4,7 @@
 // and undo withdraws only what is still waiting.
 #include "bank_lines/import.hpp"
 
-#include "bank_lines/test_support.hpp"
+#include "testing/bank_lines_test_support.hpp"
 
 namespace bank_lines {
 namespace {

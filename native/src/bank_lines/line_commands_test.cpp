@@ -3,7 +3,7 @@
 // whole command with nothing changed.
 #include "bank_lines/line_commands.hpp"
 
-#include "bank_lines/test_support.hpp"
+#include "testing/bank_lines_test_support.hpp"
 
 namespace bank_lines {
 namespace {

@@ -2,7 +2,7 @@
 // a budget is replaced whole or not at all, and zero amounts are not stored.
 #include "budgets/budgets.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 #include "writes/write_path.hpp"
 
 namespace budgets {

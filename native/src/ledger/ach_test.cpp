@@ -3,8 +3,8 @@
 #include "ledger/ach.hpp"
 
 #include "cipher/keys.hpp"
-#include "ledger/test_support.hpp"
 #include "secure/protected_values.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

@@ -4,7 +4,7 @@
 // lines (not every debit it carries).
 #include "ledger/applications.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

@@ -3,7 +3,7 @@
 // was.
 #include "ledger/payroll.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace purchase_orders {
 namespace {

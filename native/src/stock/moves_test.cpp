@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stock/cost_splits.hpp"
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {

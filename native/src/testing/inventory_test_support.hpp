@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace inventory_testing {
 

@@ -3,7 +3,7 @@
 // ways to build statement lines and read back what was stored.
 #include <string>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace bank_lines_testing {
 
