@@ -7,11 +7,11 @@
 #include "app_state/app_state.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
-#include "company/user_name.hpp"
 #include "keys/account_key.hpp"
 #include "keys/set_up.hpp"
 #include "lib/text.hpp"
 #include "sync_client/roles.hpp"
+#include "you/user_name.hpp"
 #include "you/you.hpp"
 
 namespace account {
@@ -128,7 +128,7 @@ lib::Result<json> complete_sign_in(app_state::AppState& app, const AccountConfig
   keys::set_up_account_keys_quietly(app, password);
   fill_in_name(app, signed_in.name);
   (void)recheck_open_company(app, true);
-  company::update_company_user_name(app);
+  you::update_company_user_name(app);
   return status;
 }
 

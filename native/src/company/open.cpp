@@ -14,11 +14,11 @@
 #include "company/daily_backup.hpp"
 #include "company/recent.hpp"
 #include "company/sql_target.hpp"
-#include "company/user_name.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/file_names.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/open_shared.hpp"
+#include "you/user_name.hpp"
 
 namespace company {
 
@@ -118,7 +118,7 @@ lib::Result<app_state::OpenCompany> open_for_changes(app_state::AppState& app, c
   // out no id or set key it handed out before.
   if (auto forward = sync_client::bring_counters_forward(app, opened->pool); !forward)
     report_non_fatal("Couldn't bring the sync counters forward", forward.error());
-  sync_user_name(app, opened->pool);
+  you::sync_user_name(app, opened->pool);
 
   app_state::OpenCompany record;
   record.url = url_of(path);

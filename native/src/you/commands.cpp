@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "app_state/app_state.hpp"
-#include "company/user_name.hpp"
 #include "lib/text.hpp"
+#include "you/user_name.hpp"
 #include "you/you.hpp"
 
 namespace you {
@@ -49,7 +49,7 @@ lib::Result<ordered_json> set_you_settings(app_state::AppState& app, const lib::
     holds_name = settings.contains("name");
   });
   if (!written) return written.failure();
-  if (holds_name) company::update_company_user_name(app);
+  if (holds_name) you::update_company_user_name(app);
   return ordered_json(nullptr);
 }
 

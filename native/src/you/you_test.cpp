@@ -9,10 +9,10 @@
 
 #include "app_state/app_state.hpp"
 #include "company/open.hpp"
-#include "company/user_name.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
+#include "you/user_name.hpp"
 
 namespace you {
 namespace {
@@ -177,10 +177,10 @@ TEST_F(YouSettingsTest, OpeningACompanyFillsAMissingNameFromItsTrimmedUserName) 
   testing_support::TestCompany named, blank;
   named.exec("UPDATE company SET user_name = ' Robin  ' WHERE id = 1");
   blank.exec("UPDATE company SET user_name = '   ' WHERE id = 1");
-  company::sync_user_name(*app, blank.pool());
+  you::sync_user_name(*app, blank.pool());
   EXPECT_FALSE(fs::exists(you_file()));
   write_you_file(R"({"theme": "dark"})");
-  company::sync_user_name(*app, named.pool());
+  you::sync_user_name(*app, named.pool());
   EXPECT_EQ(you(), unordered({{"name", "Robin"}, {"theme", "dark"}}));
 }
 

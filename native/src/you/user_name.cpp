@@ -1,4 +1,4 @@
-#include "company/user_name.hpp"
+#include "you/user_name.hpp"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "lib/text.hpp"
 #include "you/you.hpp"
 
-namespace company {
+namespace you {
 
 namespace {
 
@@ -23,7 +23,7 @@ void fill_name_from_company(const app_state::AppState& app, db::Connection& conn
   if (!stored || !stored->is_string()) return;
   const std::string name(lib::trim_white_space(stored->get<std::string>()));
   if (name.empty()) return;
-  (void)you::change_you_settings(app.folders.data, [&](nlohmann::ordered_json& settings) {
+  (void)change_you_settings(app.folders.data, [&](nlohmann::ordered_json& settings) {
     // Another writer may have given a name since it was read: that one wins.
     if (auto current = settings.find("name"); current == settings.end() || !current->is_string())
       settings["name"] = name;
@@ -35,7 +35,7 @@ void fill_name_from_company(const app_state::AppState& app, db::Connection& conn
 void sync_user_name(const app_state::AppState& app, const db::Pool& pool) {
   auto lease = pool.acquire();
   if (!lease) return;
-  if (auto name = you::you_name(app.folders.data)) write_name_into_company(**lease, *name);
+  if (auto name = you_name(app.folders.data)) write_name_into_company(**lease, *name);
   else fill_name_from_company(app, **lease);
 }
 
@@ -46,4 +46,4 @@ void update_company_user_name(const app_state::AppState& app) {
   sync_user_name(app, *open->pool);
 }
 
-}  // namespace company
+}  // namespace you

@@ -7,7 +7,7 @@ namespace app_state {
 class AppState;
 }
 
-namespace company {
+namespace you {
 
 // The name in "you.json" wins and is written into the company when it
 // differs; without one, a non-blank company user_name is copied into
@@ -19,4 +19,4 @@ void sync_user_name(const app_state::AppState& app, const db::Pool& pool);
 // while another computer holds the books are left as they are.
 void update_company_user_name(const app_state::AppState& app);
 
-}  // namespace company
+}  // namespace you
