@@ -14,7 +14,7 @@
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "secure/role.hpp"
+#include "company/protection_role.hpp"
 
 namespace company {
 
@@ -32,7 +32,7 @@ constexpr const char* kKeyMismatchText =
 
 lib::Status may_encrypt(const app_state::OpenCompany& record) {
   if (record.backup_path || record.in_use_by || record.read_only) return lib::fail(kNotOpenForChangesText);
-  return secure::may_change_protection(record);
+  return company::may_change_protection(record);
 }
 
 // The key SecureState holds for this protection; a key unlocked for another

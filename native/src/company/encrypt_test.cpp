@@ -15,8 +15,8 @@
 #include "cipher/keys.hpp"
 #include "company/backups.hpp"
 #include "company/open.hpp"
+#include "company/protection_role.hpp"
 #include "file_vfs/file_vfs.hpp"
-#include "secure/role.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 
@@ -101,7 +101,7 @@ TEST_F(EncryptCompanyFile, RefusesUntilTheBooksAreOpenForChangesProtectedAndUnlo
        "Only a company that's open for changes on this computer can be encrypted."},
       {[](app_state::OpenCompany& c) { c.in_use_by = nlohmann::ordered_json::object(); },
        "Only a company that's open for changes on this computer can be encrypted."},
-      {[](app_state::OpenCompany& c) { c.view_only = true; }, secure::kOwnerOrAdminText},
+      {[](app_state::OpenCompany& c) { c.view_only = true; }, company::kOwnerOrAdminText},
   };
   for (const auto& view : views) {
     app->current_company.with([&](std::optional<app_state::OpenCompany>& current) { view.first(*current); });

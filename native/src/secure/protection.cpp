@@ -9,9 +9,9 @@
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
+#include "company/protection_role.hpp"
 #include "db/sql.hpp"
 #include "secure/protected_values.hpp"
-#include "secure/role.hpp"
 #include "secure/unlock.hpp"
 #include "writes/write_path.hpp"
 
@@ -57,7 +57,7 @@ lib::Result<app_state::OpenCompany> company_to_change(const app_state::AppState&
   auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   if (record->read_only) return lib::fail(kReadOnlyBackupText);
-  if (auto allowed = may_change_protection(*record); !allowed) return allowed.failure();
+  if (auto allowed = company::may_change_protection(*record); !allowed) return allowed.failure();
   return record;
 }
 

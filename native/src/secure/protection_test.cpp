@@ -13,9 +13,9 @@
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
+#include "company/protection_role.hpp"
 #include "platform/keyring.hpp"
 #include "secure/protected_values.hpp"
-#include "secure/role.hpp"
 #include "secure/unlock.hpp"
 #include "testing/account_server_process.hpp"
 #include "testing/company_fixture.hpp"
@@ -121,7 +121,7 @@ TEST_F(ProtectionSetUp, ProtectsEveryStoredSensitiveValueAndKeepsTheKeyHere) {
 TEST_F(ProtectionSetUp, OnlyTheOwnerOrAnAdminMayChangeTheProtection) {
   exec(kSensitiveRows);
   set_view([](app_state::OpenCompany& open) { open.view_only = true; });
-  EXPECT_EQ(refused("secure_enable", {{"kind", "password"}, {"password", kPassword}}), secure::kOwnerOrAdminText);
+  EXPECT_EQ(refused("secure_enable", {{"kind", "password"}, {"password", kPassword}}), company::kOwnerOrAdminText);
   EXPECT_EQ(count("SELECT COUNT(*) FROM key_holders"), 0);
   EXPECT_EQ(text("SELECT ssn FROM employees"), "123-45-6789");
 
@@ -131,7 +131,7 @@ TEST_F(ProtectionSetUp, OnlyTheOwnerOrAnAdminMayChangeTheProtection) {
   const std::string holders = text("SELECT group_concat(id || kind || salt, ',') FROM key_holders");
   EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                {"password", "another password"}}),
-            secure::kOwnerOrAdminText);
+            company::kOwnerOrAdminText);
   EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);
 
   // The role the last sync pass learned in a shared company.
@@ -142,14 +142,14 @@ TEST_F(ProtectionSetUp, OnlyTheOwnerOrAnAdminMayChangeTheProtection) {
     });
     EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                  {"password", "another password"}}),
-              secure::kOwnerOrAdminText)
+              company::kOwnerOrAdminText)
         << role;
-    EXPECT_EQ(refused("encrypt_company_file"), secure::kOwnerOrAdminText) << role;
+    EXPECT_EQ(refused("encrypt_company_file"), company::kOwnerOrAdminText) << role;
   }
   for (const char* role : {"owner", "admin"}) {
     set_view([&](app_state::OpenCompany& open) {
       open.role = role;
-      EXPECT_TRUE(secure::may_change_protection(open)) << role;
+      EXPECT_TRUE(company::may_change_protection(open)) << role;
     });
   }
   EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);

@@ -40,7 +40,7 @@ void upkeep_key_locks(app_state::AppState& app, const nlohmann::ordered_json& en
                       const cipher::Key& sync_key, const std::string& company_ref);
 
 // Keeps the role on the open company's record, for the commands that only an
-// owner or an admin may run (secure/role.hpp).
+// owner or an admin may run (company/protection_role.hpp).
 void remember_role(app_state::AppState& app, const std::optional<std::string>& role, const app_state::OpenCompany& company);
 
 // Reopens the open company query-only when the role became View only, or

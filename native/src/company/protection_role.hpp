@@ -6,7 +6,7 @@
 #include "app_state/open_company.hpp"
 #include "lib/result.hpp"
 
-namespace secure {
+namespace company {
 
 inline constexpr const char* kOwnerOrAdminText =
     "Only the owner or an admin can change how this company file is protected.";
@@ -17,4 +17,4 @@ inline lib::Status may_change_protection(const app_state::OpenCompany& record) {
   return {};
 }
 
-}  // namespace secure
+}  // namespace company
