@@ -164,7 +164,7 @@ std::string call_text(const Bytes& bytes) {
 }
 
 std::string convert_through_bridge(app_state::AppState& app, const std::string& text) {
-  shell::Bridge bridge(app);
+  shell::Bridge bridge(app, app::commands());
   app_state::Answer answer = app_state::Answer::failure("no answer");
   bridge.call("spreadsheet_to_csv", text, false, [&](app_state::Answer a) { answer = std::move(a); });
   if (!answer.ok) return "failed: " + answer.value.get<std::string>();

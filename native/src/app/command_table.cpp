@@ -83,6 +83,12 @@ lib::ArgSpec maybe_json(std::string_view key) { return {key, lib::ArgType::Json,
 
 const app_state::Handler later = not_available_yet;
 
+// The handler of a command that needs nothing of the running program (one of
+// the storage floor's, which knows nothing of it).
+app_state::Handler without_state(lib::Result<nlohmann::ordered_json> (*handler)(const lib::Args&)) {
+  return [handler](app_state::AppState&, const lib::Args& args) { return handler(args); };
+}
+
 std::vector<app_state::Command> build_table() {
   return {
       // Company file store
@@ -243,7 +249,7 @@ std::vector<app_state::Command> build_table() {
       {"sync_status", Task, {}, sync_client::sync_status},
 
       // Spreadsheet reading and data import
-      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, spreadsheet::spreadsheet_to_csv, OffMainThread},
+      {"spreadsheet_to_csv", Direct, {bytes("bytes")}, without_state(spreadsheet::spreadsheet_to_csv), OffMainThread},
 
       // Settings, help and updates
       {"check_for_update", Task, {}, updates::check_for_update},
