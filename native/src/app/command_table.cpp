@@ -4,9 +4,7 @@
 #include "account/account_config.hpp"
 #include "account/feedback.hpp"
 #include "account/open_url.hpp"
-#include "account/password_commands.hpp"
 #include "account/server_request.hpp"
-#include "account/sign_in_commands.hpp"
 #include "app/dispatch.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
@@ -45,6 +43,8 @@
 #include "secure/protection.hpp"
 #include "secure/unlock.hpp"
 #include "shell/print_window.hpp"
+#include "sign_in/password_commands.hpp"
+#include "sign_in/sign_in_commands.hpp"
 #include "spreadsheet/commands.hpp"
 #include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
@@ -219,18 +219,18 @@ std::vector<app_state::Command> build_table() {
 
       // Online account
       {"account_change_password", Task, {text("currentPassword"), text("password"), maybe_text("code")},
-       account::account_change_password},
-      {"account_forgot_password", Task, {text("email")}, account::account_forgot_password},
+       sign_in::account_change_password},
+      {"account_forgot_password", Task, {text("email")}, sign_in::account_forgot_password},
       {"account_reset_password", Task,
-       {text("email"), text("resetCode"), text("password"), maybe_text("code")}, account::account_reset_password},
+       {text("email"), text("resetCode"), text("password"), maybe_text("code")}, sign_in::account_reset_password},
       {"account_set_server", Direct, {text("url")}, account::account_set_server},
-      {"account_set_up_key", Task, {text("password"), maybe_text("code")}, account::account_set_up_key},
+      {"account_set_up_key", Task, {text("password"), maybe_text("code")}, sign_in::account_set_up_key},
       {"account_sign_in", Task,
        {text("email"), text("password"), maybe_text("code"), maybe_text("emailCode"), maybe_text("name"),
         maybe_text("inviteCode"), maybe_text("termsVersion")},
-       account::account_sign_in},
-      {"account_sign_out", Task, {}, account::account_sign_out},
-      {"account_signup_info", Task, {}, account::account_signup_info},
+       sign_in::account_sign_in},
+      {"account_sign_out", Task, {}, sign_in::account_sign_out},
+      {"account_signup_info", Task, {}, sign_in::account_signup_info},
       {"account_status", Direct, {}, account::account_status},
       {"open_url", Direct, {text("url")}, account::open_url},
       {"send_feedback", Task, {text("message"), maybe_text("email")}, account::send_feedback},

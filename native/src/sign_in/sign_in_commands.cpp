@@ -1,4 +1,4 @@
-#include "account/sign_in_commands.hpp"
+#include "sign_in/sign_in_commands.hpp"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@
 #include "you/user_name.hpp"
 #include "you/you.hpp"
 
-namespace account {
+namespace sign_in {
 
 using json = nlohmann::ordered_json;
 
@@ -42,7 +42,7 @@ bool asks_for(const json& reply, const char* code) {
 json sign_in_body(app_state::AppState& app, const lib::Args& args, bool sign_up) {
   const std::string email = args.text("email");
   json body = {{"email", std::string(lib::trim_blanks(email))},
-               {"password", derive_login_key(app, email, args.text("password"))},
+               {"password", account::derive_login_key(app, email, args.text("password"))},
                {"name", text_or_null(args.optional_text("name"))},
                {"invite_code", text_or_null(args.optional_text("inviteCode"))},
                {"code", text_or_null(args.optional_text("code"))},
@@ -95,11 +95,11 @@ bool is_too_short_password(std::string_view password) {
   return characters < kPasswordMinCharacters;
 }
 
-lib::Result<json> complete_sign_in(app_state::AppState& app, const AccountConfig& loaded, const JsonReply& reply,
+lib::Result<json> complete_sign_in(app_state::AppState& app, const account::AccountConfig& loaded, const account::JsonReply& reply,
                                    std::string_view password) {
   const json& value = reply.value;
-  if (!is_success_status(reply.status)) {
-    const std::string text = server_error_text(reply.status, value);
+  if (!account::is_success_status(reply.status)) {
+    const std::string text = account::server_error_text(reply.status, value);
     if (asks_for(value, "email_code")) return lib::fail(kEmailCodePrefix + text);
     if (asks_for(value, "code")) return lib::fail(kCodePrefix + text);
     return lib::fail(text);
@@ -111,17 +111,17 @@ lib::Result<json> complete_sign_in(app_state::AppState& app, const AccountConfig
   const auto token = text_at(value, "/token");
   if (!token) return lib::fail(kNoTokenText);
 
-  const AccountConfig signed_in{loaded.server_url, text_at(value, "/user/email"), text_at(value, "/user/name")};
-  auto entry = sign_in_entry(app, signed_in);
+  const account::AccountConfig signed_in{loaded.server_url, text_at(value, "/user/email"), text_at(value, "/user/name")};
+  auto entry = account::sign_in_entry(app, signed_in);
   if (!entry) return entry.failure();
   if (auto stored = platform::write_keyring_item(*entry, *token); !stored)
     return lib::fail("Couldn't save the sign-in to the " + std::string(platform::kKeyringName) + ": " +
                      stored.failure().message);
-  cache_sign_in_token(signed_in, *token);
+  account::cache_sign_in_token(signed_in, *token);
   // Roles are per account: none learnt before may answer for this one.
   sync_client::clear_role_cache();
-  if (auto saved = save_account_config(app, signed_in); !saved) return saved.failure();
-  json status = read_account_status(app);
+  if (auto saved = account::save_account_config(app, signed_in); !saved) return saved.failure();
+  json status = account::read_account_status(app);
 
   // What follows never makes the sign-in fail. The key set-up writes its
   // failure to standard error.
@@ -133,13 +133,13 @@ lib::Result<json> complete_sign_in(app_state::AppState& app, const AccountConfig
 }
 
 lib::Result<json> account_sign_in(app_state::AppState& app, const lib::Args& args) {
-  const AccountConfig loaded = load_account_config(app);
+  const account::AccountConfig loaded = account::load_account_config(app);
   const bool sign_up = args.optional_text("name").has_value();
   if (sign_up && is_too_short_password(args.text("password"))) return lib::fail(kPasswordTooShortText);
 
   json body = sign_in_body(app, args, sign_up);
   const char* route = sign_up ? "/api/auth/register" : "/api/auth/login";
-  auto reply = server_json(app, loaded, "POST", route, std::nullopt, &body);
+  auto reply = account::server_json(app, loaded, "POST", route, std::nullopt, &body);
   if (!reply) return reply.failure();
   // A reply asking for the typed password ("legacy_password") is a refusal
   // like any other: the typed password never leaves this computer, since
@@ -148,24 +148,24 @@ lib::Result<json> account_sign_in(app_state::AppState& app, const lib::Args& arg
 }
 
 lib::Result<json> account_sign_out(app_state::AppState& app, const lib::Args&) {
-  const AccountConfig config = load_account_config(app);
+  const account::AccountConfig config = account::load_account_config(app);
   // The server is told when it can be; this computer signs out either way.
-  if (auto token = sign_in_token(app, config))
-    (void)server_json(app, config, "POST", "/api/auth/logout", token, nullptr);
-  forget_sign_in(app, config);
+  if (auto token = account::sign_in_token(app, config))
+    (void)account::server_json(app, config, "POST", "/api/auth/logout", token, nullptr);
+  account::forget_sign_in(app, config);
   sync_client::clear_role_cache();
   if (auto entry = keys::account_key_entry(app, config)) (void)platform::delete_keyring_item(*entry);
-  if (auto saved = save_account_config(app, {config.server_url, std::nullopt, std::nullopt}); !saved)
+  if (auto saved = account::save_account_config(app, {config.server_url, std::nullopt, std::nullopt}); !saved)
     return saved.failure();
   if (auto rechecked = recheck_open_company(app, false); !rechecked) return rechecked.failure();
   return json(nullptr);
 }
 
 lib::Result<json> account_signup_info(app_state::AppState& app, const lib::Args&) {
-  auto reply = server_json(app, load_account_config(app), "GET", "/api/auth/signup", std::nullopt, nullptr);
+  auto reply = account::server_json(app, account::load_account_config(app), "GET", "/api/auth/signup", std::nullopt, nullptr);
   if (!reply) return reply.failure();
-  if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  if (!account::is_success_status(reply->status)) return lib::fail(account::server_error_text(reply->status, reply->value));
   return std::move(reply->value);
 }
 
-}  // namespace account
+}  // namespace sign_in

@@ -8,7 +8,7 @@
 
 #include "app_state/command.hpp"
 
-namespace account {
+namespace sign_in {
 
 inline constexpr const char* kCodeSentText = "Check your email for a 6-digit code.";
 inline constexpr const char* kKeyNotSetUpText = "Couldn't set up this computer's account key. Try again.";
@@ -21,4 +21,4 @@ lib::Result<nlohmann::ordered_json> account_change_password(app_state::AppState&
 // that neither the password nor this computer opens.
 lib::Result<nlohmann::ordered_json> account_set_up_key(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace account
+}  // namespace sign_in

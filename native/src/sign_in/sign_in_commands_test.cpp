@@ -1,4 +1,4 @@
-#include "account/sign_in_commands.hpp"
+#include "sign_in/sign_in_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST_F(StandInSignIn, TheBodyCarriesTheLoginKeyTheTokenStaysInTheKeyringAndSignO
                                 {"invite_code", nullptr},
                                 {"code", nullptr},
                                 {"email_code", nullptr},
-                                {"device_name", account::kDeviceName}}}));
+                                {"device_name", sign_in::kDeviceName}}}));
   EXPECT_EQ(keyring_token("ann@example.com"), "stand-in-token-1");
   // The token never reaches the account file.
   std::ifstream file(app.data_folder() / "account.json");
@@ -119,7 +119,7 @@ TEST_F(StandInSignIn, RefusalsAndSecondStepsBecomeOneSentenceAndStoreNothing) {
       {422, R"({"errors":{"code":["Enter your code."],"email":["Unknown email."]}})", "Enter your code."},
       {200, R"({"verify_email":true,"message":"We sent you a code."})", "[email-code] We sent you a code."},
       {200, R"({"verify_email":true})", "[email-code] Enter the code we emailed you."},
-      {200, R"({"user":{"email":"ann@example.com"}})", account::kNoTokenText},
+      {200, R"({"user":{"email":"ann@example.com"}})", sign_in::kNoTokenText},
       {200, R"({"token":"t-1","user":{"name":"Ann"}})", account::kNotSignedInText},
   };
   for (const auto& test : cases) {
@@ -147,7 +147,7 @@ TEST_F(StandInSignIn, AskingForTheTypedPasswordGetsNoRetryAndNeverThePassword) {
 
 TEST_F(StandInSignIn, SignUpChecksThePasswordLengthInCharactersAndSendsTheTerms) {
   // Nine characters, one of them two bytes long.
-  EXPECT_EQ(sign_in("pässword1", {{"name", "Bob"}}).value, account::kPasswordTooShortText);
+  EXPECT_EQ(sign_in("pässword1", {{"name", "Bob"}}).value, sign_in::kPasswordTooShortText);
   EXPECT_TRUE(server.requests().empty());
 
   ASSERT_TRUE(you::write_you_settings(app->folders.data, {{"name", "Robert"}}));

@@ -1,18 +1,18 @@
-#include "account/password_commands.hpp"
+#include "sign_in/password_commands.hpp"
 
 #include "account/account_config.hpp"
 #include "account/login_key.hpp"
 #include "account/server.hpp"
 #include "account/sign_in.hpp"
-#include "account/sign_in_commands.hpp"
 #include "app_state/app_state.hpp"
 #include "cipher/keyed.hpp"
 #include "keys/account_key.hpp"
 #include "keys/account_keys.hpp"
 #include "keys/set_up.hpp"
 #include "lib/text.hpp"
+#include "sign_in/sign_in_commands.hpp"
 
-namespace account {
+namespace sign_in {
 
 using json = nlohmann::ordered_json;
 
@@ -23,12 +23,12 @@ json text_or_none(const std::optional<std::string>& text) { return text ? json(*
 // The server's locked copy of the pair, opened with the current password:
 // a computer without the pair re-locks the server's one. None when there is
 // no copy, it doesn't open, or the server can't say.
-lib::Result<std::optional<keys::AccountKey>> server_pair_opened_with(app_state::AppState& app, const AccountConfig& config,
+lib::Result<std::optional<keys::AccountKey>> server_pair_opened_with(app_state::AppState& app, const account::AccountConfig& config,
                                                                      const std::string& token,
                                                                      std::string_view password) {
-  auto reply = server_json(app, config, "GET", "/api/me/keys", token, nullptr);
+  auto reply = account::server_json(app, config, "GET", "/api/me/keys", token, nullptr);
   if (!reply) return reply.failure();
-  if (!is_success_status(reply->status)) return std::optional<keys::AccountKey>();
+  if (!account::is_success_status(reply->status)) return std::optional<keys::AccountKey>();
   auto opened = keys::unlock_account_keys(keys::read_account_keys(reply->value), password);
   if (!opened.x25519) return std::optional<keys::AccountKey>();
   keys::AccountKey pair;
@@ -49,36 +49,36 @@ void wipe_text(std::string& text) { cipher::wipe_bytes(text.data(), text.size())
 }  // namespace
 
 lib::Result<json> account_forgot_password(app_state::AppState& app, const lib::Args& args) {
-  const AccountConfig config = load_account_config(app);
+  const account::AccountConfig config = account::load_account_config(app);
   const json body = {{"email", std::string(lib::trim_blanks(args.text("email")))}};
-  auto reply = server_json(app, config, "POST", "/api/auth/forgot-password", std::nullopt, &body);
+  auto reply = account::server_json(app, config, "POST", "/api/auth/forgot-password", std::nullopt, &body);
   if (!reply) return reply.failure();
-  if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  if (!account::is_success_status(reply->status)) return lib::fail(account::server_error_text(reply->status, reply->value));
   if (reply->value.is_object() && reply->value.contains("message") && reply->value["message"].is_string())
     return reply->value["message"];
   return json(kCodeSentText);
 }
 
 lib::Result<json> account_reset_password(app_state::AppState& app, const lib::Args& args) {
-  const AccountConfig loaded = load_account_config(app);
+  const account::AccountConfig loaded = account::load_account_config(app);
   const std::string password = args.text("password");
   if (is_too_short_password(password)) return lib::fail(kPasswordTooShortText);
   const std::string email = args.text("email");
   json body = {{"email", std::string(lib::trim_blanks(email))},
                {"reset_code", std::string(lib::trim_blanks(args.text("resetCode")))},
-               {"password", derive_login_key(app, email, password)},
+               {"password", account::derive_login_key(app, email, password)},
                {"code", text_or_none(args.optional_text("code"))},
                {"device_name", kDeviceName}};
-  auto reply = server_json(app, loaded, "POST", "/api/auth/reset-password", std::nullopt, &body);
+  auto reply = account::server_json(app, loaded, "POST", "/api/auth/reset-password", std::nullopt, &body);
   wipe_text(body["password"].get_ref<std::string&>());
   if (!reply) return reply.failure();
   return complete_sign_in(app, loaded, *reply, password);
 }
 
 lib::Result<json> account_change_password(app_state::AppState& app, const lib::Args& args) {
-  const AccountConfig config = load_account_config(app);
-  const auto token = sign_in_token(app, config);
-  if (!token) return lib::fail(kSignInFirstText);
+  const account::AccountConfig config = account::load_account_config(app);
+  const auto token = account::sign_in_token(app, config);
+  if (!token) return lib::fail(account::kSignInFirstText);
   const std::string current_password = args.text("currentPassword");
   const std::string new_password = args.text("password");
 
@@ -92,20 +92,20 @@ lib::Result<json> account_change_password(app_state::AppState& app, const lib::A
   if (is_too_short_password(new_password)) return lib::fail(kPasswordTooShortText);
 
   const std::string email = config.email.value_or("");
-  json body = {{"current_password", derive_login_key(app, email, current_password)},
-               {"password", derive_login_key(app, email, new_password)},
+  json body = {{"current_password", account::derive_login_key(app, email, current_password)},
+               {"password", account::derive_login_key(app, email, new_password)},
                {"code", text_or_none(args.optional_text("code"))}};
   if (pair) add_relocked_pair(body, *pair, new_password);
   pair.reset();
-  auto reply = server_json(app, config, "POST", "/api/me/password", token, &body);
+  auto reply = account::server_json(app, config, "POST", "/api/me/password", token, &body);
   wipe_text(body["current_password"].get_ref<std::string&>());
   wipe_text(body["password"].get_ref<std::string&>());
   if (!reply) return reply.failure();
   if (reply->status == 401) {
-    forget_sign_in(app, config);
-    return lib::fail(kSignedOutText);
+    account::forget_sign_in(app, config);
+    return lib::fail(account::kSignedOutText);
   }
-  if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));
+  if (!account::is_success_status(reply->status)) return lib::fail(account::server_error_text(reply->status, reply->value));
   // The server signs the other computers out; this one keeps its token.
   // A computer that had no pair anywhere gets one, locked with the new password.
   if (!found_pair) keys::set_up_account_keys_quietly(app, new_password);
@@ -113,9 +113,9 @@ lib::Result<json> account_change_password(app_state::AppState& app, const lib::A
 }
 
 lib::Result<json> account_set_up_key(app_state::AppState& app, const lib::Args& args) {
-  const AccountConfig config = load_account_config(app);
-  const auto token = sign_in_token(app, config);
-  if (!token) return lib::fail(kSignInFirstText);
+  const account::AccountConfig config = account::load_account_config(app);
+  const auto token = account::sign_in_token(app, config);
+  if (!token) return lib::fail(account::kSignInFirstText);
   std::optional<std::string> code;
   if (auto typed = args.optional_text("code"); typed && !lib::trim_white_space(*typed).empty())
     code = std::string(lib::trim_white_space(*typed));
@@ -125,4 +125,4 @@ lib::Result<json> account_set_up_key(app_state::AppState& app, const lib::Args& 
   return json(nullptr);
 }
 
-}  // namespace account
+}  // namespace sign_in

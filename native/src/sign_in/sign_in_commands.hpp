@@ -11,7 +11,7 @@
 #include "account/server.hpp"
 #include "app_state/command.hpp"
 
-namespace account {
+namespace sign_in {
 
 inline constexpr const char* kPasswordTooShortText = "Use a password of at least 10 characters.";
 inline constexpr const char* kNoTokenText = "The server didn't send a sign-in token.";
@@ -29,12 +29,12 @@ bool is_too_short_password(std::string_view password);
 // computer's account key pair with the password typed, fills in the
 // person's name and answers the account status; another reply becomes the
 // server's sentence, with the prefix of the code it asks for.
-lib::Result<nlohmann::ordered_json> complete_sign_in(app_state::AppState& app, const AccountConfig& loaded,
-                                                     const JsonReply& reply, std::string_view password);
+lib::Result<nlohmann::ordered_json> complete_sign_in(app_state::AppState& app, const account::AccountConfig& loaded,
+                                                     const account::JsonReply& reply, std::string_view password);
 
 // The commands.
 lib::Result<nlohmann::ordered_json> account_sign_in(app_state::AppState& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_sign_out(app_state::AppState& app, const lib::Args& args);
 lib::Result<nlohmann::ordered_json> account_signup_info(app_state::AppState& app, const lib::Args& args);
 
-}  // namespace account
+}  // namespace sign_in

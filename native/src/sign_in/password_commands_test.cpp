@@ -1,4 +1,4 @@
-#include "account/password_commands.hpp"
+#include "sign_in/password_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST_F(StandInPasswordCommands, RefusalsOfAChange) {
 TEST_F(StandInPasswordCommands, AForgottenPasswordAnswersTheServersMessageOrTheDefault) {
   for (auto [reply, text] : {std::pair{R"({"message":"Look in your inbox."})", "Look in your inbox."},
                              std::pair{R"({"message":""})", ""},
-                             std::pair{"{}", account::kCodeSentText}}) {
+                             std::pair{"{}", sign_in::kCodeSentText}}) {
     server.answer("POST", "/api/auth/forgot-password", 200, reply);
     EXPECT_EQ(call("account_forgot_password", {{"email", " ann@example.com "}}).value, text) << reply;
   }
