@@ -158,6 +158,7 @@ int run(int argc, char** argv) {
   auto config = build_config_on_big_stack();
   app_state::AppState app(std::move(*config));
   app.account_server_ca = line.account_server_ca;
+  connect_modules(app);
   return line.serve ? run_server(app, line) : run_desktop(app, line, argv[0]);
 }
 

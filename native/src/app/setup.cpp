@@ -13,6 +13,7 @@
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "sync_client/loop.hpp"
+#include "sync_client/open_shared.hpp"
 #include "updates/check.hpp"
 
 namespace app {
@@ -98,6 +99,8 @@ void load_ask_each_time(const app_state::AppState& app) {
 }
 
 }  // namespace
+
+void connect_modules(app_state::AppState& app) { sync_client::install_shared_company_steps(app); }
 
 bool decide_first_launch(const app_state::AppState& app) {
   return !entry_exists(app.folders.config, "company.json") && !entry_exists(app.folders.data, "you.json") &&

@@ -15,6 +15,11 @@ class AppState;
 
 namespace app {
 
+// Hands the modules what they take from the modules above them: company's
+// open takes sync_client's shared-company steps. The program does it before
+// anything else; so does every test application.
+void connect_modules(app_state::AppState& app);
+
 // Carries the data over from the earlier identifier (release build), decides
 // FirstLaunch, loads the ask-each-time list, opens the launch company (or keeps
 // a locked company's text in LockedAtLaunch) and starts the in-use watcher.

@@ -17,6 +17,7 @@
 #include "app_state/held_lock.hpp"
 #include "app_state/open_company.hpp"
 #include "app_state/picked_paths.hpp"
+#include "app_state/shared_company_steps.hpp"
 #include "app_state/sql_plugin.hpp"
 #include "app_state/sync_wake.hpp"
 #include "app_state/update_state.hpp"
@@ -67,6 +68,10 @@ class AppState {
   // commands: null means this mode has no such service.
   std::atomic<Printer*> printer{nullptr};
   std::atomic<FilePanels*> file_panels{nullptr};
+
+  // What opening a company takes from sync_client; handed over before the
+  // first company opens (app::connect_modules).
+  SharedCompanySteps shared_company_steps;
 
   // The certificate authorities trusted for the account server instead of the
   // system's (--account-server-ca), for a self-hosted or test server. Set

@@ -16,8 +16,6 @@
 #include "company/sql_target.hpp"
 #include "inuse/inuse.hpp"
 #include "lib/file_names.hpp"
-#include "sync_client/device.hpp"
-#include "sync_client/open_shared.hpp"
 #include "you/user_name.hpp"
 
 namespace company {
@@ -67,7 +65,8 @@ lib::Status key_is_here(app_state::AppState& app, const fs::path& path) {
   if (!header.has_header()) return {};
   if (cipher::load_company_key(header.unlock)) return {};
   // A shared company's file key comes from its company sync key.
-  if (sync_client::shared_company_key(app, header.unlock)) return {};
+  const auto& file_key = app.shared_company_steps.file_key;
+  if (file_key && file_key(app, header.unlock)) return {};
   return lib::fail(cipher::locked_error(path, header.unlock));
 }
 
@@ -116,8 +115,9 @@ lib::Result<app_state::OpenCompany> open_for_changes(app_state::AppState& app, c
   cipher::remove_plain_leftover(path);
   // A shared company's file that went back in time (a restored backup) hands
   // out no id or set key it handed out before.
-  if (auto forward = sync_client::bring_counters_forward(app, opened->pool); !forward)
-    report_non_fatal("Couldn't bring the sync counters forward", forward.error());
+  if (const auto& bring_forward = app.shared_company_steps.bring_counters_forward)
+    if (auto forward = bring_forward(app, opened->pool); !forward)
+      report_non_fatal("Couldn't bring the sync counters forward", forward.error());
   you::sync_user_name(app, opened->pool);
 
   app_state::OpenCompany record;
@@ -142,7 +142,7 @@ lib::Result<app_state::OpenCompany> open_for_changes(app_state::AppState& app, c
 lib::Result<app_state::OpenCompany> open_unlocked(app_state::AppState& app, const fs::path& path, bool force) {
   cipher::recover_conversion(path);
   // A downloaded shared company that is still plain is encrypted before use.
-  sync_client::encrypt_shared_copy(app, path);
+  if (const auto& encrypt = app.shared_company_steps.encrypt_shared_copy) encrypt(app, path);
   if (auto key = key_is_here(app, path); !key) return key.failure();
   const CaptureAccount capture = read_capture_account(path);
   if (auto allowed = shared_company_check(app, capture); !allowed) return allowed.failure();

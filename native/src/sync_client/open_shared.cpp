@@ -192,4 +192,8 @@ void encrypt_shared_copy(app_state::AppState& app, const fs::path& path) {
   (void)cipher::encrypt_file_in_place(path, file_key, unlock);
 }
 
+void install_shared_company_steps(app_state::AppState& app) {
+  app.shared_company_steps = {shared_company_key, bring_counters_forward, encrypt_shared_copy};
+}
+
 }  // namespace sync_client

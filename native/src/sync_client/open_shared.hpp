@@ -36,4 +36,8 @@ std::optional<cipher::Key> shared_company_key(app_state::AppState& app, const ci
 // it was; the open goes on either way.
 void encrypt_shared_copy(app_state::AppState& app, const std::filesystem::path& path);
 
+// Hands company's open the steps above (and bring_counters_forward) through
+// app.shared_company_steps.
+void install_shared_company_steps(app_state::AppState& app);
+
 }  // namespace sync_client

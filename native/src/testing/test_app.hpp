@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/dispatch.hpp"
+#include "app/setup.hpp"
 #include "app_state/app_state.hpp"
 #include "lib/config.hpp"
 #include "testing/temp_home.hpp"
@@ -39,6 +40,7 @@ class TestApp {
       setenv(names[i], (root_ / subfolders[i]).c_str(), 1);
     }
     app_ = std::make_unique<app_state::AppState>(config ? std::move(*config) : lib::build_config());
+    app::connect_modules(*app_);
     for (int i = 0; i < 3; ++i) {
       if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
       else unsetenv(names[i]);
