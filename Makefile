@@ -114,7 +114,9 @@ load: native
 	@node bench/load-run.mjs $(LOAD_SECONDS) 1000
 
 # The account server under 200 clients signing in and making signed requests,
-# on SQLite and on two processes sharing PostgreSQL; prints figures only.
+# on SQLite and on two processes sharing PostgreSQL, then under floods of
+# oversized bodies, 1,000 slow connections and bursts of sign-ins beside one
+# normal client; prints figures only.
 .PHONY: server-load
 server-load: build
 	@node bench/server-load.mjs $(LOAD_SECONDS) 200

@@ -3,8 +3,6 @@
 // account key. The server hands those copies around but can open none: an
 // invitation's key is locked with a key derived from a code the server never
 // keeps, and every other copy is sealed to an account's public key.
-#include <ctime>
-
 #include "api/service.hpp"
 #include "api/sync_fields.hpp"
 #include "api/texts.hpp"
@@ -29,15 +27,6 @@ bool hybrid_sealed(const std::string& locked_key) {
   auto bytes = security::from_base64(locked_key);
   return bytes && bytes->size() >= kShortestHybridSeal && (*bytes)[0] == 'W' && (*bytes)[1] == 'D' &&
          (*bytes)[2] == 'R' && (*bytes)[3] == 2;
-}
-
-std::string utc_text(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
 }
 
 std::string role_label(const std::string& role) {

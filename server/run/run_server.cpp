@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -27,10 +28,21 @@ namespace {
 // Connections each process keeps to its database: requests borrow one only
 // for their database work, so a few serve many request threads.
 constexpr std::size_t kDatabaseConnections = 16;
-// Requests served at once (see Listener).
-constexpr int kRequestThreads = 256;
+// Requests answered at once (see Listener): only requests that have
+// arrived whole reach these threads, so a few dozen keep up with the store's
+// connections; a client that is slow to send or to read holds none.
+constexpr int kRequestThreads = 32;
 // How often expired tokens, codes and counts are cleared.
 constexpr auto kClearEvery = std::chrono::minutes(5);
+
+// Every connection is a file: the soft limit on open files is raised to
+// the hard one, so the listener can hold thousands of slow clients.
+void allow_many_connections() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
 
 int fail(const std::string& sentence) {
   std::fprintf(stderr, "%s\n", sentence.c_str());
@@ -91,6 +103,7 @@ int run_server(const options::Options& options) {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  allow_many_connections();
 
   // What the server writes (its database, the outbox's codes, the key) is
   // for its own user only.

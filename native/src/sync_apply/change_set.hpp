@@ -56,6 +56,7 @@ struct FetchedSet {
   std::optional<std::string> user_name;
   std::optional<std::string> user_email;
   std::optional<std::string> role;
+  std::optional<std::string> sent_at;  // when the server took it, "2026-03-01T09:30:00Z"
 };
 
 struct Fetched {
@@ -106,11 +107,18 @@ inline constexpr const char* kNotWhatServerSaysText =
 // failure is the sync pass's text, which ends the pass.
 lib::Result<SetBody> open_change_set(const cipher::Key& sync_key, std::string_view body);
 
-// The receive checks over a whole answer, in order: every body opened; a body
-// that is another company's or another computer's emptied and given the
-// note; this computer's own sets emptied (only confirmed); and then, when any
-// set was written by a newer program, the whole answer refused. Nothing of
-// the answer is to be applied when this fails.
+// "{name} ({e-mail})", the name alone, the e-mail alone, or none: who sent a
+// set, as notes name them.
+std::optional<std::string> sender_label(const std::optional<std::string>& name,
+                                        const std::optional<std::string>& email);
+
+// The receive checks over a whole answer, in order: every body opened, and
+// one that can't be opened or read emptied and given a note naming who sent
+// it and when (it is skipped, and the rest still apply); a body that is
+// another company's or another computer's emptied and given the note; this
+// computer's own sets emptied (only confirmed); and then, when any set was
+// written by a newer program, the whole answer refused. Nothing of the answer
+// is to be applied when this fails.
 lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sync_key,
                                                            const std::vector<FetchedSet>& sets,
                                                            std::string_view company_ref, std::int64_t own_device);

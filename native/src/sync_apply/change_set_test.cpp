@@ -117,6 +117,38 @@ TEST(ChangeSetFormat, ReceiveChecksIdentityOwnSetsAndNewerSchemas) {
                                  std::to_string(newest_schema() + 1) + "). Update Wendrosil here to keep syncing.");
 }
 
+// A set that can't be opened or read is skipped with a note naming who sent
+// it and when; the sets around it are received as usual.
+TEST(ChangeSetFormat, ASetThatCantBeOpenedOrReadIsSkippedWithANote) {
+  const auto key = sync_key_for_tests();
+  SetBody body;
+  body.schema = newest_schema();
+  body.changes.push_back(Change{"payees", Json::array({5}), std::nullopt, "insert", Json{{"name", "Acme"}}});
+  const std::string unreadable = cipher::base64_encode(cipher::seal_with_key(key, std::string(R"({"schema":1})")));
+  const struct {
+    std::string body;
+    std::optional<std::string> name, email, sent_at;
+    std::string note;
+  } cases[] = {
+      {"not a change set", "Ann", "ann@example.com", "2026-03-01T09:30:00Z",
+       "A change from Ann (ann@example.com), sent 2026-03-01 09:30 UTC, was skipped: it was damaged."},
+      {write_change_set(cipher::random_key(), body), std::nullopt, "ann@example.com", std::nullopt,
+       "A change from ann@example.com was skipped: it didn't open with this company's sync key."},
+      {unreadable, std::nullopt, std::nullopt, "not a time",
+       "A change from computer 2 was skipped: it didn't make sense (missing field `changes` at line 1 column 12)."},
+  };
+  for (const auto& c : cases) {
+    FetchedSet damaged{2, 2, "o2", c.body, c.name, c.email, "owner", c.sent_at};
+    auto received =
+        receive_fetched_sets(key, {fetched(key, body, 1, 2, "o1"), damaged, fetched(key, body, 3, 2, "o3")}, "C1", 3);
+    ASSERT_TRUE(received.ok()) << received.error();
+    EXPECT_EQ((*received)[1].problem.value_or(""), c.note);
+    EXPECT_TRUE((*received)[1].changes.empty());
+    EXPECT_EQ((*received)[0].changes.size(), 1u);
+    EXPECT_EQ((*received)[2].changes.size(), 1u);
+  }
+}
+
 TEST(ChangeSetFormat, FetchedSetsNeedABody) {
   EXPECT_TRUE(read_fetched(R"({"sets":[{"seq":1,"device":2,"client_id":"o1","body":"x"}],"head":1})").ok());
   auto missing = read_fetched_sets(R"([{"seq":1,"device":2,"client_id":"o1"}])");

@@ -192,9 +192,7 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
 
 std::optional<std::string> author_label(const std::optional<std::string>& name,
                                         const std::optional<std::string>& email) {
-  const std::string label = name ? trimmed(*name) : "";
-  if (!label.empty()) return email ? label + " (" + *email + ")" : label;
-  return email;
+  return sync_apply::sender_label(name, email);
 }
 
 namespace {
