@@ -14,7 +14,6 @@
 #include "app_state/app_state.hpp"
 #include "attachments/names.hpp"
 #include "company/company_paths.hpp"
-#include "company/open.hpp"
 #include "lib/file_names.hpp"
 #include "lib/files.hpp"
 #include "platform/open.hpp"

@@ -4,7 +4,6 @@
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/rows.hpp"
-#include "company/open.hpp"
 
 namespace attachments {
 

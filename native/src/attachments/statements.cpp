@@ -5,7 +5,6 @@
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/open.hpp"
 #include "db/sql.hpp"
 #include "ledger/query.hpp"
 #include "lib/text.hpp"

@@ -7,7 +7,6 @@
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/open.hpp"
 #include "lib/file_names.hpp"
 
 namespace attachments {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app_state/app_state.hpp"
-#include "company/open.hpp"
 #include "db/sql.hpp"
 #include "db/transaction.hpp"
 

@@ -15,7 +15,6 @@
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
 #include "company/company_paths.hpp"
-#include "company/open.hpp"
 #include "lib/file_names.hpp"
 #include "ocr/pdf.hpp"
 #include "ocr/reader.hpp"

@@ -1,7 +1,6 @@
 #include "secure/protected_values.hpp"
 
 #include "app_state/app_state.hpp"
-#include "company/open.hpp"
 #include "lib/file_names.hpp"
 
 namespace secure {

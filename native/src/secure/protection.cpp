@@ -8,7 +8,6 @@
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
-#include "company/open.hpp"
 #include "company/protection_role.hpp"
 #include "db/sql.hpp"
 #include "secure/protected_values.hpp"

@@ -6,7 +6,6 @@
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
-#include "company/open.hpp"
 
 namespace secure {
 

@@ -8,7 +8,6 @@
 
 #include "account/account_config.hpp"
 #include "app_state/app_state.hpp"
-#include "company/open.hpp"
 #include "sync_client/pass.hpp"
 
 namespace sync_client {

@@ -2,7 +2,6 @@
 
 #include "account/server.hpp"
 #include "app_state/app_state.hpp"
-#include "company/open.hpp"
 #include "keys/account_key.hpp"
 #include "keys/seal.hpp"
 #include "platform/names.hpp"

@@ -5,7 +5,6 @@
 
 #include "app_state/app_state.hpp"
 #include "company/connect.hpp"
-#include "company/open.hpp"
 #include "db/sql.hpp"
 
 namespace sync_client {
