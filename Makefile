@@ -91,6 +91,7 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
 	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
+	@node bench/startup.mjs
 	@ninja -C $(BUILD) wendrosil_bench_bank
 	@$(BUILD)/wendrosil_bench_bank
 	@ninja -C $(BUILD) wendrosil_bench_sql

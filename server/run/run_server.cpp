@@ -140,13 +140,16 @@ int run_server(const options::Options& options) {
   auto store = open_store(options, store_error);
   if (!store) return fail(store_error);
   mail::Mailer mailer(options.data / "outbox", options.sendmail);
-  security::PasswordHasher hasher(security::usable_processors(), options.login_hash_memory_mib);
+  // As many password threads as hashes may run at once, so a sign-in never
+  // holds a thread while it waits for the hasher.
+  const int hashes_at_once = security::hashes_at_once(options.login_hash_memory_mib);
+  security::PasswordHasher hasher(hashes_at_once, options.login_hash_memory_mib);
 
   // The service needs the pages' address, which needs the port: bind first.
   api::Settings settings{options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr,
                          payments ? &*payments : nullptr, "", ""};
   api::Service service(*store, mailer, hasher, api::system_clock_ms, settings);
-  http::Listener listener(service, certificate, kRequestThreads);
+  http::Listener listener(service, certificate, kRequestThreads, {.password_threads = hashes_at_once});
   if (!listener.valid()) return fail("Couldn't load the certificate " + certificate.cert.string() + " and its key.");
   const int port = listener.bind(options.host, options.port);
   if (port < 0) return fail("Couldn't listen on " + http::address_text(options.host, options.port) + ".");

@@ -7,6 +7,8 @@ export { FormError } from './FormError';
 export { Toast, showToast, dismissToast } from './Toast';
 export type { ToastProps, ToastAction, ShowToastOptions } from './Toast';
 export { Dialog, ConfirmDialog } from './Dialog';
+export { StartupQuestions, StartupQueue, STARTUP_QUESTIONS, useStartupTurn } from './startupQuestions';
+export type { StartupQuestion, StartupWish } from './startupQuestions';
 export { Switch } from './Switch';
 export { HelpDot, HelpDialogContext, openHelpPage } from './HelpDot';
 export { PaperclipIcon } from './icons';

@@ -256,7 +256,9 @@ std::vector<app_state::Command> build_table() {
       {"finish_welcome", Direct, {}, you::finish_welcome},
       {"installed_update", Direct, {}, updates::installed_update},
       {"is_first_launch", Direct, {}, you::is_first_launch},
+      {"page_storage", Direct, {}, you::page_storage},
       {"restart_for_update", Direct, {}, updates::restart_for_update},
+      {"set_page_storage", Task, {record("changes")}, you::set_page_storage},
       {"set_you_settings", Task, {record("changes")}, you::set_you_settings},
   };
 }

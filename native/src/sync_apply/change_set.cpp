@@ -56,6 +56,37 @@ lib::Status expect_array(const StrictJson& text, const json& value) {
   return lib::fail("invalid type: " + describe_json_value(value) + ", expected a sequence" + text.at_end());
 }
 
+lib::Result<SetNote> read_note(const StrictJson& text, const json& record) {
+  if (auto status = text.check_record(record, {"t", "k", "n", "c", "was", "now"}, {"t", "k", "n"}); !status)
+    return status.failure();
+  auto table = located(read_text(record, "t"), text);
+  if (!table) return table.failure();
+  auto kind = located(read_text(record, "n"), text);
+  if (!kind) return kind.failure();
+  auto was = located(read_optional_text(record, "was"), text);
+  if (!was) return was.failure();
+  auto now = located(read_optional_text(record, "now"), text);
+  if (!now) return now.failure();
+  SetNote note{std::move(*table), record.at("k"), std::move(*kind), {}, std::move(*was), std::move(*now)};
+  if (auto columns = record.find("c"); columns != record.end() && !columns->is_null()) {
+    if (auto status = expect_array(text, *columns); !status) return status.failure();
+    for (const json& column : *columns) {
+      if (!column.is_string())
+        return lib::fail("invalid type: " + describe_json_value(column) + ", expected a string" + text.at_end());
+      note.c.push_back(column.get<std::string>());
+    }
+  }
+  return note;
+}
+
+ordered_json note_json(const SetNote& note) {
+  ordered_json out{{"t", note.t}, {"k", ordered_json(note.k)}, {"n", note.n}};
+  if (!note.c.empty()) out["c"] = note.c;
+  if (note.was) out["was"] = *note.was;
+  if (note.now) out["now"] = *note.now;
+  return out;
+}
+
 ordered_json change_json(const Change& change) {
   ordered_json out;
   out["t"] = change.t;
@@ -134,6 +165,11 @@ ordered_json set_body_json(const SetBody& body) {
     out["keep"] = std::move(keeps);
   }
   if (body.at) out["at"] = *body.at;
+  if (!body.notes.empty()) {
+    ordered_json notes = ordered_json::array();
+    for (const SetNote& note : body.notes) notes.push_back(note_json(note));
+    out["notes"] = std::move(notes);
+  }
   return out;
 }
 
@@ -141,8 +177,9 @@ lib::Result<SetBody> read_set_body(std::string_view text) {
   auto parsed = StrictJson::parse(text);
   if (!parsed) return parsed.failure();
   const json& record = parsed->root();
-  if (auto status = parsed->check_record(record, {"schema", "changes", "company", "device", "client_id", "keep", "at"},
-                                         {"schema", "changes"});
+  if (auto status = parsed->check_record(
+          record, {"schema", "changes", "company", "device", "client_id", "keep", "at", "notes"},
+          {"schema", "changes"});
       !status)
     return status.failure();
   SetBody body;
@@ -175,6 +212,14 @@ lib::Result<SetBody> read_set_body(std::string_view text) {
       auto keep = read_keep(*parsed, one);
       if (!keep) return keep.failure();
       body.keep.push_back(std::move(*keep));
+    }
+  }
+  if (auto notes = record.find("notes"); notes != record.end() && !notes->is_null()) {
+    if (auto status = expect_array(*parsed, *notes); !status) return status.failure();
+    for (const json& one : *notes) {
+      auto note = read_note(*parsed, one);
+      if (!note) return note.failure();
+      body.notes.push_back(std::move(*note));
     }
   }
   return body;
@@ -265,14 +310,14 @@ lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sy
       // One set nobody can read must not stop every computer for good: it
       // is skipped with a note, and the others still apply.
       IncomingSet skipped{fetched.seq, fetched.device, fetched.client_id, fetched.user_name, fetched.role, {}, {}, {},
-                          std::nullopt};
+                          std::nullopt, {}};
       skipped.problem = skipped_note(fetched, opened.reason);
       incoming.push_back(std::move(skipped));
       continue;
     }
     std::optional<SetBody>& body = opened.body;
     IncomingSet set{fetched.seq, fetched.device, fetched.client_id, fetched.user_name, fetched.role, {}, {}, {},
-                    body->at};
+                    body->at, {}};
     const bool same_company = !body->company || *body->company == company_ref;
     const bool same_device = !body->device || *body->device == fetched.device;
     const bool same_id = !body->client_id || *body->client_id == fetched.client_id;
@@ -281,6 +326,7 @@ lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sy
     } else if (fetched.device != own_device) {
       set.changes = std::move(body->changes);
       set.keep = std::move(body->keep);
+      set.notes = std::move(body->notes);
     }
     if (body->schema > newest_schema() && !newer_schema) newer_schema = body->schema;
     incoming.push_back(std::move(set));

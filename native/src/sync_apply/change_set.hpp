@@ -37,6 +37,24 @@ struct Keep {
   std::vector<Json> k;         // the key array of every row it keeps
 };
 
+// What the sending computer's own rules did to one of its rows before it sent
+// the set: every computer that applies the set writes the same note, not only
+// the one where it happened.
+struct SetNote {
+  std::string t;                    // the table
+  Json k;                           // the row's key, as the change gives it
+  std::string n;                    // kNoteFitted or kNoteKept; other kinds are passed over
+  std::vector<std::string> c;       // the columns concerned
+  std::optional<std::string> was;   // fitted: the value before
+  std::optional<std::string> now;   // fitted: the value it was given
+};
+
+// A unique value (a reference, a name) given a number to fit this company
+// file, and protected numbers of a person who is neither owner nor admin
+// kept back.
+inline constexpr const char* kNoteFitted = "fitted";
+inline constexpr const char* kNoteKept = "kept";
+
 struct SetBody {
   std::int64_t schema = 0;
   std::vector<Change> changes;
@@ -45,6 +63,7 @@ struct SetBody {
   std::optional<std::string> client_id;
   std::vector<Keep> keep;
   std::optional<std::string> at;
+  std::vector<SetNote> notes;
 };
 
 // The server's record of one stored set.
@@ -68,7 +87,8 @@ struct Fetched {
 std::int64_t newest_schema();
 
 // The body as JSON, keys in the format's order, absent values left out (and
-// `keep` when empty, `ok` unless the key changed, `v` for a delete).
+// `keep` and `notes` when empty, `ok` unless the key changed, `v` for a
+// delete).
 nlohmann::ordered_json set_body_json(const SetBody& body);
 
 // Reads a body's JSON text under the format's strict rules: a missing
@@ -95,6 +115,7 @@ struct IncomingSet {
   std::vector<Change> changes;
   std::vector<Keep> keep;
   std::optional<std::string> at;
+  std::vector<SetNote> notes;
 };
 
 inline constexpr const char* kDamagedText = "A change from the server was damaged.";

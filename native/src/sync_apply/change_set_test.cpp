@@ -38,6 +38,9 @@ TEST(ChangeSetFormat, StrictReadingTexts) {
            Case{R"({"schema":73,"changes":[{"t":"x","a":"insert"}]})", "missing field `k`"},
            Case{R"({"schema":73,"changes":[{"t":"x","k":[1],"a":"insert","v":[1]}]})", "invalid type: sequence"},
            Case{R"({"schema":73,"changes":[)", "syntax error"},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","k":[1],"n":"later kind","extra":1}]})", ""},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","n":"fitted"}]})", "missing field `k`"},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","k":[1],"n":"kept","c":[5]}]})", "invalid type: integer"},
        }) {
     auto read = read_set_body(c.text);
     if (std::string(c.starts_with).empty()) {
@@ -55,6 +58,8 @@ TEST(ChangeSetFormat, SealedTwiceDiffersAndOpensToTheSameBody) {
   body.schema = 73;
   body.client_id = "o42";
   body.keep.push_back(Keep{"splits", "transactions:42", {Json::array({7})}});
+  body.notes.push_back(SetNote{"transactions", Json::array({9}), kNoteFitted, {"reference"}, "7001", "7001-2"});
+  body.notes.push_back(SetNote{"payees", Json::array({5}), kNoteKept, {"tax_id"}, std::nullopt, std::nullopt});
   const auto first = write_change_set(key, body), second = write_change_set(key, body);
   EXPECT_NE(first, second);
   auto opened = open_change_set(key, second);

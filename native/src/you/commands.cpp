@@ -5,6 +5,7 @@
 
 #include "app_state/app_state.hpp"
 #include "lib/text.hpp"
+#include "you/page_storage.hpp"
 #include "you/user_name.hpp"
 #include "you/you.hpp"
 
@@ -50,6 +51,16 @@ lib::Result<ordered_json> set_you_settings(app_state::AppState& app, const lib::
   });
   if (!written) return written.failure();
   if (holds_name) you::update_company_user_name(app);
+  return ordered_json(nullptr);
+}
+
+lib::Result<ordered_json> page_storage(app_state::AppState& app, const lib::Args&) {
+  return read_page_storage(app.folders.data).value_or(ordered_json(nullptr));
+}
+
+lib::Result<ordered_json> set_page_storage(app_state::AppState& app, const lib::Args& args) {
+  auto kept = change_page_storage(app.folders.data, args.json("changes"));
+  if (!kept) return kept.failure();
   return ordered_json(nullptr);
 }
 

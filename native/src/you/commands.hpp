@@ -19,4 +19,11 @@ lib::Result<nlohmann::ordered_json> set_you_settings(app_state::AppState& app, c
 // but a JSON object).
 lib::Result<nlohmann::ordered_json> you_settings(app_state::AppState& app, const lib::Args& args);
 
+// What the page keeps on this computer (see page_storage.hpp): the kept
+// values as an object of texts, or null when nothing was kept yet.
+lib::Result<nlohmann::ordered_json> page_storage(app_state::AppState& app, const lib::Args& args);
+
+// Keeps each key of `changes` with its text, or forgets it when null.
+lib::Result<nlohmann::ordered_json> set_page_storage(app_state::AppState& app, const lib::Args& args);
+
 }  // namespace you
