@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "attachments/folder.hpp"
-#include "lib/app.hpp"
 #include "lib/args.hpp"
 #include "lib/config.hpp"
 #include "ocr/commands.hpp"
@@ -70,7 +70,7 @@ void print(const char* what, double ms, double beside_ms, const char* beside) {
 
 int main() {
   fs::path home = bench::fresh_home();
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   fs::path company = home / "Books" / "Acme.wendrosil";
   fs::create_directories(company.parent_path());
 
@@ -83,7 +83,7 @@ int main() {
   print("recognising a three-page scanned PDF", pdf_ms, copy_ms(home / "scan.pdf", home / "scan copy.pdf"), "file copy");
 
   // Attaching a 50 MB file.
-  shell::Events events;
+  app_state::Events events;
   fs::path big = home / "big.bin";
   write_file(big, random_bytes(attachments::kMaxAttachmentBytes, 1));
   double plain = copy_ms(big, home / "big copy.bin");

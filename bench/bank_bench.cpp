@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app_state/app_state.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "db/connection.hpp"
-#include "lib/app.hpp"
 
 #include "bench_support.hpp"
 
@@ -94,7 +94,7 @@ json file_lines(std::int64_t count, const std::string& tag) {
 }
 
 // Imports the first half of a file, then times importing all of it.
-double timed_import(lib::App& app, std::int64_t count, const std::string& tag) {
+double timed_import(app_state::AppState& app, std::int64_t count, const std::string& tag) {
   json lines = file_lines(count, tag);
   json first_half(lines.begin(), lines.begin() + count / 2);
   auto before = call(app, "import_bank_lines", {{"accountId", kChecking}, {"lines", first_half}, {"fileName", tag}});
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   fill_company(path, transactions);
   const double fill_ms = ms_since(fill_start);
 
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   auto opened = call(app, "open_company_file", {{"path", path.string()}});
   check(opened.ok, opened.value.dump());
   const double import_1k = timed_import(app, 1000, "small");

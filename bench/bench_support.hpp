@@ -8,9 +8,9 @@
 #include <future>
 #include <string>
 
+#include "app/dispatch.hpp"
+#include "app_state/app_state.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
-#include "lib/dispatch.hpp"
 
 namespace bench {
 
@@ -40,19 +40,19 @@ inline void check(bool ok, const std::string& what) {
 }
 
 // Calls a command and waits for its answer.
-inline lib::Answer call(lib::App& app, const std::string& name, json args) {
-  std::promise<lib::Answer> answered;
+inline app_state::Answer call(app_state::AppState& app, const std::string& name, json args) {
+  std::promise<app_state::Answer> answered;
   auto future = answered.get_future();
-  lib::CommandCall command{name, {std::move(args), false}, [&](lib::Answer a) { answered.set_value(std::move(a)); },
-                           lib::Origin::Internal};
-  check(lib::dispatch(app, std::move(command)), "unknown command " + name);
+  app_state::CommandCall command{name, {std::move(args), false}, [&](app_state::Answer a) { answered.set_value(std::move(a)); },
+                           app_state::Origin::Internal};
+  check(app::dispatch(app, std::move(command)), "unknown command " + name);
   return future.get();
 }
 
 // Makes a new company file in the home folder and closes it again; answers
 // its path (the file gets a folder of its own).
 inline std::filesystem::path new_company_file(const std::filesystem::path& home, const std::string& name) {
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   auto made = call(app, "new_company_file", {{"path", (home / (name + ".wendrosil")).string()}, {"name", name}});
   check(made.ok, made.value.dump());
   company::close_current_company(app);

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
+#include "app_state/command.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/commands.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
-#include "lib/dispatch.hpp"
 
 #include "bench_support.hpp"
 
@@ -121,7 +121,7 @@ double bare_open_ms(const std::filesystem::path& path) {
   return ms_since(start);
 }
 
-double save_together_median(lib::App& app, int rounds) {
+double save_together_median(app_state::AppState& app, int rounds) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     json id = call(app, "new_row_id", {{"table", "payees"}}).value;
@@ -177,7 +177,7 @@ EncryptionFigures encryption_figures(const std::filesystem::path& path) {
   check(static_cast<bool>(cipher::unwrap_company_key(unlock.holders, unlock.check, password)), "unwrap");
   figures.unwrap_ms = ms_since(start);
 
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   start = Clock::now();
   auto unlocked = call(app, "unlock_company_file", {{"path", path.string()}, {"secret", password}});
   figures.unlock_ms = ms_since(start);
@@ -220,7 +220,7 @@ std::pair<double, std::int64_t> secure_enable_ms(const std::filesystem::path& ho
                                                  int values) {
   const std::filesystem::path path = bench::new_company_file(home, name);
   fill_sensitive_values(path, values);
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   auto opened = call(app, "open_company_file", {{"path", path.string()}});
   check(opened.ok, opened.value.dump());
   auto start = Clock::now();
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   double fill_ms = ms_since(fill_start);
   auto size = std::filesystem::file_size(path);
 
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   // No backup yet, so the first open makes its daily backup of the full file.
   std::filesystem::remove_all(*app.folders.data / "backups");
   double read_ms = read_file_once(path);

@@ -22,12 +22,12 @@
 #include <tuple>
 #include <vector>
 
+#include "app_state/app_state.hpp"
+#include "app_state/command.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "db/connection.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
-#include "lib/dispatch.hpp"
 
 #include "bench_support.hpp"
 
@@ -146,7 +146,7 @@ json expense(int round) {
                                   {{"accountId", kOfficeSupplies}, {"amount", 1234}}})}};
 }
 
-double save_median(lib::App& app, int rounds) {
+double save_median(app_state::AppState& app, int rounds) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     auto start = Clock::now();
@@ -257,8 +257,8 @@ double read_history(const std::filesystem::path& path) {
   return elapsed;
 }
 
-std::int64_t count(lib::App& app, const std::string& sql) {
-  auto pool = company::company_pool(app);
+std::int64_t count(app_state::AppState& app, const std::string& sql) {
+  auto pool = app_state::company_pool(app);
   check(bool(pool), "pool");
   auto lease = pool->acquire();
   check(bool(lease), "lease");
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
   fill_company(path, transactions);
   const double fill_ms = ms_since(fill_start);
 
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   auto opened = call(app, "open_company_file", {{"path", path.string()}});
   check(opened.ok, opened.value.dump());
 

@@ -32,14 +32,14 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "company/backups.hpp"
-#include "company/cash_basis.hpp"
 #include "company/daily_backup.hpp"
-#include "company/migrations.hpp"
 #include "company/open.hpp"
-#include "company/split_months.hpp"
-#include "company/stock_months.hpp"
-#include "lib/app.hpp"
+#include "report_sums/cash_basis.hpp"
+#include "report_sums/split_months.hpp"
+#include "report_sums/stock_months.hpp"
+#include "schema/migrations.hpp"
 #include "testing/serve_process.hpp"
 #include "testing/temp_home.hpp"
 
@@ -249,14 +249,14 @@ void fill(const fs::path& path, int transactions) {
 
 // The company of `transactions`, built on the first run and kept in the cache.
 fs::path cached_company(const fs::path& cache, int transactions) {
-  const auto& scripts = company::migrations();
+  const auto& scripts = schema::migrations();
   // The derived tables' marks too: a company made by an earlier program
   // would have them rebuilt by its first timed open.
   const std::string name = "million-" + std::to_string(transactions) + "-schema" +
                            std::to_string(scripts.back().version) + "-derived" +
-                           std::to_string(company::kCashBasisVersion) + "." +
-                           std::to_string(company::kStockMonthsVersion) + "." +
-                           std::to_string(company::kSplitMonthsVersion) + "-v1";
+                           std::to_string(report_sums::kCashBasisVersion) + "." +
+                           std::to_string(report_sums::kStockMonthsVersion) + "." +
+                           std::to_string(report_sums::kSplitMonthsVersion) + "-v1";
   const fs::path folder = cache / name;
   const fs::path path = folder / "Million.wendrosil";
   if (fs::exists(folder / "complete")) return path;
@@ -266,7 +266,7 @@ fs::path cached_company(const fs::path& cache, int transactions) {
   fs::remove_all(building);
   fs::create_directories(building);
   {
-    lib::App app(lib::build_config());
+    app_state::AppState app(lib::build_config());
     auto made = call(app, "new_company_file", {{"path", (building / "Million.wendrosil").string()}, {"name", "Million"}});
     check(made.ok, made.value.dump());
     company::close_current_company(app);
@@ -336,7 +336,7 @@ double median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-double save_median(lib::App& app, int rounds) {
+double save_median(app_state::AppState& app, int rounds) {
   std::vector<double> times;
   for (int i = 0; i < rounds; ++i) {
     const auto start = Clock::now();
@@ -421,12 +421,12 @@ SumsRebuild rebuild_split_months(const fs::path& path) {
   check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK, "sums rebuild");
   as_the_application(db);
   const auto start = Clock::now();
-  exec_bare(db, std::string("BEGIN IMMEDIATE; DELETE FROM split_months;") + company::split_months_fill_sql() + "COMMIT");
+  exec_bare(db, std::string("BEGIN IMMEDIATE; DELETE FROM split_months;") + report_sums::split_months_fill_sql() + "COMMIT");
   figures.bare_ms = ms_since(start);
   // Another mark: the next open makes the table, its triggers and its sums again.
   exec_bare(db, "UPDATE split_months_version SET version = 0");
   sqlite3_close(db);
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   const auto opening = Clock::now();
   check(call(app, "open_company_file", {{"path", path.string()}}).ok, "the company didn't open");
   figures.open_ms = ms_since(opening);
@@ -670,7 +670,7 @@ int main(int argc, char** argv) {
   const auto size = fs::file_size(path);
   if (registers_only) {
     {
-      lib::App app(lib::build_config());
+      app_state::AppState app(lib::build_config());
       check(call(app, "open_company_file", {{"path", path.string()}}).ok, "the company didn't open");
       app.daily_backups.wait_all();
       company::close_current_company(app);
@@ -694,7 +694,7 @@ int main(int argc, char** argv) {
   bool backup_made = false;
   std::string no_backup;
   {
-    lib::App app(lib::build_config());
+    app_state::AppState app(lib::build_config());
     // The first open of the day: no backup of these books in this home (a run
     // that just built them leaves the new empty company's daily backup in the
     // same folder, which would count as today's).
@@ -713,7 +713,7 @@ int main(int argc, char** argv) {
     // Only an open that made its backup is a first open of the day.
     const auto state = app.daily_backups.state_of(path.string());
     backup_made = state && state->made && fs::exists(*state->made);
-    if (!backup_made) no_backup = state ? company::daily_backup_json(*state).dump() : "no backup state";
+    if (!backup_made) no_backup = state ? app_state::daily_backup_json(*state).dump() : "no backup state";
     company::close_current_company(app);
     std::vector<double> opens;
     for (int i = 0; i < 5; ++i) {

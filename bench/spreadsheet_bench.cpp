@@ -163,10 +163,10 @@ std::string call_text(const Bytes& bytes) {
   return text + "]}";
 }
 
-std::string convert_through_bridge(lib::App& app, const std::string& text) {
-  shell::Bridge bridge(app);
-  lib::Answer answer = lib::Answer::failure("no answer");
-  bridge.call("spreadsheet_to_csv", text, false, [&](lib::Answer a) { answer = std::move(a); });
+std::string convert_through_bridge(app_state::AppState& app, const std::string& text) {
+  shell::Bridge bridge(app, app::commands());
+  app_state::Answer answer = app_state::Answer::failure("no answer");
+  bridge.call("spreadsheet_to_csv", text, false, [&](app_state::Answer a) { answer = std::move(a); });
   if (!answer.ok) return "failed: " + answer.value.get<std::string>();
   const auto& csv = answer.value.get_ref<const std::string&>();
   return std::to_string(std::count(csv.begin(), csv.end(), '\n')) + " lines, " +
@@ -193,7 +193,7 @@ void keep(const char* folder, const char* name, const Bytes& bytes) {
 int main(int argc, char** argv) {
   const char* folder = argc > 1 ? argv[1] : nullptr;
   bench::fresh_home();
-  lib::App app(lib::build_config());
+  app_state::AppState app(lib::build_config());
   std::printf("spreadsheet_to_csv, about 20 MB workbooks (peaks are over each step alone)\n");
 
   const Bytes xlsx = about_20_mb(xlsx_of_rows, 50'000);

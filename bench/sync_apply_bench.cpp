@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "company/connect.hpp"
-#include "company/migrations.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
+#include "schema/migrations.hpp"
 #include "sync/capture.hpp"
-#include "sync/write.hpp"
 #include "sync_apply/apply.hpp"
+#include "writes/write_path.hpp"
 
 #include "bench_support.hpp"
 
@@ -58,7 +58,7 @@ std::filesystem::path template_company(const std::filesystem::path& folder, int 
   {
   auto lease = pool.acquire();
   db::Connection& connection = lease->connection();
-  for (const auto& migration : company::migrations())
+  for (const auto& migration : schema::migrations())
     run(connection, std::string(migration.sql), "migration " + std::to_string(migration.version));
   run(connection,
       "CREATE INDEX IF NOT EXISTS idx_splits_register ON splits (account_id, transaction_id, amount, reconciliation_id);"
@@ -128,8 +128,8 @@ double time_applying(const std::filesystem::path& template_path, const std::file
 // captured in one write for speed and then given a set each, as separate
 // saves would have made them (rows without a change set group by stamp).
 void unsent_journals(db::Pool& pool, int rows) {
-  syncing::Wake wake;
-  auto write = syncing::begin_write(pool);
+  app_state::SyncWake wake;
+  auto write = writes::begin_write(pool);
   bench::check(write.ok(), "write");
   db::Connection& connection = write->connection();
   auto journal = connection.prepare(
@@ -152,7 +152,7 @@ void unsent_journals(db::Pool& pool, int rows) {
       bench::check(line->run().ok(), "line");
     }
   }
-  bench::check(syncing::commit_write(std::move(*write), wake).ok(), "commit");
+  bench::check(writes::commit_write(std::move(*write), wake).ok(), "commit");
   auto lease = pool.acquire();
   run(lease->connection(),
       "UPDATE sync_outbox SET set_id = NULL, stamp = printf('2025-02-01T00:00:00.000Z#%d', (id - 1) / 3);"

@@ -13,7 +13,7 @@ const scripts = readdirSync(dir)
   .map((f) => ({ version: Number(f.match[1]), text: readFileSync(join(dir, f.name), 'utf8'), name: f.name }))
   .sort((a, b) => a.version - b.version);
 
-let body = '// Generated from native/migrations; do not edit.\n#include "company/migrations.hpp"\n\nnamespace company {\n\n';
+let body = '// Generated from native/migrations; do not edit.\n#include "schema/migrations.hpp"\n\nnamespace schema {\n\n';
 body += 'const std::vector<SchemaMigration>& migrations() {\n  static const std::vector<SchemaMigration> list = {\n';
 for (const s of scripts) {
   const newline = s.text.indexOf('\n');
@@ -25,6 +25,6 @@ for (const s of scripts) {
 body += '  };\n  return list;\n}\n\n';
 let registry = '{"shared":{},"local":[]}';
 try { registry = readFileSync(join(dir, 'sync-tables.json'), 'utf8'); } catch {}
-body += `std::string_view sync_tables_json() {\n  return ${literal(registry)};\n}\n\n}  // namespace company\n`;
+body += `std::string_view sync_tables_json() {\n  return ${literal(registry)};\n}\n\n}  // namespace schema\n`;
 mkdirSync(dirname(outFile), { recursive: true });
 writeFileSync(outFile, body);

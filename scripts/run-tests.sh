@@ -181,6 +181,9 @@ cat "$results/ctest-crash-round.txt"
 echo "== front-end layers (imports only point down, no circle)"
 timed front_end_layers npm run --silent check:layers
 
+echo "== back-end floors (includes only point down, no circle between modules)"
+timed back_end_floors npm run --silent check:floors
+
 echo "== front-end unit tests"
 timed front_end_unit npx vitest run --reporter=default --reporter=json --outputFile.json="$results/unit.json"
 

@@ -1,3 +1,3 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
-int main(int argc, char** argv) { lib::app_main(argc, argv); }
+int main(int argc, char** argv) { app::app_main(argc, argv); }

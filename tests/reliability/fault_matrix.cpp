@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "books_invariants.hpp"
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "testing/fault_vfs.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/test_app.hpp"
@@ -49,9 +49,9 @@ struct Paths {
   fs::path copy() const { return world / "Copies" / "Acme copy.wendrosil"; }
 };
 
-lib::Answer call(lib::App& app, const std::string& name, json args = json::object()) {
+app_state::Answer call(app_state::AppState& app, const std::string& name, json args = json::object()) {
   auto answer = testing_support::call_command(app, name, std::move(args));
-  return answer.value_or(lib::Answer::failure("the command gave no answer"));
+  return answer.value_or(app_state::Answer::failure("the command gave no answer"));
 }
 
 json journal(const std::string& memo, std::int64_t amount) {
@@ -68,8 +68,8 @@ json insert_payee(const std::string& name) {
 }
 
 // One number from the open company, or -1.
-std::int64_t number(lib::App& app, const std::string& sql) {
-  auto pool = company::company_pool(app);
+std::int64_t number(app_state::AppState& app, const std::string& sql) {
+  auto pool = app_state::company_pool(app);
   if (!pool) return -1;
   auto lease = pool->acquire();
   if (!lease) return -1;
@@ -77,7 +77,7 @@ std::int64_t number(lib::App& app, const std::string& sql) {
   return value && value->is_number_integer() ? value->get<std::int64_t>() : -1;
 }
 
-std::int64_t payees_named(lib::App& app, const std::string& name) {
+std::int64_t payees_named(app_state::AppState& app, const std::string& name) {
   return number(app, "SELECT COUNT(*) FROM payees WHERE name = '" + name + "'");
 }
 
@@ -88,7 +88,7 @@ struct Template {
 };
 
 struct Run {
-  lib::Answer answer = lib::Answer::failure("");
+  app_state::Answer answer = app_state::Answer::failure("");
   bool power_lost = false;
   std::vector<std::string> problems;
   void expect(bool holds, const std::string& problem) {
@@ -98,9 +98,9 @@ struct Run {
 
 struct Operation {
   std::string name;
-  std::function<lib::Answer(lib::App&, const Paths&, const Template&)> run;
+  std::function<app_state::Answer(app_state::AppState&, const Paths&, const Template&)> run;
   // Judges the world after the restart; the company is open in `app`.
-  std::function<void(lib::App&, const Paths&, const Template&, Run&)> judge;
+  std::function<void(app_state::AppState&, const Paths&, const Template&, Run&)> judge;
 };
 
 std::vector<fs::path> backups_holding(const fs::path& folder, const std::string& suffix) {
@@ -113,36 +113,36 @@ std::vector<fs::path> backups_holding(const fs::path& folder, const std::string&
 std::vector<Operation> operations() {
   return {
       {"save_transaction",
-       [](lib::App& app, const Paths&, const Template&) {
+       [](app_state::AppState& app, const Paths&, const Template&) {
          return call(app, "save_transaction",
                      {{"id", nullptr}, {"txn", journal("matrix entry", 700)}, {"also", json::array({insert_payee("Also saved")})}});
        },
-       [](lib::App& app, const Paths&, const Template&, Run& run) {
+       [](app_state::AppState& app, const Paths&, const Template&, Run& run) {
          const auto saved = number(app, "SELECT COUNT(*) FROM transactions WHERE memo = 'matrix entry'");
          const auto also = payees_named(app, "Also saved");
          run.expect(saved == also, "the transaction and its extra write were not stored together");
          if (run.answer.ok) run.expect(saved == 1, "the saved transaction is missing after the restart");
        }},
       {"save_together",
-       [](lib::App& app, const Paths&, const Template&) {
+       [](app_state::AppState& app, const Paths&, const Template&) {
          return call(app, "save_together", {{"writes", json::array({insert_payee("Batch one"), insert_payee("Batch two")})}});
        },
-       [](lib::App& app, const Paths&, const Template&, Run& run) {
+       [](app_state::AppState& app, const Paths&, const Template&, Run& run) {
          const auto one = payees_named(app, "Batch one"), two = payees_named(app, "Batch two");
          run.expect(one == two, "half of the batch was stored");
          if (run.answer.ok) run.expect(one == 1, "the batch is missing after the restart");
        }},
-      {"backup_now", [](lib::App& app, const Paths&, const Template&) { return call(app, "backup_now"); },
-       [](lib::App&, const Paths&, const Template&, Run& run) {
+      {"backup_now", [](app_state::AppState& app, const Paths&, const Template&) { return call(app, "backup_now"); },
+       [](app_state::AppState&, const Paths&, const Template&, Run& run) {
          if (run.answer.ok)
            run.expect(company::compare_backup(fs::path(run.answer.value.get<std::string>()), std::nullopt).ok(),
                       "the backup it answered doesn't open after the restart");
        }},
       {"restore_backup",
-       [](lib::App& app, const Paths&, const Template& made) {
+       [](app_state::AppState& app, const Paths&, const Template& made) {
          return call(app, "restore_backup", {{"backupPath", made.backup.string()}});
        },
-       [](lib::App& app, const Paths&, const Template& made, Run& run) {
+       [](app_state::AppState& app, const Paths&, const Template& made, Run& run) {
          const bool restored = payees_named(app, "After backup") == 0;
          if (run.answer.ok) run.expect(restored, "the restore it answered isn't there after the restart");
          if (!restored) return;
@@ -157,23 +157,23 @@ std::vector<Operation> operations() {
          run.expect(kept, "the restore replaced the company without keeping what it held");
        }},
       {"move_company_file",
-       [](lib::App& app, const Paths& paths, const Template&) {
+       [](app_state::AppState& app, const Paths& paths, const Template&) {
          fs::create_directories(paths.world / "Moved");
          return call(app, "move_company_file", {{"folder", (paths.world / "Moved").string()}});
        },
-       [](lib::App& app, const Paths& paths, const Template&, Run& run) {
-         const auto open = company::company_snapshot(app);
+       [](app_state::AppState& app, const Paths& paths, const Template&, Run& run) {
+         const auto open = app_state::company_snapshot(app);
          const bool at_old = fs::exists(paths.company()), at_new = fs::exists(paths.moved_company());
          run.expect(at_old != at_new, at_old ? "the company is in both places" : "the company is in neither place");
          if (run.answer.ok) run.expect(at_new && open && open->path == paths.moved_company().string(),
                                        "the move it answered isn't what opens after the restart");
        }},
       {"save_company_copy",
-       [](lib::App& app, const Paths& paths, const Template&) {
+       [](app_state::AppState& app, const Paths& paths, const Template&) {
          fs::create_directories(paths.copy().parent_path());
          return call(app, "save_company_copy", {{"path", paths.copy().string()}});
        },
-       [](lib::App&, const Paths& paths, const Template& made, Run& run) {
+       [](app_state::AppState&, const Paths& paths, const Template& made, Run& run) {
          if (!fs::exists(paths.copy())) {
            run.expect(!run.answer.ok, "the copy it answered is missing after the restart");
            return;
@@ -216,8 +216,8 @@ Template make_template(const Paths& paths) {
 }
 
 // Rules every run keeps, whatever the operation.
-void judge_world(lib::App& app, const Paths& paths, const Template& made, Run& run) {
-  auto pool = company::company_pool(app);
+void judge_world(app_state::AppState& app, const Paths& paths, const Template& made, Run& run) {
+  auto pool = app_state::company_pool(app);
   if (!pool) return run.problems.push_back("no company is open after the restart");
   if (auto lease = pool->acquire())
     for (const auto& problem : reliability::book_problems(lease->connection(), false)) run.problems.push_back(problem);
@@ -239,8 +239,8 @@ void judge_world(lib::App& app, const Paths& paths, const Template& made, Run& r
 }
 
 // The open company either works or is closed: never left open on a closed pool.
-void judge_open_company(lib::App& app, Run& run) {
-  if (!company::company_snapshot(app)) return;
+void judge_open_company(app_state::AppState& app, Run& run) {
+  if (!app_state::company_snapshot(app)) return;
   auto probe = call(app, "save_together", {{"writes", json::array({insert_payee("Probe")})}});
   run.expect(probe.ok, "the company left open no longer works: " + probe.value.dump());
 }
@@ -284,7 +284,7 @@ Run run_once(const Operation& operation, const Paths& paths, const Template& mad
   }
   TestApp app(paths.world, true);
   auto launch = company::company_at_launch(*app);
-  auto reopened = launch ? company::open_company(*app, fs::path(*launch), false) : lib::Result<company::OpenCompany>(launch.failure());
+  auto reopened = launch ? company::open_company(*app, fs::path(*launch), false) : lib::Result<app_state::OpenCompany>(launch.failure());
   if (!reopened) {
     run.problems.push_back("the company doesn't open after the restart: " + reopened.error());
     return run;

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "account/sign_in.hpp"
-#include "company/strict_json.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
 #include "lib/text.hpp"
 #include "platform/paths.hpp"
 
@@ -47,20 +47,20 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 
 }  // namespace
 
-lib::Result<std::filesystem::path> account_config_path(const lib::App& app) {
+lib::Result<std::filesystem::path> account_config_path(const app_state::AppState& app) {
   if (!app.folders.data) return lib::fail(platform::kNoDataFolderText);
   return *app.folders.data / "account.json";
 }
 
-AccountConfig load_account_config(const lib::App& app) {
+AccountConfig load_account_config(const app_state::AppState& app) {
   auto path = account_config_path(app);
   if (!path) return default_config();
   auto text = lib::read_text_file(*path);
   if (!text) return default_config();
   // A syntax error, text after the object or a key given twice all make the
   // file unusable.
-  auto document = company::parse_marking_repeats(*text);
-  if (!document.is_object() || company::repeats_a_key(document)) return default_config();
+  auto document = lib::parse_marking_repeats(*text);
+  if (!document.is_object() || lib::repeats_a_key(document)) return default_config();
   auto server = document.find("server_url");
   if (server == document.end() || !server->is_string()) return default_config();
   AccountConfig config{server->get<std::string>(), std::nullopt, std::nullopt};
@@ -76,7 +76,7 @@ std::string account_config_text(const AccountConfig& config) {
   return document.dump(2);
 }
 
-lib::Status save_account_config(const lib::App& app, const AccountConfig& config) {
+lib::Status save_account_config(const app_state::AppState& app, const AccountConfig& config) {
   auto path = account_config_path(app);
   if (!path) return path.failure();
   std::error_code error;
@@ -110,7 +110,7 @@ std::optional<std::string> account_identity(const AccountConfig& config) {
   return *config.email + " at " + config.server_url;
 }
 
-std::optional<std::string> account_identity(const lib::App& app) {
+std::optional<std::string> account_identity(const app_state::AppState& app) {
   return account_identity(load_account_config(app));
 }
 
@@ -120,18 +120,18 @@ std::string stored_server_address(std::string_view url) {
   return address;
 }
 
-lib::Status set_account_server(const lib::App& app, std::string_view url) {
+lib::Status set_account_server(const app_state::AppState& app, std::string_view url) {
   const std::string address = stored_server_address(url);
   if (!is_https_server_url(address)) return lib::fail(kServerMustBeHttpsText);
   return save_account_config(app, {address, std::nullopt, std::nullopt});
 }
 
-lib::Status use_account_server(const lib::App& app, std::string_view url) {
+lib::Status use_account_server(const app_state::AppState& app, std::string_view url) {
   if (load_account_config(app).server_url == stored_server_address(url)) return {};
   return set_account_server(app, url);
 }
 
-json read_account_status(const lib::App& app) {
+json read_account_status(const app_state::AppState& app) {
   const AccountConfig config = load_account_config(app);
   return json{{"server_url", config.server_url},
               {"signed_in", sign_in_token(app, config).has_value()},
@@ -139,9 +139,9 @@ json read_account_status(const lib::App& app) {
               {"name", optional_text(config.name)}};
 }
 
-lib::Result<json> account_status(lib::App& app, const lib::Args&) { return read_account_status(app); }
+lib::Result<json> account_status(app_state::AppState& app, const lib::Args&) { return read_account_status(app); }
 
-lib::Result<json> account_set_server(lib::App& app, const lib::Args& args) {
+lib::Result<json> account_set_server(app_state::AppState& app, const lib::Args& args) {
   if (auto set = set_account_server(app, args.text("url")); !set) return set.failure();
   return json(nullptr);
 }

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace account {
@@ -32,15 +32,15 @@ extern const char* const kStagingServerUrl;
 inline constexpr const char* kServerMustBeHttpsText = "The server address must start with https://";
 
 // The path of "account.json", or the resolver's failure.
-lib::Result<std::filesystem::path> account_config_path(const lib::App& app);
+lib::Result<std::filesystem::path> account_config_path(const app_state::AppState& app);
 
 // Never fails: a missing or unusable file (wrong types, a repeated key,
 // anything after the object) gives the default server and no e-mail.
-AccountConfig load_account_config(const lib::App& app);
+AccountConfig load_account_config(const app_state::AppState& app);
 
 // Replaces the whole file (folders made first); the failure is the file
 // system's text.
-lib::Status save_account_config(const lib::App& app, const AccountConfig& config);
+lib::Status save_account_config(const app_state::AppState& app, const AccountConfig& config);
 
 // The file's text: the three keys in order, two-space indented, no newline after.
 std::string account_config_text(const AccountConfig& config);
@@ -55,7 +55,7 @@ bool is_https_server_url(std::string_view text);
 
 // "{e-mail} at {server_url}" of the signed-in account, or none.
 std::optional<std::string> account_identity(const AccountConfig& config);
-std::optional<std::string> account_identity(const lib::App& app);
+std::optional<std::string> account_identity(const app_state::AppState& app);
 
 // The address as it is stored: white space trimmed, every trailing "/" removed.
 std::string stored_server_address(std::string_view url);
@@ -63,19 +63,19 @@ std::string stored_server_address(std::string_view url);
 // Points this computer at another account server; an address that is not
 // https changes nothing. The file is rewritten without e-mail and name, which
 // signs this computer out (its token no longer matches the identity).
-lib::Status set_account_server(const lib::App& app, std::string_view url);
+lib::Status set_account_server(const app_state::AppState& app, std::string_view url);
 
 // The server chosen on the command line: like set_account_server, but the file
 // is left alone when it already names that server, so starting again with the
 // same address keeps the sign-in.
-lib::Status use_account_server(const lib::App& app, std::string_view url);
+lib::Status use_account_server(const app_state::AppState& app, std::string_view url);
 
 // {server_url, signed_in, email, name}: signed in when the file's account has a token.
-nlohmann::ordered_json read_account_status(const lib::App& app);
+nlohmann::ordered_json read_account_status(const app_state::AppState& app);
 
 // The commands: account_status answers {server_url, signed_in, email, name};
 // account_set_server is refused from the page by the dispatcher.
-lib::Result<nlohmann::ordered_json> account_status(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> account_set_server(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_status(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> account_set_server(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

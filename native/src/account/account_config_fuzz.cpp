@@ -9,19 +9,19 @@
 #include <string>
 
 #include "account/account_config.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/config.hpp"
 #include "testing/fuzz_scratch.hpp"
 
 namespace {
 
 // An application whose folders lie in the fuzzer's scratch folder.
-lib::App& scratch_app() {
-  static lib::App* app = [] {
+app_state::AppState& scratch_app() {
+  static app_state::AppState* app = [] {
     const auto folder = testing_support::fuzz_scratch_folder("account-fuzz");
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
       ::setenv(name, folder.c_str(), 1);
-    return new lib::App(lib::build_config());
+    return new app_state::AppState(lib::build_config());
   }();
   return *app;
 }
@@ -33,7 +33,7 @@ bool same(const account::AccountConfig& a, const account::AccountConfig& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  lib::App& app = scratch_app();
+  app_state::AppState& app = scratch_app();
   const auto path = account::account_config_path(app);
   if (!path) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);

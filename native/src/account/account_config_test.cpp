@@ -79,7 +79,7 @@ TEST(AccountSetServer, StoresTheTrimmedAddressAndSignsOut) {
   TestApp app;
   write_account_file(app, R"({"server_url": "https://old.test", "email": "ann@a.test", "name": "Ann"})");
   auto answer = testing_support::call_command(*app, "account_set_server", {{"url", "  https://new.test:8443//  "}},
-                                              lib::Origin::Internal);
+                                              app_state::Origin::Internal);
   ASSERT_TRUE(answer && answer->ok) << answer->value;
   auto config = account::load_account_config(*app);
   EXPECT_EQ(config.server_url, "https://new.test:8443");
@@ -92,7 +92,7 @@ TEST(AccountSetServer, RefusesAddressesThatAreNotPlainHttpsAndChangesNothing) {
   const std::string before = R"({"server_url": "https://old.test", "email": "ann@a.test"})";
   write_account_file(app, before);
   for (const char* bad : {"http://new.test", "https://ann:pw@new.test", "https://new.test?", "https://new.test#x"}) {
-    auto answer = testing_support::call_command(*app, "account_set_server", {{"url", bad}}, lib::Origin::Internal);
+    auto answer = testing_support::call_command(*app, "account_set_server", {{"url", bad}}, app_state::Origin::Internal);
     ASSERT_TRUE(answer) << bad;
     EXPECT_FALSE(answer->ok) << bad;
     EXPECT_EQ(answer->value, account::kServerMustBeHttpsText) << bad;

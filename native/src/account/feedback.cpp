@@ -5,7 +5,7 @@
 #include "account/account_config.hpp"
 #include "account/server.hpp"
 #include "account/sign_in.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/files.hpp"
 #include "lib/text.hpp"
 
@@ -51,7 +51,7 @@ std::string feedback_system_text() {
   return "linux";
 }
 
-lib::Result<json> send_feedback(lib::App& app, const lib::Args& args) {
+lib::Result<json> send_feedback(app_state::AppState& app, const lib::Args& args) {
   const AccountConfig config = load_account_config(app);
   const auto email = args.optional_text("email");
   const bool has_email = email && !lib::trim_white_space(*email).empty();

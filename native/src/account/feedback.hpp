@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace account {
 
@@ -16,6 +16,6 @@ std::string feedback_system_text();
 // The same from one os-release file's text.
 std::string feedback_system_text(const std::string& os_release);
 
-lib::Result<nlohmann::ordered_json> send_feedback(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> send_feedback(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 
 namespace account {
@@ -56,7 +56,7 @@ std::string login_key(std::string_view email, std::string_view password) {
   return text;
 }
 
-std::string derive_login_key(lib::App& app, std::string_view email, std::string_view password) {
+std::string derive_login_key(app_state::AppState& app, std::string_view email, std::string_view password) {
   std::promise<std::string> promise;
   auto key = promise.get_future();
   app.runtime.spawn_blocking([&] { promise.set_value(login_key(email, password)); });

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace account {
@@ -20,6 +20,6 @@ std::string normalized_email(std::string_view email);
 std::string login_key(std::string_view email, std::string_view password);
 
 // Runs login_key on the blocking pool and waits for it.
-std::string derive_login_key(lib::App& app, std::string_view email, std::string_view password);
+std::string derive_login_key(app_state::AppState& app, std::string_view email, std::string_view password);
 
 }  // namespace account

@@ -14,12 +14,12 @@
 #include "account/account_config.hpp"
 #include "account/feedback.hpp"
 #include "account/login_key.hpp"
-#include "account/password_commands.hpp"
 #include "account/server.hpp"
 #include "account/server_request.hpp"
 #include "account/sign_in.hpp"
-#include "account/sign_in_commands.hpp"
 #include "platform/keyring.hpp"
+#include "sign_in/password_commands.hpp"
+#include "sign_in/sign_in_commands.hpp"
 #include "testing/account_server_process.hpp"
 #include "testing/build_paths.hpp"
 #include "testing/keyring_session.hpp"
@@ -105,21 +105,21 @@ class OnlineAccount : public ::testing::Test {
   }
   void TearDown() override { call("account_sign_out"); }
 
-  lib::Answer call(const std::string& name, json args = json::object()) {
+  app_state::Answer call(const std::string& name, json args = json::object()) {
     return *testing_support::call_command(*app, name, std::move(args));
   }
-  lib::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
+  app_state::Answer sign_in(const std::string& password = kPassword, json extra = json::object()) {
     json args = {{"email", kEmail}, {"password", password}};
     args.update(extra);
     return call("account_sign_in", args);
   }
-  lib::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
+  app_state::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
     return call("server_request", {{"method", method}, {"path", path}, {"body", std::move(body)}});
   }
   // An account whose address is confirmed, and this computer signed in to it.
   void sign_up_and_confirm() {
     ASSERT_EQ(sign_in(kPassword, {{"name", kName}, {"termsVersion", "2026-12-08"}}).value,
-              std::string(account::kEmailCodePrefix) + kEnterEmailCode);
+              std::string(sign_in::kEmailCodePrefix) + kEnterEmailCode);
     auto code = server.newest_code(kEmail);
     ASSERT_TRUE(code);
     auto signed_in = sign_in(kPassword, {{"emailCode", *code}});
@@ -160,7 +160,7 @@ class OnlineAccount : public ::testing::Test {
 
 TEST_F(OnlineAccount, SignUpConfirmsTheEmailWithTheMailedCodeThenSignsInAndFillsInTheName) {
   // Nine characters, one of them two bytes long: refused before any request.
-  EXPECT_EQ(sign_in("pässword1", {{"name", kName}}).value, account::kPasswordTooShortText);
+  EXPECT_EQ(sign_in("pässword1", {{"name", kName}}).value, sign_in::kPasswordTooShortText);
   EXPECT_EQ(server.requests_logged("POST", "/api/auth/register"), 0u);
   EXPECT_EQ(server.mails_to(kEmail), 0u);
 
@@ -248,7 +248,7 @@ TEST_F(OnlineAccount, APasswordChangeSignsTheOtherComputerOutAndKeepsThisOneAndT
 
   const std::string new_password = "a brand new password";
   EXPECT_EQ(call("account_change_password", {{"currentPassword", kPassword}, {"password", "too short"}}).value,
-            account::kPasswordTooShortText);
+            sign_in::kPasswordTooShortText);
   EXPECT_EQ(call("account_change_password", {{"currentPassword", "not the password"}, {"password", new_password}})
                 .value,
             kNotYourPassword);
@@ -273,10 +273,10 @@ TEST_F(OnlineAccount, AResetWithTheMailedCodeSignsThisComputerInAndEveryOtherOut
   ASSERT_TRUE(call("account_sign_out").ok);
 
   // The same answer for an address without an account, and no e-mail.
-  EXPECT_EQ(call("account_forgot_password", {{"email", "nobody@example.com"}}).value, account::kCodeSentText);
+  EXPECT_EQ(call("account_forgot_password", {{"email", "nobody@example.com"}}).value, sign_in::kCodeSentText);
   EXPECT_EQ(server.mails_to("nobody@example.com"), 0u);
   const size_t mails = server.mails_to(kEmail);
-  EXPECT_EQ(call("account_forgot_password", {{"email", " ann@example.com "}}).value, account::kCodeSentText);
+  EXPECT_EQ(call("account_forgot_password", {{"email", " ann@example.com "}}).value, sign_in::kCodeSentText);
   ASSERT_EQ(server.mails_to(kEmail), mails + 1);
   const std::string code = *server.newest_code(kEmail);
 
@@ -285,7 +285,7 @@ TEST_F(OnlineAccount, AResetWithTheMailedCodeSignsThisComputerInAndEveryOtherOut
     return call("account_reset_password",
                 {{"email", kEmail}, {"resetCode", reset_code}, {"password", password}, {"code", nullptr}});
   };
-  EXPECT_EQ(reset(code, "nine char").value, account::kPasswordTooShortText);
+  EXPECT_EQ(reset(code, "nine char").value, sign_in::kPasswordTooShortText);
   EXPECT_EQ(server.requests_logged("POST", "/api/auth/reset-password"), 0u);
   EXPECT_EQ(reset(code == "000000" ? "111111" : "000000", new_password).value, kWrongResetCode);
   auto signed_in = reset(" " + code + " ", new_password);

@@ -3,7 +3,7 @@
 // authenticator app, with the desktop.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace account {
 
@@ -11,6 +11,6 @@ namespace account {
 // bytes, so a capitalised scheme or a leading space is refused.
 bool is_openable_url(const std::string& url);
 
-lib::Result<nlohmann::ordered_json> open_url(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> open_url(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

@@ -4,7 +4,7 @@
 #include "account/login_key.hpp"
 #include "account/server.hpp"
 #include "account/server_request.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace account {
 
@@ -14,13 +14,13 @@ namespace {
 
 // The check names itself, so the server's list of sign-ins never shows it
 // as a computer.
-json password_check_body(lib::App& app, const std::string& email, std::string_view password) {
+json password_check_body(app_state::AppState& app, const std::string& email, std::string_view password) {
   const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
   return {{"email", email}, {"password", derive_login_key(app, email, password)}, {"device_name", product + " key check"}};
 }
 
 // The check must not leave a session behind on the server.
-void end_session_of(lib::App& app, const AccountConfig& config, const json& reply) {
+void end_session_of(app_state::AppState& app, const AccountConfig& config, const json& reply) {
   if (!reply.is_object()) return;
   auto token = reply.find("token");
   if (token == reply.end() || !token->is_string()) return;
@@ -29,7 +29,7 @@ void end_session_of(lib::App& app, const AccountConfig& config, const json& repl
 
 }  // namespace
 
-lib::Result<std::string> check_account_password(lib::App& app, std::string_view password) {
+lib::Result<std::string> check_account_password(app_state::AppState& app, std::string_view password) {
   const AccountConfig config = load_account_config(app);
   if (!config.email) return lib::fail(kSignInFirstText);
   const json body = password_check_body(app, *config.email, password);

@@ -7,8 +7,8 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace account {
@@ -20,6 +20,6 @@ inline constexpr const char* kNotTheAccountPasswordText = "That isn't the passwo
 // one sentence. Only the login key travels; the typed password never does,
 // not even when the server asks for it to move the account off an older
 // login scheme. A session the check opened is closed again. Stores nothing.
-lib::Result<std::string> check_account_password(lib::App& app, std::string_view password);
+lib::Result<std::string> check_account_password(app_state::AppState& app, std::string_view password);
 
 }  // namespace account

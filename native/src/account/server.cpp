@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "account/sign_in.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace account {
 
@@ -47,7 +47,7 @@ void init_curl_once() {
 }
 
 // Only https, no redirects: the token must never follow a reply elsewhere.
-void set_transfer_options(CURL* curl, const lib::App& app, const std::string& url, long timeout_ms,
+void set_transfer_options(CURL* curl, const app_state::AppState& app, const std::string& url, long timeout_ms,
                           std::string& body_out) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -87,7 +87,7 @@ bool is_http_method(std::string_view method) {
   return true;
 }
 
-lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& config, std::string_view method,
+lib::Result<JsonReply> server_json(const app_state::AppState& app, const AccountConfig& config, std::string_view method,
                                    std::string_view path, const std::optional<std::string>& token,
                                    const json* body) {
   const std::string base = server_base_url(config);
@@ -143,7 +143,7 @@ struct SignedRequest {
   std::unique_ptr<CURL, CurlHandle> curl;
 };
 
-lib::Result<SignedRequest> start_signed_request(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<SignedRequest> start_signed_request(app_state::AppState& app, std::string_view method, std::string_view path,
                                                 std::string& received) {
   SignedRequest request{load_account_config(app), {}, nullptr};
   const std::string base = server_base_url(request.config);
@@ -163,7 +163,7 @@ lib::Result<SignedRequest> start_signed_request(lib::App& app, std::string_view 
 
 // The status of a finished request; a 401 means the server ended this
 // computer's sign-in, which is forgotten here too.
-lib::Status read_reply_status(lib::App& app, const SignedRequest& request, ByteReply& reply) {
+lib::Status read_reply_status(app_state::AppState& app, const SignedRequest& request, ByteReply& reply) {
   curl_easy_getinfo(request.curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
   if (reply.status == 401) {
     forget_sign_in(app, request.config);
@@ -175,7 +175,7 @@ lib::Status read_reply_status(lib::App& app, const SignedRequest& request, ByteR
 
 }  // namespace
 
-lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<ByteReply> server_bytes(app_state::AppState& app, std::string_view method, std::string_view path,
                                     const std::optional<std::string>& body) {
   ByteReply reply;
   auto request = start_signed_request(app, method, path, reply.bytes);
@@ -236,7 +236,7 @@ using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<ByteReply> server_file(app_state::AppState& app, std::string_view method, std::string_view path,
                                    const std::optional<std::filesystem::path>& upload,
                                    const std::optional<std::filesystem::path>& download) {
   ByteReply reply;
@@ -300,7 +300,7 @@ std::optional<std::int64_t> sequence_number(std::string_view text) {
   return value;
 }
 
-lib::Result<JsonReply> send_signed_json_any_status(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<JsonReply> send_signed_json_any_status(app_state::AppState& app, std::string_view method, std::string_view path,
                                                    const json* body) {
   const AccountConfig config = load_account_config(app);
   const auto token = sign_in_token(app, config);
@@ -314,7 +314,7 @@ lib::Result<JsonReply> send_signed_json_any_status(lib::App& app, std::string_vi
   return reply;
 }
 
-lib::Result<json> send_signed_json(lib::App& app, std::string_view method, std::string_view path, const json* body) {
+lib::Result<json> send_signed_json(app_state::AppState& app, std::string_view method, std::string_view path, const json* body) {
   auto reply = send_signed_json_any_status(app, method, path, body);
   if (!reply) return reply.failure();
   if (!is_success_status(reply->status)) return lib::fail(server_error_text(reply->status, reply->value));

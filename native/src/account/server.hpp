@@ -12,8 +12,8 @@
 #include "account/account_config.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace account {
@@ -37,7 +37,7 @@ struct JsonReply {
 // The status is not judged here. Requests time out after 90 seconds; the
 // server's certificate is checked against the system's authorities, or only
 // against the file given with --account-server-ca.
-lib::Result<JsonReply> server_json(const lib::App& app, const AccountConfig& config, std::string_view method,
+lib::Result<JsonReply> server_json(const app_state::AppState& app, const AccountConfig& config, std::string_view method,
                                    std::string_view path, const std::optional<std::string>& token,
                                    const nlohmann::ordered_json* body);
 
@@ -51,14 +51,14 @@ struct ByteReply {
 // as application/octet-stream with the sign-in token of the account file,
 // waits up to 600 seconds and answers every status but 401, which forgets
 // the token and fails with the signed-out sentence.
-lib::Result<ByteReply> server_bytes(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<ByteReply> server_bytes(app_state::AppState& app, std::string_view method, std::string_view path,
                                     const std::optional<std::string>& body);
 
 // As server_bytes, for payloads too large to hold in memory: sends the file
 // at `upload` (when given) as the body, read piece by piece, and writes a 2xx
 // reply's body into the file at `download` (when given) as it arrives. The
 // body of any other reply is answered in `bytes`, for its message.
-lib::Result<ByteReply> server_file(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<ByteReply> server_file(app_state::AppState& app, std::string_view method, std::string_view path,
                                    const std::optional<std::filesystem::path>& upload,
                                    const std::optional<std::filesystem::path>& download);
 
@@ -71,9 +71,9 @@ std::optional<std::int64_t> sequence_number(std::string_view header_value);
 // fails with the signed-out sentence. send_signed_json answers the value of
 // a 2xx reply and turns any other status into server_error_text;
 // send_signed_json_any_status answers every other reply as it came.
-lib::Result<nlohmann::ordered_json> send_signed_json(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<nlohmann::ordered_json> send_signed_json(app_state::AppState& app, std::string_view method, std::string_view path,
                                                      const nlohmann::ordered_json* body);
-lib::Result<JsonReply> send_signed_json_any_status(lib::App& app, std::string_view method, std::string_view path,
+lib::Result<JsonReply> send_signed_json_any_status(app_state::AppState& app, std::string_view method, std::string_view path,
                                                    const nlohmann::ordered_json* body);
 
 inline bool is_success_status(long status) { return status >= 200 && status <= 299; }

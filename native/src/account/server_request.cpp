@@ -51,7 +51,7 @@ bool passes_a_rule(std::string_view route) {
 
 // A typed password never leaves as typed: the top-level "password" text
 // becomes the login key of the account file's e-mail.
-void replace_password(lib::App& app, const AccountConfig& config, json& body) {
+void replace_password(app_state::AppState& app, const AccountConfig& config, json& body) {
   if (!body.is_object()) return;
   auto password = body.find("password");
   if (password == body.end() || !password->is_string()) return;
@@ -67,7 +67,7 @@ bool is_forwarded_route(std::string_view path) {
   return passes_a_rule(route);
 }
 
-lib::Result<json> server_request(lib::App& app, const lib::Args& args) {
+lib::Result<json> server_request(app_state::AppState& app, const lib::Args& args) {
   const std::string method = args.text("method");
   const std::string path = args.text("path");
   // Checked before anything else: a refused route loads nothing and derives nothing.

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace account {
 
@@ -17,6 +17,6 @@ inline constexpr const char* kNotAServerRouteText = "Not a server route the app 
 // holds none of "..", "%", "\" and "//" and passes one rule of the route list.
 bool is_forwarded_route(std::string_view path);
 
-lib::Result<nlohmann::ordered_json> server_request(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> server_request(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace account

@@ -94,10 +94,10 @@ class StandInServerRequest : public ::testing::Test {
   void sign_in(const std::string& token = "token-123") {
     account::cache_sign_in_token(account::load_account_config(*app), token);
   }
-  lib::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
+  app_state::Answer request(const std::string& method, const std::string& path, json body = nullptr) {
     return *testing_support::call_command(*app, "server_request",
                                           {{"method", method}, {"path", path}, {"body", std::move(body)}},
-                                          lib::Origin::Page);
+                                          app_state::Origin::Page);
   }
 
   StandInAccountServer server;

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace account {
 
@@ -27,14 +27,14 @@ std::string lookup_identity(const AccountConfig& config) {
 
 }  // namespace
 
-lib::Result<platform::KeyringItem> sign_in_entry(const lib::App& app, const AccountConfig& config) {
+lib::Result<platform::KeyringItem> sign_in_entry(const app_state::AppState& app, const AccountConfig& config) {
   auto identity = account_identity(config);
   if (!identity) return lib::fail(kNotSignedInText);
   const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
   return platform::KeyringItem{product + " server", *identity};
 }
 
-std::optional<std::string> sign_in_token(const lib::App& app, const AccountConfig& config) {
+std::optional<std::string> sign_in_token(const app_state::AppState& app, const AccountConfig& config) {
   const std::string identity = lookup_identity(config);
   TokenCache& cache = token_cache();
   std::lock_guard lock(cache.mutex);
@@ -56,7 +56,7 @@ void cache_sign_in_token(const AccountConfig& config, std::optional<std::string>
   cache.token = std::move(token);
 }
 
-void forget_sign_in(const lib::App& app, const AccountConfig& config) {
+void forget_sign_in(const app_state::AppState& app, const AccountConfig& config) {
   if (auto entry = sign_in_entry(app, config)) (void)platform::delete_keyring_item(*entry);
   cache_sign_in_token(config, std::nullopt);
 }

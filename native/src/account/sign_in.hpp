@@ -15,8 +15,8 @@
 #include "lib/result.hpp"
 #include "platform/keyring.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace account {
@@ -25,18 +25,18 @@ inline constexpr const char* kNotSignedInText = "Not signed in.";
 
 // The keyring item that holds the token of the account the file names; a file
 // without e-mail names no account and fails with "Not signed in.".
-lib::Result<platform::KeyringItem> sign_in_entry(const lib::App& app, const AccountConfig& config);
+lib::Result<platform::KeyringItem> sign_in_entry(const app_state::AppState& app, const AccountConfig& config);
 
 // The token of the account the file names, or none (no e-mail, no item, or a
 // keyring that can't be read). The keyring is read only when the cache holds
 // another identity; the lock is held across the read, so concurrent first
 // lookups read it one after the other.
-std::optional<std::string> sign_in_token(const lib::App& app, const AccountConfig& config);
+std::optional<std::string> sign_in_token(const app_state::AppState& app, const AccountConfig& config);
 
 // Puts the token (none: no token) into the cache for the file's identity.
 void cache_sign_in_token(const AccountConfig& config, std::optional<std::string> token);
 
 // Deletes the token's keyring item (a failure is ignored) and caches none.
-void forget_sign_in(const lib::App& app, const AccountConfig& config);
+void forget_sign_in(const app_state::AppState& app, const AccountConfig& config);
 
 }  // namespace account

@@ -5,26 +5,26 @@
 // company file may still name it.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace attachments {
 
 // {transactionId, path} → {id, transaction_id, file_name, size}
-lib::Result<nlohmann::ordered_json> add_attachment(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> add_attachment(app_state::AppState& app, const lib::Args& args);
 // {id} → null
-lib::Result<nlohmann::ordered_json> remove_attachment(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> open_attachment(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> remove_attachment(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> open_attachment(app_state::AppState& app, const lib::Args& args);
 // {transactionId} → full paths of the files ticked for the e-mail
-lib::Result<nlohmann::ordered_json> email_attachment_paths(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> email_attachment_paths(app_state::AppState& app, const lib::Args& args);
 
 // {payeeId, path} → the new row's id
-lib::Result<nlohmann::ordered_json> add_payee_attachment(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> open_payee_attachment(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> remove_payee_attachment(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> add_payee_attachment(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> open_payee_attachment(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> remove_payee_attachment(app_state::AppState& app, const lib::Args& args);
 
 // {reconciliationId, path} → null
-lib::Result<nlohmann::ordered_json> attach_statement(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> attach_statement(app_state::AppState& app, const lib::Args& args);
 // {reconciliationId} → null
-lib::Result<nlohmann::ordered_json> open_statement(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> open_statement(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace attachments

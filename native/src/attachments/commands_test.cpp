@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/open_company_test.hpp"
 
 namespace {

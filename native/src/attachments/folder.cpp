@@ -11,13 +11,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "app_state/app_state.hpp"
 #include "attachments/names.hpp"
-#include "company/file_names.hpp"
-#include "company/open.hpp"
+#include "company/company_paths.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
-#include "lib/app.hpp"
 #include "platform/open.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace attachments {
 
@@ -180,15 +180,15 @@ bool is_plain_piece(const std::string& piece) {
 
 std::string shown_file_name(const std::string& path, const char* fallback) {
   std::string name = fs::path(path).filename().string();
-  if (name.empty() || name == "." || name == ".." || !company::is_valid_utf8(name)) return fallback;
+  if (name.empty() || name == "." || name == ".." || !lib::is_valid_utf8(name)) return fallback;
   return name;
 }
 
-lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::path& company_path,
+lib::Result<StoredFile> store_attachment_file(app_state::Events& events, const fs::path& company_path,
                                               const std::string& source, const std::vector<std::string>& pieces,
                                               const std::optional<std::string>& base) {
   const fs::path folder = company::attachments_folder(company_path);
-  const bool folder_existed = company::metadata_readable(folder);
+  const bool folder_existed = lib::metadata_readable(folder);
 
   std::error_code error;
   const std::uint64_t size = fs::file_size(source, error);
@@ -200,7 +200,7 @@ lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::p
   const std::string name = fs::path(source).filename().string();
   const std::string extension = extension_of(name);
   std::string stem = stem_of(name);
-  if (!company::is_valid_utf8(stem)) stem = "attachment";
+  if (!lib::is_valid_utf8(stem)) stem = "attachment";
   const std::string cleaned_base = clean_name_part(base.value_or(stem));
 
   auto target = open_target_folder(folder, pieces);
@@ -223,7 +223,7 @@ lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::p
 
   if (!folder_existed) {
     std::string folder_name = folder.filename().string();
-    events.emit(kFolderCreatedEvent, json(company::is_valid_utf8(folder_name) ? folder_name : "attachments"));
+    events.emit(kFolderCreatedEvent, json(lib::is_valid_utf8(folder_name) ? folder_name : "attachments"));
   }
   return StoredFile{join(target->pieces, chosen), size, written};
 }
@@ -247,7 +247,7 @@ lib::Result<fs::path> resolve_stored_name(const fs::path& company_path, const st
   if (error) return path;
   fs::path real_folder = fs::canonical(folder, error);
   if (error) return path;
-  if (!company::starts_with_folder(real_path, real_folder)) return lib::fail(kOutsideFolderText);
+  if (!lib::starts_with_folder(real_path, real_folder)) return lib::fail(kOutsideFolderText);
   return path;
 }
 
@@ -256,22 +256,22 @@ lib::Status open_with_system(const fs::path& path) { return platform::open_with_
 lib::Status open_stored_attachment(const fs::path& company_path, const std::string& stored_name) {
   auto path = resolve_stored_name(company_path, stored_name);
   if (!path) return path.failure();
-  if (!company::metadata_readable(*path))
+  if (!lib::metadata_readable(*path))
     return lib::fail("The file is missing from " + path->parent_path().string() +
                      ". If the company file was moved, move its attachments folder with it.");
   return open_with_system(*path);
 }
 
-lib::Result<company::OpenCompany> company_for_changes(lib::App& app) {
-  if (auto gate = syncing::write_pool(app); !gate) return gate.failure();
-  return company::company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_for_changes(app_state::AppState& app) {
+  if (auto gate = writes::write_pool(app); !gate) return gate.failure();
+  return app_state::company_snapshot(app);
 }
 
-lib::Result<json> show_attachments_folder(lib::App& app, const lib::Args&) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> show_attachments_folder(app_state::AppState& app, const lib::Args&) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   fs::path folder = company::attachments_folder(company->path);
-  if (!company::metadata_readable(folder)) return lib::fail("This company has no attachments yet.");
+  if (!lib::metadata_readable(folder)) return lib::fail("This company has no attachments yet.");
   if (auto opened = open_with_system(folder); !opened) return opened.failure();
   return json(nullptr);
 }

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/state.hpp"
-#include "lib/dispatch.hpp"
-#include "shell/events.hpp"
+#include "app_state/command.hpp"
+#include "app_state/events.hpp"
+#include "app_state/open_company.hpp"
 
 namespace attachments {
 
@@ -33,7 +33,7 @@ struct StoredFile {
 // source's extension. The same content under the same name is stored once;
 // different content takes the next free "name (n)". Sends
 // "attachments-folder-created" when this store made the folder.
-lib::Result<StoredFile> store_attachment_file(shell::Events& events, const std::filesystem::path& company_path,
+lib::Result<StoredFile> store_attachment_file(app_state::Events& events, const std::filesystem::path& company_path,
                                               const std::string& source, const std::vector<std::string>& pieces,
                                               const std::optional<std::string>& base);
 
@@ -50,12 +50,12 @@ lib::Status open_with_system(const std::filesystem::path& path);
 
 // The open company for a command that stores a file or writes an attachment
 // row: refused as the write gate refuses (no company, View only, read-only).
-lib::Result<company::OpenCompany> company_for_changes(lib::App& app);
+lib::Result<app_state::OpenCompany> company_for_changes(app_state::AppState& app);
 
 // The file's own name as text, or `fallback` when it has none or it isn't text.
 std::string shown_file_name(const std::string& path, const char* fallback);
 
 // Command show_attachments_folder.
-lib::Result<nlohmann::ordered_json> show_attachments_folder(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> show_attachments_folder(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace attachments

@@ -53,7 +53,7 @@ class AttachmentsFolderTest : public ::testing::Test {
   }
 
   fs::path root, company, folder, picked;
-  shell::Events events;
+  app_state::Events events;
   int sink = 0;
   std::mutex mutex;
   std::vector<std::string> sent;

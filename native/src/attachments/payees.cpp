@@ -1,10 +1,9 @@
 // Files a customer, vendor or employee keeps.
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/rows.hpp"
-#include "company/open.hpp"
-#include "lib/app.hpp"
-#include "picked/picked.hpp"
 
 namespace attachments {
 
@@ -26,10 +25,10 @@ const char* role_folder(const json& payee) {
 
 }  // namespace
 
-lib::Result<json> add_payee_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> add_payee_attachment(app_state::AppState& app, const lib::Args& args) {
   const std::int64_t payee_id = args.integer("payeeId");
   const std::string path = args.text("path");
-  if (!app.picked_paths.contains(path)) return lib::fail(picked::not_picked_text);
+  if (!app.picked_paths.contains(path)) return lib::fail(app_state::not_picked_text);
   auto company = company_for_changes(app);
   if (!company) return company.failure();
   const std::string file_name = shown_file_name(path, "attachment");
@@ -51,14 +50,14 @@ lib::Result<json> add_payee_attachment(lib::App& app, const lib::Args& args) {
   return json(*id);
 }
 
-lib::Result<json> open_payee_attachment(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> open_payee_attachment(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   return open_stored(*company, "SELECT stored_name FROM payee_attachments WHERE id = ?", args.integer("id"),
                      kAttachmentGoneText);
 }
 
-lib::Result<json> remove_payee_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> remove_payee_attachment(app_state::AppState& app, const lib::Args& args) {
   auto company = company_for_changes(app);
   if (!company) return company.failure();
   return delete_row(*company, "DELETE FROM payee_attachments WHERE id = ?", args.integer("id"));

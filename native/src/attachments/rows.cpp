@@ -8,13 +8,13 @@ namespace attachments {
 
 using json = nlohmann::ordered_json;
 
-lib::Result<json> query(const company::OpenCompany& company, std::string_view sql, const json& values) {
+lib::Result<json> query(const app_state::OpenCompany& company, std::string_view sql, const json& values) {
   auto lease = company.pool->acquire();
   if (!lease) return lease.failure();
   return db::select(lease->connection(), sql, values);
 }
 
-lib::Result<std::int64_t> insert_with_new_id(const company::OpenCompany& company, std::string_view table,
+lib::Result<std::int64_t> insert_with_new_id(const app_state::OpenCompany& company, std::string_view table,
                                              std::string_view insert_sql, json values) {
   auto lease = company.pool->acquire();
   if (!lease) return lease.failure();
@@ -25,7 +25,7 @@ lib::Result<std::int64_t> insert_with_new_id(const company::OpenCompany& company
   return *id;
 }
 
-lib::Result<json> open_stored(const company::OpenCompany& company, std::string_view sql, std::int64_t id,
+lib::Result<json> open_stored(const app_state::OpenCompany& company, std::string_view sql, std::int64_t id,
                               const char* missing_text) {
   auto rows = query(company, sql, json::array({id}));
   if (!rows) return rows.failure();
@@ -35,7 +35,7 @@ lib::Result<json> open_stored(const company::OpenCompany& company, std::string_v
   return json(nullptr);
 }
 
-lib::Result<json> delete_row(const company::OpenCompany& company, std::string_view sql, std::int64_t id) {
+lib::Result<json> delete_row(const app_state::OpenCompany& company, std::string_view sql, std::int64_t id) {
   auto lease = company.pool->acquire();
   if (!lease) return lease.failure();
   if (auto deleted = db::execute(lease->connection(), sql, json::array({id})); !deleted) return deleted.failure();

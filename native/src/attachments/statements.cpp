@@ -1,14 +1,13 @@
 // The statement kept with a finished reconciliation.
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/open.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "lib/text.hpp"
-#include "picked/picked.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace attachments {
 
@@ -28,15 +27,15 @@ std::string statement_base_name(const std::string& date, const std::string& acco
 
 }  // namespace
 
-lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
+lib::Result<json> attach_statement(app_state::AppState& app, const lib::Args& args) {
   const std::int64_t reconciliation_id = args.integer("reconciliationId");
   const std::string path = args.text("path");
-  if (!app.picked_paths.contains(path)) return lib::fail(picked::not_picked_text);
+  if (!app.picked_paths.contains(path)) return lib::fail(app_state::not_picked_text);
   // The gate before anything is copied: a view-only or read-only company
   // gets its refusal, not a stray file in its folder.
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
-  auto company = company::company_snapshot(app);
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
 
   auto rows = query(*company,
@@ -54,7 +53,7 @@ lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
   if (!stored) return stored.failure();
   // Through the write path, so a shared company's other computers get the
   // statement's name with the rest of the reconciliation.
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto updated = db::execute(
         write.connection(), "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
         json::array({file_name, stored->stored_name, reconciliation_id}));
@@ -63,8 +62,8 @@ lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> open_statement(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> open_statement(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   return open_stored(*company, "SELECT statement_stored_name FROM reconciliations WHERE id = ?",
                      args.integer("reconciliationId"), "No statement is attached to that reconciliation.");

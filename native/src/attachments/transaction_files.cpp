@@ -5,10 +5,10 @@
 
 #include "attachments/names.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/records.hpp"
-#include "picked/picked.hpp"
-#include "sync/write.hpp"
+#include "app_state/picked_paths.hpp"
+#include "writes/write_path.hpp"
 
 namespace attachments {
 
@@ -43,7 +43,7 @@ lib::Result<ReadAttachment> read_one(const json& value) {
 
 }  // namespace
 
-lib::Result<StoredFile> store_transaction_file(db::Connection& connection, shell::Events& events,
+lib::Result<StoredFile> store_transaction_file(db::Connection& connection, app_state::Events& events,
                                                const fs::path& company_path, std::int64_t transaction_id,
                                                const std::string& path) {
   auto rows = db::select(connection, kTransactionForNaming, json::array({transaction_id}));
@@ -66,9 +66,9 @@ lib::Result<std::vector<NewAttachment>> read_new_attachments(const json& list) {
   return files;
 }
 
-lib::Status check_picked(lib::App& app, const std::vector<NewAttachment>& files) {
+lib::Status check_picked(app_state::AppState& app, const std::vector<NewAttachment>& files) {
   for (const auto& file : files)
-    if (!app.picked_paths.contains(file.path)) return lib::fail(picked::not_picked_text);
+    if (!app.picked_paths.contains(file.path)) return lib::fail(app_state::not_picked_text);
   return {};
 }
 
@@ -84,14 +84,14 @@ void CopiedFiles::add(const StoredFile& stored) {
   if (stored.written) stored_names_.push_back(stored.stored_name);
 }
 
-lib::Result<std::optional<CopiedFiles>> prepare_copies(lib::App& app, bool any_files) {
+lib::Result<std::optional<CopiedFiles>> prepare_copies(app_state::AppState& app, bool any_files) {
   if (!any_files) return std::optional<CopiedFiles>();
   auto company = company_for_changes(app);
   if (!company) return company.failure();
   return std::optional<CopiedFiles>(std::in_place, company->path);
 }
 
-lib::Status attach_in_write(syncing::Write& write, FileSink sink, std::int64_t transaction_id,
+lib::Status attach_in_write(writes::Write& write, FileSink sink, std::int64_t transaction_id,
                             const std::vector<NewAttachment>& files) {
   if (files.empty()) return {};
   // Only reached with files when the command prepared their folder.
@@ -101,7 +101,7 @@ lib::Status attach_in_write(syncing::Write& write, FileSink sink, std::int64_t t
         store_transaction_file(write.connection(), sink.events, sink.copied->company_path(), transaction_id, file.path);
     if (!stored) return stored.failure();
     sink.copied->add(*stored);
-    auto id = syncing::new_id(write, "attachments");
+    auto id = writes::new_id(write, "attachments");
     if (!id) return id.failure();
     auto inserted = db::execute(write.connection(),
                                 "INSERT INTO attachments (id, transaction_id, file_name, stored_name, size, email_with) "

@@ -17,8 +17,8 @@
 #include "attachments/folder.hpp"
 #include "db/connection.hpp"
 #include "lib/result.hpp"
-#include "shell/events.hpp"
-#include "sync/write.hpp"
+#include "app_state/events.hpp"
+#include "writes/write_path.hpp"
 
 namespace lib {
 class App;
@@ -29,7 +29,7 @@ namespace attachments {
 // Copies the file at `path` into the folder under the name of the saved
 // transaction it belongs to, read on `connection`. Refused when there is no
 // such transaction.
-lib::Result<StoredFile> store_transaction_file(db::Connection& connection, shell::Events& events,
+lib::Result<StoredFile> store_transaction_file(db::Connection& connection, app_state::Events& events,
                                                const std::filesystem::path& company_path,
                                                std::int64_t transaction_id, const std::string& path);
 
@@ -43,7 +43,7 @@ struct NewAttachment {
 lib::Result<std::vector<NewAttachment>> read_new_attachments(const nlohmann::ordered_json& list);
 
 // Refuses the first file the user didn't choose in a panel or drop.
-lib::Status check_picked(lib::App& app, const std::vector<NewAttachment>& files);
+lib::Status check_picked(app_state::AppState& app, const std::vector<NewAttachment>& files);
 
 // The files a save copied into the attachments folder. Unless kept, once the
 // write committed, they are removed when this goes. A file whose content was
@@ -68,17 +68,17 @@ class CopiedFiles {
 // Where a write's files go: the open company's folder, with what was copied
 // so far. `copied` is null when the command has no files to store.
 struct FileSink {
-  shell::Events& events;
+  app_state::Events& events;
   CopiedFiles* copied = nullptr;
 };
 
 // Before a write that stores files begins: the open company's folder for
 // them (refused as the write gate refuses), none when there are no files.
-lib::Result<std::optional<CopiedFiles>> prepare_copies(lib::App& app, bool any_files);
+lib::Result<std::optional<CopiedFiles>> prepare_copies(app_state::AppState& app, bool any_files);
 
 // Inside the command's open write, once the transaction is stored: copies
 // each file into the folder and records its row with the write's ids.
-lib::Status attach_in_write(syncing::Write& write, FileSink sink, std::int64_t transaction_id,
+lib::Status attach_in_write(writes::Write& write, FileSink sink, std::int64_t transaction_id,
                             const std::vector<NewAttachment>& files);
 
 }  // namespace attachments

@@ -1,21 +1,20 @@
 // A transaction's attached files.
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/rows.hpp"
 #include "attachments/transaction_files.hpp"
-#include "company/file_names.hpp"
-#include "company/open.hpp"
-#include "lib/app.hpp"
-#include "picked/picked.hpp"
+#include "lib/file_names.hpp"
 
 namespace attachments {
 
 using json = nlohmann::ordered_json;
 
-lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> add_attachment(app_state::AppState& app, const lib::Args& args) {
   const std::int64_t transaction_id = args.integer("transactionId");
   const std::string path = args.text("path");
-  if (!app.picked_paths.contains(path)) return lib::fail(picked::not_picked_text);
+  if (!app.picked_paths.contains(path)) return lib::fail(app_state::not_picked_text);
   auto company = company_for_changes(app);
   if (!company) return company.failure();
 
@@ -36,21 +35,21 @@ lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
   return json{{"id", *id}, {"transaction_id", transaction_id}, {"file_name", file_name}, {"size", stored->size}};
 }
 
-lib::Result<json> remove_attachment(lib::App& app, const lib::Args& args) {
+lib::Result<json> remove_attachment(app_state::AppState& app, const lib::Args& args) {
   auto company = company_for_changes(app);
   if (!company) return company.failure();
   return delete_row(*company, "DELETE FROM attachments WHERE id = ?", args.integer("id"));
 }
 
-lib::Result<json> open_attachment(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> open_attachment(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   return open_stored(*company, "SELECT stored_name FROM attachments WHERE id = ?", args.integer("id"),
                      "That attachment no longer exists.");
 }
 
-lib::Result<json> email_attachment_paths(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> email_attachment_paths(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   auto rows = query(*company, "SELECT stored_name FROM attachments WHERE transaction_id = ? AND email_with = 1 ORDER BY id",
                     json::array({args.integer("transactionId")}));
@@ -59,7 +58,7 @@ lib::Result<json> email_attachment_paths(lib::App& app, const lib::Args& args) {
   for (const auto& row : *rows) {
     if (!row["stored_name"].is_string()) continue;
     auto path = resolve_stored_name(company->path, row["stored_name"].get<std::string>());
-    if (path && company::metadata_readable(*path)) paths.push_back(path->string());
+    if (path && lib::metadata_readable(*path)) paths.push_back(path->string());
   }
   return paths;
 }

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 
 namespace bank_lines {
@@ -60,12 +60,12 @@ lib::Status bind_line(db::Statement& statement, int first, std::int64_t id, std:
 }
 
 // Inserts one chunk of lines with one statement; answers the rows it added.
-lib::Result<std::int64_t> insert_chunk(syncing::Write& write, db::Statement& statement, std::int64_t import_id,
+lib::Result<std::int64_t> insert_chunk(writes::Write& write, db::Statement& statement, std::int64_t import_id,
                                        std::int64_t account_id, const ImportedLine* lines, std::size_t count) {
   statement.reset();
   // The chunk's ids in line order, drawn as one run; a skipped line's id
   // stays used.
-  auto first_id = syncing::new_ids(write, "bank_lines", static_cast<std::int64_t>(count));
+  auto first_id = writes::new_ids(write, "bank_lines", static_cast<std::int64_t>(count));
   if (!first_id) return first_id.failure();
   for (std::size_t i = 0; i < count; ++i)
     if (auto bound = bind_line(statement, static_cast<int>(i) * kValuesPerLine + 1,
@@ -94,9 +94,9 @@ lib::Status check_line_amounts(const std::vector<ImportedLine>& lines) {
   return {};
 }
 
-lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t account_id,
+lib::Result<ImportCounts> store_import(writes::Write& write, std::int64_t account_id,
                                        const std::vector<ImportedLine>& lines, const std::string& file_name) {
-  auto import_id = syncing::new_id(write, "bank_imports");
+  auto import_id = writes::new_id(write, "bank_imports");
   if (!import_id) return import_id.failure();
   if (auto made = execute(write, "INSERT INTO bank_imports (id, account_id, file_name) VALUES (?, ?, ?)",
                           params(*import_id, account_id, file_name));
@@ -151,7 +151,7 @@ lib::Status check_bank_balance(const BankBalance& balance) {
   return {};
 }
 
-lib::Status record_bank_balance(syncing::Write& write, std::int64_t account_id, const BankBalance& balance) {
+lib::Status record_bank_balance(writes::Write& write, std::int64_t account_id, const BankBalance& balance) {
   auto recorded = execute(write,
                           "INSERT INTO bank_balances (account_id, amount, as_of, source) VALUES (?1, ?2, ?3, ?4) "
                           "ON CONFLICT (account_id) DO UPDATE SET amount = excluded.amount, as_of = excluded.as_of, "
@@ -161,7 +161,7 @@ lib::Status record_bank_balance(syncing::Write& write, std::int64_t account_id, 
   return {};
 }
 
-lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> import_bank_lines(app_state::AppState& app, const lib::Args& args) {
   auto lines = read_imported_lines(args.json("lines"), "import_bank_lines");
   if (!lines) return lines.failure();
   std::optional<BankBalance> balance;
@@ -170,7 +170,7 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
     if (!read) return lib::command_args_failure("balance", "import_bank_lines", read.error());
     balance = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   // A day that doesn't exist would be stored and sorted among real ones, and
   // a file that holds one was misread: refuse the whole file.
@@ -180,7 +180,7 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
     if (auto checked = check_bank_balance(*balance); !checked) return checked.failure();
   const auto account_id = args.integer("accountId");
   const auto file_name = args.text("fileName");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     // Looked at inside the write, so the account can't go between the look and the import.
     auto account = query_integer(write, "SELECT COUNT(*) FROM accounts WHERE id = ?", params(account_id));
     if (!account) return account.failure();
@@ -193,9 +193,9 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> undo_bank_import(lib::App& app, const lib::Args& args) {
+lib::Result<json> undo_bank_import(app_state::AppState& app, const lib::Args& args) {
   const auto import_id = args.integer("importId");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     auto removed = execute(write, "DELETE FROM bank_lines WHERE import_id = ? AND status = 'new'", params(import_id));
     if (!removed) return removed.failure();
     auto kept = query_integer(write, "SELECT COUNT(*) FROM bank_lines WHERE import_id = ?", params(import_id));

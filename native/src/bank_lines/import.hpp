@@ -11,10 +11,10 @@
 #include "bank_lines/imported_line.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace bank_lines {
@@ -42,7 +42,7 @@ lib::Status check_line_amounts(const std::vector<ImportedLine>& lines);
 // earlier import or earlier in this batch, is skipped; so is one that breaks
 // any other constraint of the table. An import that added nothing leaves no
 // import row.
-lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t account_id,
+lib::Result<ImportCounts> store_import(writes::Write& write, std::int64_t account_id,
                                        const std::vector<ImportedLine>& lines, const std::string& file_name);
 
 // The bank's own balance of the account as of a day, as a file or download
@@ -62,16 +62,16 @@ lib::Status check_bank_balance(const BankBalance& balance);
 
 // Inside an open write: keeps the account's newest bank balance; one of an
 // earlier day than the stored one is ignored, one of the same day replaces it.
-lib::Status record_bank_balance(syncing::Write& write, std::int64_t account_id, const BankBalance& balance);
+lib::Status record_bank_balance(writes::Write& write, std::int64_t account_id, const BankBalance& balance);
 
 // Command import_bank_lines {accountId, lines, fileName, balance?} →
 // {added, skipped}. The balance the file states is stored in the same write
 // as its lines.
-lib::Result<nlohmann::ordered_json> import_bank_lines(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> import_bank_lines(app_state::AppState& app, const lib::Args& args);
 
 // Command undo_bank_import {importId} → {removed, kept}: the import's lines
 // still waiting for review are deleted; the ones already handled stay, and
 // so does the import row while any remain.
-lib::Result<nlohmann::ordered_json> undo_bank_import(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> undo_bank_import(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace bank_lines

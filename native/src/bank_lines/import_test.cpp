@@ -4,7 +4,7 @@
 // and undo withdraws only what is still waiting.
 #include "bank_lines/import.hpp"
 
-#include "bank_lines/test_support.hpp"
+#include "testing/bank_lines_test_support.hpp"
 
 namespace bank_lines {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(BankImport, UnreadableLinesAndClosedBooksChangeNothing) {
   // An account that isn't there: a sentence of its own, and no import row.
   EXPECT_EQ(import(numbered_lines(2), "x.csv", 999), json("That account doesn't exist."));
   app->current_company.set(company.open_company(/*read_only=*/true));
-  EXPECT_EQ(import(numbered_lines(2)), json(syncing::kReadOnlyText));
+  EXPECT_EQ(import(numbered_lines(2)), json(writes::kReadOnlyText));
   EXPECT_EQ(count("bank_lines") + count("bank_imports"), 0);
 }
 

@@ -7,9 +7,9 @@
 
 #include "attachments/transaction_files.hpp"
 #include "ledger/query.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/records.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace bank_lines {
 
@@ -25,9 +25,9 @@ constexpr const char* kAlreadyHandledText = "That line was already handled.";
 // Runs `head` + " WHERE status = 'new' AND id IN (?, …)" over the ids, 500 to
 // a statement; answers the rows changed. Lines no longer waiting are left
 // alone and not counted.
-lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, const std::string& head) {
+lib::Result<json> change_waiting_lines(app_state::AppState& app, const lib::Args& args, const std::string& head) {
   const auto ids = args.integers("ids");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     std::int64_t changed = 0;
     for (std::size_t start = 0; start < ids.size(); start += kIdsPerStatement) {
       const std::size_t count = std::min(kIdsPerStatement, ids.size() - start);
@@ -47,14 +47,14 @@ lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, con
 
 }  // namespace
 
-lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> match_bank_lines(app_state::AppState& app, const lib::Args& args) {
   std::vector<attachments::NewAttachment> files;
   if (args.has("attachments")) {
     auto read = attachments::read_new_attachments(args.json("attachments"));
     if (!read) return lib::command_args_failure("attachments", "match_bank_lines", read.error());
     files = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto line_ids = args.integers("lineIds");
   const auto transaction_ids = args.integers("transactionIds");
@@ -65,7 +65,7 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
   // unless it commits.
   auto copied = attachments::prepare_copies(app, !files.empty());
   if (!copied) return copied.failure();
-  auto matched = syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  auto matched = writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     // Every line keeps the first transaction sent; a deposit of several
     // checks lists them all in its match rows.
     const std::int64_t first = transaction_ids.front();
@@ -89,10 +89,10 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
   return matched;
 }
 
-lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
+lib::Result<json> merge_bank_line(app_state::AppState& app, const lib::Args& args) {
   const auto waiting_id = args.integer("waitingId");
   const auto handled_id = args.integer("handledId");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     auto handled = query_row(write,
                              "SELECT status, transaction_id FROM bank_lines WHERE id = ? AND status IN ('added', 'matched')",
                              params(handled_id));
@@ -115,11 +115,11 @@ lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> exclude_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> exclude_bank_lines(app_state::AppState& app, const lib::Args& args) {
   return change_waiting_lines(app, args, "UPDATE bank_lines SET status = 'excluded'");
 }
 
-lib::Result<json> delete_bank_lines(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_bank_lines(app_state::AppState& app, const lib::Args& args) {
   return change_waiting_lines(app, args, "DELETE FROM bank_lines");
 }
 

@@ -10,8 +10,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace bank_lines {
@@ -23,16 +23,16 @@ inline constexpr std::size_t kIdsPerStatement = 500;
 // to the first transaction sent and gets a match row for each transaction;
 // the files chosen on the lines are attached to that first transaction in
 // the same write.
-lib::Result<nlohmann::ordered_json> match_bank_lines(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> match_bank_lines(app_state::AppState& app, const lib::Args& args);
 
 // {waitingId, handledId} → null. The waiting line takes over the handled
 // line's status, transaction and matches; the handled line is deleted.
-lib::Result<nlohmann::ordered_json> merge_bank_line(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> merge_bank_line(app_state::AppState& app, const lib::Args& args);
 
 // {ids} → how many waiting lines were excluded.
-lib::Result<nlohmann::ordered_json> exclude_bank_lines(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> exclude_bank_lines(app_state::AppState& app, const lib::Args& args);
 
 // {ids} → how many waiting lines were deleted.
-lib::Result<nlohmann::ordered_json> delete_bank_lines(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_bank_lines(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace bank_lines

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bank_lines/test_support.hpp"
-#include "company/file_names.hpp"
+#include "testing/bank_lines_test_support.hpp"
+#include "company/company_paths.hpp"
+#include "lib/file_names.hpp"
 
 namespace bank_lines {
 namespace {

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "bank_lines/statement_text.hpp"
-#include "lib/app.hpp"
-#include "picked/picked.hpp"
 #include "spreadsheet/workbook_to_csv.hpp"
 
 namespace bank_lines {
@@ -55,13 +55,13 @@ lib::Result<std::vector<std::uint8_t>> read_at_most(const std::string& path, std
 
 }  // namespace
 
-lib::Result<json> read_bank_file(lib::App& app, const lib::Args& args) {
+lib::Result<json> read_bank_file(app_state::AppState& app, const lib::Args& args) {
   const std::string path = args.text("path");
   const std::string extension = bank_file_extension(path);
   const bool workbook = is_one_of(extension, kWorkbooks);
   if (!workbook && !is_one_of(extension, kTexts))
     return fail("Choose a CSV, Excel, OFX, QFX, or QBO file.");
-  if (!app.picked_paths.contains(path)) return fail(picked::not_picked_text);
+  if (!app.picked_paths.contains(path)) return fail(app_state::not_picked_text);
   auto bytes = read_at_most(path, lib::kMaxFileBytes + 1);
   if (!bytes) return bytes.failure();
   if (bytes->size() > lib::kMaxFileBytes) return fail(lib::kFileTooLargeText);

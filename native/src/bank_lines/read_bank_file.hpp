@@ -8,13 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace bank_lines {
 
 // {path}: the file's text as a JSON string. Checks run in this order:
 // extension, picked path, read, size.
-lib::Result<nlohmann::ordered_json> read_bank_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> read_bank_file(app_state::AppState& app, const lib::Args& args);
 
 // The file's extension as the bank import compares it: the text after the
 // last "." of the file name, lower-cased; none when the only "." leads the name.

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "lib/app.hpp"
-#include "picked/picked.hpp"
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "testing/spreadsheet_fixtures.hpp"
 #include "testing/test_app.hpp"
 
@@ -133,7 +133,7 @@ TEST_F(ReadBankFileTest, ChecksRunInOrderExtensionPickedReadSize) {
   const std::string choose = "failed: Choose a CSV, Excel, OFX, QFX, or QBO file.";
   for (const char* name : {"statement.pdf", "statement", ".csv", "statement.", "statement.csv.bak"})
     EXPECT_EQ(read((app.root() / name).string()), choose) << name;  // before the picked check
-  EXPECT_EQ(read((app.root() / "never-picked.csv").string()), "failed: " + std::string(picked::not_picked_text));
+  EXPECT_EQ(read((app.root() / "never-picked.csv").string()), "failed: " + std::string(app_state::not_picked_text));
   const std::string missing = (app.root() / "gone.csv").string();
   app->picked_paths.add(missing);
   EXPECT_EQ(read(missing), "failed: Couldn't read that file: No such file or directory");

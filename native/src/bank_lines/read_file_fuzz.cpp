@@ -16,7 +16,7 @@
 
 #include "bank_lines/read_bank_file.hpp"
 #include "bank_lines/statement_text.hpp"
-#include "company/file_names.hpp"
+#include "lib/file_names.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(bank_lines::bank_file_extension(ascii_upper(name)) == extension);
 
   const std::string text = bank_lines::statement_text(bytes);
-  require(company::is_valid_utf8(text));
+  require(lib::is_valid_utf8(text));
   const std::string_view mark(bytes.data(), std::min<std::size_t>(bytes.size(), 3));
   const bool utf16 = mark.starts_with("\xFF\xFE") || mark.starts_with("\xFE\xFF");
   const bool utf8_mark = mark == "\xEF\xBB\xBF";
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(text.size() <= (bytes.size() - 2) / 2 * 3 + 3);
   } else if (utf8_mark || bank_lines::declared_charset(bytes).empty()) {
     const std::string body = utf8_mark ? bytes.substr(3) : bytes;
-    if (company::is_valid_utf8(body)) require(text == body);
+    if (lib::is_valid_utf8(body)) require(text == body);
     require(text.size() >= body.size() && text.size() <= body.size() * 3);
   } else {
     const bool ascii =

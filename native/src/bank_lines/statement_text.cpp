@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "company/file_names.hpp"
+#include "lib/file_names.hpp"
 #include "lib/text.hpp"
 
 namespace bank_lines {
@@ -189,10 +189,10 @@ std::string declared_charset(std::string_view bytes) {
 std::string statement_text(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return utf16_text(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return utf16_text(bytes.substr(2), true);
-  if (bytes.starts_with("\xEF\xBB\xBF")) return company::lossy_text(std::string(bytes.substr(3)));
+  if (bytes.starts_with("\xEF\xBB\xBF")) return lib::lossy_text(std::string(bytes.substr(3)));
   if (const std::string charset = declared_charset(bytes); !charset.empty())
     if (auto text = decoded(charset, bytes)) return std::move(*text);
-  return company::lossy_text(std::string(bytes));
+  return lib::lossy_text(std::string(bytes));
 }
 
 }  // namespace bank_lines

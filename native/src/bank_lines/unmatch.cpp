@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace bank_lines {
 
@@ -15,7 +15,7 @@ using json = nlohmann::ordered_json;
 
 // Every matched line that shares any transaction with this line, then the
 // line itself when it isn't among them.
-lib::Result<std::vector<std::int64_t>> lines_to_reset(syncing::Write& write, std::int64_t line_id) {
+lib::Result<std::vector<std::int64_t>> lines_to_reset(writes::Write& write, std::int64_t line_id) {
   auto rows = db::select(write.connection(),
                          "SELECT DISTINCT b.id FROM bank_line_matches m1 "
                          "JOIN bank_line_matches m2 ON m2.transaction_id = m1.transaction_id "
@@ -31,7 +31,7 @@ lib::Result<std::vector<std::int64_t>> lines_to_reset(syncing::Write& write, std
   return ids;
 }
 
-lib::Status reset(syncing::Write& write, std::int64_t id) {
+lib::Status reset(writes::Write& write, std::int64_t id) {
   const json params = json::array({id});
   if (auto done = db::execute(write.connection(),
                               "UPDATE bank_lines SET status = 'new', transaction_id = NULL "
@@ -46,11 +46,11 @@ lib::Status reset(syncing::Write& write, std::int64_t id) {
 
 }  // namespace
 
-lib::Result<json> unmatch_bank_line(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+lib::Result<json> unmatch_bank_line(app_state::AppState& app, const lib::Args& args) {
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const std::int64_t line_id = args.integer("lineId");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto ids = lines_to_reset(write, line_id);
     if (!ids) return ids.failure();
     for (auto id : *ids)

@@ -9,13 +9,13 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace bank_lines {
 
 // Command unmatch_bank_line {lineId}: answers null.
-lib::Result<nlohmann::ordered_json> unmatch_bank_line(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> unmatch_bank_line(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace bank_lines

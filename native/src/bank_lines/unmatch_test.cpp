@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 
@@ -33,10 +33,10 @@ class UnmatchBankLine : public ::testing::Test {
     app->current_company.set(company.open_company());
   }
 
-  lib::Answer unmatch(std::int64_t id) {
+  app_state::Answer unmatch(std::int64_t id) {
     auto answer = testing_support::call_command(*app, "unmatch_bank_line", {{"lineId", id}});
     EXPECT_TRUE(answer);
-    return answer.value_or(lib::Answer::failure("no answer"));
+    return answer.value_or(app_state::Answer::failure("no answer"));
   }
 
   std::string line(std::int64_t id) {

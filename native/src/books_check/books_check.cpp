@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "company/open.hpp"
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
 #include "db/transaction.hpp"
-#include "lib/app.hpp"
 
 namespace books_check {
 
@@ -162,8 +161,8 @@ lib::Result<json> find_issues(db::Connection& connection) {
   return issues;
 }
 
-lib::Result<json> check_books(lib::App& app, const lib::Args&) {
-  auto pool = company::company_pool(app);
+lib::Result<json> check_books(app_state::AppState& app, const lib::Args&) {
+  auto pool = app_state::company_pool(app);
   if (!pool) return pool.failure();
   auto lease = pool->acquire();
   if (!lease) return lease.failure();

@@ -8,8 +8,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace books_check {
@@ -24,6 +24,6 @@ namespace books_check {
 lib::Result<nlohmann::ordered_json> find_issues(db::Connection& connection);
 
 // Command check_books: the issues of the open company; [] when all is well.
-lib::Result<nlohmann::ordered_json> check_books(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> check_books(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace books_check

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
 

@@ -4,12 +4,12 @@
 #include <set>
 #include <utility>
 
+#include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace budgets {
 
@@ -47,7 +47,7 @@ lib::Status check_budget(const BudgetInput& budget) {
 // --- Writing ------------------------------------------------------------------
 
 // Every account named by a line must still be an income or expense account.
-lib::Status check_accounts(syncing::Write& write, const BudgetInput& budget) {
+lib::Status check_accounts(writes::Write& write, const BudgetInput& budget) {
   std::set<std::int64_t> checked;
   for (const auto& line : budget.lines) {
     if (!checked.insert(line.account_id).second) continue;
@@ -66,7 +66,7 @@ json header_values(const BudgetInput& budget) {
 }
 
 // The budget's row, replaced or new, with no lines left under it.
-lib::Result<std::int64_t> write_header(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> write_header(writes::Write& write, std::optional<std::int64_t> id,
                                        const BudgetInput& budget) {
   json values = header_values(budget);
   if (id) {
@@ -79,7 +79,7 @@ lib::Result<std::int64_t> write_header(syncing::Write& write, std::optional<std:
       return cleared.failure();
     return *id;
   }
-  auto fresh = syncing::new_id(write, "budgets");
+  auto fresh = writes::new_id(write, "budgets");
   if (!fresh) return fresh.failure();
   values.insert(values.begin(), *fresh);
   auto inserted = execute(
@@ -88,14 +88,14 @@ lib::Result<std::int64_t> write_header(syncing::Write& write, std::optional<std:
   return *fresh;
 }
 
-lib::Result<json> store_budget(syncing::Write& write, std::optional<std::int64_t> id, const BudgetInput& budget) {
+lib::Result<json> store_budget(writes::Write& write, std::optional<std::int64_t> id, const BudgetInput& budget) {
   if (auto accounts = check_accounts(write, budget); !accounts) return accounts.failure();
   auto budget_id = write_header(write, id, budget);
   if (!budget_id) return budget_id.failure();
   // A month without a line reads as zero, so a zero line would only be noise.
   for (const auto& line : budget.lines) {
     if (line.amount == 0) continue;
-    auto line_id = syncing::new_id(write, "budget_lines");
+    auto line_id = writes::new_id(write, "budget_lines");
     if (!line_id) return line_id.failure();
     auto inserted = execute(write,
                             "INSERT INTO budget_lines (id, budget_id, account_id, month, amount) VALUES (?, ?, ?, ?, ?)",
@@ -160,22 +160,22 @@ std::optional<std::vector<std::string>> fiscal_year_months(std::string_view star
   return months;
 }
 
-lib::Result<json> save_budget(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_budget(app_state::AppState& app, const lib::Args& args) {
   auto budget = lib::read_record_arg(args.json("budget"), "budget", "save_budget", &read_budget_input);
   if (!budget) return budget.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (auto checked = check_budget(*budget); !checked) return checked.failure();
   const auto id = args.optional_integer("id");
-  return syncing::in_write(app.sync_wake, *pool,
-                           [&](syncing::Write& write) { return store_budget(write, id, *budget); });
+  return writes::in_write(app.sync_wake, *pool,
+                           [&](writes::Write& write) { return store_budget(write, id, *budget); });
 }
 
-lib::Result<json> delete_budget(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+lib::Result<json> delete_budget(app_state::AppState& app, const lib::Args& args) {
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     for (const char* sql : {"DELETE FROM budget_lines WHERE budget_id = ?", "DELETE FROM budgets WHERE id = ?"})
       if (auto deleted = execute(write, sql, params(id)); !deleted) return deleted.failure();
     return json(nullptr);

@@ -16,8 +16,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace budgets {
@@ -53,9 +53,9 @@ std::optional<std::vector<std::string>> fiscal_year_months(std::string_view star
 // {id?, budget} → the budget's id. Without an id a new budget; with one, the
 // budget's name, year, project or option and all its lines are replaced.
 // Lines of amount zero are not stored.
-lib::Result<nlohmann::ordered_json> save_budget(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_budget(app_state::AppState& app, const lib::Args& args);
 
 // {id} → null. Deleting a budget that is already gone changes nothing.
-lib::Result<nlohmann::ordered_json> delete_budget(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_budget(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace budgets

@@ -2,8 +2,8 @@
 // a budget is replaced whole or not at all, and zero amounts are not stored.
 #include "budgets/budgets.hpp"
 
-#include "ledger/test_support.hpp"
-#include "sync/write.hpp"
+#include "testing/ledger_test_support.hpp"
+#include "writes/write_path.hpp"
 
 namespace budgets {
 namespace {
@@ -102,8 +102,8 @@ TEST_F(Budgets, EveryRefusalLeavesTheBudgetsAsTheyWere) {
   }
 
   app->current_company.set(company.open_company(/*read_only=*/true));
-  EXPECT_EQ(refusal(plan("Y", "2026-01", json::array())), syncing::kReadOnlyText);
-  EXPECT_EQ(call("delete_budget", {{"id", kept}}).value, syncing::kReadOnlyText);
+  EXPECT_EQ(refusal(plan("Y", "2026-01", json::array())), writes::kReadOnlyText);
+  EXPECT_EQ(call("delete_budget", {{"id", kept}}).value, writes::kReadOnlyText);
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/strict_json.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
 
 namespace cipher {
 
@@ -150,8 +150,8 @@ std::optional<std::pair<Unlock, std::uint64_t>> read_slot(const HeaderBytes& byt
   const std::string digest = sha256_hex(slot, length);
   if (std::memcmp(slot + length + 1, digest.data(), 64) != 0) return std::nullopt;
   const json value =
-      company::parse_marking_repeats(std::string_view(reinterpret_cast<const char*>(slot), length));
-  if (value.is_discarded() || !value.is_object() || company::any_repeats(value)) return std::nullopt;
+      lib::parse_marking_repeats(std::string_view(reinterpret_cast<const char*>(slot), length));
+  if (value.is_discarded() || !value.is_object() || lib::any_repeats(value)) return std::nullopt;
   auto generation = value.find("generation");
   auto unlock = value.find("unlock");
   if (generation == value.end() || !generation->is_number_unsigned() || unlock == value.end())

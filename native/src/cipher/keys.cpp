@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "platform/keyring.hpp"
 
@@ -159,19 +158,18 @@ std::optional<KeyInfo> company_key_info(const db::Pool& pool) {
   return KeyInfo{statement->column_text(0), statement->column_text(1)};
 }
 
-std::optional<Key> secure_state_key(const lib::App& app, const KeyInfo& info) {
-  auto held = app.secure_state.get();
+std::optional<Key> secure_state_key(const std::optional<CompanyKey>& held, const KeyInfo& info) {
   if (!held || held->key_id != info.key_id || !key_matches_check(held->key, info.key_check)) return std::nullopt;
   return held->key;
 }
 
-void load_secure_state(lib::App& app, const db::Pool& pool) {
-  std::optional<secure::CompanyKey> found;
+std::optional<CompanyKey> unlocked_key_of(const db::Pool& pool) {
+  std::optional<CompanyKey> found;
   if (auto info = company_key_info(pool)) {
     // A key found in the keyring here is not put into the cache.
-    if (auto key = known_key(info->key_id, info->key_check)) found = secure::CompanyKey{info->key_id, *key};
+    if (auto key = known_key(info->key_id, info->key_check)) found = CompanyKey{info->key_id, *key};
   }
-  app.secure_state.set(std::move(found));
+  return found;
 }
 
 }  // namespace cipher

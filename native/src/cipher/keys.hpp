@@ -16,10 +16,6 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
-}
-
 namespace cipher {
 
 // The open company's (key id, key check) from its company row; none when
@@ -68,12 +64,22 @@ lib::Status set_ask_each_time(const std::string& key_id, bool on, const std::opt
 // but white space; anything else gives an empty list.
 std::vector<std::string> parse_ask_each_time(const std::string& text);
 
-// The key SecureState holds, only when it was unlocked for this key id and
-// passes this key check: a key left from another company is never used.
-std::optional<Key> secure_state_key(const lib::App& app, const KeyInfo& info);
+// A company key together with the id it was unlocked under: a key is used only
+// for the company whose key id it carries, so a key left from the previous
+// company during a switch is never taken for the next one. The key's bytes
+// are wiped when it is released or replaced. The open company's is held in
+// the application's SecureState.
+struct CompanyKey {
+  std::string key_id;
+  Key key;
+};
 
-// Sets SecureState to the open company's key when the company is protected and
-// its key is on this computer, else to none.
-void load_secure_state(lib::App& app, const db::Pool& pool);
+// The key `held` (what SecureState holds), only when it was unlocked for this
+// key id and passes this key check: a key left from another company is never used.
+std::optional<Key> secure_state_key(const std::optional<CompanyKey>& held, const KeyInfo& info);
+
+// What SecureState holds for the company open on `pool`: its key when the
+// company is protected and its key is on this computer, else none.
+std::optional<CompanyKey> unlocked_key_of(const db::Pool& pool);
 
 }  // namespace cipher

@@ -6,9 +6,8 @@
 
 #include "cipher/keys.hpp"
 #include "cipher/login_changed.hpp"
-#include "company/file_names.hpp"
-#include "company/recent.hpp"
-#include "company/strict_json.hpp"
+#include "lib/file_names.hpp"
+#include "lib/strict_json.hpp"
 #include "lib/text.hpp"
 
 namespace cipher {
@@ -18,7 +17,7 @@ namespace {
 using ordered = nlohmann::ordered_json;
 
 std::string display_name(const std::filesystem::path& path) {
-  std::string stem = company::lossy_text(company::file_stem(path).value_or(""));
+  std::string stem = lib::lossy_text(lib::file_stem(path).value_or(""));
   if (lib::equals_ignoring_ascii_case(stem, "wendrosil")) stem = "Wendrosil";
   return stem;
 }
@@ -41,10 +40,10 @@ bool has_account_holder(const ordered& holders) {
 }
 
 // Whether the file's login holder still wants the account's earlier password.
-bool wants_earlier_login(const lib::App& app, const std::string& path, const ordered& holders) {
+bool wants_earlier_login(const DataFolder& data_folder, const std::string& path, const ordered& holders) {
   if (!has_account_holder(holders)) return false;
   const auto header = read_company_header(path);
-  return header.has_header() && login_changed(app, header.unlock.key_id);
+  return header.has_header() && login_changed(data_folder, header.unlock.key_id);
 }
 
 }  // namespace
@@ -59,14 +58,14 @@ std::string locked_error(const std::filesystem::path& path, const Unlock& unlock
     entry["label"] = holder.label ? ordered(*holder.label) : ordered(nullptr);
     holders.push_back(std::move(entry));
   }
-  return write_locked(company::lossy_text(path.string()), display_name(path), holders, unlock.sync.has_value(),
+  return write_locked(lib::lossy_text(path.string()), display_name(path), holders, unlock.sync.has_value(),
                       is_ask_each_time(unlock.key_id));
 }
 
-std::string parse_locked_error(const lib::App& app, const std::string& text) {
+std::string parse_locked_error(const std::string& text, const ListedName& listed_name, const DataFolder& data_folder) {
   if (!is_locked_text(text)) return text;
-  const auto record = company::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
-  if (record.is_discarded() || !record.is_object() || company::any_repeats(record)) return text;
+  const auto record = lib::parse_marking_repeats(std::string_view(text).substr(kLockedPrefix.size()));
+  if (record.is_discarded() || !record.is_object() || lib::any_repeats(record)) return text;
   auto path = record.find("path");
   auto name = record.find("name");
   auto holders = record.find("holders");
@@ -93,14 +92,9 @@ std::string parse_locked_error(const lib::App& app, const std::string& text) {
   }
   std::string shown = name->get<std::string>();
   const std::string file = path->get<std::string>();
-  for (const auto& entry : company::read_recent_companies(app).recent) {
-    if (entry.path == file) {
-      shown = entry.name;
-      break;
-    }
-  }
+  if (auto listed = listed_name(file)) shown = *listed;
   return write_locked(file, shown, holder_list, shared->get<bool>(), ask_each_time,
-                      wants_earlier_login(app, file, holder_list));
+                      wants_earlier_login(data_folder, file, holder_list));
 }
 
 }  // namespace cipher

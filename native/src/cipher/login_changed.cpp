@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "platform/paths.hpp"
 
@@ -18,9 +17,9 @@ namespace {
 // Two commands changing the list at once must not lose one another's change.
 std::mutex file_mutex;
 
-std::optional<std::filesystem::path> list_path(const lib::App& app) {
-  if (!app.folders.data) return std::nullopt;
-  return *app.folders.data / "login-changed.json";
+std::optional<std::filesystem::path> list_path(const DataFolder& data_folder) {
+  if (!data_folder) return std::nullopt;
+  return *data_folder / "login-changed.json";
 }
 
 std::vector<std::string> read_list(const std::filesystem::path& path) {
@@ -36,16 +35,16 @@ std::vector<std::string> read_list(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool login_changed(const lib::App& app, const std::string& key_id) {
-  const auto path = list_path(app);
+bool login_changed(const DataFolder& data_folder, const std::string& key_id) {
+  const auto path = list_path(data_folder);
   if (!path) return false;
   std::lock_guard guard(file_mutex);
   const auto ids = read_list(*path);
   return std::find(ids.begin(), ids.end(), key_id) != ids.end();
 }
 
-lib::Status set_login_changed(const lib::App& app, const std::string& key_id, bool changed) {
-  const auto path = list_path(app);
+lib::Status set_login_changed(const DataFolder& data_folder, const std::string& key_id, bool changed) {
+  const auto path = list_path(data_folder);
   if (!path) return lib::fail(platform::kNoDataFolderText);
   std::lock_guard guard(file_mutex);
   auto ids = read_list(*path);

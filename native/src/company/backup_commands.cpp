@@ -10,13 +10,14 @@
 #include <random>
 #include <system_error>
 
+#include "app_state/app_state.hpp"
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
+#include "company/company_paths.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
 
 namespace company {
@@ -131,14 +132,14 @@ lib::Status delete_journal_files(const fs::path& company_path) {
 }
 
 bool lies_directly_in(const fs::path& file, const fs::path& folder) {
-  return file.has_parent_path() && same_path(file.parent_path(), folder);
+  return file.has_parent_path() && lib::same_path(file.parent_path(), folder);
 }
 
 // Checks the backup belongs to the open company. A backup in the company's
 // own backups folder passes when it compares as this company or shares its
 // history's beginning (the folder is shared by every company file of the same
 // name); one from elsewhere must compare as "same", "older", "newer" or "empty".
-lib::Status check_backup_of_company(const fs::path& backup, const OpenCompany& record,
+lib::Status check_backup_of_company(const fs::path& backup, const app_state::OpenCompany& record,
                                     const fs::path& folder) {
   const bool own_folder = lies_directly_in(backup, folder);
   if (own_folder && is_backup_of(backup, *record.pool)) return {};
@@ -151,7 +152,7 @@ lib::Status check_backup_of_company(const fs::path& backup, const OpenCompany& r
 
 // Reopens the company file after a failed restore; answers the restore's
 // failure, or the reopening's when that fails too.
-lib::Failure reopen_after_failure(lib::App& app, const fs::path& company_path, lib::Failure failure) {
+lib::Failure reopen_after_failure(app_state::AppState& app, const fs::path& company_path, lib::Failure failure) {
   auto reopened = open_company(app, company_path, false);
   if (!reopened) return reopened.failure();
   return failure;
@@ -159,8 +160,8 @@ lib::Failure reopen_after_failure(lib::App& app, const fs::path& company_path, l
 
 // The record of the company a restore works on: the open company, or, while a
 // backup is viewed, the company file the application opens at launch.
-lib::Result<OpenCompany> company_to_restore(lib::App& app) {
-  auto record = company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_to_restore(app_state::AppState& app) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record;
   if (record->in_use_by) return lib::fail(in_use_text(*record->in_use_by));
   if (!record->read_only) return record;
@@ -175,7 +176,7 @@ lib::Result<OpenCompany> company_to_restore(lib::App& app) {
 // Swaps the prepared copy of the backup in for the company file, which is
 // closed. The replaced file stays reachable under a name of its own until the
 // restored file has opened, so a failure can put it back unchanged.
-lib::Result<OpenCompany> swap_in_and_open(lib::App& app, const fs::path& company_path,
+lib::Result<app_state::OpenCompany> swap_in_and_open(app_state::AppState& app, const fs::path& company_path,
                                           const fs::path& prepared) {
   if (auto journals = delete_journal_files(company_path); !journals) {
     ::unlink(prepared.c_str());
@@ -227,8 +228,8 @@ lib::Status copy_file_into_place(const fs::path& from, const fs::path& to, bool 
   return move_into_place(*temporary, to, replace);
 }
 
-lib::Result<json> list_backups(lib::App& app, const lib::Args&) {
-  auto record = company_snapshot(app);
+lib::Result<json> list_backups(app_state::AppState& app, const lib::Args&) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   auto folder = backups_folder(app, record->path);
   if (!folder) return folder.failure();
@@ -237,8 +238,8 @@ lib::Result<json> list_backups(lib::App& app, const lib::Args&) {
   return list;
 }
 
-lib::Result<json> backup_now(lib::App& app, const lib::Args&) {
-  auto record = company_snapshot(app);
+lib::Result<json> backup_now(app_state::AppState& app, const lib::Args&) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   auto folder = backups_folder(app, record->path);
   if (!folder) return folder.failure();
@@ -251,7 +252,7 @@ namespace {
 
 // Compares with the company file the application opens at launch, through a
 // read-only connection of its own.
-lib::Result<BackupSummary> compare_with_launch_company(lib::App& app, const fs::path& backup) {
+lib::Result<BackupSummary> compare_with_launch_company(app_state::AppState& app, const fs::path& backup) {
   auto launch = company_at_launch(app);
   if (!launch) return launch.failure();
   auto options = company_connect_options(fs::path(*launch));
@@ -274,10 +275,10 @@ lib::Result<BackupSummary> compare_with_launch_company(lib::App& app, const fs::
 
 }  // namespace
 
-lib::Result<json> inspect_backup(lib::App& app, const lib::Args& args) {
+lib::Result<json> inspect_backup(app_state::AppState& app, const lib::Args& args) {
   const fs::path backup(args.text("path"));
-  if (auto full = require_full_path(backup); !full) return full.failure();
-  auto record = company_snapshot(app);
+  if (auto full = lib::require_full_path(backup); !full) return full.failure();
+  auto record = app_state::company_snapshot(app);
   lib::Result<BackupSummary> summary = lib::fail("");
   if (record && !record->read_only) {
     summary = compare_backup(backup, record->pool);
@@ -289,7 +290,7 @@ lib::Result<json> inspect_backup(lib::App& app, const lib::Args& args) {
   return backup_summary_json(*summary);
 }
 
-lib::Result<OpenCompany> restore_backup_file(lib::App& app, const fs::path& backup) {
+lib::Result<app_state::OpenCompany> restore_backup_file(app_state::AppState& app, const fs::path& backup) {
   // The whole close, replace and reopen runs as one switch of the company.
   std::lock_guard switching(app.company_switch);
   auto record = company_to_restore(app);
@@ -311,19 +312,19 @@ lib::Result<OpenCompany> restore_backup_file(lib::App& app, const fs::path& back
   return swap_in_and_open(app, company_path, *prepared);
 }
 
-lib::Result<json> restore_backup(lib::App& app, const lib::Args& args) {
+lib::Result<json> restore_backup(app_state::AppState& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
-  if (auto full = require_full_path(backup); !full) return full.failure();
+  if (auto full = lib::require_full_path(backup); !full) return full.failure();
   auto restored = restore_backup_file(app, backup);
   if (!restored) return restored.failure();
   return company_info(*restored);
 }
 
-lib::Result<json> restore_backup_as(lib::App& app, const lib::Args& args) {
+lib::Result<json> restore_backup_as(app_state::AppState& app, const lib::Args& args) {
   const fs::path backup(args.text("backupPath"));
   const fs::path target = with_company_extension(fs::path(args.text("path")));
   for (const fs::path& path : {backup, target})
-    if (auto full = require_full_path(path); !full) return full.failure();
+    if (auto full = lib::require_full_path(path); !full) return full.failure();
   if (!backup_exists(backup)) return lib::fail(kBackupMissingText);
   if (lib::entry_exists(target)) return lib::fail(kNameTakenText);
   if (auto copied = copy_file_into_place(backup, target, false); !copied)

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/state.hpp"
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
+#include "app_state/open_company.hpp"
 
 namespace company {
 
@@ -15,15 +15,15 @@ namespace company {
 inline constexpr const char* kBackupIsCompanyText =
     "That's the company file itself, not a backup of it. Choose one of its backups.";
 
-lib::Result<nlohmann::ordered_json> list_backups(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> backup_now(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> inspect_backup(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> restore_backup(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> restore_backup_as(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> list_backups(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> backup_now(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> inspect_backup(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> restore_backup(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> restore_backup_as(app_state::AppState& app, const lib::Args& args);
 
 // The work of restore_backup: replaces the company file with the backup and
 // reopens it; answers the record now current.
-lib::Result<OpenCompany> restore_backup_file(lib::App& app, const std::filesystem::path& backup);
+lib::Result<app_state::OpenCompany> restore_backup_file(app_state::AppState& app, const std::filesystem::path& backup);
 
 // Copies `from` to a temporary file beside `to`, syncs it and renames it to
 // `to`: replacing what is there when `replace`, else failing when `to` exists.

@@ -8,12 +8,12 @@
 #include <regex>
 #include <thread>
 
+#include "app_state/app_state.hpp"
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
-#include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -47,10 +47,10 @@ TEST(BackupsCommandsClosed, NeedAnOpenCompany) {
   for (const char* name : {"list_backups", "backup_now"}) {
     auto answer = call_command(*app, name);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->value, kNoCompanyOpenText) << name;
+    EXPECT_EQ(answer->value, app_state::kNoCompanyOpenText) << name;
   }
   auto restore = call_command(*app, "restore_backup", {{"backupPath", "/nowhere.wendbackup"}});
-  EXPECT_EQ(restore->value, kNoCompanyOpenText);
+  EXPECT_EQ(restore->value, app_state::kNoCompanyOpenText);
 }
 
 TEST_F(BackupsWithCompany, BackupNowListsNewestFirstInTheStemsFolder) {
@@ -268,7 +268,7 @@ TEST_F(BackupsWithCompany, RestoreAcceptsOwnFolderBackupsWhoseHistoryWentApart) 
   ok("restore_backup", {{"backupPath", start.string()}});
   add_payee("Second way");
   // first_way and the company now share only their beginning.
-  auto summary = compare_backup(first_way, *company_pool(*app));
+  auto summary = compare_backup(first_way, *app_state::company_pool(*app));
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->relation, "other");
   const fs::path elsewhere = app.root() / "elsewhere.wendbackup";
@@ -309,7 +309,7 @@ TEST_F(BackupsWithCompany, RestoreOfAFileThatWontOpenPutsTheCompanyBack) {
 }
 
 TEST_F(BackupsWithCompany, RestoreRefusesAnInUseView) {
-  auto record = *company_snapshot(*app);
+  auto record = *app_state::company_snapshot(*app);
   record.in_use_by = json{{"device", "d"}, {"computer", "Office PC"}, {"user", "Sam"}, {"since", 1}, {"seen", 2}};
   record.read_only = true;
   app->current_company.set(record);

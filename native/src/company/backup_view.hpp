@@ -3,7 +3,7 @@
 // becomes the current company until another company is opened.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace company {
 
@@ -13,7 +13,7 @@ inline constexpr const char* kBackupFromNewerAppText =
 // The folder in the application's cache that holds the copy being viewed.
 inline constexpr const char* kBackupViewFolder = "backup view";
 
-lib::Result<nlohmann::ordered_json> view_backup(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> close_backup_view(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> view_backup(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> close_backup_view(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace company

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "app_state/app_state.hpp"
 #include "company/backups.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -52,7 +52,7 @@ TEST_F(BackupViewTest, ViewsAReadOnlyCopyAndClosingReturnsToTheCompany) {
   // The company file's in-use lock stays with this computer meanwhile.
   EXPECT_EQ(app->held_lock.get(), company_path.string());
   // The copy's connections refuse changes.
-  auto lease = company_pool(*app)->acquire();
+  auto lease = app_state::company_pool(*app)->acquire();
   EXPECT_FALSE((*lease)->exec("INSERT INTO payees (name) VALUES ('Sneaked in')"));
   lease = lib::fail("");  // hand the connection back before the switch
 

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <system_error>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
-#include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
 
 namespace company {
@@ -83,7 +83,7 @@ lib::Status prune(const db::Pool& pool, const fs::path& folder, const fs::path& 
 
 }  // namespace
 
-std::string display_text(const fs::path& path) { return lossy_text(path.string()); }
+std::string display_text(const fs::path& path) { return lib::lossy_text(path.string()); }
 
 json backup_file_json(const BackupFile& file) {
   return json{{"path", file.path}, {"file_name", file.file_name}, {"size", file.size}};
@@ -94,7 +94,7 @@ std::string backup_stem(const fs::path& company_path) {
   if (name.empty()) return "company";
   const auto dot = name.rfind('.');
   std::string stem = (dot == std::string::npos || dot == 0) ? name : name.substr(0, dot);
-  if (stem.empty() || !is_valid_utf8(stem)) return "company";
+  if (stem.empty() || !lib::is_valid_utf8(stem)) return "company";
   return stem;
 }
 
@@ -104,7 +104,7 @@ lib::Result<fs::path> backups_folder_in(const std::optional<fs::path>& data_fold
   return *data_folder / "backups" / backup_stem(company_path);
 }
 
-lib::Result<fs::path> backups_folder(const lib::App& app, const fs::path& company_path) {
+lib::Result<fs::path> backups_folder(const app_state::AppState& app, const fs::path& company_path) {
   return backups_folder_in(app.folders.data, company_path);
 }
 
@@ -133,8 +133,8 @@ std::vector<BackupFile> list_backup_files(const fs::path& folder) {
     if (!is_backup_name(name)) continue;
     BackupFile file;
     file.location = it->path();
-    file.path = lossy_text(it->path().string());
-    file.file_name = lossy_text(name);
+    file.path = lib::lossy_text(it->path().string());
+    file.file_name = lib::lossy_text(name);
     struct stat status {};
     if (::lstat(it->path().c_str(), &status) == 0) file.size = static_cast<std::uint64_t>(status.st_size);
     files.push_back(std::move(file));

@@ -18,8 +18,8 @@
 #include "lib/result.hpp"
 #include "platform/paths.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace company {
@@ -66,7 +66,7 @@ std::string backup_stem(const std::filesystem::path& company_path);
 
 // "backups/<stem>" in the application data folder, or the resolver's failure
 // text. Nothing is created.
-lib::Result<std::filesystem::path> backups_folder(const lib::App& app,
+lib::Result<std::filesystem::path> backups_folder(const app_state::AppState& app,
                                                   const std::filesystem::path& company_path);
 
 // The same, given the data folder itself (none: the resolver's failure text).

@@ -4,7 +4,7 @@
 
 #include "company/backups.hpp"
 #include "company/connect.hpp"
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 
 namespace company {
 
@@ -101,7 +101,7 @@ std::optional<std::string> at_of(const std::optional<AuditEntry>& entry) {
 }
 
 std::int64_t newest_schema_version() {
-  const auto& list = migrations();
+  const auto& list = schema::migrations();
   return list.empty() ? 0 : list.back().version;
 }
 

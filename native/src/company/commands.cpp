@@ -4,11 +4,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
-#include "lib/app.hpp"
+#include "lib/file_names.hpp"
 
 namespace company {
 
@@ -54,7 +55,7 @@ lib::Status rename_company(const db::Pool& pool, const std::string& name) {
 
 }  // namespace
 
-lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
+lib::Result<json> new_company_file(app_state::AppState& app, const lib::Args& args) {
   // company_folder_path refuses a relative path before it makes any folder.
   auto place = company_folder_path(with_company_extension(args.text("path")));
   if (!place) return place.failure();
@@ -65,7 +66,7 @@ lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
   if (!opened) return opened.failure();
   const std::string name = trim_unicode(args.text("name"));
   if (!name.empty()) {
-    auto pool = company_pool(app);
+    auto pool = app_state::company_pool(app);
     if (!pool) return pool.failure();
     if (auto renamed = rename_company(*pool, name); !renamed) return renamed.failure();
     // The recent list shows the chosen name, not the "My Company" read at the open.
@@ -74,34 +75,34 @@ lib::Result<json> new_company_file(lib::App& app, const lib::Args& args) {
         if (entry.path == opened->path) entry.name = name;
     });
   }
-  auto current = company_snapshot(app);
+  auto current = app_state::company_snapshot(app);
   if (!current) return current.failure();
   return company_info(*current);
 }
 
-lib::Result<json> open_company_file(lib::App& app, const lib::Args& args) {
+lib::Result<json> open_company_file(app_state::AppState& app, const lib::Args& args) {
   const fs::path path = args.text("path");
-  if (auto full = require_full_path(path); !full) return full.failure();
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
   // Encrypting cut off between its two renames leaves the books only under
   // "….plain": they are put back before the file is looked for.
   cipher::recover_conversion(path);
-  if (!metadata_readable(path)) return lib::fail("That file doesn't exist.");
+  if (!lib::metadata_readable(path)) return lib::fail("That file doesn't exist.");
   auto opened = open_company(app, path, args.optional_boolean("force").value_or(false));
   if (!opened) return opened.failure();
   return company_info(*opened);
 }
 
-lib::Result<json> current_company(lib::App& app, const lib::Args&) {
-  auto current = company_snapshot(app);
+lib::Result<json> current_company(app_state::AppState& app, const lib::Args&) {
+  auto current = app_state::company_snapshot(app);
   if (!current) return current.failure();
   return company_info(*current);
 }
 
-lib::Result<json> daily_backup_state(lib::App& app, const lib::Args&) {
+lib::Result<json> daily_backup_state(app_state::AppState& app, const lib::Args&) {
   auto current = app.current_company.get();
   if (!current) return json(nullptr);
   auto state = app.daily_backups.state_of(current->path);
-  return state ? daily_backup_json(*state) : json(nullptr);
+  return state ? app_state::daily_backup_json(*state) : json(nullptr);
 }
 
 }  // namespace company

@@ -16,12 +16,12 @@
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
 #include "company/backups.hpp"
-#include "company/cash_basis.hpp"
-#include "company/split_months.hpp"
-#include "company/stock_months.hpp"
-#include "company/file_names.hpp"
 #include "db/fence.hpp"
 #include "file_vfs/file_vfs.hpp"
+#include "lib/file_names.hpp"
+#include "report_sums/cash_basis.hpp"
+#include "report_sums/split_months.hpp"
+#include "report_sums/stock_months.hpp"
 #include "sync/capture.hpp"
 
 namespace company {
@@ -249,7 +249,7 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
     auto history = has_history_table(pool);
     if (!history || !*history) return give_up(lib::fail(kNotCompanyFileText));
   }
-  const std::int64_t newest = migrations().back().version;
+  const std::int64_t newest = schema::migrations().back().version;
   const std::int64_t version = schema_version(pool);
   if (version > newest) return give_up(lib::fail(kNewerVersionText));
   if (existed && version >= 1 && version < newest) {
@@ -260,16 +260,16 @@ lib::Result<OpenedDatabase> connect_and_migrate(const fs::path& path, const fs::
     return give_up(lib::fail("Couldn't upgrade the company file: " + migrated.error()));
   if (auto triggers = syncing::install_capture_triggers(pool); !triggers) return give_up(triggers.failure());
   if (auto indexes = install_screen_indexes(pool); !indexes) return give_up(indexes.failure());
-  if (auto cash = install_cash_basis(pool); !cash) return give_up(cash.failure());
-  if (auto months = install_stock_months(pool); !months) return give_up(months.failure());
-  if (auto sums = install_split_months(pool); !sums) return give_up(sums.failure());
+  if (auto cash = report_sums::install_cash_basis(pool); !cash) return give_up(cash.failure());
+  if (auto months = report_sums::install_stock_months(pool); !months) return give_up(months.failure());
+  if (auto sums = report_sums::install_split_months(pool); !sums) return give_up(sums.failure());
   std::string name = company_name(pool);
   return OpenedDatabase{std::move(pool), std::move(name)};
 }
 
 lib::Result<OpenedDatabase> open_checked(const fs::path& path, const fs::path& backups_folder) {
   cipher::recover_conversion(path);
-  const bool existed = metadata_readable(path);
+  const bool existed = lib::metadata_readable(path);
   if (existed)
     if (auto checked = check_company_file(path); !checked) return checked.failure();
   auto opened = connect_and_migrate(path, backups_folder, existed);
@@ -290,8 +290,8 @@ lib::Result<ViewCopy> open_view_copy(const fs::path& path, const fs::path& folde
   fs::create_directories(folder, error);
   if (error) return lib::fail(error.message());
 
-  auto stem = file_stem(path);
-  if (!stem || !is_valid_utf8(*stem)) stem = "company";
+  auto stem = lib::file_stem(path);
+  if (!stem || !lib::is_valid_utf8(*stem)) stem = "company";
   const fs::path copy = folder / (*stem + "." + kCompanyExtension);
   fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error);
   if (error) return lib::fail(couldnt_open(path, error.message()));

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "company/migrations.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "lib/result.hpp"
+#include "schema/migrations.hpp"
 
 namespace company {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "cipher/header.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
 #include "file_vfs/snapshot.hpp"
-#include "lib/app.hpp"
 
 namespace company {
 
@@ -167,64 +167,17 @@ lib::Result<fs::path> finish_daily_backup(const std::shared_ptr<DailySnapshot>& 
 
 }  // namespace
 
-json daily_backup_json(const DailyBackupState& state) {
-  return json{{"running", state.running},
-              {"made", state.made ? json(*state.made) : json(nullptr)},
-              {"failure", state.failure ? json(*state.failure) : json(nullptr)}};
-}
-
-DailyBackups::~DailyBackups() { wait_all(); }
-
-std::optional<DailyBackupState> DailyBackups::state_of(const std::string& company_path) const {
-  std::lock_guard guard(mutex_);
-  auto found = states_.find(company_path);
-  if (found == states_.end()) return std::nullopt;
-  return found->second;
-}
-
-bool DailyBackups::running(const std::string& company_path) const {
-  auto state = state_of(company_path);
-  return state && state->running;
-}
-
-void DailyBackups::run(const std::string& company_path, std::function<lib::Result<fs::path>()> work,
-                       std::function<void(const DailyBackupState&)> on_end) {
-  std::lock_guard guard(mutex_);
-  states_[company_path] = DailyBackupState{true, std::nullopt, std::nullopt};
-  threads_.emplace_back([this, company_path, work = std::move(work), on_end = std::move(on_end)] {
-    auto made = work();
-    DailyBackupState ended;
-    if (made) ended.made = display_text(*made);
-    else ended.failure = made.error();
-    {
-      std::lock_guard guard(mutex_);
-      states_[company_path] = ended;
-    }
-    if (on_end) on_end(ended);
-  });
-}
-
-void DailyBackups::wait_all() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard guard(mutex_);
-    threads.swap(threads_);
-  }
-  for (auto& thread : threads)
-    if (thread.joinable()) thread.join();
-}
-
 void hold_daily_backup_for_tests(std::function<void(DailyBackupStep)> hold) {
   std::lock_guard guard(daily_hold_mutex());
   daily_hold() = std::move(hold);
 }
 
-void start_daily_backup(lib::App& app, const fs::path& company_path, const fs::path& folder) {
+void start_daily_backup(app_state::AppState& app, const fs::path& company_path, const fs::path& folder) {
   const std::string key = company_path.string();
   // Opening the same company again while its backup runs makes no second one.
   if (app.daily_backups.running(key)) return;
-  auto announce = [&app, key](const DailyBackupState& state) {
-    json payload = daily_backup_json(state);
+  auto announce = [&app, key](const app_state::DailyBackupState& state) {
+    json payload = app_state::daily_backup_json(state);
     payload["path"] = key;
     app.events.emit("daily-backup", payload);
     if (state.failure) std::fprintf(stderr, "Couldn't make the daily backup: %s\n", state.failure->c_str());
@@ -232,7 +185,7 @@ void start_daily_backup(lib::App& app, const fs::path& company_path, const fs::p
   auto snapshot = take_daily_snapshot(company_path, folder);
   std::shared_ptr<DailySnapshot> shared = snapshot ? *snapshot : nullptr;
   std::optional<std::string> failed = snapshot ? std::nullopt : std::optional<std::string>(snapshot.error());
-  announce(DailyBackupState{true, std::nullopt, std::nullopt});
+  announce(app_state::DailyBackupState{true, std::nullopt, std::nullopt});
   app.daily_backups.run(
       key,
       [shared, failed, company_path, folder]() -> lib::Result<fs::path> {

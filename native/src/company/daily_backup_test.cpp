@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
@@ -19,7 +20,6 @@
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "file_vfs/file_vfs.hpp"
-#include "lib/app.hpp"
 #include "testing/test_app.hpp"
 
 namespace company {
@@ -209,7 +209,7 @@ TEST(DailyBackup, AFailureIsRecordedWithTheBackupsTextAndTheCompanyStaysOpen) {
   auto state = call_command(*app, "daily_backup_state");
   ASSERT_TRUE(state && state->ok);
   EXPECT_EQ(state->value, json({{"running", false}, {"made", nullptr}, {"failure", expected.message()}}));
-  EXPECT_EQ(company_snapshot(*app)->path, file.string());
+  EXPECT_EQ(app_state::company_snapshot(*app)->path, file.string());
   exec_on(*opened->pool, "INSERT INTO payees (name) VALUES ('Still open')");
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
@@ -13,8 +14,7 @@
 #include "company/backups_compare.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
-#include "secure/role.hpp"
+#include "company/protection_role.hpp"
 
 namespace company {
 
@@ -30,14 +30,14 @@ constexpr const char* kUnlockFirstText = "Unlock this company on this computer f
 constexpr const char* kKeyMismatchText =
     "This company's key doesn't match its protection. Lock it and unlock it again, then try once more.";
 
-lib::Status may_encrypt(const OpenCompany& record) {
+lib::Status may_encrypt(const app_state::OpenCompany& record) {
   if (record.backup_path || record.in_use_by || record.read_only) return lib::fail(kNotOpenForChangesText);
-  return secure::may_change_protection(record);
+  return company::may_change_protection(record);
 }
 
 // The key SecureState holds for this protection; a key unlocked for another
 // key id counts as none (the company is locked here).
-lib::Result<cipher::Key> unlocked_key(const lib::App& app, const cipher::Unlock& protection) {
+lib::Result<cipher::Key> unlocked_key(const app_state::AppState& app, const cipher::Unlock& protection) {
   auto held = app.secure_state.get();
   if (!held || held->key_id != protection.key_id) return lib::fail(kUnlockFirstText);
   cipher::Key key = held->key;
@@ -54,7 +54,7 @@ void report_left_plain(const fs::path& backup, const std::string& why) {
 // Encrypts each plain backup of this company (one that compares as the same
 // books, older or newer); backups of other companies and ones without any
 // recorded change are left as they are.
-void encrypt_plain_backups(const lib::App& app, const fs::path& company_path, const db::Pool& company,
+void encrypt_plain_backups(const app_state::AppState& app, const fs::path& company_path, const db::Pool& company,
                            const cipher::Key& key, const cipher::Unlock& protection) {
   auto folder = backups_folder(app, company_path);
   if (!folder) return;
@@ -78,7 +78,7 @@ void encrypt_plain_backups(const lib::App& app, const fs::path& company_path, co
 
 // The read-only copies made to view a backup or a file in use elsewhere, of
 // any company: plain copies of books that may now be protected.
-void remove_view_copies(const lib::App& app) {
+void remove_view_copies(const app_state::AppState& app) {
   if (!app.folders.cache) return;
   std::error_code ignored;
   fs::remove_all(*app.folders.cache / kBackupViewFolder, ignored);
@@ -88,7 +88,7 @@ void remove_view_copies(const lib::App& app) {
 // The file is encrypted already (perhaps by a run cut off while it converted
 // the backups): the backups it left plain are converted now, when this
 // computer holds the key.
-void encrypt_remaining_backups(const lib::App& app, const OpenCompany& record) {
+void encrypt_remaining_backups(const app_state::AppState& app, const app_state::OpenCompany& record) {
   auto protection = cipher::load_protection(*record.pool);
   if (!protection) return;
   auto key = unlocked_key(app, *protection);
@@ -98,10 +98,10 @@ void encrypt_remaining_backups(const lib::App& app, const OpenCompany& record) {
 
 }  // namespace
 
-lib::Result<json> encrypt_company_file(lib::App& app, const lib::Args&) {
+lib::Result<json> encrypt_company_file(app_state::AppState& app, const lib::Args&) {
   // Nothing else may switch, close or reopen the company meanwhile.
   std::lock_guard switching(app.company_switch);
-  auto record = company_snapshot(app);
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   if (auto allowed = may_encrypt(*record); !allowed) return allowed.failure();
   const fs::path path = record->path;

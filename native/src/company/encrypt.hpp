@@ -5,10 +5,10 @@
 // are removed and this company's plain backups are encrypted as well.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace company {
 
-lib::Result<nlohmann::ordered_json> encrypt_company_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> encrypt_company_file(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace company

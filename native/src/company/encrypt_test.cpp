@@ -9,14 +9,14 @@
 #include <set>
 #include <sstream>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
 #include "company/backups.hpp"
 #include "company/open.hpp"
+#include "company/protection_role.hpp"
 #include "file_vfs/file_vfs.hpp"
-#include "lib/app.hpp"
-#include "secure/role.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 
@@ -56,7 +56,7 @@ class EncryptCompanyFile : public testing_support::OpenCompanyTest {
          "' WHERE id = 1");
   }
   void unlock_here(const std::string& key_id = "kid-books", const cipher::Key& key = books_key()) {
-    app->secure_state.set(secure::CompanyKey{key_id, key});
+    app->secure_state.set(cipher::CompanyKey{key_id, key});
   }
 
   std::vector<fs::path> backups_named(const std::string& kind) {
@@ -93,18 +93,18 @@ TEST_F(EncryptCompanyFile, RefusesUntilTheBooksAreOpenForChangesProtectedAndUnlo
             "This company's key doesn't match its protection. Lock it and unlock it again, then try once more.");
   unlock_here();
 
-  const auto open = *company::company_snapshot(*app);
-  const std::pair<std::function<void(company::OpenCompany&)>, std::string> views[] = {
-      {[](company::OpenCompany& c) { c.read_only = true; },
+  const auto open = *app_state::company_snapshot(*app);
+  const std::pair<std::function<void(app_state::OpenCompany&)>, std::string> views[] = {
+      {[](app_state::OpenCompany& c) { c.read_only = true; },
        "Only a company that's open for changes on this computer can be encrypted."},
-      {[](company::OpenCompany& c) { c.backup_path = "/elsewhere/Books.wendbackup"; },
+      {[](app_state::OpenCompany& c) { c.backup_path = "/elsewhere/Books.wendbackup"; },
        "Only a company that's open for changes on this computer can be encrypted."},
-      {[](company::OpenCompany& c) { c.in_use_by = nlohmann::ordered_json::object(); },
+      {[](app_state::OpenCompany& c) { c.in_use_by = nlohmann::ordered_json::object(); },
        "Only a company that's open for changes on this computer can be encrypted."},
-      {[](company::OpenCompany& c) { c.view_only = true; }, secure::kOwnerOrAdminText},
+      {[](app_state::OpenCompany& c) { c.view_only = true; }, company::kOwnerOrAdminText},
   };
   for (const auto& view : views) {
-    app->current_company.with([&](std::optional<company::OpenCompany>& current) { view.first(*current); });
+    app->current_company.with([&](std::optional<app_state::OpenCompany>& current) { view.first(*current); });
     EXPECT_EQ(refused("encrypt_company_file"), view.second);
     app->current_company.set(open);
   }

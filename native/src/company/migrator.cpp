@@ -71,7 +71,7 @@ lib::Status apply(db::Connection& connection, const Migration& migration) {
 
 std::vector<Migration> migration_source() {
   std::vector<Migration> out;
-  for (const auto& script : migrations())
+  for (const auto& script : schema::migrations())
     out.push_back({script.version, std::string(script.description), std::string(script.sql)});
   return out;
 }

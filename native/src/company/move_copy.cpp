@@ -13,16 +13,17 @@
 #include <optional>
 #include <system_error>
 
-#include "lib/files.hpp"
+#include "app_state/app_state.hpp"
 #include "company/backup_commands.hpp"
 #include "company/backups.hpp"
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "db/transaction.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
+#include "lib/file_names.hpp"
+#include "lib/files.hpp"
 #include "sync/capture.hpp"
 
 namespace company {
@@ -50,7 +51,7 @@ void remove_quietly(const fs::path& path) {
 }
 
 // The stem of the file name; empty without a file name.
-std::string stem_of(const fs::path& path) { return file_stem(path).value_or(""); }
+std::string stem_of(const fs::path& path) { return lib::file_stem(path).value_or(""); }
 
 std::optional<std::uintmax_t> size_of(const fs::path& path) {
   std::error_code error;
@@ -121,27 +122,27 @@ lib::Status move_files(const MovePlan& plan) {
 }
 
 // After a move that failed: the old path is the last opened company again.
-void forget_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+void forget_move_target(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   (void)update_recent_companies(app, [&](RecentCompanies& recent) {
-    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     recent.last_path = from.string();
   });
 }
 
 // Points the recent entries of the old path at the new one, keeping their
 // names, and records the new path as the last opened company.
-lib::Status repoint_recent(lib::App& app, const fs::path& from, const fs::path& to) {
+lib::Status repoint_recent(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   return update_recent_companies(app, [&](RecentCompanies& recent) {
-    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     for (auto& entry : recent.recent)
-      if (same_path(fs::path(entry.path), from)) entry.path = to.string();
+      if (lib::same_path(fs::path(entry.path), from)) entry.path = to.string();
     recent.last_path = to.string();
   });
 }
 
 // The checks made before anything is closed; answers the record to move.
-lib::Result<OpenCompany> company_to_move(const lib::App& app) {
-  auto record = company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_to_move(const app_state::AppState& app) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record;
   if (record->backup_path || record->in_use_by || record->read_only) return lib::fail(kOnlyOpenForChangesText);
   if (fs::path(record->path).filename().empty()) return lib::fail(kNoFileNameText);
@@ -151,18 +152,18 @@ lib::Result<OpenCompany> company_to_move(const lib::App& app) {
 lib::Status check_not_already_there(const fs::path& company_path, const fs::path& chosen) {
   const fs::path folder = company_path.parent_path();
   const std::string stem = stem_of(company_path);
-  const bool in_chosen_own_folder = same_path(folder, chosen) && folder.filename().string() == stem;
-  if (in_chosen_own_folder || same_path(folder, chosen / stem)) return lib::fail(kAlreadyInFolderText);
+  const bool in_chosen_own_folder = lib::same_path(folder, chosen) && folder.filename().string() == stem;
+  if (in_chosen_own_folder || lib::same_path(folder, chosen / stem)) return lib::fail(kAlreadyInFolderText);
   return {};
 }
 
 }  // namespace
 
-lib::Status note_move_target(lib::App& app, const fs::path& from, const fs::path& to) {
+lib::Status note_move_target(app_state::AppState& app, const fs::path& from, const fs::path& to) {
   return update_recent_companies(app, [&](RecentCompanies& recent) {
-    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), to); });
+    std::erase_if(recent.recent, [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), to); });
     auto old = std::find_if(recent.recent.begin(), recent.recent.end(),
-                            [&](const RecentCompany& entry) { return same_path(fs::path(entry.path), from); });
+                            [&](const RecentCompany& entry) { return lib::same_path(fs::path(entry.path), from); });
     if (old != recent.recent.end()) {
       RecentCompany moved = *old;
       moved.path = to.string();
@@ -186,14 +187,14 @@ std::string new_company_ref() {
   return text;
 }
 
-lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
+lib::Result<json> move_company_file(app_state::AppState& app, const lib::Args& args) {
   // From the close to the reopen nobody else may switch the company.
   std::lock_guard switching(app.company_switch);
   auto record = company_to_move(app);
   if (!record) return record.failure();
   const fs::path company_path(record->path);
   const fs::path chosen(args.text("folder"));
-  if (auto full = require_full_path(chosen); !full) return full.failure();
+  if (auto full = lib::require_full_path(chosen); !full) return full.failure();
   if (auto checked = check_not_already_there(company_path, chosen); !checked) return checked.failure();
 
   const bool own_folder_existed = lib::entry_exists(chosen / stem_of(company_path));
@@ -213,7 +214,7 @@ lib::Result<json> move_company_file(lib::App& app, const lib::Args& args) {
     if (noted) forget_move_target(app, plan.from, plan.to);
     // Only a folder this move made for the company goes, and only when empty.
     const fs::path made = plan.to.parent_path();
-    if (!own_folder_existed && same_path(made, chosen / stem_of(company_path))) {
+    if (!own_folder_existed && lib::same_path(made, chosen / stem_of(company_path))) {
       std::error_code ignored;
       fs::remove(made, ignored);  // fails, harmlessly, when anything is in it
     }
@@ -277,20 +278,20 @@ lib::Status detach_copy(const fs::path& copy) {
 
 }  // namespace
 
-lib::Result<json> save_company_copy(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_company_copy(app_state::AppState& app, const lib::Args& args) {
   // Keeps the open company's pool from being closed under the copy.
   std::lock_guard switching(app.company_switch);
-  auto record = company_snapshot(app);
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   const fs::path chosen(args.text("path"));
-  if (auto full = require_full_path(chosen); !full) return full.failure();
+  if (auto full = lib::require_full_path(chosen); !full) return full.failure();
   const fs::path copy = with_company_extension(chosen);
   if (copy.string() == record->path || same_file(copy, fs::path(record->path)))
     return lib::fail(kChooseDifferentFileText);
   if (lib::entry_exists(copy)) {
     // The save panel asked about replacing the file it named, not about one
     // whose name the extension changed.
-    if (!same_path(copy, chosen)) return lib::fail(kNameTakenText);
+    if (!lib::same_path(copy, chosen)) return lib::fail(kNameTakenText);
     if (is_folder(copy)) return lib::fail(std::error_code(EISDIR, std::generic_category()).message());
   }
 

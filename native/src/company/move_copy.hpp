@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace company {
 
@@ -21,14 +21,14 @@ inline constexpr const char* kCompanyAlreadyThereText =
 inline constexpr const char* kCopyIncompleteText = "Couldn't move the company: the copy wasn't complete.";
 inline constexpr const char* kChooseDifferentFileText = "Choose a different file than the one that's open.";
 
-lib::Result<nlohmann::ordered_json> move_company_file(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> save_company_copy(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> move_company_file(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_company_copy(app_state::AppState& app, const lib::Args& args);
 
 // The move's first step, before any file moves: the new path becomes the last
 // opened company and joins the recent list after the old path, which stays
 // listed. A start after a crash anywhere in the move then opens the company
 // where its file is.
-lib::Status note_move_target(lib::App& app, const std::filesystem::path& from, const std::filesystem::path& to);
+lib::Status note_move_target(app_state::AppState& app, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A new company reference: 16 random bytes as 32 lower-case hex digits in
 // groups of 8, 4, 4, 4 and 12 joined by "-".

@@ -8,10 +8,10 @@
 #include <optional>
 #include <regex>
 
+#include "app_state/app_state.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
-#include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -33,7 +33,7 @@ class MoveCopyTest : public testing_support::OpenCompanyTest {
   // Opens the company at books/<relative> for changes.
   void open_at(const fs::path& relative) { open_company_at(books / relative); }
 
-  std::string current_path() { return company_snapshot(*app)->path; }
+  std::string current_path() { return app_state::company_snapshot(*app)->path; }
 
   fs::path books = app.root() / "Books";
   fs::path cloud = app.root() / "Cloud";
@@ -102,7 +102,7 @@ TEST_F(MoveCopyTest, RefusalsBeforeAnythingIsClosed) {
             "There's already a \"Acme\" folder there. Choose a different name or place.");
   EXPECT_EQ(current_path(), company_path.string());
 
-  auto view = *company_snapshot(*app);
+  auto view = *app_state::company_snapshot(*app);
   view.read_only = true;
   app->current_company.set(view);
   EXPECT_EQ(refused("move_company_file", {{"folder", cloud.string()}}), kOnlyOpenForChangesText);
@@ -121,7 +121,7 @@ TEST_F(MoveCopyTest, ACompanyAlreadyAtTheTargetIsRefusedAndTheCompanyReopened) {
   const auto recent = read_recent_companies(*app);
   EXPECT_EQ(recent.last_path, company_path.string());
   for (const auto& entry : recent.recent) EXPECT_EQ(entry.path, company_path.string());
-  auto lease = company_pool(*app)->acquire();
+  auto lease = app_state::company_pool(*app)->acquire();
   EXPECT_EQ((*lease)->query_value("SELECT COUNT(*) FROM payees WHERE name = 'Still mine'")->get<int>(), 1);
 }
 
@@ -227,7 +227,7 @@ TEST_F(MoveCopyTest, CopyOfASharedCompanyStartsItsOwnSyncHistory) {
 
   // The open company is untouched and still open.
   EXPECT_EQ(current_path(), company_path.string());
-  auto lease = company_pool(*app)->acquire();
+  auto lease = app_state::company_pool(*app)->acquire();
   EXPECT_EQ((*lease)->query_value("SELECT capture FROM sync_state WHERE id = 1").value(), 1);
   EXPECT_EQ((*lease)->query_value("SELECT COUNT(*) FROM sync_outbox").value(), 1);
 }
@@ -270,8 +270,8 @@ TEST_F(MoveCopyTest, CopyReplacesOnlyTheFileThePanelNamed) {
 
 TEST(MoveCopyClosed, BothNeedAnOpenCompany) {
   testing_support::TestApp app;
-  EXPECT_EQ(call_command(*app, "move_company_file", {{"folder", "/x"}})->value, kNoCompanyOpenText);
-  EXPECT_EQ(call_command(*app, "save_company_copy", {{"path", "/x"}})->value, kNoCompanyOpenText);
+  EXPECT_EQ(call_command(*app, "move_company_file", {{"folder", "/x"}})->value, app_state::kNoCompanyOpenText);
+  EXPECT_EQ(call_command(*app, "save_company_copy", {{"path", "/x"}})->value, app_state::kNoCompanyOpenText);
 }
 
 }  // namespace

@@ -3,22 +3,20 @@
 #include <cstdio>
 #include <mutex>
 
+#include "account/account_config.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "cipher/keys.hpp"
 #include "cipher/locked.hpp"
-#include "account/account_config.hpp"
 #include "company/backups.hpp"
 #include "company/connect.hpp"
 #include "company/daily_backup.hpp"
-#include "company/file_names.hpp"
 #include "company/recent.hpp"
 #include "company/sql_target.hpp"
-#include "company/user_name.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
-#include "sync_client/device.hpp"
-#include "sync_client/open_shared.hpp"
+#include "lib/file_names.hpp"
+#include "you/user_name.hpp"
 
 namespace company {
 
@@ -46,8 +44,8 @@ void report_non_fatal(const char* what, const std::string& error) {
 // Swaps the record in and the previous one out, then moves the SQL plugin's
 // registration: a previous pool under another url is removed and closed; one
 // under the same url is simply replaced.
-void install_record(lib::App& app, const OpenCompany& record) {
-  std::optional<OpenCompany> previous = app.current_company.with([&](std::optional<OpenCompany>& current) {
+void install_record(app_state::AppState& app, const app_state::OpenCompany& record) {
+  std::optional<app_state::OpenCompany> previous = app.current_company.with([&](std::optional<app_state::OpenCompany>& current) {
     return std::exchange(current, record);
   });
   if (previous && previous->url != record.url) {
@@ -57,21 +55,22 @@ void install_record(lib::App& app, const OpenCompany& record) {
   app.sql.register_target(record.url, pool_target(*record.pool));
 }
 
-OpenCompany current_copy(const lib::App& app, const OpenCompany& fallback) {
+app_state::OpenCompany current_copy(const app_state::AppState& app, const app_state::OpenCompany& fallback) {
   return app.current_company.get().value_or(fallback);
 }
 
 // Step 2: an encrypted file opens only when its key is on this computer.
-lib::Status key_is_here(lib::App& app, const fs::path& path) {
+lib::Status key_is_here(app_state::AppState& app, const fs::path& path) {
   const auto header = cipher::read_company_header(path);
   if (!header.has_header()) return {};
   if (cipher::load_company_key(header.unlock)) return {};
   // A shared company's file key comes from its company sync key.
-  if (sync_client::shared_company_key(app, header.unlock)) return {};
+  const auto& file_key = app.shared_company_steps.file_key;
+  if (file_key && file_key(app, header.unlock)) return {};
   return lib::fail(cipher::locked_error(path, header.unlock));
 }
 
-lib::Status shared_company_check(const lib::App& app, const CaptureAccount& capture) {
+lib::Status shared_company_check(const app_state::AppState& app, const CaptureAccount& capture) {
   if (account_may_open(app, capture.account, capture.shared)) return {};
   if (!capture.account) return lib::fail(kSignInToOpenText);
   const std::string email = account_email(*capture.account);
@@ -79,20 +78,20 @@ lib::Status shared_company_check(const lib::App& app, const CaptureAccount& capt
                    " to open it.");
 }
 
-lib::Result<OpenCompany> open_in_use_view(lib::App& app, const fs::path& path, const inuse::InUse& holder) {
+lib::Result<app_state::OpenCompany> open_in_use_view(app_state::AppState& app, const fs::path& path, const inuse::InUse& holder) {
   if (!app.folders.cache) return lib::fail(kNoCacheFolderText);
   auto view = open_view_copy(path, *app.folders.cache / kInUseViewFolder);
   if (!view) return view.failure();
   // Only now, with the view ready, does this process let go of its own lock.
   inuse::release_in_use(app);
-  OpenCompany record;
+  app_state::OpenCompany record;
   record.url = url_of(view->copy_path);
   record.path = path.string();
   record.name = view->name;
   record.in_use_by = json::parse(holder.to_json().dump());
   record.pool = view->pool;
   record.read_only = true;
-  OpenCompany current = make_current(app, std::move(record));
+  app_state::OpenCompany current = make_current(app, std::move(record));
   const CaptureAccount capture = read_capture_account(path);
   if (auto remembered = remember_recent(app, {path.string(), current.name, capture.account, capture.shared});
       !remembered)
@@ -100,7 +99,7 @@ lib::Result<OpenCompany> open_in_use_view(lib::App& app, const fs::path& path, c
   return current;
 }
 
-lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, const CaptureAccount& capture) {
+lib::Result<app_state::OpenCompany> open_for_changes(app_state::AppState& app, const fs::path& path, const CaptureAccount& capture) {
   const auto previous_lock = inuse::take_in_use(app, path);
   auto folder = backups_folder(app, path);
   if (!folder) {
@@ -116,33 +115,34 @@ lib::Result<OpenCompany> open_for_changes(lib::App& app, const fs::path& path, c
   cipher::remove_plain_leftover(path);
   // A shared company's file that went back in time (a restored backup) hands
   // out no id or set key it handed out before.
-  if (auto forward = sync_client::bring_counters_forward(app, opened->pool); !forward)
-    report_non_fatal("Couldn't bring the sync counters forward", forward.error());
-  sync_user_name(app, opened->pool);
+  if (const auto& bring_forward = app.shared_company_steps.bring_counters_forward)
+    if (auto forward = bring_forward(app, opened->pool); !forward)
+      report_non_fatal("Couldn't bring the sync counters forward", forward.error());
+  you::sync_user_name(app, opened->pool);
 
-  OpenCompany record;
+  app_state::OpenCompany record;
   record.url = url_of(path);
   record.path = path.string();
   record.name = opened->name;
   record.pool = opened->pool;
   install_record(app, record);
 
-  const OpenCompany current = current_copy(app, record);
+  const app_state::OpenCompany current = current_copy(app, record);
   if (auto remembered = remember_recent(app, {path.string(), current.name, capture.account, capture.shared});
       !remembered)
     report_non_fatal("Couldn't remember the recent company", remembered.error());
   // The backup is made after the open has answered, from a read snapshot
   // taken here, so the first open of the day is as quick as any other.
   if (daily_backup_due(*folder, *record.pool)) start_daily_backup(app, path, *folder);
-  cipher::load_secure_state(app, *record.pool);
+  app.secure_state.set(cipher::unlocked_key_of(*record.pool));
   app.locked_at_launch.set(std::nullopt);
   return current_copy(app, record);
 }
 
-lib::Result<OpenCompany> open_unlocked(lib::App& app, const fs::path& path, bool force) {
+lib::Result<app_state::OpenCompany> open_unlocked(app_state::AppState& app, const fs::path& path, bool force) {
   cipher::recover_conversion(path);
   // A downloaded shared company that is still plain is encrypted before use.
-  sync_client::encrypt_shared_copy(app, path);
+  if (const auto& encrypt = app.shared_company_steps.encrypt_shared_copy) encrypt(app, path);
   if (auto key = key_is_here(app, path); !key) return key.failure();
   const CaptureAccount capture = read_capture_account(path);
   if (auto allowed = shared_company_check(app, capture); !allowed) return allowed.failure();
@@ -178,31 +178,31 @@ CaptureAccount read_capture_account(const fs::path& path) {
   return capture;
 }
 
-bool account_may_open(const lib::App& app, const std::optional<std::string>& account, bool shared) {
+bool account_may_open(const app_state::AppState& app, const std::optional<std::string>& account, bool shared) {
   if (!shared) return true;
   const auto identity = account::account_identity(app);
   if (!identity) return false;
   return !account || *account == *identity;
 }
 
-lib::Result<OpenCompany> open_company(lib::App& app, const fs::path& path, bool force) {
+lib::Result<app_state::OpenCompany> open_company(app_state::AppState& app, const fs::path& path, bool force) {
   // Every road to the open company comes through here; a relative path would
   // be a file in whatever folder the program was started from, remembered so.
-  if (auto full = require_full_path(path); !full) return full.failure();
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
   std::lock_guard switching(app.company_switch);
   auto opened = open_unlocked(app, path, force);
-  if (!opened) return lib::fail(cipher::parse_locked_error(app, opened.error()));
+  if (!opened) return lib::fail(with_recent_name(app, opened.error()));
   return opened;
 }
 
-OpenCompany make_current(lib::App& app, OpenCompany record) {
+app_state::OpenCompany make_current(app_state::AppState& app, app_state::OpenCompany record) {
   std::lock_guard switching(app.company_switch);
   install_record(app, record);
-  cipher::load_secure_state(app, *record.pool);
+  app.secure_state.set(cipher::unlocked_key_of(*record.pool));
   return current_copy(app, record);
 }
 
-void close_current_company(lib::App& app) {
+void close_current_company(app_state::AppState& app) {
   std::lock_guard switching(app.company_switch);
   auto previous = app.current_company.take();
   if (!previous) return;
@@ -210,19 +210,7 @@ void close_current_company(lib::App& app) {
   if (previous->pool) previous->pool->close();
 }
 
-lib::Result<OpenCompany> company_snapshot(const lib::App& app) {
-  auto current = app.current_company.get();
-  if (!current) return lib::fail(kNoCompanyOpenText);
-  return std::move(*current);
-}
-
-lib::Result<db::Pool> company_pool(const lib::App& app) {
-  auto current = app.current_company.get();
-  if (!current || !current->pool) return lib::fail(kNoCompanyOpenText);
-  return *current->pool;
-}
-
-json company_info(const OpenCompany& record) {
+json company_info(const app_state::OpenCompany& record) {
   json info = json::object();
   info["url"] = record.url;
   info["path"] = record.path;

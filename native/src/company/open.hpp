@@ -7,17 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/state.hpp"
+#include "app_state/open_company.hpp"
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace company {
 
-inline constexpr const char* kNoCompanyOpenText = "No company file is open.";
 // The cache folder that holds the copy of a file in use elsewhere while it is viewed.
 inline constexpr const char* kInUseViewFolder = "in use view";
 
@@ -33,33 +32,25 @@ struct CaptureAccount {
 CaptureAccount read_capture_account(const std::filesystem::path& path);
 
 // True when the signed-in online account may open a company with these values.
-bool account_may_open(const lib::App& app, const std::optional<std::string>& account, bool shared);
+bool account_may_open(const app_state::AppState& app, const std::optional<std::string>& account, bool shared);
 
 // Makes the file the current company (or, when another computer holds it and
 // !force, a read-only in-use view of it). Answers a copy of the record now
 // current, or the failure text; on failure the previous company stays current
 // and keeps its in-use lock. Takes app.company_switch.
-lib::Result<OpenCompany> open_company(lib::App& app, const std::filesystem::path& path, bool force);
+lib::Result<app_state::OpenCompany> open_company(app_state::AppState& app, const std::filesystem::path& path, bool force);
 
 // Makes a prepared record current: swaps it in, takes the previous pool out of
 // the SQL plugin (closing it when its url differs), registers the new pool and
 // loads the company key. Answers a copy of the record. Takes app.company_switch.
-OpenCompany make_current(lib::App& app, OpenCompany record);
+app_state::OpenCompany make_current(app_state::AppState& app, app_state::OpenCompany record);
 
 // Empties the current company: unregisters and closes its pool. Nothing
 // happens when none is open. Takes app.company_switch.
-void close_current_company(lib::App& app);
-
-// A copy of the open company's record (texts copied, pool shared), or
-// "No company file is open.".
-lib::Result<OpenCompany> company_snapshot(const lib::App& app);
-
-// The open company's pool, whatever its read_only/view_only, or
-// "No company file is open.".
-lib::Result<db::Pool> company_pool(const lib::App& app);
+void close_current_company(app_state::AppState& app);
 
 // The record as the page sees it: url, path, name, read_only, backup_path,
 // in_use_by, view_only (in that order; no pool).
-nlohmann::ordered_json company_info(const OpenCompany& record);
+nlohmann::ordered_json company_info(const app_state::OpenCompany& record);
 
 }  // namespace company

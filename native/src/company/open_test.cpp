@@ -5,19 +5,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/setup.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "company/backups.hpp"
 #include "company/commands.hpp"
+#include "company/company_paths.hpp"
 #include "company/connect.hpp"
-#include "company/file_names.hpp"
 #include "company/launch.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
 #include "lib/files.hpp"
-#include "lib/setup.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
 
@@ -43,7 +43,7 @@ void write_text(const fs::path& path, const std::string& text) {
 
 TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   TestApp app;
-  ASSERT_TRUE(lib::setup_app(*app));
+  ASSERT_TRUE(app::setup_app(*app));
   inuse::stop_watcher(*app);
   const fs::path db = app.config_folder() / "wendrosil.db";
 
@@ -52,7 +52,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   EXPECT_EQ(info->value, json({{"url", "sqlite:" + db.string()}, {"path", db.string()}, {"name", "My Company"},
                                {"read_only", false}, {"backup_path", nullptr}, {"in_use_by", nullptr},
                                {"view_only", false}}));
-  auto pool = company::company_pool(*app);
+  auto pool = app_state::company_pool(*app);
   ASSERT_TRUE(pool);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM accounts"), 18);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM audit_log"), 4);
@@ -73,7 +73,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   ASSERT_EQ(recent.recent.size(), 1u);
   EXPECT_EQ(recent.recent[0].name, "My Company");
 
-  lib::release_at_exit(*app);
+  inuse::release_at_exit(*app);
   EXPECT_FALSE(fs::exists(app.config_folder() / ".wendrosil.db.inuse"));
 }
 
@@ -148,7 +148,7 @@ TEST(OpenCompany, AFailedOpenLeavesThePreviousCompanyCurrentWithItsLock) {
     auto failed = company::open_company(*app, bad, false);
     ASSERT_FALSE(failed) << c.name;
     EXPECT_EQ(failed.error(), c.error) << c.name;
-    EXPECT_EQ(company::company_snapshot(*app)->path, good.string()) << c.name;
+    EXPECT_EQ(app_state::company_snapshot(*app)->path, good.string()) << c.name;
     EXPECT_EQ(app->held_lock.get(), good.string()) << c.name;
     EXPECT_TRUE(inuse::read_in_use(good)) << c.name << ": the previous lock stays";
     EXPECT_FALSE(inuse::read_in_use(bad)) << c.name << ": no lock is left on the failed file";
@@ -202,7 +202,7 @@ TEST(Watcher, RefreshesItsLockAndLetsGoOnlyOfThePathItRead) {
   EXPECT_EQ(sent[0].first, "company-taken");
   EXPECT_EQ(sent[0].second["user"], "Ann");
   EXPECT_FALSE(app->held_lock.get());
-  lib::release_at_exit(*app);
+  inuse::release_at_exit(*app);
   EXPECT_EQ(inuse::read_in_use(file)->user, "Ann");
 }
 
@@ -292,7 +292,7 @@ TEST(CompanyCommands, NewCompanyFileMakesItsFolderAndNamesTheRecentEntry) {
   EXPECT_EQ(made->value["path"], file.string());
   EXPECT_EQ(made->value["name"], "My Company");
   EXPECT_EQ(made->value["read_only"], false);
-  auto pool = company::company_pool(*app);
+  auto pool = app_state::company_pool(*app);
   {
     auto lease = pool->acquire();
     EXPECT_EQ(*(*lease)->query_value("SELECT name FROM company WHERE id = 1"), "Acme Ltd");
@@ -381,7 +381,7 @@ TEST_F(StartedElsewhere, EveryCommandThatTakesACompanyPathRefusesARelativeOne) {
 
   EXPECT_EQ(made_elsewhere(), std::vector<std::string>{(elsewhere_ / "Other.wendrosil").string()});
   EXPECT_FALSE(fs::exists(app.root() / "R.wendrosil"));
-  EXPECT_EQ(company::company_snapshot(*app)->path, company_path.string());
+  EXPECT_EQ(app_state::company_snapshot(*app)->path, company_path.string());
   EXPECT_EQ(*lib::read_text_file(app.config_folder() / "company.json"), recent_before);
   auto opened = company::open_company(*app, "Other.wendrosil", false);
   ASSERT_FALSE(opened);

@@ -1,7 +1,7 @@
 #include "company/opened_file.hpp"
 
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 
 namespace company {
@@ -49,7 +49,7 @@ std::optional<std::string> file_url_to_path(const std::string& url) {
   return decoded;
 }
 
-void handle_opened_urls(lib::App& app, const std::vector<std::string>& urls) {
+void handle_opened_urls(app_state::AppState& app, const std::vector<std::string>& urls) {
   for (const auto& url : urls) {
     if (auto path = file_url_to_path(url)) {
       app.file_opened(*path);
@@ -58,7 +58,7 @@ void handle_opened_urls(lib::App& app, const std::vector<std::string>& urls) {
   }
 }
 
-lib::Result<nlohmann::ordered_json> take_opened_file(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> take_opened_file(app_state::AppState& app, const lib::Args&) {
   auto path = app.opened_file.take();
   return path ? nlohmann::ordered_json(*path) : nlohmann::ordered_json(nullptr);
 }

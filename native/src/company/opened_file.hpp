@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace company {
 
@@ -17,8 +17,8 @@ std::optional<std::string> file_url_to_path(const std::string& url);
 
 // Stores the first URL of the list that converts and sends "file-opened"; the
 // rest are ignored.
-void handle_opened_urls(lib::App& app, const std::vector<std::string>& urls);
+void handle_opened_urls(app_state::AppState& app, const std::vector<std::string>& urls);
 
-lib::Result<nlohmann::ordered_json> take_opened_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> take_opened_file(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace company

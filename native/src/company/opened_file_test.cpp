@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {

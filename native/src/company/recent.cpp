@@ -2,11 +2,12 @@
 
 #include <mutex>
 
-#include "company/file_names.hpp"
+#include "app_state/app_state.hpp"
+#include "cipher/locked.hpp"
 #include "company/open.hpp"
-#include "company/strict_json.hpp"
-#include "lib/app.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
 
 namespace company {
 
@@ -22,7 +23,7 @@ std::mutex& recent_file_mutex() {
 }
 
 std::optional<RecentCompany> entry_from_json(const json& value) {
-  if (!value.is_object() || repeats_a_key(value)) return std::nullopt;
+  if (!value.is_object() || lib::repeats_a_key(value)) return std::nullopt;
   auto path = value.find("path");
   auto name = value.find("name");
   if (path == value.end() || !path->is_string() || name == value.end() || !name->is_string()) return std::nullopt;
@@ -40,7 +41,7 @@ std::optional<RecentCompany> entry_from_json(const json& value) {
 
 bool is_full_path(const std::string& path) { return fs::path(path).is_absolute(); }
 
-RecentCompanies read_unlocked(const lib::App& app) {
+RecentCompanies read_unlocked(const app_state::AppState& app) {
   if (!app.folders.config) return {};
   auto text = lib::read_text_file(*app.folders.config / kRecentFile);
   return text ? parse_recent_file(*text) : RecentCompanies{};
@@ -69,7 +70,7 @@ std::string recent_file_text(const RecentCompanies& companies) {
 }
 
 RecentCompanies parse_recent_file(const std::string& text) {
-  const json document = parse_marking_repeats(text);
+  const json document = lib::parse_marking_repeats(text);
   if (document.is_discarded() || !document.is_object()) return {};
   RecentCompanies out;
   if (auto path = document.find("path"); path != document.end() && path->is_string())
@@ -89,31 +90,31 @@ RecentCompanies parse_recent_file(const std::string& text) {
   return out;
 }
 
-RecentCompanies read_recent_companies(const lib::App& app) {
+RecentCompanies read_recent_companies(const app_state::AppState& app) {
   std::lock_guard lock(recent_file_mutex());
   return read_unlocked(app);
 }
 
-lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& companies) {
+lib::Status write_recent_companies(const app_state::AppState& app, const RecentCompanies& companies) {
   if (!app.folders.config) return lib::fail(kNoConfigFolderText);
   // A file name may be any bytes; the list keeps only paths it can write back.
   for (const auto& entry : companies.recent)
-    if (!is_valid_utf8(entry.path) || !is_valid_utf8(entry.name))
-      return lib::fail("The name of " + lossy_text(entry.path) + " isn't UTF-8 text, so it can't be kept among the recent companies.");
+    if (!lib::is_valid_utf8(entry.path) || !lib::is_valid_utf8(entry.name))
+      return lib::fail("The name of " + lib::lossy_text(entry.path) + " isn't UTF-8 text, so it can't be kept among the recent companies.");
   std::error_code error;
   fs::create_directories(*app.folders.config, error);
   if (error) return lib::fail(error.message());
   return lib::write_file_atomically(*app.folders.config / kRecentFile, recent_file_text(companies));
 }
 
-lib::Status update_recent_companies(const lib::App& app, const std::function<void(RecentCompanies&)>& change) {
+lib::Status update_recent_companies(const app_state::AppState& app, const std::function<void(RecentCompanies&)>& change) {
   std::lock_guard lock(recent_file_mutex());
   RecentCompanies companies = read_unlocked(app);
   change(companies);
   return write_recent_companies(app, companies);
 }
 
-lib::Status remember_recent(const lib::App& app, const RecentCompany& entry) {
+lib::Status remember_recent(const app_state::AppState& app, const RecentCompany& entry) {
   return update_recent_companies(app, [&](RecentCompanies& companies) {
     std::erase_if(companies.recent, [&](const RecentCompany& old) { return old.path == entry.path; });
     companies.recent.insert(companies.recent.begin(), entry);
@@ -122,12 +123,12 @@ lib::Status remember_recent(const lib::App& app, const RecentCompany& entry) {
   });
 }
 
-lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
+lib::Result<json> recent_companies(app_state::AppState& app, const lib::Args&) {
   json listing = json::array();
   for (const auto& entry : read_recent_companies(app).recent) {
     if (!account_may_open(app, entry.account, entry.shared)) continue;
     json item = json::object();
-    item["exists"] = metadata_readable(entry.path);
+    item["exists"] = lib::metadata_readable(entry.path);
     item["name"] = entry.name;
     item["path"] = entry.path;
     listing.push_back(std::move(item));
@@ -135,9 +136,9 @@ lib::Result<json> recent_companies(lib::App& app, const lib::Args&) {
   return listing;
 }
 
-lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
+lib::Result<json> forget_recent_company(app_state::AppState& app, const lib::Args& args) {
   const std::string path = args.text("path");
-  if (auto full = require_full_path(path); !full) return full.failure();
+  if (auto full = lib::require_full_path(path); !full) return full.failure();
   auto written = update_recent_companies(app, [&](RecentCompanies& companies) {
     std::erase_if(companies.recent, [&](const RecentCompany& entry) { return entry.path == path; });
   });
@@ -145,9 +146,9 @@ lib::Result<json> forget_recent_company(lib::App& app, const lib::Args& args) {
   return json(nullptr);
 }
 
-lib::Result<json> rename_recent_company(lib::App& app, const lib::Args& args) {
+lib::Result<json> rename_recent_company(app_state::AppState& app, const lib::Args& args) {
   const std::string name = args.text("name");
-  std::optional<std::string> path = app.current_company.with([&](std::optional<OpenCompany>& open) {
+  std::optional<std::string> path = app.current_company.with([&](std::optional<app_state::OpenCompany>& open) {
     if (!open) return std::optional<std::string>();
     open->name = name;
     return std::optional<std::string>(open->path);
@@ -159,6 +160,14 @@ lib::Result<json> rename_recent_company(lib::App& app, const lib::Args& args) {
   });
   if (!written) return written.failure();
   return json(nullptr);
+}
+
+std::string with_recent_name(const app_state::AppState& app, const std::string& text) {
+  return cipher::parse_locked_error(text, [&app](const std::string& path) -> std::optional<std::string> {
+    for (const auto& entry : read_recent_companies(app).recent)
+      if (entry.path == path) return entry.name;
+    return std::nullopt;
+  }, app.folders.data);
 }
 
 }  // namespace company

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace company {
 
@@ -43,20 +43,24 @@ std::string recent_file_text(const RecentCompanies& companies);
 RecentCompanies parse_recent_file(const std::string& text);
 
 // Never fails: a missing or damaged file gives no path and an empty list.
-RecentCompanies read_recent_companies(const lib::App& app);
+RecentCompanies read_recent_companies(const app_state::AppState& app);
 // Writes the whole file (through a temporary file and a rename).
-lib::Status write_recent_companies(const lib::App& app, const RecentCompanies& companies);
+lib::Status write_recent_companies(const app_state::AppState& app, const RecentCompanies& companies);
 
 // Reads, changes and writes the file while holding the process-wide lock that
 // serialises every change of it, so two changes never lose one another.
-lib::Status update_recent_companies(const lib::App& app, const std::function<void(RecentCompanies&)>& change);
+lib::Status update_recent_companies(const app_state::AppState& app, const std::function<void(RecentCompanies&)>& change);
 
 // Puts the company first (dropping entries of its path, keeping 8) and makes
 // it the last opened company.
-lib::Status remember_recent(const lib::App& app, const RecentCompany& entry);
+lib::Status remember_recent(const app_state::AppState& app, const RecentCompany& entry);
 
-lib::Result<nlohmann::ordered_json> recent_companies(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> forget_recent_company(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> rename_recent_company(lib::App& app, const lib::Args& args);
+// A locked text (cipher/locked.hpp) with its company's name as the recent
+// companies list shows it, when the path is listed; any other text unchanged.
+std::string with_recent_name(const app_state::AppState& app, const std::string& text);
+
+lib::Result<nlohmann::ordered_json> recent_companies(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> forget_recent_company(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> rename_recent_company(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace company

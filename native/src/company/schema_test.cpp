@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 #include "testing/temp_home.hpp"
 
 namespace {
@@ -80,7 +80,7 @@ class Db {
   // Applies the scripts with versions in (after, upto], each whole in its own transaction,
   // as the migrator does. Answers "" or the failing version with the error.
   std::string migrate(std::int64_t after, std::int64_t upto = kLatest) {
-    for (const auto& m : company::migrations()) {
+    for (const auto& m : schema::migrations()) {
       if (m.version <= after || m.version > upto) continue;
       std::string error = exec("BEGIN");
       if (error.empty()) error = exec(std::string(m.sql));
@@ -114,7 +114,7 @@ class SchemaTest : public ::testing::Test {
 };
 
 TEST(SchemaMigrations, AreNumberedOneToSeventyFourWithDescriptions) {
-  const auto& list = company::migrations();
+  const auto& list = schema::migrations();
   ASSERT_EQ(list.size(), 74u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
@@ -191,7 +191,7 @@ TEST_F(SchemaTest, FreshFileHoldsTheSeedRows) {
 }
 
 TEST_F(SchemaTest, RegistryNamesEveryTableOnceAndItsSharedTablesExist) {
-  const json registry = json::parse(company::sync_tables_json());
+  const json registry = json::parse(schema::sync_tables_json());
   const auto& shared = registry.at("shared");
   const auto& local = registry.at("local");
   EXPECT_EQ(shared.size(), 49u);

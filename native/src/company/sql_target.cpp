@@ -13,7 +13,7 @@ void give_back_as_taken(db::Lease& lease) {
   if (!db::holds_no_temporary_objects(lease.connection())) lease.discard();
 }
 
-class PoolTarget : public shell::SqlTarget {
+class PoolTarget : public app_state::SqlTarget {
  public:
   explicit PoolTarget(db::Pool pool) : pool_(std::move(pool)) {}
 
@@ -48,6 +48,6 @@ class PoolTarget : public shell::SqlTarget {
 
 }  // namespace
 
-std::shared_ptr<shell::SqlTarget> pool_target(db::Pool pool) { return std::make_shared<PoolTarget>(std::move(pool)); }
+std::shared_ptr<app_state::SqlTarget> pool_target(db::Pool pool) { return std::make_shared<PoolTarget>(std::move(pool)); }
 
 }  // namespace company

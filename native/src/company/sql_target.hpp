@@ -3,11 +3,11 @@
 // execute run on a connection of the pool, inside the SQL fence (db/fence.hpp).
 #include <memory>
 
+#include "app_state/sql_plugin.hpp"
 #include "db/pool.hpp"
-#include "shell/sql_plugin.hpp"
 
 namespace company {
 
-std::shared_ptr<shell::SqlTarget> pool_target(db::Pool pool);
+std::shared_ptr<app_state::SqlTarget> pool_target(db::Pool pool);
 
 }  // namespace company

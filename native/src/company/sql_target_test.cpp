@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "db/fence.hpp"
 #include "lib/json_text.hpp"
 #include "shell/bridge.hpp"
@@ -29,11 +30,11 @@ class PageSql : public testing_support::OpenCompanyTest {
     exec("INSERT INTO payees (name) VALUES ('Ann'), ('Bea')");
   }
 
-  lib::Answer sql(const std::string& command, const std::string& query, json values = json::array()) {
+  app_state::Answer sql(const std::string& command, const std::string& query, json values = json::array()) {
     AnswerCatcher catcher;
     bridge.call("plugin:sql|" + command, json{{"db", url}, {"query", query}, {"values", values}}.dump(), false,
                 catcher.reply());
-    auto answer = catcher.wait().value_or(lib::Answer::failure("no answer"));
+    auto answer = catcher.wait().value_or(app_state::Answer::failure("no answer"));
     answer.value = lib::json_tree(answer.value);
     return answer;
   }
@@ -43,7 +44,7 @@ class PageSql : public testing_support::OpenCompanyTest {
     return answer.value.is_string() ? answer.value.get<std::string>() : answer.value.dump();
   }
 
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
   std::string url;
 };
 
@@ -153,7 +154,7 @@ TEST_F(PageSql, SchemaChangesAndTemporaryObjectsAreRefused) {
 // temporary object, no transaction the page left open.
 TEST_F(PageSql, ConnectionsGoBackToThePoolAsTheyWereTaken) {
   sql("execute", "BEGIN; INSERT INTO payees (name) VALUES ('Half')");
-  auto pool = company::company_pool(*app);
+  auto pool = app_state::company_pool(*app);
   ASSERT_TRUE(pool);
   std::vector<db::Lease> leases;
   for (int i = 0; i < 10; ++i) {

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/text.hpp"
-#include "company/file_names.hpp"
-#include "company/strict_json.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "lib/file_names.hpp"
 #include "lib/files.hpp"
+#include "lib/strict_json.hpp"
+#include "lib/text.hpp"
 #include "platform/names.hpp"
 
 namespace inuse {
@@ -69,9 +69,9 @@ struct Watcher {
 };
 
 std::mutex watchers_mutex;
-std::map<const lib::App*, std::shared_ptr<Watcher>> watchers;
+std::map<const app_state::AppState*, std::shared_ptr<Watcher>> watchers;
 
-void watch_in_use(lib::App& app, const std::shared_ptr<Watcher>& watcher) {
+void watch_in_use(app_state::AppState& app, const std::shared_ptr<Watcher>& watcher) {
   for (;;) {
     {
       std::unique_lock lock(watcher->mutex);
@@ -104,14 +104,14 @@ std::uint64_t unix_now() {
 }
 
 fs::path lock_path(const fs::path& company_path) {
-  return company_path.parent_path() / ("." + company::lossy_text(company_path.filename().string()) + ".inuse");
+  return company_path.parent_path() / ("." + lib::lossy_text(company_path.filename().string()) + ".inuse");
 }
 
 std::optional<InUse> read_in_use(const fs::path& company_path) {
   auto text = lib::read_text_file(lock_path(company_path));
   if (!text) return std::nullopt;
-  const auto record = company::parse_marking_repeats(*text);
-  if (record.is_discarded() || !record.is_object() || company::repeats_a_key(record)) return std::nullopt;
+  const auto record = lib::parse_marking_repeats(*text);
+  if (record.is_discarded() || !record.is_object() || lib::repeats_a_key(record)) return std::nullopt;
   auto device = text_field(record, "device");
   auto computer = text_field(record, "computer");
   auto user = text_field(record, "user");
@@ -137,7 +137,7 @@ lib::Status write_in_use(const fs::path& company_path, const InUse& record) {
   return {};
 }
 
-std::string device_id(const lib::App& app) {
+std::string device_id(const app_state::AppState& app) {
   if (!app.folders.data) return "unknown";
   const fs::path file = *app.folders.data / "device-id";
   if (auto text = lib::read_text_file(file)) {
@@ -177,7 +177,7 @@ void remove_own_lock(const fs::path& company_path, const std::string& device) {
   fs::remove(lock_path(company_path), ignored);
 }
 
-std::optional<std::string> take_in_use(lib::App& app, const fs::path& company_path) {
+std::optional<std::string> take_in_use(app_state::AppState& app, const fs::path& company_path) {
   const std::string device = device_id(app);
   return app.held_lock.with([&](std::optional<std::string>& held) {
     std::optional<std::string> previous = std::exchange(held, std::nullopt);
@@ -193,27 +193,27 @@ std::optional<std::string> take_in_use(lib::App& app, const fs::path& company_pa
   });
 }
 
-void drop_previous_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
-  if (!previous || company::same_path(*previous, company_path)) return;
+void drop_previous_lock(app_state::AppState& app, const std::optional<std::string>& previous, const fs::path& company_path) {
+  if (!previous || lib::same_path(*previous, company_path)) return;
   remove_own_lock(*previous, device_id(app));
 }
 
-void give_back_lock(lib::App& app, const std::optional<std::string>& previous, const fs::path& company_path) {
+void give_back_lock(app_state::AppState& app, const std::optional<std::string>& previous, const fs::path& company_path) {
   const std::string device = device_id(app);
   app.held_lock.with([&](std::optional<std::string>& held) {
-    if (!held || !company::same_path(*held, company_path)) return;  // another open moved on since
-    if (!previous || !company::same_path(*previous, company_path)) remove_own_lock(company_path, device);
+    if (!held || !lib::same_path(*held, company_path)) return;  // another open moved on since
+    if (!previous || !lib::same_path(*previous, company_path)) remove_own_lock(company_path, device);
     held = previous;
   });
 }
 
-void release_in_use(lib::App& app) {
+void release_in_use(app_state::AppState& app) {
   auto path = app.held_lock.take();
   if (!path) return;
   remove_own_lock(*path, device_id(app));
 }
 
-void check_held_lock(lib::App& app) {
+void check_held_lock(app_state::AppState& app) {
   const std::string device = device_id(app);
   auto path = app.held_lock.get();
   if (!path) return;
@@ -239,7 +239,7 @@ void check_held_lock(lib::App& app) {
   });
 }
 
-lib::Status start_watcher(lib::App& app) {
+lib::Status start_watcher(app_state::AppState& app) {
   auto watcher = std::make_shared<Watcher>();
   {
     std::lock_guard lock(watchers_mutex);
@@ -256,7 +256,7 @@ lib::Status start_watcher(lib::App& app) {
   return {};
 }
 
-void stop_watcher(lib::App& app) {
+void stop_watcher(app_state::AppState& app) {
   std::shared_ptr<Watcher> watcher;
   {
     std::lock_guard lock(watchers_mutex);
@@ -269,6 +269,11 @@ void stop_watcher(lib::App& app) {
   watcher->stopping = true;
   watcher->wake.notify_all();
   watcher->wake.wait(lock, [&] { return watcher->finished; });
+}
+
+void release_at_exit(app_state::AppState& app) {
+  stop_watcher(app);
+  release_in_use(app);
 }
 
 }  // namespace inuse

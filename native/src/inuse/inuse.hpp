@@ -12,8 +12,8 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace inuse {
@@ -45,7 +45,7 @@ lib::Status write_in_use(const std::filesystem::path& company_path, const InUse&
 
 // This computer's id from "device-id" in the data folder, made on first use;
 // "unknown" when there is no data folder.
-std::string device_id(const lib::App& app);
+std::string device_id(const app_state::AppState& app);
 std::string lock_user_name();
 std::string computer_name();
 
@@ -61,32 +61,36 @@ void remove_own_lock(const std::filesystem::path& company_path, const std::strin
 // computer's) and keeps the path in HeldLock. Answers the path held before,
 // whose lock file is left in place until the open has succeeded
 // (drop_previous_lock) or failed (give_back_lock).
-std::optional<std::string> take_in_use(lib::App& app, const std::filesystem::path& company_path);
+std::optional<std::string> take_in_use(app_state::AppState& app, const std::filesystem::path& company_path);
 
 // After a successful open: deletes the previous file's lock when it is another
 // file and still this computer's.
-void drop_previous_lock(lib::App& app, const std::optional<std::string>& previous,
+void drop_previous_lock(app_state::AppState& app, const std::optional<std::string>& previous,
                         const std::filesystem::path& company_path);
 
 // After a failed open: deletes the new lock (unless it is the previous file's
 // own) and holds the previous file's lock again, when HeldLock still holds
 // `company_path`.
-void give_back_lock(lib::App& app, const std::optional<std::string>& previous,
+void give_back_lock(app_state::AppState& app, const std::optional<std::string>& previous,
                     const std::filesystem::path& company_path);
 
 // Takes the path out of HeldLock and deletes that file's in-use lock when it is
 // this computer's. Nothing happens when no lock is held.
-void release_in_use(lib::App& app);
+void release_in_use(app_state::AppState& app);
 
 // One check of the watcher: refreshes the held lock, or, when another computer
 // has taken it over, stops holding it and sends "company-taken".
-void check_held_lock(lib::App& app);
+void check_held_lock(app_state::AppState& app);
 
 // Starts the watcher thread, which checks every 120 seconds until
 // stop_watcher. One watcher per application.
-lib::Status start_watcher(lib::App& app);
+lib::Status start_watcher(app_state::AppState& app);
 // Stops the application's watcher and waits for its thread; nothing happens
 // when none runs.
-void stop_watcher(lib::App& app);
+void stop_watcher(app_state::AppState& app);
+
+// What the process releases when it ends: the watcher stops and the in-use lock
+// it holds is removed.
+void release_at_exit(app_state::AppState& app);
 
 }  // namespace inuse

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "inventory/input.hpp"
 #include "inventory/stock_changes.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace inventory {
 
@@ -44,7 +44,7 @@ lib::Status check_count(const CountInput& count) {
 
 // What the books hold of the product at the end of the day: every move of
 // every transaction dated on or before it, whatever its kind.
-lib::Result<double> expected_on_hand(syncing::Write& write, std::int64_t product_id, const std::string& date) {
+lib::Result<double> expected_on_hand(writes::Write& write, std::int64_t product_id, const std::string& date) {
   auto sum = ledger::query_value(write,
                                  "SELECT SUM(m.quantity) FROM stock_moves m JOIN transactions t ON t.id = m.transaction_id "
                                  "WHERE m.product_id = ? AND t.date <= ?",
@@ -55,7 +55,7 @@ lib::Result<double> expected_on_hand(syncing::Write& write, std::int64_t product
 
 // The count's adjustment: one line per item whose count differs from the
 // books, in count order. Answers its transaction, or none when all matched.
-lib::Result<std::optional<std::int64_t>> post_differences(syncing::Write& write, const CountInput& count,
+lib::Result<std::optional<std::int64_t>> post_differences(writes::Write& write, const CountInput& count,
                                                           const std::vector<double>& expected,
                                                           const std::optional<std::string>& memo) {
   StockChangeInput change{"adjustment", count.date, memo ? "Inventory count: " + *memo : "Inventory count", {}};
@@ -70,16 +70,16 @@ lib::Result<std::optional<std::int64_t>> post_differences(syncing::Write& write,
   return std::optional<std::int64_t>(*saved);
 }
 
-lib::Result<std::int64_t> record_count(syncing::Write& write, const CountInput& count,
+lib::Result<std::int64_t> record_count(writes::Write& write, const CountInput& count,
                                        const std::vector<double>& expected, const std::optional<std::string>& memo,
                                        std::optional<std::int64_t> transaction_id) {
-  auto count_id = syncing::new_id(write, "inventory_counts");
+  auto count_id = writes::new_id(write, "inventory_counts");
   if (!count_id) return count_id.failure();
   auto inserted = ledger::execute(write, "INSERT INTO inventory_counts (id, date, memo, transaction_id) VALUES (?, ?, ?, ?)",
                                   params(*count_id, count.date, ledger::or_null(memo), ledger::or_null(transaction_id)));
   if (!inserted) return inserted.failure();
   for (std::size_t i = 0; i < count.lines.size(); ++i) {
-    auto line_id = syncing::new_id(write, "inventory_count_lines");
+    auto line_id = writes::new_id(write, "inventory_count_lines");
     if (!line_id) return line_id.failure();
     auto line = ledger::execute(
         write,
@@ -90,7 +90,7 @@ lib::Result<std::int64_t> record_count(syncing::Write& write, const CountInput& 
   return *count_id;
 }
 
-lib::Result<json> store_count(syncing::Write& write, const CountInput& count) {
+lib::Result<json> store_count(writes::Write& write, const CountInput& count) {
   if (auto closed = ledger::check_closing_date(write, {count.date}); !closed) return closed.failure();
   std::vector<double> expected;
   for (const auto& line : count.lines) {
@@ -106,7 +106,7 @@ lib::Result<json> store_count(syncing::Write& write, const CountInput& count) {
   return json(*count_id);
 }
 
-lib::Result<json> remove_count(syncing::Write& write, std::int64_t id) {
+lib::Result<json> remove_count(writes::Write& write, std::int64_t id) {
   auto row = ledger::query_row(write, "SELECT date, transaction_id FROM inventory_counts WHERE id = ?", params(id));
   if (!row) return row.failure();
   if (!*row) return lib::fail("That count no longer exists.");
@@ -127,20 +127,20 @@ lib::Result<json> remove_count(syncing::Write& write, std::int64_t id) {
 // nothing rather than as minus nothing.
 double round_to_count_places(double quantity) { return std::round(quantity * 10000) / 10000 + 0.0; }
 
-lib::Result<json> save_inventory_count(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_inventory_count(app_state::AppState& app, const lib::Args& args) {
   auto count = lib::read_record_arg(args.json("count"), "count", "save_inventory_count", &read_count_input);
   if (!count) return count.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (auto checked = check_count(*count); !checked) return checked.failure();
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return store_count(write, *count); });
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) { return store_count(write, *count); });
 }
 
-lib::Result<json> delete_inventory_count(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+lib::Result<json> delete_inventory_count(app_state::AppState& app, const lib::Args& args) {
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return remove_count(write, id); });
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) { return remove_count(write, id); });
 }
 
 }  // namespace inventory

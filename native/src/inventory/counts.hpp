@@ -9,8 +9,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace inventory {
@@ -20,10 +20,10 @@ double round_to_count_places(double quantity);
 
 // {count} → the new count's id. The expected quantities are read inside the
 // write, so they and the adjustment see the same books.
-lib::Result<nlohmann::ordered_json> save_inventory_count(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_inventory_count(app_state::AppState& app, const lib::Args& args);
 
 // {id} → null. The adjustment goes with the count, and the stock it moved is
 // re-valued, so what is on hand returns to what the books had before.
-lib::Result<nlohmann::ordered_json> delete_inventory_count(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_inventory_count(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace inventory

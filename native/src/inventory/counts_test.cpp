@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "inventory/stock_changes.hpp"
-#include "inventory/test_support.hpp"
+#include "testing/inventory_test_support.hpp"
 
 namespace inventory {
 namespace {

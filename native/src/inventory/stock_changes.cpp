@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
 #include "stock/stock.hpp"
@@ -74,7 +74,7 @@ lib::Result<ChangeKind> check_change(const StockChangeInput& change) {
 // --- The transaction ------------------------------------------------------------
 
 // The date of the stock change being replaced; refuses any other transaction.
-lib::Result<std::string> replaced_date(syncing::Write& write, std::int64_t id, std::string_view kind) {
+lib::Result<std::string> replaced_date(writes::Write& write, std::int64_t id, std::string_view kind) {
   auto row = ledger::query_row(write, "SELECT kind, date FROM transactions WHERE id = ?", params(id));
   if (!row) return row.failure();
   if (!*row) return lib::fail("Transaction #" + std::to_string(id) + " no longer exists.");
@@ -82,7 +82,7 @@ lib::Result<std::string> replaced_date(syncing::Write& write, std::int64_t id, s
   return (**row)["date"].get<std::string>();
 }
 
-lib::Result<std::int64_t> write_transaction(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> write_transaction(writes::Write& write, std::optional<std::int64_t> id,
                                             std::string_view kind, const StockChangeInput& change) {
   const json memo = ledger::or_null(trimmed_or_none(change.memo));
   if (id) {
@@ -91,7 +91,7 @@ lib::Result<std::int64_t> write_transaction(syncing::Write& write, std::optional
     if (!updated) return updated.failure();
     return *id;
   }
-  auto fresh = syncing::new_id(write, "transactions");
+  auto fresh = writes::new_id(write, "transactions");
   if (!fresh) return fresh.failure();
   auto inserted = ledger::execute(write, "INSERT INTO transactions (id, kind, date, memo) VALUES (?, ?, ?, ?)",
                                   params(*fresh, kind, change.date, memo));
@@ -104,7 +104,7 @@ lib::Result<std::int64_t> write_transaction(syncing::Write& write, std::optional
 // Writes one transaction's moves in order and gathers the products to
 // re-value.
 struct MoveWriter {
-  syncing::Write& write;
+  writes::Write& write;
   std::int64_t transaction_id;
   stock::ProductSet products;
   std::int64_t position = 0;
@@ -123,7 +123,7 @@ struct Product {
   std::string kind;
 };
 
-lib::Result<Product> stocked_product(syncing::Write& write, std::int64_t product_id) {
+lib::Result<Product> stocked_product(writes::Write& write, std::int64_t product_id) {
   auto row = ledger::query_row(write, "SELECT name, kind FROM products WHERE id = ?", params(product_id));
   if (!row) return row.failure();
   if (!*row) return lib::fail("One of the items no longer exists.");
@@ -195,7 +195,7 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
   return std::string(trimmed);
 }
 
-lib::Result<std::int64_t> save_stock_change_core(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> save_stock_change_core(writes::Write& write, std::optional<std::int64_t> id,
                                                  const StockChangeInput& change) {
   auto kind = check_change(change);
   if (!kind) return kind.failure();
@@ -235,13 +235,13 @@ lib::Result<std::int64_t> save_stock_change_core(syncing::Write& write, std::opt
   return *transaction_id;
 }
 
-lib::Result<json> save_stock_change(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_stock_change(app_state::AppState& app, const lib::Args& args) {
   auto change = lib::read_record_arg(args.json("change"), "change", "save_stock_change", &read_stock_change_input);
   if (!change) return change.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto id = args.optional_integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto saved = save_stock_change_core(write, id, *change);
     if (!saved) return saved.failure();
     return json(*saved);

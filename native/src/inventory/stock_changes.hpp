@@ -15,10 +15,10 @@
 #include "inventory/input.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace inventory {
@@ -36,11 +36,11 @@ inline constexpr const char* kEnterDateText = "Enter a date.";
 // that stock change, keeping its id and transaction kind. Answers the
 // transaction's id; never commits, and after a refusal the caller drops the
 // write.
-lib::Result<std::int64_t> save_stock_change_core(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> save_stock_change_core(writes::Write& write, std::optional<std::int64_t> id,
                                                  const StockChangeInput& change);
 
 // {id?, change} → the transaction's id: save_stock_change_core in one write.
-lib::Result<nlohmann::ordered_json> save_stock_change(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_stock_change(app_state::AppState& app, const lib::Args& args);
 
 // The text without white space at either end, or none when nothing is left:
 // how memos and reasons are stored.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "inventory/test_support.hpp"
+#include "testing/inventory_test_support.hpp"
 
 namespace inventory {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "account/sign_in.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 
 namespace keys {
@@ -48,7 +48,7 @@ bool is_ml_kem_private_key(std::span<const std::uint8_t> bytes) {
          ml_kem::encapsulation_key_passes_check(encapsulation_key_of(bytes));
 }
 
-lib::Result<platform::KeyringItem> account_key_entry(const lib::App& app, const account::AccountConfig& config) {
+lib::Result<platform::KeyringItem> account_key_entry(const app_state::AppState& app, const account::AccountConfig& config) {
   auto identity = account::account_identity(config);
   if (!identity) return lib::fail(account::kNotSignedInText);
   const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
@@ -73,7 +73,7 @@ std::optional<AccountKey> account_key_from_value(std::string_view value) {
   return key;
 }
 
-std::optional<AccountKey> load_account_key(const lib::App& app, const account::AccountConfig& config) {
+std::optional<AccountKey> load_account_key(const app_state::AppState& app, const account::AccountConfig& config) {
   auto entry = account_key_entry(app, config);
   if (!entry) return std::nullopt;
   auto stored = platform::read_keyring_item(*entry);
@@ -83,7 +83,7 @@ std::optional<AccountKey> load_account_key(const lib::App& app, const account::A
   return key;
 }
 
-std::optional<AccountKey> current_account_key(lib::App& app) {
+std::optional<AccountKey> current_account_key(app_state::AppState& app) {
   return load_account_key(app, account::load_account_config(app));
 }
 

@@ -17,8 +17,8 @@
 #include "ml_kem/ml_kem.hpp"
 #include "platform/keyring.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace keys {
@@ -64,7 +64,7 @@ bool is_ml_kem_private_key(std::span<const std::uint8_t> bytes);
 
 // The keyring item of the account the file names; "Not signed in." without
 // an e-mail.
-lib::Result<platform::KeyringItem> account_key_entry(const lib::App& app, const account::AccountConfig& config);
+lib::Result<platform::KeyringItem> account_key_entry(const app_state::AppState& app, const account::AccountConfig& config);
 
 // The keyring value of a key, and the key of a keyring value (white space
 // around it ignored; 32 or 2,432 bytes, the ML-KEM part a valid key). A value
@@ -74,9 +74,9 @@ std::optional<AccountKey> account_key_from_value(std::string_view value);
 
 // This computer's key for the account the file names, or none (not signed
 // in, no item, a keyring that can't be read, a value that isn't a key).
-std::optional<AccountKey> load_account_key(const lib::App& app, const account::AccountConfig& config);
+std::optional<AccountKey> load_account_key(const app_state::AppState& app, const account::AccountConfig& config);
 
 // load_account_key for the account file as it is now.
-std::optional<AccountKey> current_account_key(lib::App& app);
+std::optional<AccountKey> current_account_key(app_state::AppState& app);
 
 }  // namespace keys

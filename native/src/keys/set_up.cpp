@@ -4,9 +4,9 @@
 
 #include "account/login_key.hpp"
 #include "account/sign_in.hpp"
+#include "app_state/app_state.hpp"
 #include "keys/account_key.hpp"
 #include "keys/account_keys.hpp"
-#include "lib/app.hpp"
 #include "platform/keyring.hpp"
 
 namespace keys {
@@ -46,7 +46,7 @@ Plan new_pair(bool replace) { return {make_account_key(), replace, true}; }
 lib::Failure kept_server_pair() { return lib::fail(std::string(kNewKeysPrefix) + kKeptServerPairText); }
 
 // This computer's pair, kept only when it is the server's (same public key).
-std::optional<AccountKey> matching_local_key(const lib::App& app, const account::AccountConfig& config,
+std::optional<AccountKey> matching_local_key(const app_state::AppState& app, const account::AccountConfig& config,
                                              const std::string& server_public_key) {
   auto local = load_account_key(app, config);
   if (local && public_key_base64(*local) != server_public_key) local.reset();
@@ -73,7 +73,7 @@ lib::Status choose_post_quantum(Plan& plan, const AccountKeys& server, UnlockedP
   return {};
 }
 
-lib::Result<Plan> plan_round(const lib::App& app, const account::AccountConfig& config, const AccountKeys& server,
+lib::Result<Plan> plan_round(const app_state::AppState& app, const account::AccountConfig& config, const AccountKeys& server,
                              std::string_view password, UnopenedServerPart unopened) {
   if (!server.public_key) return new_pair(false);
   UnlockedParts opened = unlock_account_keys(server, password);
@@ -94,7 +94,7 @@ lib::Result<Plan> plan_round(const lib::App& app, const account::AccountConfig& 
   return plan;
 }
 
-lib::Status upload(lib::App& app, const account::AccountConfig& config, AccountKeysRoutes& routes, const Plan& plan,
+lib::Status upload(app_state::AppState& app, const account::AccountConfig& config, AccountKeysRoutes& routes, const Plan& plan,
                    std::string_view password, const std::optional<std::string>& code, bool& conflicted) {
   const AccountKeys locked = lock_account_keys(plan.pair, password);
   std::string login_key = account::derive_login_key(app, config.email.value_or(""), password);
@@ -108,7 +108,7 @@ lib::Status upload(lib::App& app, const account::AccountConfig& config, AccountK
   return lib::fail(text);
 }
 
-lib::Status keep_on_this_computer(const lib::App& app, const account::AccountConfig& config, const AccountKey& pair) {
+lib::Status keep_on_this_computer(const app_state::AppState& app, const account::AccountConfig& config, const AccountKey& pair) {
   auto entry = account_key_entry(app, config);
   if (!entry) return entry.failure();
   const cipher::SecretText value = account_key_value(pair);
@@ -131,7 +131,7 @@ lib::Result<account::JsonReply> ServerAccountKeysRoutes::put_keys(const json& bo
   return account::server_json(app_, config_, "PUT", kKeysRoute, token_, &body);
 }
 
-lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, AccountKeysRoutes& routes,
+lib::Status set_up_account_keys(app_state::AppState& app, const account::AccountConfig& config, AccountKeysRoutes& routes,
                                 std::string_view password, const std::optional<std::string>& code,
                                 UnopenedServerPart unopened) {
   for (int round = 1; round <= 2; ++round) {
@@ -152,14 +152,14 @@ lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& con
   return lib::fail(kTwiceConflictedText);
 }
 
-lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, const std::string& token,
+lib::Status set_up_account_keys(app_state::AppState& app, const account::AccountConfig& config, const std::string& token,
                                 std::string_view password, const std::optional<std::string>& code,
                                 UnopenedServerPart unopened) {
   ServerAccountKeysRoutes routes(app, config, token);
   return set_up_account_keys(app, config, routes, password, code, unopened);
 }
 
-void set_up_account_keys_quietly(lib::App& app, std::string_view password) {
+void set_up_account_keys_quietly(app_state::AppState& app, std::string_view password) {
   const account::AccountConfig config = account::load_account_config(app);
   const auto token = account::sign_in_token(app, config);
   if (!token) return;

@@ -17,8 +17,8 @@
 #include "account/server.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace keys {
@@ -44,13 +44,13 @@ class AccountKeysRoutes {
 // The routes on the account server the file names, signed with the token.
 class ServerAccountKeysRoutes : public AccountKeysRoutes {
  public:
-  ServerAccountKeysRoutes(const lib::App& app, account::AccountConfig config, std::string token)
+  ServerAccountKeysRoutes(const app_state::AppState& app, account::AccountConfig config, std::string token)
       : app_(app), config_(std::move(config)), token_(std::move(token)) {}
   lib::Result<account::JsonReply> get_keys() override;
   lib::Result<account::JsonReply> put_keys(const nlohmann::ordered_json& body) override;
 
  private:
-  const lib::App& app_;
+  const app_state::AppState& app_;
   account::AccountConfig config_;
   std::string token_;
 };
@@ -64,17 +64,17 @@ enum class UnopenedServerPart {
 
 // One reconciliation of at most two rounds (a 409 to the upload starts over).
 // A failure is one sentence; "[code] " before it asks for the two-step code.
-lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, AccountKeysRoutes& routes,
+lib::Status set_up_account_keys(app_state::AppState& app, const account::AccountConfig& config, AccountKeysRoutes& routes,
                                 std::string_view password, const std::optional<std::string>& code,
                                 UnopenedServerPart unopened);
 
 // The explicit set-up with the stored sign-in token.
-lib::Status set_up_account_keys(lib::App& app, const account::AccountConfig& config, const std::string& token,
+lib::Status set_up_account_keys(app_state::AppState& app, const account::AccountConfig& config, const std::string& token,
                                 std::string_view password, const std::optional<std::string>& code,
                                 UnopenedServerPart unopened);
 
 // After a sign-in or a password change: with a sign-in token, a set-up that
 // never replaces a server part; a failure is a line on standard error only.
-void set_up_account_keys_quietly(lib::App& app, std::string_view password);
+void set_up_account_keys_quietly(app_state::AppState& app, std::string_view password);
 
 }  // namespace keys

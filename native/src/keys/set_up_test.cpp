@@ -61,15 +61,15 @@ class StandInAccountKeySetUp : public ::testing::Test {
   }
   void TearDown() override { call("account_sign_out"); }
 
-  lib::Answer call(const std::string& name, json args = json::object()) {
+  app_state::Answer call(const std::string& name, json args = json::object()) {
     return *testing_support::call_command(*app, name, std::move(args));
   }
-  lib::Answer sign_in(json extra = json::object()) {
+  app_state::Answer sign_in(json extra = json::object()) {
     json args = {{"email", kEmail}, {"password", kPassword}};
     args.update(extra);
     return call("account_sign_in", args);
   }
-  lib::Answer set_up_key(json extra = json::object()) {
+  app_state::Answer set_up_key(json extra = json::object()) {
     json args = {{"password", kPassword}};
     args.update(extra);
     return call("account_set_up_key", args);

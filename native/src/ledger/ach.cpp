@@ -1,18 +1,18 @@
 #include "ledger/ach.hpp"
 
+#include "app_state/app_state.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "secure/protected_values.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 namespace {
 
-lib::Result<json> record_batch(syncing::Write& write, const AchBatchInput& batch) {
-  auto id = syncing::new_id(write, "ach_batches");
+lib::Result<json> record_batch(writes::Write& write, const AchBatchInput& batch) {
+  auto id = writes::new_id(write, "ach_batches");
   if (!id) return id.failure();
   auto inserted = execute(write,
                           "INSERT INTO ach_batches (id, account_id, effective_date, entry_count, total, file_name, "
@@ -45,10 +45,10 @@ lib::Result<AchBatchInput> read_ach_batch_input(const json& value) {
                      {"accountId", "effectiveDate", "total", "paymentIds", "fileName", "contents"});
 }
 
-lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
+lib::Result<json> record_ach_batch(app_state::AppState& app, const lib::Args& args) {
   auto batch = lib::read_record_arg(args.json("batch"), "batch", "record_ach_batch", &read_ach_batch_input);
   if (!batch) return batch.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (batch->contents.empty()) return lib::fail(kAchFileEmptyText);
   if (!lib::cents_in_range(batch->total)) return lib::fail(lib::kAmountTooLargeText);
@@ -59,7 +59,7 @@ lib::Result<json> record_ach_batch(lib::App& app, const lib::Args& args) {
   auto contents = secure::ValueProtector(app, *pool).protect(std::move(batch->contents));
   if (!contents) return contents.failure();
   batch->contents = std::move(*contents);
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return record_batch(write, *batch); });
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) { return record_batch(write, *batch); });
 }
 
 }  // namespace ledger

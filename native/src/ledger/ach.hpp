@@ -13,8 +13,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -40,6 +40,6 @@ lib::Result<AchBatchInput> read_ach_batch_input(const nlohmann::ordered_json& va
 // company key (protected here when the page sent them plain): the file holds
 // full account numbers, and the batch row is shared with every computer of
 // the company.
-lib::Result<nlohmann::ordered_json> record_ach_batch(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> record_ach_batch(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

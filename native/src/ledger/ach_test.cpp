@@ -3,8 +3,8 @@
 #include "ledger/ach.hpp"
 
 #include "cipher/keys.hpp"
-#include "ledger/test_support.hpp"
 #include "secure/protected_values.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {
@@ -25,7 +25,7 @@ class RecordAchBatch : public LedgerCompany {
             {"paymentIds", std::move(payment_ids)}, {"fileName", "ACH 2025-05-12.ach"}, {"contents", contents}};
   }
 
-  lib::Answer record(json input) { return call("record_ach_batch", {{"batch", std::move(input)}}); }
+  app_state::Answer record(json input) { return call("record_ach_batch", {{"batch", std::move(input)}}); }
 
   // Each mark's payment and its file ("-" while waiting).
   std::string marks() {
@@ -92,7 +92,7 @@ TEST_F(RecordAchBatch, APlainTextIsStoredProtectedWithTheCompanysKeyOnlyWhileItI
   EXPECT_EQ(locked.value, json(secure::kLockedValuesText));
   EXPECT_EQ(count("ach_batches"), 0);
 
-  app->secure_state.set(secure::CompanyKey{"kid-ach", key});
+  app->secure_state.set(cipher::CompanyKey{"kid-ach", key});
   auto answer = record(batch({first}, file));
   ASSERT_TRUE(answer.ok) << answer.value;
   const std::string stored =

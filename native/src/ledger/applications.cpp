@@ -40,7 +40,7 @@ std::string document_name(const json& reference, std::int64_t id) {
   return "#" + std::to_string(id);
 }
 
-lib::Status apply_one(syncing::Write& write, std::int64_t payment_id, const TransactionInput& txn,
+lib::Status apply_one(writes::Write& write, std::int64_t payment_id, const TransactionInput& txn,
                       const ApplyRule& rule, const ApplicationInput& application) {
   const std::string label(rule.target_label);
   auto document = query_row(write,
@@ -89,7 +89,7 @@ lib::Status apply_one(syncing::Write& write, std::int64_t payment_id, const Tran
 }
 
 // A payment or credit may not end up applied (and refunded) beyond its total.
-lib::Status check_own_total(syncing::Write& write, std::int64_t id, std::string_view kind) {
+lib::Status check_own_total(writes::Write& write, std::int64_t id, std::string_view kind) {
   if (kind != "payment" && kind != "credit_memo" && kind != "vendor_credit") return {};
   auto applied = applied_total(write, id);
   if (!applied) return applied.failure();
@@ -103,7 +103,7 @@ lib::Status check_own_total(syncing::Write& write, std::int64_t id, std::string_
 }
 
 // A document's new total may not fall below what is already applied to it.
-lib::Status check_document_total(syncing::Write& write, std::int64_t id, std::string_view kind) {
+lib::Status check_document_total(writes::Write& write, std::int64_t id, std::string_view kind) {
   auto applied = applied_total(write, id);
   if (!applied) return applied.failure();
   auto total = transaction_total(write, id);
@@ -116,11 +116,11 @@ lib::Status check_document_total(syncing::Write& write, std::int64_t id, std::st
 
 }  // namespace
 
-lib::Result<std::int64_t> transaction_total(syncing::Write& write, std::int64_t id) {
+lib::Result<std::int64_t> transaction_total(writes::Write& write, std::int64_t id) {
   return query_integer(write, kTransactionTotalSql, params(id));
 }
 
-lib::Result<std::int64_t> applied_total(syncing::Write& write, std::int64_t document_id,
+lib::Result<std::int64_t> applied_total(writes::Write& write, std::int64_t document_id,
                                         std::optional<std::int64_t> leave_out) {
   return query_integer(write,
                        "SELECT COALESCE((SELECT SUM(amount) FROM payment_applications "
@@ -129,7 +129,7 @@ lib::Result<std::int64_t> applied_total(syncing::Write& write, std::int64_t docu
                        params(document_id, or_null(leave_out)));
 }
 
-lib::Result<std::int64_t> input_total(syncing::Write& write, const TransactionInput& txn) {
+lib::Result<std::int64_t> input_total(writes::Write& write, const TransactionInput& txn) {
   __int128 total = 0;
   if (!is_document_kind(txn.kind)) {
     for (const auto& line : txn.splits)
@@ -177,7 +177,7 @@ lib::Status check_applications_input(const TransactionInput& txn, std::int64_t t
   return {};
 }
 
-lib::Status guard_applied_changes(syncing::Write& write, std::int64_t id, const SavedParty& saved,
+lib::Status guard_applied_changes(writes::Write& write, std::int64_t id, const SavedParty& saved,
                                   const TransactionInput& txn) {
   auto applied_to = query_integer(write, "SELECT COUNT(*) FROM payment_applications WHERE invoice_id = ?", params(id));
   if (!applied_to) return applied_to.failure();
@@ -203,7 +203,7 @@ lib::Status guard_applied_changes(syncing::Write& write, std::int64_t id, const 
   return {};
 }
 
-lib::Status write_applications(syncing::Write& write, std::int64_t id, const TransactionInput& txn) {
+lib::Status write_applications(writes::Write& write, std::int64_t id, const TransactionInput& txn) {
   const ApplyRule* rule = apply_rule(txn.kind);
   if (!rule) {
     // Invoices and bills keep what others applied to them; their total may

@@ -15,7 +15,7 @@
 
 #include "ledger/input.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
@@ -29,16 +29,16 @@ inline constexpr const char* kTransactionTotalSql =
     "END AS total FROM transactions t WHERE t.id = ?1";
 
 // The saved transaction's total (0 when it doesn't exist).
-lib::Result<std::int64_t> transaction_total(syncing::Write& write, std::int64_t id);
+lib::Result<std::int64_t> transaction_total(writes::Write& write, std::int64_t id);
 
 // What others applied to the document (leaving out `leave_out`'s rows) plus
 // what the document itself applied elsewhere.
-lib::Result<std::int64_t> applied_total(syncing::Write& write, std::int64_t document_id,
+lib::Result<std::int64_t> applied_total(writes::Write& write, std::int64_t document_id,
                                         std::optional<std::int64_t> leave_out = std::nullopt);
 
 // The total of a transaction about to be stored, by the rule above (a
 // document kind reads its lines' account subtypes).
-lib::Result<std::int64_t> input_total(syncing::Write& write, const TransactionInput& txn);
+lib::Result<std::int64_t> input_total(writes::Write& write, const TransactionInput& txn);
 
 // The checks on the input alone, before anything is written; `total` is
 // input_total (only looked at for applying kinds).
@@ -53,12 +53,12 @@ struct SavedParty {
 // Guards when a saved transaction changes: a document with payments applied
 // keeps its kind and payee; a transaction that pays documents stays an
 // applying kind.
-lib::Status guard_applied_changes(syncing::Write& write, std::int64_t id, const SavedParty& saved,
+lib::Status guard_applied_changes(writes::Write& write, std::int64_t id, const SavedParty& saved,
                                   const TransactionInput& txn);
 
 // After the lines are written: rewrites what an applying transaction applies
 // (and the scheduled bill payments it covers) and checks that nothing ends up
 // settled beyond its total.
-lib::Status write_applications(syncing::Write& write, std::int64_t id, const TransactionInput& txn);
+lib::Status write_applications(writes::Write& write, std::int64_t id, const TransactionInput& txn);
 
 }  // namespace ledger

@@ -4,7 +4,7 @@
 // lines (not every debit it carries).
 #include "ledger/applications.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(LedgerApplications, DiscountsAndCostLinesDontRaiseADocumentsTotal) {
   sale["reference"] = "1001";
   const auto inv = saved(sale);
   EXPECT_EQ(*[&] {
-    auto write = syncing::begin_write(company.pool());
+    auto write = writes::begin_write(company.pool());
     return transaction_total(*write, inv);
   }(), 100);
   EXPECT_EQ(refusal(payment(kAnn, 170, json::array({apply(inv, 170)}))), "Invoice 1001 has only 1.00 left to pay.");

@@ -22,7 +22,7 @@ std::vector<std::int64_t> cost_lines_to_bill(const TransactionInput& txn) {
   return ids;
 }
 
-lib::Status bill_costs(syncing::Write& write, std::int64_t invoice_id, const TransactionInput& txn) {
+lib::Status bill_costs(writes::Write& write, std::int64_t invoice_id, const TransactionInput& txn) {
   if (auto released = execute(write, "UPDATE splits SET billed_invoice_id = NULL WHERE billed_invoice_id = ?",
                               params(invoice_id));
       !released)
@@ -51,7 +51,7 @@ lib::Status bill_costs(syncing::Write& write, std::int64_t invoice_id, const Tra
   return {};
 }
 
-lib::Status bill_time(syncing::Write& write, std::int64_t invoice_id, const TransactionInput& txn) {
+lib::Status bill_time(writes::Write& write, std::int64_t invoice_id, const TransactionInput& txn) {
   if (auto released = execute(write, "UPDATE time_entries SET billed_invoice_id = NULL WHERE billed_invoice_id = ?",
                               params(invoice_id));
       !released)
@@ -85,7 +85,7 @@ lib::Status bill_time(syncing::Write& write, std::int64_t invoice_id, const Tran
 
 }  // namespace
 
-lib::Status write_billed_costs_and_time(syncing::Write& write, std::int64_t id, const TransactionInput& txn) {
+lib::Status write_billed_costs_and_time(writes::Write& write, std::int64_t id, const TransactionInput& txn) {
   if (txn.kind != "invoice") {
     if (!txn.billed_lines.empty()) return lib::fail("Only an invoice can bill a customer for costs.");
     return {};

@@ -8,11 +8,11 @@
 
 #include "ledger/input.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 // Runs after the invoice's lines are written, with its id.
-lib::Status write_billed_costs_and_time(syncing::Write& write, std::int64_t id, const TransactionInput& txn);
+lib::Status write_billed_costs_and_time(writes::Write& write, std::int64_t id, const TransactionInput& txn);
 
 }  // namespace ledger

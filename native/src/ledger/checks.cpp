@@ -1,18 +1,18 @@
 #include "ledger/checks.hpp"
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 namespace {
 
-lib::Status number_one(syncing::Write& write, const CheckNumber& check) {
+lib::Status number_one(writes::Write& write, const CheckNumber& check) {
   const std::string number(lib::trim_white_space(check.number));
   if (number.empty()) return lib::fail(kCheckNeedsNumberText);
   auto row = query_row(write, "SELECT kind, reference, date FROM transactions WHERE id = ?", params(check.id));
@@ -43,14 +43,14 @@ lib::Result<CheckNumber> read_check_number(const json& value) {
   return lib::read_record(value, "CheckNumber", fields, {"id", "number"});
 }
 
-lib::Result<json> number_checks(lib::App& app, const lib::Args& args) {
+lib::Result<json> number_checks(app_state::AppState& app, const lib::Args& args) {
   std::vector<CheckNumber> checks;
   for (const auto& element : args.json("checks")) {
     auto check = lib::read_record_arg(element, "checks", "number_checks", &read_check_number);
     if (!check) return check.failure();
     checks.push_back(std::move(*check));
   }
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     for (const auto& check : checks)  // each fully handled before the next
       if (auto numbered = number_one(write, check); !numbered) return numbered.failure();
     return json(nullptr);

@@ -11,8 +11,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -35,6 +35,6 @@ lib::Result<CheckNumber> read_check_number(const nlohmann::ordered_json& value);
 // check; a new number must lie outside the closed period (confirming the
 // present number again needs nothing); then the reference is set and the
 // queue row removed.
-lib::Result<nlohmann::ordered_json> number_checks(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> number_checks(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

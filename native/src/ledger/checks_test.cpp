@@ -2,7 +2,7 @@
 // queue, or, at the first refusal, none is.
 #include "ledger/checks.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

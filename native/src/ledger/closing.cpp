@@ -48,7 +48,7 @@ bool is_calendar_date(std::string_view text) {
   return day.ok();
 }
 
-lib::Status check_closing_date(syncing::Write& write, const std::vector<std::string>& dates) {
+lib::Status check_closing_date(writes::Write& write, const std::vector<std::string>& dates) {
   auto closing = query_row(write, "SELECT value FROM settings WHERE key = 'closing_date'");
   if (!closing) return closing.failure();
   if (!*closing) return {};
@@ -64,14 +64,14 @@ lib::Status check_closing_date(syncing::Write& write, const std::vector<std::str
   return {};
 }
 
-lib::Result<std::optional<std::string>> transaction_date(syncing::Write& write, std::int64_t id) {
+lib::Result<std::optional<std::string>> transaction_date(writes::Write& write, std::int64_t id) {
   auto date = query_value(write, "SELECT date FROM transactions WHERE id = ?", params(id));
   if (!date) return date.failure();
   if (!date->is_string()) return std::optional<std::string>();
   return std::optional<std::string>(date->get<std::string>());
 }
 
-lib::Result<bool> has_reconciled_splits(syncing::Write& write, std::int64_t id) {
+lib::Result<bool> has_reconciled_splits(writes::Write& write, std::int64_t id) {
   auto found = query_integer(
       write,
       "SELECT EXISTS (SELECT 1 FROM splits WHERE transaction_id = ? AND reconciliation_id IS NOT NULL)",
@@ -80,7 +80,7 @@ lib::Result<bool> has_reconciled_splits(syncing::Write& write, std::int64_t id) 
   return *found != 0;
 }
 
-lib::Status delete_one_transaction(syncing::Write& write, std::int64_t id) {
+lib::Status delete_one_transaction(writes::Write& write, std::int64_t id) {
   auto date = transaction_date(write, id);
   if (!date) return date.failure();
   if (*date)
@@ -131,7 +131,7 @@ lib::Status delete_one_transaction(syncing::Write& write, std::int64_t id) {
   return {};
 }
 
-lib::Result<std::vector<ReconciledLine>> reconciled_lines(syncing::Write& write, std::int64_t id) {
+lib::Result<std::vector<ReconciledLine>> reconciled_lines(writes::Write& write, std::int64_t id) {
   auto rows = query_rows(write,
                          "SELECT s.account_id, s.amount, s.reconciliation_id, a.name, r.statement_date "
                          "FROM splits s JOIN accounts a ON a.id = s.account_id "

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
@@ -23,13 +23,13 @@ bool is_calendar_date(std::string_view text);
 
 // Refuses when any of the dates is on or before the company's closing date
 // (the setting `closing_date`); no setting, or an empty one, closes nothing.
-lib::Status check_closing_date(syncing::Write& write, const std::vector<std::string>& dates);
+lib::Status check_closing_date(writes::Write& write, const std::vector<std::string>& dates);
 
 // The transaction's date, or none when there is no such transaction.
-lib::Result<std::optional<std::string>> transaction_date(syncing::Write& write, std::int64_t id);
+lib::Result<std::optional<std::string>> transaction_date(writes::Write& write, std::int64_t id);
 
 // Whether any line of the transaction carries a reconciliation mark.
-lib::Result<bool> has_reconciled_splits(syncing::Write& write, std::int64_t id);
+lib::Result<bool> has_reconciled_splits(writes::Write& write, std::int64_t id);
 
 // A line of a transaction that carries a reconciliation mark, with what a
 // rewrite of the transaction needs to put the mark back.
@@ -42,12 +42,12 @@ struct ReconciledLine {
 };
 
 // The transaction's reconciled lines.
-lib::Result<std::vector<ReconciledLine>> reconciled_lines(syncing::Write& write, std::int64_t id);
+lib::Result<std::vector<ReconciledLine>> reconciled_lines(writes::Write& write, std::int64_t id);
 
 // Deletes one transaction after its refusals (closed period, reconciled lines,
 // documents with something applied to them): sends its bank lines back to
 // review, drops their matches, its applications as payer, its stock moves and
 // its lines, then re-values the stock it moved.
-lib::Status delete_one_transaction(syncing::Write& write, std::int64_t id);
+lib::Status delete_one_transaction(writes::Write& write, std::int64_t id);
 
 }  // namespace ledger

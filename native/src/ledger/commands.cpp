@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
-#include "lib/text.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "ledger/saves.hpp"
 #include "ledger/store.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
+#include "lib/text.hpp"
 #include "stock/stock.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 #include "writes/writes.hpp"
 
 namespace ledger {
@@ -22,7 +22,7 @@ namespace {
 
 // Puts each mark back on one unmarked line of the bill or the payment with the
 // same account and amount.
-lib::Status restore_marks(syncing::Write& write, const std::vector<ReconciledLine>& lines, std::int64_t bill_id,
+lib::Status restore_marks(writes::Write& write, const std::vector<ReconciledLine>& lines, std::int64_t bill_id,
                           std::optional<std::int64_t> payment_id) {
   for (const auto& line : lines) {
     auto marked = execute(write,
@@ -43,7 +43,7 @@ lib::Status restore_marks(syncing::Write& write, const std::vector<ReconciledLin
 
 // Bank lines recorded as or matched to the expense follow the money to the
 // payment when it has a line on their account; the rest wait in Banking again.
-lib::Status move_bank_links(syncing::Write& write, std::int64_t bill_id, std::optional<std::int64_t> payment_id) {
+lib::Status move_bank_links(writes::Write& write, std::int64_t bill_id, std::optional<std::int64_t> payment_id) {
   static const char* const kMoves[] = {
       "UPDATE bank_lines SET transaction_id = ?2 WHERE transaction_id = ?1 AND ?2 IS NOT NULL "
       "AND account_id IN (SELECT account_id FROM splits WHERE transaction_id = ?2)",
@@ -60,7 +60,7 @@ lib::Status move_bank_links(syncing::Write& write, std::int64_t bill_id, std::op
   return {};
 }
 
-lib::Result<json> change_expense_to_bill(syncing::Write& write, std::int64_t id, const TransactionInput& bill,
+lib::Result<json> change_expense_to_bill(writes::Write& write, std::int64_t id, const TransactionInput& bill,
                                          const std::optional<TransactionInput>& payment) {
   auto kind = query_row(write, "SELECT kind FROM transactions WHERE id = ?", params(id));
   if (!kind) return kind.failure();
@@ -92,7 +92,7 @@ lib::Result<json> change_expense_to_bill(syncing::Write& write, std::int64_t id,
 constexpr const char* kRefundDueHelp =
     "record it as a refund due instead (Help: \"A check that wasn't cashed\").";
 
-lib::Status check_voidable(syncing::Write& write, std::int64_t id, std::string& date) {
+lib::Status check_voidable(writes::Write& write, std::int64_t id, std::string& date) {
   auto row = query_row(write, "SELECT kind, date, voided_at FROM transactions WHERE id = ?", params(id));
   if (!row) return row.failure();
   if (!*row) return lib::fail("That transaction no longer exists.");
@@ -123,7 +123,7 @@ lib::Status check_voidable(syncing::Write& write, std::int64_t id, std::string& 
   return {};
 }
 
-lib::Result<json> void_one(syncing::Write& write, std::int64_t id, const std::optional<std::string>& reason) {
+lib::Result<json> void_one(writes::Write& write, std::int64_t id, const std::optional<std::string>& reason) {
   std::string date;
   if (auto voidable = check_voidable(write, id, date); !voidable) return voidable.failure();
 
@@ -169,7 +169,7 @@ lib::Result<json> void_one(syncing::Write& write, std::int64_t id, const std::op
 
 // --- change_transaction_dates -----------------------------------------------------
 
-lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const std::string& new_date) {
+lib::Result<std::int64_t> move_one(writes::Write& write, std::int64_t id, const std::string& new_date) {
   auto date = transaction_date(write, id);
   if (!date) return date.failure();
   if (!*date) return lib::fail("Transaction #" + std::to_string(id) + " no longer exists.");
@@ -193,7 +193,7 @@ lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const
 
 }  // namespace
 
-lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_transaction(app_state::AppState& app, const lib::Args& args) {
   auto txn = read_transaction_arg(args.json("txn"), "txn", "save_transaction");
   if (!txn) return txn.failure();
   SaveCall call;
@@ -206,18 +206,18 @@ lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
     if (!read) return lib::command_args_failure("also", "save_transaction", read.error());
     save.also = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   // A bad extra write is refused before anything begins.
   if (auto checked = writes::check_writes(save.also); !checked) return checked.failure();
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto saved = store_saves(write, call, attachments::FileSink{app.events});
     if (!saved) return saved.failure();
     return json(saved->front());
   });
 }
 
-lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
+lib::Result<json> replace_transactions(app_state::AppState& app, const lib::Args& args) {
   std::vector<TransactionInput> create;
   for (const auto& element : args.json("create")) {
     auto input = read_transaction_arg(element, "create", "replace_transactions");
@@ -225,9 +225,9 @@ lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
     create.push_back(std::move(*input));
   }
   const auto doomed = args.integers("delete");
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     for (auto id : doomed)
       if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     json ids = json::array();
@@ -240,7 +240,7 @@ lib::Result<json> replace_transactions(lib::App& app, const lib::Args& args) {
   });
 }
 
-lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
+lib::Result<json> expense_to_bill(app_state::AppState& app, const lib::Args& args) {
   auto bill = read_transaction_arg(args.json("bill"), "bill", "expense_to_bill");
   if (!bill) return bill.failure();
   std::optional<TransactionInput> payment;
@@ -249,47 +249,47 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
     if (!read) return read.failure();
     payment = std::move(*read);
   }
-  std::vector<writes::Write> before;
+  std::vector<writes::SqlWrite> before;
   if (args.has("before")) {
     auto read = writes::read_writes(args.json("before"));
     if (!read) return lib::command_args_failure("before", "expense_to_bill", read.error());
     before = std::move(*read);
   }
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (bill->kind != "bill" || (payment && payment->kind != "bill_payment"))
     return lib::fail("An expense can only become a bill and its payment.");
   if (auto checked = writes::check_writes(before); !checked) return checked.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     // The payee the bill names (added, or made a vendor) goes first.
     if (auto ran = writes::run_writes(write, before, writes::SavedIds{}); !ran) return ran.failure();
     return change_expense_to_bill(write, id, *bill, payment);
   });
 }
 
-lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     if (auto deleted = delete_one_transaction(write, id); !deleted) return deleted.failure();
     return json(nullptr);
   });
 }
 
-lib::Result<json> void_transaction(lib::App& app, const lib::Args& args) {
+lib::Result<json> void_transaction(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
   const auto reason = args.optional_text("reason");
-  return syncing::gated_write(app, [&](syncing::Write& write) { return void_one(write, id, reason); });
+  return writes::gated_write(app, [&](writes::Write& write) { return void_one(write, id, reason); });
 }
 
-lib::Result<json> change_transaction_dates(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+lib::Result<json> change_transaction_dates(app_state::AppState& app, const lib::Args& args) {
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const std::string date = args.text("date");
   // Only a day that exists: the table checks the shape alone.
   if (!is_calendar_date(date)) return lib::fail(kChooseDateText);
   const auto ids = args.integers("ids");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     std::int64_t count = 0;
     for (auto id : ids) {  // each fully handled before the next
       auto moved = move_one(write, id, date);

@@ -5,7 +5,7 @@
 #include "ledger/commands.hpp"
 
 #include "ledger/closing.hpp"
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "ledger/store.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 
 namespace ledger {
@@ -16,7 +16,7 @@ namespace {
 
 // --- The run row -------------------------------------------------------------------
 
-lib::Result<std::int64_t> write_run(syncing::Write& write, std::optional<std::int64_t> id, const PayRunInput& run) {
+lib::Result<std::int64_t> write_run(writes::Write& write, std::optional<std::int64_t> id, const PayRunInput& run) {
   if (id) {
     // The source says where the run came from, so a rewrite never changes it.
     auto updated = execute(write, "UPDATE pay_runs SET pay_date = ?, period_start = ?, period_end = ? WHERE id = ?",
@@ -25,7 +25,7 @@ lib::Result<std::int64_t> write_run(syncing::Write& write, std::optional<std::in
     if (*updated != 1) return lib::fail(kPayrollGoneText);
     return *id;
   }
-  auto created = syncing::new_id(write, "pay_runs");
+  auto created = writes::new_id(write, "pay_runs");
   if (!created) return created.failure();
   auto inserted = execute(write,
                           "INSERT INTO pay_runs (id, pay_date, period_start, period_end, source) VALUES (?, ?, ?, ?, ?)",
@@ -62,7 +62,7 @@ lib::Status check_stub(const PaycheckInput& paycheck) {
 
 // The checks of one paycheck that come before it is stored, in order.
 // `payees` gathers the employees paid so far.
-lib::Status check_paycheck(syncing::Write& write, const PayRunInput& run, const PaycheckInput& paycheck,
+lib::Status check_paycheck(writes::Write& write, const PayRunInput& run, const PaycheckInput& paycheck,
                            const std::vector<std::int64_t>& existing, std::vector<std::int64_t>& payees) {
   if (paycheck.txn.kind != "paycheck") return lib::fail(kOnlyPaychecksText);
   if (paycheck.txn.date != run.pay_date) return lib::fail(kPaycheckDateText);
@@ -81,7 +81,7 @@ lib::Status check_paycheck(syncing::Write& write, const PayRunInput& run, const 
 }
 
 // Stores the transaction, files it under the run and writes its stub afresh.
-lib::Result<std::int64_t> store_paycheck(syncing::Write& write, std::int64_t run_id, const PaycheckInput& paycheck) {
+lib::Result<std::int64_t> store_paycheck(writes::Write& write, std::int64_t run_id, const PaycheckInput& paycheck) {
   auto stored = store_transaction(write, paycheck.id, paycheck.txn);
   if (!stored) return stored.failure();
   const std::int64_t id = *stored;
@@ -93,7 +93,7 @@ lib::Result<std::int64_t> store_paycheck(syncing::Write& write, std::int64_t run
     return cleared.failure();
   std::int64_t position = 0;
   for (const auto& line : paycheck.lines) {
-    auto line_id = syncing::new_id(write, "paycheck_lines");
+    auto line_id = writes::new_id(write, "paycheck_lines");
     if (!line_id) return line_id.failure();
     auto inserted = execute(write,
                             "INSERT INTO paycheck_lines (id, transaction_id, type, code, label, pay_item_id, hours, "
@@ -107,7 +107,7 @@ lib::Result<std::int64_t> store_paycheck(syncing::Write& write, std::int64_t run
 
 // --- The run ---------------------------------------------------------------------
 
-lib::Result<json> save_run(syncing::Write& write, std::optional<std::int64_t> id, const PayRunInput& run) {
+lib::Result<json> save_run(writes::Write& write, std::optional<std::int64_t> id, const PayRunInput& run) {
   auto run_id = write_run(write, id, run);
   if (!run_id) return run_id.failure();
   auto existing = pay_run_paychecks(write, *run_id);
@@ -130,7 +130,7 @@ lib::Result<json> save_run(syncing::Write& write, std::optional<std::int64_t> id
   return json(*run_id);
 }
 
-lib::Result<json> delete_run(syncing::Write& write, std::int64_t id) {
+lib::Result<json> delete_run(writes::Write& write, std::int64_t id) {
   auto paychecks = pay_run_paychecks(write, id);
   if (!paychecks) return paychecks.failure();
   for (auto paycheck : *paychecks)
@@ -165,7 +165,7 @@ lib::Result<PayRunInput> read_pay_run_input(const json& value) {
   return lib::read_record(value, "PayRunInput", fields, {"payDate", "paychecks"});
 }
 
-lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, std::int64_t run_id) {
+lib::Result<std::vector<std::int64_t>> pay_run_paychecks(writes::Write& write, std::int64_t run_id) {
   auto rows = query_rows(write, "SELECT transaction_id FROM paychecks WHERE pay_run_id = ?", params(run_id));
   if (!rows) return rows.failure();
   std::vector<std::int64_t> ids;
@@ -173,19 +173,19 @@ lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, 
   return ids;
 }
 
-lib::Result<json> save_pay_run(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_pay_run(app_state::AppState& app, const lib::Args& args) {
   auto run = lib::read_record_arg(args.json("run"), "run", "save_pay_run", &read_pay_run_input);
   if (!run) return run.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (run->paychecks.empty()) return lib::fail(kPayrollNeedsEmployeeText);
   const auto id = args.optional_integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return save_run(write, id, *run); });
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) { return save_run(write, id, *run); });
 }
 
-lib::Result<json> delete_pay_run(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_pay_run(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
-  return syncing::gated_write(app, [&](syncing::Write& write) { return delete_run(write, id); });
+  return writes::gated_write(app, [&](writes::Write& write) { return delete_run(write, id); });
 }
 
 }  // namespace ledger

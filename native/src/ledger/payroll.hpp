@@ -17,10 +17,10 @@
 #include "ledger/input.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -51,15 +51,15 @@ lib::Result<PaycheckInput> read_paycheck_input(const nlohmann::ordered_json& val
 lib::Result<PayRunInput> read_pay_run_input(const nlohmann::ordered_json& value);
 
 // The transactions of a run's paychecks, as the database lists them.
-lib::Result<std::vector<std::int64_t>> pay_run_paychecks(syncing::Write& write, std::int64_t run_id);
+lib::Result<std::vector<std::int64_t>> pay_run_paychecks(writes::Write& write, std::int64_t run_id);
 
 // {id?, run} → the run's id. Creates the run, or rewrites run `id` (its pay
 // date and period; its source stays), saves every paycheck with its stub in
 // the order given, then deletes the run's paychecks that are no longer listed.
-lib::Result<nlohmann::ordered_json> save_pay_run(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_pay_run(app_state::AppState& app, const lib::Args& args);
 
 // {id} → null. Deletes every paycheck of the run, then the run; a run that
 // no longer exists is not an error.
-lib::Result<nlohmann::ordered_json> delete_pay_run(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_pay_run(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

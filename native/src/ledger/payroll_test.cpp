@@ -3,7 +3,7 @@
 // was.
 #include "ledger/payroll.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {
@@ -56,7 +56,7 @@ class PayRuns : public LedgerCompany {
                  "INSERT INTO payees (id, name, is_employee) VALUES (5, 'Finn', 1), (6, 'Gus', 1)");
   }
 
-  lib::Answer save_run(json input, json id = nullptr) { return call("save_pay_run", {{"id", id}, {"run", input}}); }
+  app_state::Answer save_run(json input, json id = nullptr) { return call("save_pay_run", {{"id", id}, {"run", input}}); }
 
   std::int64_t saved_run(json input, json id = nullptr) {
     auto answer = save_run(std::move(input), id);
@@ -65,7 +65,7 @@ class PayRuns : public LedgerCompany {
     return answer.ok ? answer.value.get<std::int64_t>() : 0;
   }
 
-  std::string outcome(const lib::Answer& answer) { return answer.ok ? answer.value.dump() : answer.value.get<std::string>(); }
+  std::string outcome(const app_state::Answer& answer) { return answer.ok ? answer.value.dump() : answer.value.get<std::string>(); }
 
   // The run's paychecks as "payee:transaction", ordered by payee.
   std::string paychecks_of(std::int64_t run_id) {

@@ -9,28 +9,28 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 using json = nlohmann::ordered_json;
 
 // Every row, each an object keyed by column name.
-lib::Result<json> query_rows(syncing::Write& write, std::string_view sql, const json& params = json::array());
+lib::Result<json> query_rows(writes::Write& write, std::string_view sql, const json& params = json::array());
 
 // The first row, or none.
-lib::Result<std::optional<json>> query_row(syncing::Write& write, std::string_view sql,
+lib::Result<std::optional<json>> query_row(writes::Write& write, std::string_view sql,
                                            const json& params = json::array());
 
 // The first column of the first row; null when there is no row.
-lib::Result<json> query_value(syncing::Write& write, std::string_view sql, const json& params = json::array());
+lib::Result<json> query_value(writes::Write& write, std::string_view sql, const json& params = json::array());
 
 // The first column of the first row as an integer (0 for NULL or no row).
-lib::Result<std::int64_t> query_integer(syncing::Write& write, std::string_view sql,
+lib::Result<std::int64_t> query_integer(writes::Write& write, std::string_view sql,
                                         const json& params = json::array());
 
 // Runs one statement; answers the rows it changed itself.
-lib::Result<std::int64_t> execute(syncing::Write& write, std::string_view sql, const json& params = json::array());
+lib::Result<std::int64_t> execute(writes::Write& write, std::string_view sql, const json& params = json::array());
 
 // A parameter list. Always an array: a braced list such as {"bill", 5} would
 // read as a JSON object instead.

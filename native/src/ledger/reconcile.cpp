@@ -3,11 +3,11 @@
 #include <set>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 
 namespace ledger {
 
@@ -31,7 +31,7 @@ std::string magnitude_text(__int128 magnitude) {
 }
 
 // Checks one ticked split and answers its amount.
-lib::Result<std::int64_t> cleared_amount(syncing::Write& write, std::int64_t split_id, std::int64_t account_id,
+lib::Result<std::int64_t> cleared_amount(writes::Write& write, std::int64_t split_id, std::int64_t account_id,
                                          const std::string& statement_date) {
   auto row = query_row(write,
                        "SELECT s.account_id, s.amount, s.reconciliation_id, t.date FROM splits s "
@@ -47,7 +47,7 @@ lib::Result<std::int64_t> cleared_amount(syncing::Write& write, std::int64_t spl
   return split["amount"].get<std::int64_t>();
 }
 
-lib::Result<json> finish(syncing::Write& write, std::int64_t account_id, const std::string& statement_date,
+lib::Result<json> finish(writes::Write& write, std::int64_t account_id, const std::string& statement_date,
                          std::int64_t statement_balance, const std::vector<std::int64_t>& split_ids) {
   auto latest = latest_reconciliation(write, account_id);
   if (!latest) return latest.failure();
@@ -70,7 +70,7 @@ lib::Result<json> finish(syncing::Write& write, std::int64_t account_id, const s
   // kept as the next statement's start.
   if (!lib::cents_in_range(statement_balance)) return lib::fail(lib::kAmountTooLargeText);
 
-  auto id = syncing::new_id(write, "reconciliations");
+  auto id = writes::new_id(write, "reconciliations");
   if (!id) return id.failure();
   if (auto made = execute(write,
                           "INSERT INTO reconciliations (id, account_id, statement_date, statement_balance) "
@@ -87,7 +87,7 @@ lib::Result<json> finish(syncing::Write& write, std::int64_t account_id, const s
 
 }  // namespace
 
-lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write& write, std::int64_t account_id) {
+lib::Result<std::optional<Reconciliation>> latest_reconciliation(writes::Write& write, std::int64_t account_id) {
   auto row = query_row(write,
                        "SELECT id, statement_date, statement_balance FROM reconciliations WHERE account_id = ? "
                        "ORDER BY statement_date DESC, id DESC LIMIT 1",
@@ -100,8 +100,8 @@ lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write&
                                                       values["statement_balance"].get<std::int64_t>()});
 }
 
-lib::Result<json> finish_reconciliation(lib::App& app, const lib::Args& args) {
-  auto pool = syncing::write_pool(app);
+lib::Result<json> finish_reconciliation(app_state::AppState& app, const lib::Args& args) {
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   const auto statement_date = args.text("statementDate");
   // Compared as text with transaction dates below: only a real day compares
@@ -110,14 +110,14 @@ lib::Result<json> finish_reconciliation(lib::App& app, const lib::Args& args) {
   const auto account_id = args.integer("accountId");
   const auto statement_balance = args.integer("statementBalance");
   const auto split_ids = each_once(args.integers("splitIds"));
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) {
     return finish(write, account_id, statement_date, statement_balance, split_ids);
   });
 }
 
-lib::Result<json> undo_reconciliation(lib::App& app, const lib::Args& args) {
+lib::Result<json> undo_reconciliation(app_state::AppState& app, const lib::Args& args) {
   const auto account_id = args.integer("accountId");
-  return syncing::gated_write(app, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::gated_write(app, [&](writes::Write& write) -> lib::Result<json> {
     auto latest = latest_reconciliation(write, account_id);
     if (!latest) return latest.failure();
     if (!*latest) return lib::fail("This account has no reconciliations to undo.");

@@ -12,10 +12,10 @@
 
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace ledger {
@@ -27,15 +27,15 @@ struct Reconciliation {
 };
 
 // The account's newest reconciliation (latest statement date, then id), or none.
-lib::Result<std::optional<Reconciliation>> latest_reconciliation(syncing::Write& write, std::int64_t account_id);
+lib::Result<std::optional<Reconciliation>> latest_reconciliation(writes::Write& write, std::int64_t account_id);
 
 // {accountId, statementDate, statementBalance, splitIds} → the new
 // reconciliation's id. Refused unless the ticked splits bring the last
 // statement balance exactly to this one.
-lib::Result<nlohmann::ordered_json> finish_reconciliation(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> finish_reconciliation(app_state::AppState& app, const lib::Args& args);
 
 // {accountId} → null: the newest reconciliation is deleted and its splits
 // are uncleared again.
-lib::Result<nlohmann::ordered_json> undo_reconciliation(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> undo_reconciliation(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {
@@ -98,7 +98,7 @@ TEST_F(Reconciling, RefusesWhatCannotBeCleared) {
             json("The cleared lines don't add up to the statement balance yet (off by 92233720368548258.08)."));
   EXPECT_EQ(count("reconciliations"), 1);
   app->current_company.set(company.open_company(/*read_only=*/true));
-  EXPECT_EQ(undo(), json(syncing::kReadOnlyText));
+  EXPECT_EQ(undo(), json(writes::kReadOnlyText));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "ledger/closing.hpp"
 #include "ledger/store.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/records.hpp"
 
 namespace ledger {
@@ -70,7 +70,7 @@ lib::Result<TransactionSave> read_save(const json& value, std::size_t place) {
 // Stores one save: the transaction with what it applies to earlier ones, its
 // extra writes, then its files. `saved` holds the ids stored so far and takes
 // this one's.
-lib::Status store_one(syncing::Write& write, const TransactionSave& save, std::vector<std::int64_t>& saved,
+lib::Status store_one(writes::Write& write, const TransactionSave& save, std::vector<std::int64_t>& saved,
                       attachments::FileSink files) {
   TransactionInput txn = save.txn;
   for (const auto& applied : save.applies_to_saved)
@@ -101,7 +101,7 @@ lib::Result<std::vector<TransactionSave>> read_saves(const json& list) {
   return saves;
 }
 
-lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call,
+lib::Result<std::vector<std::int64_t>> store_saves(writes::Write& write, const SaveCall& call,
                                                    attachments::FileSink files) {
   if (auto ran = writes::run_writes(write, call.before, writes::SavedIds{}); !ran) return ran.failure();
   for (auto id : call.deleted)
@@ -112,7 +112,7 @@ lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const 
   return saved;
 }
 
-lib::Result<json> save_transactions(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_transactions(app_state::AppState& app, const lib::Args& args) {
   SaveCall call;
   auto saves = read_saves(args.json("saves"));
   if (!saves) return lib::command_args_failure("saves", "save_transactions", saves.error());
@@ -123,7 +123,7 @@ lib::Result<json> save_transactions(lib::App& app, const lib::Args& args) {
     call.before = std::move(*read);
   }
   if (args.has("delete")) call.deleted = args.integers("delete");
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   // Refusals that need nothing of the books come before anything begins.
   if (auto checked = writes::check_writes(call.before); !checked) return checked.failure();
@@ -137,7 +137,7 @@ lib::Result<json> save_transactions(lib::App& app, const lib::Args& args) {
   // go again unless it commits.
   auto copied = attachments::prepare_copies(app, has_files(call.saves));
   if (!copied) return copied.failure();
-  auto answer = syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  auto answer = writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto ids = store_saves(write, call, attachments::FileSink{app.events, *copied ? &**copied : nullptr});
     if (!ids) return ids.failure();
     return json(*ids);

@@ -19,7 +19,7 @@
 #include "ledger/input.hpp"
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 #include "writes/writes.hpp"
 
 namespace lib {
@@ -42,7 +42,7 @@ struct TransactionSave {
   std::vector<AppliedToSaved> applies_to_saved;
   // Run after the transaction is stored; a parameter {"savedId": true} is its
   // id, {"savedOf": k} the id of the call's transaction k.
-  std::vector<writes::Write> also;
+  std::vector<writes::SqlWrite> also;
   std::vector<attachments::NewAttachment> attachments;
 };
 
@@ -53,17 +53,17 @@ lib::Result<std::vector<TransactionSave>> read_saves(const nlohmann::ordered_jso
 
 // What one call saves: writes first, transactions deleted, then the saves.
 struct SaveCall {
-  std::vector<writes::Write> before;
+  std::vector<writes::SqlWrite> before;
   std::vector<std::int64_t> deleted;
   std::vector<TransactionSave> saves;
 };
 
 // Inside an open write: the `before` writes, the deletions, then each save in
 // order. Answers the saved ids in the order of the saves.
-lib::Result<std::vector<std::int64_t>> store_saves(syncing::Write& write, const SaveCall& call,
+lib::Result<std::vector<std::int64_t>> store_saves(writes::Write& write, const SaveCall& call,
                                                    attachments::FileSink files);
 
 // Command save_transactions {saves, before?, delete?} → the saved ids, in order.
-lib::Result<nlohmann::ordered_json> save_transactions(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_transactions(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace ledger

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "company/file_names.hpp"
-#include "ledger/test_support.hpp"
+#include "company/company_paths.hpp"
+#include "lib/file_names.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {
@@ -19,7 +20,7 @@ using namespace ledger_testing;
 
 class SaveTransactions : public LedgerCompany {
  protected:
-  lib::Answer save_all(json saves, json before = nullptr) {
+  app_state::Answer save_all(json saves, json before = nullptr) {
     json args = {{"saves", std::move(saves)}};
     if (!before.is_null()) args["before"] = std::move(before);
     return call("save_transactions", std::move(args));

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ledger/applications.hpp"
-#include "lib/amounts.hpp"
 #include "ledger/billing.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
+#include "lib/amounts.hpp"
 #include "stock/stock.hpp"
 
 namespace ledger {
@@ -92,7 +92,7 @@ struct SavedRow {
   std::optional<std::string> date;
 };
 
-lib::Result<SavedRow> check_saved(syncing::Write& write, std::int64_t id, const TransactionInput& txn) {
+lib::Result<SavedRow> check_saved(writes::Write& write, std::int64_t id, const TransactionInput& txn) {
   auto row = query_row(write, "SELECT voided_at, kind, payee_id, date FROM transactions WHERE id = ?", params(id));
   if (!row) return row.failure();
   SavedRow saved;
@@ -124,8 +124,8 @@ json header_values(const TransactionInput& txn) {
                 or_null(txn.tax_state));
 }
 
-lib::Result<std::int64_t> create_header(syncing::Write& write, const TransactionInput& txn) {
-  auto id = syncing::new_id(write, "transactions");
+lib::Result<std::int64_t> create_header(writes::Write& write, const TransactionInput& txn) {
+  auto id = writes::new_id(write, "transactions");
   if (!id) return id.failure();
   json values = header_values(txn);
   values.insert(values.begin(), *id);
@@ -143,7 +143,7 @@ struct ReplacedLines {
 };
 
 // Updates the row, then reads what the old lines carried and deletes them.
-lib::Result<ReplacedLines> update_header(syncing::Write& write, std::int64_t id, const TransactionInput& txn) {
+lib::Result<ReplacedLines> update_header(writes::Write& write, std::int64_t id, const TransactionInput& txn) {
   json values = header_values(txn);
   values.push_back(id);
   auto updated = execute(write,
@@ -188,13 +188,13 @@ json line_values(std::int64_t line_id, std::int64_t transaction_id, bool updatin
                 invoice ? or_null(line.billed_time_id) : json(nullptr));
 }
 
-lib::Result<std::vector<WrittenLine>> write_lines(syncing::Write& write, std::int64_t transaction_id, bool updating,
+lib::Result<std::vector<WrittenLine>> write_lines(writes::Write& write, std::int64_t transaction_id, bool updating,
                                                   const TransactionInput& txn, std::vector<std::int64_t> reusable_ids) {
   std::vector<WrittenLine> written;
   for (const auto& line : txn.splits) {
     // A saved line id is kept once; a repeat, or an id of another
     // transaction's line, gets a new one.
-    auto kept = syncing::kept_or_new_id(write, "splits", reusable_ids, line.id);
+    auto kept = writes::kept_or_new_id(write, "splits", reusable_ids, line.id);
     if (!kept) return kept.failure();
     const std::int64_t line_id = *kept;
     auto inserted = execute(write,
@@ -211,7 +211,7 @@ lib::Result<std::vector<WrittenLine>> write_lines(syncing::Write& write, std::in
 
 // Each saved reconciled line hands its mark to the first new line of the same
 // account and amount; a mark with no such line can't be kept.
-lib::Status carry_reconciliations(syncing::Write& write, const std::vector<ReconciledLine>& reconciled,
+lib::Status carry_reconciliations(writes::Write& write, const std::vector<ReconciledLine>& reconciled,
                                   std::vector<WrittenLine> partners) {
   for (const auto& line : reconciled) {
     auto partner = std::find_if(partners.begin(), partners.end(), [&](const WrittenLine& written) {
@@ -230,7 +230,7 @@ lib::Status carry_reconciliations(syncing::Write& write, const std::vector<Recon
   return {};
 }
 
-lib::Status link_bank_line(syncing::Write& write, std::int64_t id, std::int64_t bank_line_id) {
+lib::Status link_bank_line(writes::Write& write, std::int64_t id, std::int64_t bank_line_id) {
   auto linked = execute(write,
                         "UPDATE bank_lines SET status = 'added', transaction_id = ? WHERE id = ? AND status = 'new'",
                         params(id, bank_line_id));
@@ -239,7 +239,7 @@ lib::Status link_bank_line(syncing::Write& write, std::int64_t id, std::int64_t 
   return {};
 }
 
-lib::Status move_stock(syncing::Write& write, std::int64_t id, const TransactionInput& txn,
+lib::Status move_stock(writes::Write& write, std::int64_t id, const TransactionInput& txn,
                        const std::optional<std::string>& saved_date) {
   stock::SavedTransaction saved{id, txn.kind, txn.date, saved_date, {}};
   const bool billed_from_po_kind = txn.kind == "expense" || txn.kind == "bill";
@@ -256,7 +256,7 @@ lib::Status move_stock(syncing::Write& write, std::int64_t id, const Transaction
 
 }  // namespace
 
-lib::Result<std::int64_t> store_transaction(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> store_transaction(writes::Write& write, std::optional<std::int64_t> id,
                                             const TransactionInput& txn) {
   for (auto check : {check_kind_and_date, check_lines, check_party})
     if (auto status = check(txn); !status) return status.failure();

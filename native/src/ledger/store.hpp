@@ -16,13 +16,13 @@
 
 #include "ledger/input.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace ledger {
 
 // Stores `txn` as a new transaction (no id) or over the transaction `id`;
 // answers the transaction's id.
-lib::Result<std::int64_t> store_transaction(syncing::Write& write, std::optional<std::int64_t> id,
+lib::Result<std::int64_t> store_transaction(writes::Write& write, std::optional<std::int64_t> id,
                                             const TransactionInput& txn);
 
 }  // namespace ledger

@@ -3,7 +3,7 @@
 // lines, billed costs and time, the extra writes, and all-or-nothing.
 #include "ledger/store.hpp"
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace ledger {
 namespace {

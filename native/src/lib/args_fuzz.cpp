@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/dispatch.hpp"
 #include "lib/args.hpp"
-#include "lib/dispatch.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ void require(bool holds) {
   if (!holds) __builtin_trap();
 }
 
-void read_accepted(const lib::Command& command, const lib::Args& args) {
+void read_accepted(const app_state::Command& command, const lib::Args& args) {
   for (const auto& spec : command.args) {
     switch (spec.type) {
       case lib::ArgType::Text: (void)args.optional_text(spec.key); break;
@@ -37,7 +37,7 @@ bool same_repeat(const std::optional<lib::RepeatedKey>& a, const std::optional<l
 }
 
 // The command's byte arrays read as bytes answer as the plain read's JSON does.
-void compare_byte_read(std::string_view text, const lib::Command& command, const lib::CallArgs& plain,
+void compare_byte_read(std::string_view text, const app_state::Command& command, const lib::CallArgs& plain,
                        const lib::Status& plain_check) {
   lib::CallArgs streamed;
   require(lib::read_call_text(text, command.args, streamed));
@@ -66,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lib::CallArgs call;
   const bool parsed = lib::read_call_text(text, {}, call);
   if (!parsed || !call.object.is_object()) return 0;
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     auto checked = lib::check_args(command.name, command.args, call);
     if (checked) read_accepted(command, lib::Args(call));
     // A repeated key never gets through.
     require(!(call.repeated && checked));
-    if (lib::takes_file_bytes(command)) compare_byte_read(text, command, call, checked);
+    if (app_state::takes_file_bytes(command)) compare_byte_read(text, command, call, checked);
   }
   return 0;
 }

@@ -29,7 +29,7 @@ bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") !
 
 }  // namespace
 
-lib::Result<json> compose_email(lib::App& app, const lib::Args& args) {
+lib::Result<json> compose_email(app_state::AppState& app, const lib::Args& args) {
   const std::string to = args.optional_text("to").value_or("");
   const std::string subject = args.text("subject");
   if (has_line_break(to) || has_line_break(subject)) return lib::fail(kLineBreakInHeaderText);

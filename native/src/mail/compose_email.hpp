@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace mail {
 
@@ -21,6 +21,6 @@ inline constexpr const char* kOnlyDocumentFilesText = "Only a document's PDF and
 // The addresses of a "to" text: split at ",", trimmed, empty ones dropped.
 std::vector<std::string> recipients_of(std::string_view to);
 
-lib::Result<nlohmann::ordered_json> compose_email(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> compose_email(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace mail

@@ -1,17 +1,17 @@
 #include "mail/email_files.hpp"
 
-#include "company/file_names.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "company/company_paths.hpp"
 #include "lib/files.hpp"
 
 namespace mail {
 
-lib::Result<std::filesystem::path> email_folder(const lib::App& app) {
+lib::Result<std::filesystem::path> email_folder(const app_state::AppState& app) {
   if (!app.folders.cache) return lib::fail(platform::kNoCacheFolderText);
   return *app.folders.cache / "email";
 }
 
-bool may_go_with_email(const lib::App& app, const std::filesystem::path& file) {
+bool may_go_with_email(const app_state::AppState& app, const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
   if (auto folder = email_folder(app); folder && lib::is_inside(file, *folder)) return true;

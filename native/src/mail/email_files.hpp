@@ -6,17 +6,17 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace mail {
 
 // The cache's "email" folder (not created here), or the resolver's failure.
-lib::Result<std::filesystem::path> email_folder(const lib::App& app);
+lib::Result<std::filesystem::path> email_folder(const app_state::AppState& app);
 
 // True when the file exists inside the "email" folder or inside the open
 // company's attachments folder, after symbolic links are followed.
-bool may_go_with_email(const lib::App& app, const std::filesystem::path& file);
+bool may_go_with_email(const app_state::AppState& app, const std::filesystem::path& file);
 
 }  // namespace mail

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "company/file_names.hpp"
+#include "company/company_paths.hpp"
 #include "lib/files.hpp"
 #include "mail/compose_email.hpp"
 #include "mail/save_page_pdf.hpp"
@@ -103,7 +103,7 @@ class ComposeEmailTest : public ::testing::Test {
     pdf = email_folder / "Acme Inc. Invoice 1001.pdf";
     std::ofstream(pdf) << "%PDF-1.4";
     company_path = app.root() / "books" / "Acme.wendrosil";
-    company::OpenCompany open;
+    app_state::OpenCompany open;
     open.path = company_path.string();
     app->current_company.set(open);
     attachment = company::attachments_folder(company_path) / "invoices" / "terms.pdf";
@@ -111,7 +111,7 @@ class ComposeEmailTest : public ::testing::Test {
     std::ofstream(attachment) << "terms";
   }
 
-  std::optional<lib::Answer> compose(const std::string& attachment_path, json more = nullptr) {
+  std::optional<app_state::Answer> compose(const std::string& attachment_path, json more = nullptr) {
     return call_command(*app, "compose_email",
                         {{"to", ",a@x.com, ,b@y.com"}, {"subject", "Invoice 1001 from Acme"},
                          {"body", "Hi Acme,\n\nInvoice 1001 is attached."}, {"html", "<p>Hi</p>"},

@@ -2,8 +2,7 @@
 
 #include <glib.h>
 
-#include "lib/app.hpp"
-#include "lib/print_window.hpp"
+#include "app_state/app_state.hpp"
 #include "mail/email_files.hpp"
 
 namespace mail {
@@ -56,10 +55,10 @@ std::string pdf_file_name(std::string_view file_name) {
 }
 
 
-lib::Result<json> save_page_pdf(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_page_pdf(app_state::AppState& app, const lib::Args& args) {
   // Browser mode has no window to print from: nothing is touched.
-  lib::Printer* printer = app.printer;
-  if (!printer) return lib::fail(lib::no_print_window_text);
+  app_state::Printer* printer = app.printer;
+  if (!printer) return lib::fail(app_state::no_print_window_text);
   auto folder = email_folder(app);
   if (!folder) return folder.failure();
   std::error_code error;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace mail {
 
@@ -18,6 +18,6 @@ namespace mail {
 // gives "Acme Inc. Invoice 1001_2.pdf".
 std::string pdf_file_name(std::string_view file_name);
 
-lib::Result<nlohmann::ordered_json> save_page_pdf(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_page_pdf(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace mail

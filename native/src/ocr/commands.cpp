@@ -8,16 +8,16 @@
 
 #include <poppler/cpp/poppler-document.h>
 
+#include "app_state/app_state.hpp"
+#include "app_state/blocking.hpp"
+#include "app_state/picked_paths.hpp"
 #include "attachments/folder.hpp"
 #include "attachments/names.hpp"
 #include "attachments/rows.hpp"
-#include "company/file_names.hpp"
-#include "company/open.hpp"
-#include "lib/app.hpp"
-#include "lib/blocking.hpp"
+#include "company/company_paths.hpp"
+#include "lib/file_names.hpp"
 #include "ocr/pdf.hpp"
 #include "ocr/reader.hpp"
-#include "picked/picked.hpp"
 
 namespace ocr {
 
@@ -34,7 +34,7 @@ std::string extension_of_path(const std::string& path) {
 
 // Whether the path lies inside the open company's attachments folder, both
 // resolved; the company is looked at only to copy its path.
-bool inside_attachments_folder(lib::App& app, const std::string& path) {
+bool inside_attachments_folder(app_state::AppState& app, const std::string& path) {
   auto company_path = app.current_company.with([](const auto& open) -> std::optional<std::string> {
     if (!open) return std::nullopt;
     return open->path;
@@ -45,7 +45,7 @@ bool inside_attachments_folder(lib::App& app, const std::string& path) {
   if (error) return false;
   fs::path real_folder = fs::canonical(company::attachments_folder(*company_path), error);
   if (error) return false;
-  return company::starts_with_folder(real_path, real_folder);
+  return lib::starts_with_folder(real_path, real_folder);
 }
 
 lib::Result<std::string> read_whole(const std::string& path) {
@@ -70,24 +70,24 @@ lib::Result<std::string> document_text_blocking(const std::string& path) {
   return photo_text(*bytes, extension);
 }
 
-lib::Result<std::string> document_text(lib::App& app, const std::string& path) {
+lib::Result<std::string> document_text(app_state::AppState& app, const std::string& path) {
   if (!is_readable_extension(extension_of_path(path))) return lib::fail(kNotReadableText);
-  return lib::on_blocking_pool<std::string>(app, [path] { return document_text_blocking(path); }, kReadingStoppedText);
+  return app_state::on_blocking_pool<std::string>(app, [path] { return document_text_blocking(path); }, kReadingStoppedText);
 }
 
-lib::Result<json> read_document(lib::App& app, const lib::Args& args) {
+lib::Result<json> read_document(app_state::AppState& app, const lib::Args& args) {
   const std::string path = args.text("path");
   // Asked again after the folder test: a drop or a panel may have registered
   // the path meanwhile.
   if (!app.picked_paths.contains(path) && !inside_attachments_folder(app, path) && !app.picked_paths.contains(path))
-    return lib::fail(picked::not_picked_text);
+    return lib::fail(app_state::not_picked_text);
   auto text = document_text(app, path);
   if (!text) return text.failure();
   return json(*text);
 }
 
-lib::Result<json> read_attachment(lib::App& app, const lib::Args& args) {
-  auto company = company::company_snapshot(app);
+lib::Result<json> read_attachment(app_state::AppState& app, const lib::Args& args) {
+  auto company = app_state::company_snapshot(app);
   if (!company) return company.failure();
   auto rows = attachments::query(*company, "SELECT stored_name FROM attachments WHERE id = ? LIMIT 1",
                                  json::array({args.integer("id")}));
@@ -100,11 +100,11 @@ lib::Result<json> read_attachment(lib::App& app, const lib::Args& args) {
   return json(*text);
 }
 
-lib::Result<json> pdf_text(lib::App& app, const lib::Args& args) {
+lib::Result<json> pdf_text(app_state::AppState& app, const lib::Args& args) {
   auto path = args.optional_text("path");
   std::string_view bytes;
   if (path) {
-    if (!app.picked_paths.contains(*path)) return lib::fail(picked::not_picked_text);
+    if (!app.picked_paths.contains(*path)) return lib::fail(app_state::not_picked_text);
   } else if (!args.has("bytes")) {
     return lib::fail("No file to read.");
   } else {
@@ -114,7 +114,7 @@ lib::Result<json> pdf_text(lib::App& app, const lib::Args& args) {
   }
   // Bytes are read where the call's reader put them, and no file of ours is
   // ever written for them; this call waits for the reading, so they outlive it.
-  auto text = lib::on_blocking_pool<std::string>(
+  auto text = app_state::on_blocking_pool<std::string>(
       app,
       [path, bytes]() -> lib::Result<std::string> {
         auto document = path ? open_pdf_file(*path) : open_pdf_bytes(bytes);

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <algorithm>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "ocr/commands.hpp"
 #include "testing/documents.hpp"
 #include "testing/open_company_test.hpp"

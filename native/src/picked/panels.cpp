@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "company/file_names.hpp"
-#include "lib/app.hpp"
-#include "lib/blocking.hpp"
+#include "app_state/app_state.hpp"
+#include "app_state/blocking.hpp"
+#include "lib/file_names.hpp"
 #include "lib/text.hpp"
 
 namespace picked {
@@ -27,7 +27,7 @@ std::optional<std::string> extension_of(const std::string& name) {
 
 bool has_allowed_extension(const std::string& name, const std::vector<std::string>& extensions) {
   auto extension = extension_of(name);
-  if (!extension || !company::is_valid_utf8(*extension)) return false;
+  if (!extension || !lib::is_valid_utf8(*extension)) return false;
   for (const auto& allowed : extensions)
     if (lib::equals_ignoring_ascii_case(*extension, allowed)) return true;
   return false;
@@ -42,21 +42,21 @@ std::string with_allowed_extension(const std::string& chosen, const std::vector<
   std::string name = path.filename().string();
   if (name == "." || name == "..") name.clear();
   if (has_allowed_extension(name, extensions)) return chosen;
-  if (name.empty() || !company::is_valid_utf8(name)) name = "file";
+  if (name.empty() || !lib::is_valid_utf8(name)) name = "file";
   return (path.parent_path() / (name + "." + extensions.front())).string();
 }
 
-lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
-  lib::FilePanels* panels = app.file_panels;
+lib::Result<json> pick_open_paths(app_state::AppState& app, const lib::Args& args) {
+  app_state::FilePanels* panels = app.file_panels;
   if (!panels) return lib::fail(no_panels_text);
-  lib::OpenPanelRequest request;
+  app_state::OpenPanelRequest request;
   request.multiple = args.boolean("multiple");
   request.extensions = args.texts("extensions");  // absent or null: none
   // One filter at most, and only when it names extensions.
   if (!request.extensions.empty())
     request.filter_name = args.optional_text("filterName").value_or(default_filter_name);
 
-  auto chosen = lib::on_blocking_pool<std::vector<std::string>>(
+  auto chosen = app_state::on_blocking_pool<std::vector<std::string>>(
       app, [panels, request] { return panels->open(request); }, panel_stopped_text);
   if (!chosen) return chosen.failure();
   std::vector<std::string> paths;
@@ -64,23 +64,23 @@ lib::Result<json> pick_open_paths(lib::App& app, const lib::Args& args) {
     if (!path.empty()) paths.push_back(std::move(path));
   if (!request.multiple && paths.size() > 1) paths.resize(1);
   for (const auto& path : paths)
-    if (!company::is_valid_utf8(path)) return lib::fail(unusable_name_text);
+    if (!lib::is_valid_utf8(path)) return lib::fail(app_state::unusable_name_text);
 
   app.picked_paths.add_all(paths);
   return json(paths);
 }
 
-lib::Result<json> pick_save_path(lib::App& app, const lib::Args& args) {
-  lib::FilePanels* panels = app.file_panels;
+lib::Result<json> pick_save_path(app_state::AppState& app, const lib::Args& args) {
+  app_state::FilePanels* panels = app.file_panels;
   if (!panels) return lib::fail(no_panels_text);
-  lib::SavePanelRequest request{args.text("fileName"), args.text("filterName"), args.texts("extensions")};
+  app_state::SavePanelRequest request{args.text("fileName"), args.text("filterName"), args.texts("extensions")};
 
-  auto chosen = lib::on_blocking_pool<std::optional<std::string>>(
+  auto chosen = app_state::on_blocking_pool<std::optional<std::string>>(
       app, [panels, request] { return panels->save(request); }, panel_stopped_text);
   if (!chosen) return chosen.failure();
   if (!*chosen || (*chosen)->empty()) return json(nullptr);
 
-  if (!company::is_valid_utf8(**chosen)) return lib::fail(unusable_name_text);
+  if (!lib::is_valid_utf8(**chosen)) return lib::fail(app_state::unusable_name_text);
   std::string path = with_allowed_extension(**chosen, request.extensions);
   app.picked_paths.add_save_target(path);
   return json(path);

@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace picked {
 
 // {multiple, filterName?, extensions?}: the chosen paths, [] when cancelled.
-lib::Result<nlohmann::ordered_json> pick_open_paths(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> pick_open_paths(app_state::AppState& app, const lib::Args& args);
 // {fileName, filterName, extensions}: the chosen path, null when cancelled.
-lib::Result<nlohmann::ordered_json> pick_save_path(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> pick_save_path(app_state::AppState& app, const lib::Args& args);
 
 // The chosen save path made to carry one of the extensions: kept when its
 // extension is one of them (any letter case), otherwise the first extension is

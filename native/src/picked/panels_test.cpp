@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -40,18 +40,18 @@ TEST(SavePathExtensionTest, KeepsOrAddsTheExtension) {
 
 // Stands in for the window's panels, which need a display and a user: answers
 // with what the test scripted and records what was asked.
-class PanelsStandIn : public lib::FilePanels {
+class PanelsStandIn : public app_state::FilePanels {
  public:
   std::optional<std::string> save_answer;
   std::vector<std::string> open_answer;
-  std::optional<lib::SavePanelRequest> saved;
-  std::optional<lib::OpenPanelRequest> opened;
+  std::optional<app_state::SavePanelRequest> saved;
+  std::optional<app_state::OpenPanelRequest> opened;
 
-  lib::Result<std::optional<std::string>> save(const lib::SavePanelRequest& request) override {
+  lib::Result<std::optional<std::string>> save(const app_state::SavePanelRequest& request) override {
     saved = request;
     return save_answer;
   }
-  lib::Result<std::vector<std::string>> open(const lib::OpenPanelRequest& request) override {
+  lib::Result<std::vector<std::string>> open(const app_state::OpenPanelRequest& request) override {
     opened = request;
     return open_answer;
   }
@@ -65,10 +65,10 @@ class PanelCommandsWithStandInTest : public ::testing::Test {
   }
   void TearDown() override { app->file_panels = nullptr; }
 
-  lib::Answer call(const std::string& name, json args) {
+  app_state::Answer call(const std::string& name, json args) {
     auto answer = call_command(*app, name, std::move(args));
     EXPECT_TRUE(answer) << name;
-    return answer ? *answer : lib::Answer::failure("no answer");
+    return answer ? *answer : app_state::Answer::failure("no answer");
   }
 
   TestApp app;

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {
@@ -40,10 +40,10 @@ class WriteUserFilesTest : public ::testing::Test {
  protected:
   void SetUp() override { folder = fs::canonical(app.root()); }
 
-  lib::Answer write(const std::string& command, const std::string& path, const std::string& contents = "a,b\r\n") {
+  app_state::Answer write(const std::string& command, const std::string& path, const std::string& contents = "a,b\r\n") {
     auto answer = call_command(*app, command, {{"path", path}, {"contents", contents}});
     EXPECT_TRUE(answer);
-    return answer ? *answer : lib::Answer::failure("no answer");
+    return answer ? *answer : app_state::Answer::failure("no answer");
   }
 
   TestApp app;

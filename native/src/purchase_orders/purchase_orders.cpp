@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app_state/app_state.hpp"
 #include "ledger/closing.hpp"
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
-#include "lib/app.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace purchase_orders {
 
@@ -55,8 +55,8 @@ lib::Failure order_error(const std::string& error) {
   return lib::fail(error);
 }
 
-lib::Result<std::int64_t> insert_order(syncing::Write& write, const PoInput& po) {
-  auto id = syncing::new_id(write, "purchase_orders");
+lib::Result<std::int64_t> insert_order(writes::Write& write, const PoInput& po) {
+  auto id = writes::new_id(write, "purchase_orders");
   if (!id) return id.failure();
   auto inserted = execute(write,
                           "INSERT INTO purchase_orders (id, number, vendor_id, date, expected, ship_to, memo) "
@@ -67,7 +67,7 @@ lib::Result<std::int64_t> insert_order(syncing::Write& write, const PoInput& po)
   return *id;
 }
 
-lib::Status update_order(syncing::Write& write, std::int64_t id, const PoInput& po) {
+lib::Status update_order(writes::Write& write, std::int64_t id, const PoInput& po) {
   auto updated = execute(write,
                          "UPDATE purchase_orders SET number = ?, vendor_id = ?, date = ?, expected = ?, ship_to = ?, "
                          "memo = ? WHERE id = ?",
@@ -84,7 +84,7 @@ bool is_given(const PoInput& po, std::int64_t line_id) {
 
 // Removes the order's saved lines that are no longer given, unless a bill or
 // expense line bills them; answers the ids of the saved lines.
-lib::Result<std::vector<std::int64_t>> remove_dropped_lines(syncing::Write& write, std::int64_t id,
+lib::Result<std::vector<std::int64_t>> remove_dropped_lines(writes::Write& write, std::int64_t id,
                                                             const PoInput& po) {
   auto present = query_rows(write, "SELECT id, description FROM purchase_order_lines WHERE po_id = ?", params(id));
   if (!present) return present.failure();
@@ -108,13 +108,13 @@ lib::Result<std::vector<std::int64_t>> remove_dropped_lines(syncing::Write& writ
   return saved_ids;
 }
 
-lib::Status write_lines(syncing::Write& write, std::int64_t id, const PoInput& po,
+lib::Status write_lines(writes::Write& write, std::int64_t id, const PoInput& po,
                         std::vector<std::int64_t> reusable_ids) {
   std::int64_t position = 0;
   for (const auto& line : po.lines) {
     // A saved line's id is kept once; a repeat, or a line of another order,
     // becomes a new line of this one, so no line overwrites another.
-    auto line_id = syncing::kept_or_new_id(write, "purchase_order_lines", reusable_ids, line.id);
+    auto line_id = writes::kept_or_new_id(write, "purchase_order_lines", reusable_ids, line.id);
     if (!line_id) return line_id.failure();
     const std::string description = line.description ? trimmed(*line.description) : "";
     auto written = execute(
@@ -135,7 +135,7 @@ lib::Status write_lines(syncing::Write& write, std::int64_t id, const PoInput& p
   return {};
 }
 
-lib::Result<json> save_order(syncing::Write& write, std::optional<std::int64_t> id, const PoInput& po) {
+lib::Result<json> save_order(writes::Write& write, std::optional<std::int64_t> id, const PoInput& po) {
   std::vector<std::int64_t> saved_ids;
   std::int64_t order_id = 0;
   if (id) {
@@ -153,7 +153,7 @@ lib::Result<json> save_order(syncing::Write& write, std::optional<std::int64_t> 
   return json(order_id);
 }
 
-lib::Result<json> delete_order(syncing::Write& write, std::int64_t id) {
+lib::Result<json> delete_order(writes::Write& write, std::int64_t id) {
   auto billed = query_integer(write,
                               "SELECT COUNT(*) FROM splits WHERE po_line_id IN "
                               "(SELECT id FROM purchase_order_lines WHERE po_id = ?)",
@@ -198,19 +198,19 @@ lib::Result<PoInput> read_po_input(const json& value) {
   return lib::read_record(value, "PoInput", fields, {"number", "vendorId", "date", "lines"});
 }
 
-lib::Result<json> save_purchase_order(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_purchase_order(app_state::AppState& app, const lib::Args& args) {
   auto po = lib::read_record_arg(args.json("po"), "po", "save_purchase_order", &read_po_input);
   if (!po) return po.failure();
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (auto checked = check_order(*po); !checked) return checked.failure();
   const auto id = args.optional_integer("id");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) { return save_order(write, id, *po); });
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) { return save_order(write, id, *po); });
 }
 
-lib::Result<json> delete_purchase_order(lib::App& app, const lib::Args& args) {
+lib::Result<json> delete_purchase_order(app_state::AppState& app, const lib::Args& args) {
   const auto id = args.integer("id");
-  return syncing::gated_write(app, [&](syncing::Write& write) { return delete_order(write, id); });
+  return writes::gated_write(app, [&](writes::Write& write) { return delete_order(write, id); });
 }
 
 }  // namespace purchase_orders

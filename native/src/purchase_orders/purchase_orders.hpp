@@ -13,8 +13,8 @@
 #include "lib/args.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace purchase_orders {
@@ -57,10 +57,10 @@ lib::Result<PoLineInput> read_po_line_input(const nlohmann::ordered_json& value)
 // {id?, po} → the purchase order's id. Lines are stored in the order given;
 // a line keeps its id only when it is a saved line of this order, and a saved
 // line left out is removed unless something billed it.
-lib::Result<nlohmann::ordered_json> save_purchase_order(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_purchase_order(app_state::AppState& app, const lib::Args& args);
 
 // {id} → null. An order of which anything was billed stays; an id that names
 // no order changes nothing.
-lib::Result<nlohmann::ordered_json> delete_purchase_order(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> delete_purchase_order(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace purchase_orders

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "ledger/test_support.hpp"
+#include "testing/ledger_test_support.hpp"
 
 namespace purchase_orders {
 namespace {
@@ -24,7 +24,7 @@ json order(const std::string& number, json lines) {
 
 class PurchaseOrders : public LedgerCompany {
  protected:
-  lib::Answer save_po(json po, json id = nullptr) { return call("save_purchase_order", {{"id", id}, {"po", po}}); }
+  app_state::Answer save_po(json po, json id = nullptr) { return call("save_purchase_order", {{"id", id}, {"po", po}}); }
 
   std::int64_t saved_po(json po, json id = nullptr) {
     auto answer = save_po(std::move(po), id);
@@ -32,7 +32,7 @@ class PurchaseOrders : public LedgerCompany {
     return answer.ok ? answer.value.get<std::int64_t>() : 0;
   }
 
-  std::string outcome(const lib::Answer& answer) {
+  std::string outcome(const app_state::Answer& answer) {
     return answer.ok ? "done" : answer.value.get<std::string>();
   }
 

@@ -7,18 +7,18 @@
 #include "company/open.hpp"
 #include "db/sql.hpp"
 #include "secure/protection.hpp"
-#include "secure/role.hpp"
+#include "company/protection_role.hpp"
 #include "secure/unlock.hpp"
 
 namespace secure {
 
 using json = nlohmann::ordered_json;
 
-lib::Result<company::OpenCompany> company_to_change(const lib::App& app) {
-  auto record = company::company_snapshot(app);
+lib::Result<app_state::OpenCompany> company_to_change(const app_state::AppState& app) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   if (record->read_only) return lib::fail(kReadOnlyBackupText);
-  if (auto allowed = may_change_protection(*record); !allowed) return allowed.failure();
+  if (auto allowed = company::may_change_protection(*record); !allowed) return allowed.failure();
   return record;
 }
 

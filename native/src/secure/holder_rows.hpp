@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cipher/holders.hpp"
-#include "company/state.hpp"
+#include "app_state/open_company.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 #include "lib/result.hpp"
@@ -20,7 +20,7 @@ namespace secure {
 
 // The open company, when this computer may change how it is protected: open
 // for changes, and the person its owner or an admin.
-lib::Result<company::OpenCompany> company_to_change(const lib::App& app);
+lib::Result<app_state::OpenCompany> company_to_change(const app_state::AppState& app);
 
 lib::Status insert_holder(db::Connection& connection, const std::string& kind, const std::optional<std::string>& label,
                           const cipher::WrappedKey& wrapped);

@@ -6,10 +6,11 @@
 
 #include <mutex>
 
+#include "app/dispatch.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "platform/keyring.hpp"
 #include "secure/protected_values.hpp"
@@ -56,7 +57,7 @@ TEST_F(SecureLock, APlainCompanyStaysOpenWithItsValuesLockedUntilItIsUnlocked) {
   ASSERT_TRUE(in_keyring(key_id));
 
   EXPECT_EQ(ok("secure_lock"), json(nullptr));
-  EXPECT_TRUE(company::company_snapshot(*app)) << "still open";
+  EXPECT_TRUE(app_state::company_snapshot(*app)) << "still open";
   EXPECT_FALSE(app->secure_state.get());
   EXPECT_FALSE(in_keyring(key_id));
   EXPECT_EQ(ok("secure_status")["unlocked"], false);
@@ -75,10 +76,10 @@ TEST_F(SecureLock, AnEncryptedCompanyIsClosedAndWaitsForItsPasswordAsAtLaunch) {
   ok("encrypt_company_file");
   ASSERT_TRUE(company::has_header(company_path));
   EXPECT_EQ(ok("locked_company"), json(nullptr));
-  const std::string name = company::company_snapshot(*app)->name;
+  const std::string name = app_state::company_snapshot(*app)->name;
 
   ok("secure_lock");
-  EXPECT_FALSE(company::company_snapshot(*app)) << "closed";
+  EXPECT_FALSE(app_state::company_snapshot(*app)) << "closed";
   EXPECT_FALSE(in_keyring(key_id));
   const json locked = ok("locked_company");
   const json holders = json::parse(R"([{"kind":"password","label":null},{"kind":"recovery","label":null}])");
@@ -124,7 +125,7 @@ TEST_F(SecureLock, WaitsForACompanySwitchUnderWay) {
   testing_support::AnswerCatcher catcher;
   lib::CallArgs args;
   args.object = json::object();
-  ASSERT_TRUE(lib::dispatch(*app, {"secure_lock", std::move(args), catcher.reply()}));
+  ASSERT_TRUE(app::dispatch(*app, {"secure_lock", std::move(args), catcher.reply()}));
   EXPECT_FALSE(catcher.wait(std::chrono::seconds(2))) << "answered during the switch";
   EXPECT_TRUE(app->secure_state.get()) << "changed during the switch";
 

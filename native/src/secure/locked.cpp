@@ -1,10 +1,10 @@
 #include "secure/locked.hpp"
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace secure {
 
-lib::Result<nlohmann::ordered_json> locked_company(lib::App& app, const lib::Args&) {
+lib::Result<nlohmann::ordered_json> locked_company(app_state::AppState& app, const lib::Args&) {
   auto text = app.locked_at_launch.get();
   if (!text || text->size() <= 8 || !text->starts_with(locked_prefix)) return nlohmann::ordered_json(nullptr);
   auto record = nlohmann::ordered_json::parse(text->substr(locked_prefix.size()), nullptr, false);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "db/transaction.hpp"
 #include "file_vfs/file_vfs.hpp"
 #include "inuse/inuse.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 #include "secure/holder_rows.hpp"
 #include "secure/unlock.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace secure {
 
@@ -77,10 +77,10 @@ std::optional<cipher::Unlock> closed_file_protection(const fs::path& path) {
 
 // The open company (when it is open normally) and the recent companies,
 // each once, that have a holder for this account's password.
-std::vector<ProtectedFile> login_protected_files(lib::App& app, const std::string& email) {
+std::vector<ProtectedFile> login_protected_files(app_state::AppState& app, const std::string& email) {
   std::vector<ProtectedFile> files;
   std::set<std::string> seen;
-  if (auto open = company::company_snapshot(app); open && !open->backup_path && !open->in_use_by) {
+  if (auto open = app_state::company_snapshot(app); open && !open->backup_path && !open->in_use_by) {
     seen.insert(open->path);
     if (auto protection = cipher::load_protection(*open->pool))
       files.push_back({open->path, open->name, std::move(*protection), *open->pool});
@@ -106,9 +106,9 @@ lib::Status replace_login_holder(db::Connection& connection, const std::string& 
 }
 
 // The open company goes through the write path, as every change of it does.
-lib::Status rewrap_open(lib::App& app, const ProtectedFile& file, const std::string& label,
+lib::Status rewrap_open(app_state::AppState& app, const ProtectedFile& file, const std::string& label,
                         const cipher::WrappedKey& wrapped) {
-  auto replaced = syncing::in_write(app.sync_wake, *file.open_pool, [&](syncing::Write& write) -> lib::Result<json> {
+  auto replaced = writes::in_write(app.sync_wake, *file.open_pool, [&](writes::Write& write) -> lib::Result<json> {
     if (auto done = replace_login_holder(write.connection(), label, wrapped); !done) return done.failure();
     return json(nullptr);
   });
@@ -118,7 +118,7 @@ lib::Status rewrap_open(lib::App& app, const ProtectedFile& file, const std::str
 
 // A file that isn't open is changed on a connection of its own, unless
 // another computer has it open.
-lib::Status rewrap_closed(lib::App& app, const ProtectedFile& file, const cipher::Key& key, const std::string& label,
+lib::Status rewrap_closed(app_state::AppState& app, const ProtectedFile& file, const cipher::Key& key, const std::string& label,
                           const cipher::WrappedKey& wrapped) {
   if (auto lock = inuse::read_in_use(file.path);
       lock && inuse::held_elsewhere(*lock, inuse::device_id(app), inuse::unix_now()))
@@ -146,7 +146,7 @@ lib::Status rewrap_closed(lib::App& app, const ProtectedFile& file, const cipher
 }
 
 // Wraps the key for the new password and writes the new holder.
-lib::Status rewrap(lib::App& app, const ProtectedFile& file, const cipher::Key& key, const std::string& email,
+lib::Status rewrap(app_state::AppState& app, const ProtectedFile& file, const cipher::Key& key, const std::string& email,
                    std::string_view new_password) {
   const std::string label = *login_holders(file.protection, email).front().label;
   const auto wrapped = cipher::wrap_company_key(key, new_password);
@@ -156,32 +156,32 @@ lib::Status rewrap(lib::App& app, const ProtectedFile& file, const cipher::Key& 
 
 }  // namespace
 
-std::vector<LoginCompany> companies_with_login(lib::App& app, const std::string& email) {
+std::vector<LoginCompany> companies_with_login(app_state::AppState& app, const std::string& email) {
   std::vector<LoginCompany> companies;
   for (auto& file : login_protected_files(app, email)) companies.push_back({file.path, file.name});
   return companies;
 }
 
-void move_login_companies(lib::App& app, const std::string& email, std::string_view old_password,
+void move_login_companies(app_state::AppState& app, const std::string& email, std::string_view old_password,
                           std::string_view new_password) {
   for (const auto& file : login_protected_files(app, email)) {
     auto key = opened_with(file, email, old_password);
     const bool moved = key && rewrap(app, file, *key, email, new_password);
-    (void)cipher::set_login_changed(app, file.protection.key_id, !moved);
+    (void)cipher::set_login_changed(app.folders.data, file.protection.key_id, !moved);
   }
 }
 
-void note_login_password(lib::App& app, const std::string& email, std::string_view password) {
+void note_login_password(app_state::AppState& app, const std::string& email, std::string_view password) {
   for (const auto& file : login_protected_files(app, email))
-    (void)cipher::set_login_changed(app, file.protection.key_id, !opened_with(file, email, password));
+    (void)cipher::set_login_changed(app.folders.data, file.protection.key_id, !opened_with(file, email, password));
 }
 
-lib::Result<json> secure_move_to_login(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_move_to_login(app_state::AppState& app, const lib::Args& args) {
   auto record = company_to_change(app);
   if (!record) return record.failure();
   auto info = cipher::company_key_info(*record->pool);
   if (!info) return lib::fail(kNotProtectedText);
-  auto key = cipher::secure_state_key(app, *info);
+  auto key = cipher::secure_state_key(app.secure_state.get(), *info);
   if (!key) return lib::fail(kUnlockHereFirstText);
   auto email = account::check_account_password(app, args.text("password"));
   if (!email) return email.failure();
@@ -189,11 +189,11 @@ lib::Result<json> secure_move_to_login(lib::App& app, const lib::Args& args) {
   if (!protection || login_holders(*protection, *email).empty()) return lib::fail(kNoLoginHolderText);
   const ProtectedFile file{record->path, record->name, std::move(*protection), *record->pool};
   if (auto done = rewrap(app, file, *key, *email, args.text("password")); !done) return done.failure();
-  (void)cipher::set_login_changed(app, info->key_id, false);
+  (void)cipher::set_login_changed(app.folders.data, info->key_id, false);
   return json(nullptr);
 }
 
-lib::Result<json> login_companies(lib::App& app, const lib::Args&) {
+lib::Result<json> login_companies(app_state::AppState& app, const lib::Args&) {
   json answer = json::array();
   const auto email = account::load_account_config(app).email;
   if (!email) return answer;

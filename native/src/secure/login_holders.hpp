@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace secure {
 
@@ -34,24 +34,24 @@ struct LoginCompany {
 };
 
 // The companies on this computer that unlock with this account's password.
-std::vector<LoginCompany> companies_with_login(lib::App& app, const std::string& email);
+std::vector<LoginCompany> companies_with_login(app_state::AppState& app, const std::string& email);
 
 // After the account's password was changed here from `old_password`: moves
 // each such company whose holder opens with it to `new_password`, and marks
 // the others. Failures only leave a company marked.
-void move_login_companies(lib::App& app, const std::string& email, std::string_view old_password,
+void move_login_companies(app_state::AppState& app, const std::string& email, std::string_view old_password,
                           std::string_view new_password);
 
 // After a sign-in or a reset with `password`: marks the companies whose
 // holder doesn't open with it, and clears the mark of those whose does.
-void note_login_password(lib::App& app, const std::string& email, std::string_view password);
+void note_login_password(app_state::AppState& app, const std::string& email, std::string_view password);
 
 // {password}: the open, unlocked company's login holder wrapped anew with the
 // account's password as it is now (which the account server must accept).
-lib::Result<nlohmann::ordered_json> secure_move_to_login(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_move_to_login(app_state::AppState& app, const lib::Args& args);
 
 // → [{path, name}]: the companies on this computer that unlock with the
 // signed-in account's password; empty when nobody is signed in.
-lib::Result<nlohmann::ordered_json> login_companies(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> login_companies(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace secure

@@ -1,8 +1,7 @@
 #include "secure/protected_values.hpp"
 
-#include "company/file_names.hpp"
-#include "company/open.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "lib/file_names.hpp"
 
 namespace secure {
 
@@ -46,20 +45,20 @@ std::optional<std::string> open_protected_value(const cipher::Key& key, std::str
   auto opened = cipher::open_with_key(key, *sealed);
   if (!opened) return std::nullopt;
   std::string value(opened->begin(), opened->end());
-  if (!company::is_valid_utf8(value)) return std::nullopt;
+  if (!lib::is_valid_utf8(value)) return std::nullopt;
   return value;
 }
 
-std::optional<cipher::Key> open_company_key(const lib::App& app, const db::Pool& pool) {
+std::optional<cipher::Key> open_company_key(const app_state::AppState& app, const db::Pool& pool) {
   auto info = cipher::company_key_info(pool);
   if (!info) return std::nullopt;
-  return cipher::secure_state_key(app, *info);
+  return cipher::secure_state_key(app.secure_state.get(), *info);
 }
 
-ValueProtector::ValueProtector(const lib::App& app, const db::Pool& pool) {
+ValueProtector::ValueProtector(const app_state::AppState& app, const db::Pool& pool) {
   auto info = cipher::company_key_info(pool);
   company_protected_ = info.has_value();
-  if (info) key_ = cipher::secure_state_key(app, *info);
+  if (info) key_ = cipher::secure_state_key(app.secure_state.get(), *info);
 }
 
 lib::Result<std::string> ValueProtector::protect(std::string value) const {
@@ -69,9 +68,9 @@ lib::Result<std::string> ValueProtector::protect(std::string value) const {
   return protect_value(*key_, value);
 }
 
-lib::Result<json> secure_encrypt(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_encrypt(app_state::AppState& app, const lib::Args& args) {
   // Nothing is written here, so a read-only company is not refused.
-  auto pool = company::company_pool(app);
+  auto pool = app_state::company_pool(app);
   if (!pool) return pool.failure();
   const ValueProtector protector(app, *pool);
   json answer = json::array();
@@ -87,10 +86,10 @@ lib::Result<json> secure_encrypt(lib::App& app, const lib::Args& args) {
   return answer;
 }
 
-lib::Result<json> secure_decrypt(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_decrypt(app_state::AppState& app, const lib::Args& args) {
   const json& values = values_of(args);
   // With no company open there is no key to use: everything stays as it is.
-  auto pool = company::company_pool(app);
+  auto pool = app_state::company_pool(app);
   const auto key = pool ? open_company_key(app, *pool) : std::nullopt;
   if (!key) return values;
   json answer = json::array();

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_state/command.hpp"
 #include "cipher/keyed.hpp"
 #include "cipher/keys.hpp"
 #include "db/pool.hpp"
-#include "lib/dispatch.hpp"
 
 namespace secure {
 
@@ -60,7 +60,7 @@ std::optional<std::string> open_protected_value(const cipher::Key& key, std::str
 // was unlocked for that company's key id and passes its key check. During a
 // switch SecureState may still hold the previous company's key; that key is
 // never used for the next company.
-std::optional<cipher::Key> open_company_key(const lib::App& app, const db::Pool& pool);
+std::optional<cipher::Key> open_company_key(const app_state::AppState& app, const db::Pool& pool);
 
 // What a value becomes before it is saved in a protected column: null, empty
 // and protected values stay as they are; a plain value is protected with the
@@ -68,7 +68,7 @@ std::optional<cipher::Key> open_company_key(const lib::App& app, const db::Pool&
 // protected and with kLockedValuesText while its key isn't here.
 class ValueProtector {
  public:
-  ValueProtector(const lib::App& app, const db::Pool& pool);
+  ValueProtector(const app_state::AppState& app, const db::Pool& pool);
   lib::Result<std::string> protect(std::string value) const;
 
  private:
@@ -77,10 +77,10 @@ class ValueProtector {
 };
 
 // {values: list of text or null} → the same list with plain values protected.
-lib::Result<nlohmann::ordered_json> secure_encrypt(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_encrypt(app_state::AppState& app, const lib::Args& args);
 
 // {values: list of text or null} → the same list with protected values opened
 // where the open company's key opens them; anything else as it came.
-lib::Result<nlohmann::ordered_json> secure_decrypt(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_decrypt(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace secure

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app_state/app_state.hpp"
 #include "cipher/keys.hpp"
-#include "lib/app.hpp"
 #include "testing/open_company_test.hpp"
 
 namespace protected_values_test {
@@ -65,7 +65,7 @@ class ProtectedValueCommands : public testing_support::OpenCompanyTest {
     exec("UPDATE company SET key_id = '" + key_id + "', key_check = '" + cipher::make_key_check(key) + "'");
   }
   void hold(const std::string& key_id, const cipher::Key& key) {
-    app->secure_state.set(secure::CompanyKey{key_id, key});
+    app->secure_state.set(cipher::CompanyKey{key_id, key});
   }
 
   const cipher::Key key = cipher::random_key();
@@ -89,7 +89,7 @@ TEST_F(ProtectedValueCommands, EncryptLeavesEmptyAndProtectedValuesAndRefusesPla
 
   hold("kid-books", key);
   // A read-only company is not refused: nothing is written here.
-  app->current_company.with([](std::optional<company::OpenCompany>& open) { open->read_only = true; });
+  app->current_company.with([](std::optional<app_state::OpenCompany>& open) { open->read_only = true; });
   const json answer = ok("secure_encrypt", {{"values", with_plain}});
   ASSERT_EQ(answer.size(), 4u);
   EXPECT_EQ(json(std::vector<json>(answer.begin(), answer.begin() + 3)), passed);

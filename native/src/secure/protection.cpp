@@ -4,19 +4,18 @@
 #include <filesystem>
 
 #include "account/password_check.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "cipher/login_changed.hpp"
 #include "company/connect.hpp"
-#include "company/open.hpp"
+#include "company/protection_role.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "secure/holder_rows.hpp"
 #include "secure/protected_values.hpp"
-#include "secure/role.hpp"
 #include "secure/unlock.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace secure {
 
@@ -41,7 +40,7 @@ std::size_t character_count(std::string_view text) {
 
 // The holder the person chose: a password of this file's own (long enough), or
 // the online account's password, which the account server must accept first.
-lib::Result<HolderChoice> choose_holder(lib::App& app, const std::string& kind, const std::string& password,
+lib::Result<HolderChoice> choose_holder(app_state::AppState& app, const std::string& kind, const std::string& password,
                                         const char* other_kind_text) {
   if (kind == "account") {
     auto email = account::check_account_password(app, password);
@@ -114,23 +113,23 @@ lib::Status rebuild_without_plain_pages(const db::Pool& pool) {
 
 // Keeps the key on this computer for the open company: the keyring (unless
 // it asks each time), the key cache and SecureState.
-lib::Status keep_key_here(lib::App& app, const std::string& key_id, const cipher::Key& key) {
+lib::Status keep_key_here(app_state::AppState& app, const std::string& key_id, const cipher::Key& key) {
   if (auto saved = cipher::save_company_key(key_id, key); !saved) return saved;
   cipher::remember_company_key(key_id, key);
-  app.secure_state.set(CompanyKey{key_id, key});
+  app.secure_state.set(cipher::CompanyKey{key_id, key});
   return {};
 }
 
 // The path of the open company when it is open normally: not a backup view,
 // not a view of a file in use elsewhere.
-std::optional<fs::path> open_company_path(const company::OpenCompany& record) {
+std::optional<fs::path> open_company_path(const app_state::OpenCompany& record) {
   if (record.backup_path || record.in_use_by) return std::nullopt;
   return fs::path(record.path);
 }
 
 // An encrypted company file carries its holders in its header too: the new
 // ones go into the header's other slot.
-lib::Status rewrite_header(const company::OpenCompany& record) {
+lib::Status rewrite_header(const app_state::OpenCompany& record) {
   auto path = open_company_path(record);
   if (!path) return {};
   return rewrite_header_from(*path, *record.pool);
@@ -174,7 +173,7 @@ lib::Result<std::int64_t> count_plain_values(const db::Pool& pool) {
 
 }  // namespace
 
-lib::Result<json> secure_enable(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_enable(app_state::AppState& app, const lib::Args& args) {
   auto record = company_to_change(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
@@ -189,7 +188,7 @@ lib::Result<json> secure_enable(lib::App& app, const lib::Args& args) {
   const auto by_password = cipher::wrap_company_key(key, args.text("password"));
   const auto by_recovery = cipher::wrap_company_key(key, recovery_key);
 
-  auto encrypted = syncing::in_write(app.sync_wake, pool, [&](syncing::Write& write) -> lib::Result<std::int64_t> {
+  auto encrypted = writes::in_write(app.sync_wake, pool, [&](writes::Write& write) -> lib::Result<std::int64_t> {
     db::Connection& connection = write.connection();
     if (auto done = insert_holder(connection, holder->kind, holder->label, by_password); !done)
       return done.failure();
@@ -207,7 +206,7 @@ lib::Result<json> secure_enable(lib::App& app, const lib::Args& args) {
   return answer;
 }
 
-lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
+lib::Result<json> secure_change_password(app_state::AppState& app, const lib::Args& args) {
   auto record = company_to_change(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
@@ -223,7 +222,7 @@ lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
 
   // The recovery holder made at set-up stays: it unlocks every copy of the
   // books, old backups included.
-  auto replaced = syncing::in_write(app.sync_wake, pool, [&](syncing::Write& write) -> lib::Result<json> {
+  auto replaced = writes::in_write(app.sync_wake, pool, [&](writes::Write& write) -> lib::Result<json> {
     if (auto done = write.connection().exec("DELETE FROM key_holders WHERE kind <> 'recovery'"); !done)
       return done.failure();
     if (auto done = insert_holder(write.connection(), holder->kind, holder->label, wrapped); !done)
@@ -235,12 +234,12 @@ lib::Result<json> secure_change_password(lib::App& app, const lib::Args& args) {
   if (auto kept = keep_key_here(app, info->key_id, *key); !kept) return kept.failure();
   // The holders are new: none of them wants an earlier login password. The
   // mark only shapes a hint, so a failure to rewrite it is not the change's.
-  (void)cipher::set_login_changed(app, info->key_id, false);
+  (void)cipher::set_login_changed(app.folders.data, info->key_id, false);
   return json(nullptr);
 }
 
-lib::Result<json> secure_status(lib::App& app, const lib::Args&) {
-  auto record = company::company_snapshot(app);
+lib::Result<json> secure_status(app_state::AppState& app, const lib::Args&) {
+  auto record = app_state::company_snapshot(app);
   if (!record) return record.failure();
   const db::Pool& pool = *record->pool;
   const auto info = cipher::company_key_info(pool);
@@ -259,13 +258,13 @@ lib::Result<json> secure_status(lib::App& app, const lib::Args&) {
   const auto path = open_company_path(*record);
   json answer = json::object();
   answer["enabled"] = enabled;
-  answer["unlocked"] = enabled && cipher::secure_state_key(app, *info).has_value();
+  answer["unlocked"] = enabled && cipher::secure_state_key(app.secure_state.get(), *info).has_value();
   answer["holders"] = std::move(holders);
   answer["plain"] = plain;
   answer["file_encrypted"] = path && company::has_header(*path);
   answer["ask_each_time"] = enabled && cipher::is_ask_each_time(info->key_id);
   // Only when it holds: the Wendrosil-login holder wants the earlier password.
-  if (enabled && has_login_holder(answer["holders"]) && cipher::login_changed(app, info->key_id))
+  if (enabled && has_login_holder(answer["holders"]) && cipher::login_changed(app.folders.data, info->key_id))
     answer["login_changed"] = true;
   return answer;
 }

@@ -8,7 +8,7 @@
 // and the recovery code stays good.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace secure {
 
@@ -19,14 +19,14 @@ inline constexpr const char* kChooseHowToProtectText = "Choose how to protect it
 inline constexpr const char* kChooseHowToUnlockText = "Choose how to unlock it.";
 
 // {kind: "password" | "account", password} → {recovery_key, encrypted}.
-lib::Result<nlohmann::ordered_json> secure_enable(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_enable(app_state::AppState& app, const lib::Args& args);
 
 // {secret: the current password or recovery code, kind, password} → null.
-lib::Result<nlohmann::ordered_json> secure_change_password(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_change_password(app_state::AppState& app, const lib::Args& args);
 
 // → {enabled, unlocked, holders, plain, file_encrypted, ask_each_time}, and
 // login_changed: true when its Wendrosil-login holder still wants the
 // account's earlier password.
-lib::Result<nlohmann::ordered_json> secure_status(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_status(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace secure

@@ -14,10 +14,9 @@
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
+#include "company/protection_role.hpp"
 #include "platform/keyring.hpp"
 #include "secure/protected_values.hpp"
-#include "secure/role.hpp"
 #include "secure/unlock.hpp"
 #include "testing/account_server_process.hpp"
 #include "testing/company_fixture.hpp"
@@ -59,14 +58,14 @@ class ProtectionSetUp : public testing_support::OpenCompanyTest {
   }
 
   std::string text(const std::string& sql) {
-    auto pool = company::company_pool(*app);
+    auto pool = app_state::company_pool(*app);
     auto lease = pool->acquire();
     auto value = (*lease)->query_value(sql);
     return value && value->is_string() ? value->get<std::string>() : "";
   }
 
-  void set_view(std::function<void(company::OpenCompany&)> change) {
-    app->current_company.with([&](std::optional<company::OpenCompany>& open) { change(*open); });
+  void set_view(std::function<void(app_state::OpenCompany&)> change) {
+    app->current_company.with([&](std::optional<app_state::OpenCompany>& open) { change(*open); });
   }
 };
 
@@ -122,41 +121,41 @@ TEST_F(ProtectionSetUp, ProtectsEveryStoredSensitiveValueAndKeepsTheKeyHere) {
 // View only member of a shared company is refused, and nothing is written.
 TEST_F(ProtectionSetUp, OnlyTheOwnerOrAnAdminMayChangeTheProtection) {
   exec(kSensitiveRows);
-  set_view([](company::OpenCompany& open) { open.view_only = true; });
-  EXPECT_EQ(refused("secure_enable", {{"kind", "password"}, {"password", kPassword}}), secure::kOwnerOrAdminText);
+  set_view([](app_state::OpenCompany& open) { open.view_only = true; });
+  EXPECT_EQ(refused("secure_enable", {{"kind", "password"}, {"password", kPassword}}), company::kOwnerOrAdminText);
   EXPECT_EQ(count("SELECT COUNT(*) FROM key_holders"), 0);
   EXPECT_EQ(text("SELECT ssn FROM employees"), "123-45-6789");
 
-  set_view([](company::OpenCompany& open) { open.view_only = false; });
+  set_view([](app_state::OpenCompany& open) { open.view_only = false; });
   ok("secure_enable", {{"kind", "password"}, {"password", kPassword}});
-  set_view([](company::OpenCompany& open) { open.view_only = true; });
+  set_view([](app_state::OpenCompany& open) { open.view_only = true; });
   const std::string holders = text("SELECT group_concat(id || kind || salt, ',') FROM key_holders");
   EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                {"password", "another password"}}),
-            secure::kOwnerOrAdminText);
+            company::kOwnerOrAdminText);
   EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);
 
   // The role the last sync pass learned in a shared company.
   for (const char* role : {"bookkeeper", "accountant", "view_only"}) {
-    set_view([&](company::OpenCompany& open) {
+    set_view([&](app_state::OpenCompany& open) {
       open.view_only = false;
       open.role = role;
     });
     EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                  {"password", "another password"}}),
-              secure::kOwnerOrAdminText)
+              company::kOwnerOrAdminText)
         << role;
-    EXPECT_EQ(refused("encrypt_company_file"), secure::kOwnerOrAdminText) << role;
+    EXPECT_EQ(refused("encrypt_company_file"), company::kOwnerOrAdminText) << role;
   }
   for (const char* role : {"owner", "admin"}) {
-    set_view([&](company::OpenCompany& open) {
+    set_view([&](app_state::OpenCompany& open) {
       open.role = role;
-      EXPECT_TRUE(secure::may_change_protection(open)) << role;
+      EXPECT_TRUE(company::may_change_protection(open)) << role;
     });
   }
   EXPECT_EQ(text("SELECT group_concat(id || kind || salt, ',') FROM key_holders"), holders);
 
-  set_view([](company::OpenCompany& open) { open.read_only = true; });
+  set_view([](app_state::OpenCompany& open) { open.read_only = true; });
   EXPECT_EQ(refused("secure_change_password", {{"secret", kPassword}, {"kind", "password"},
                                                {"password", "another password"}}),
             secure::kReadOnlyBackupText);
@@ -336,7 +335,7 @@ TEST_F(ProtectionSetUp, NoPlainValueStaysInTheFileOrItsLog) {
   options.pragma("journal_mode", "WAL");
   auto pool = db::connect_pool(options);
   ASSERT_TRUE(pool) << pool.error();
-  company::OpenCompany logged;
+  app_state::OpenCompany logged;
   logged.url = "sqlite:" + path.string();
   logged.path = path.string();
   logged.name = "Logged";

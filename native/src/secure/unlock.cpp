@@ -2,17 +2,16 @@
 
 #include <filesystem>
 
+#include "app_state/app_state.hpp"
 #include "cipher/header.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
-#include "company/open.hpp"
-#include "lib/app.hpp"
 
 namespace secure {
 
 using json = nlohmann::ordered_json;
 
-lib::Result<json> unlock_company_file(lib::App&, const lib::Args& args) {
+lib::Result<json> unlock_company_file(app_state::AppState&, const lib::Args& args) {
   const auto header = cipher::read_company_header(std::filesystem::path(args.text("path")));
   if (!header.has_header()) return lib::fail(kNotEncryptedFileText);
   const cipher::Unlock& unlock = header.unlock;
@@ -28,8 +27,8 @@ lib::Result<json> unlock_company_file(lib::App&, const lib::Args& args) {
   return json(nullptr);
 }
 
-lib::Result<json> secure_unlock(lib::App& app, const lib::Args& args) {
-  auto pool = company::company_pool(app);
+lib::Result<json> secure_unlock(app_state::AppState& app, const lib::Args& args) {
+  auto pool = app_state::company_pool(app);
   if (!pool) return pool.failure();
   auto info = cipher::company_key_info(*pool);
   if (!info) return lib::fail(kNotProtectedText);
@@ -39,7 +38,7 @@ lib::Result<json> secure_unlock(lib::App& app, const lib::Args& args) {
   if (!key) return lib::fail(kWrongSecretText);
   if (auto saved = cipher::save_company_key(info->key_id, *key); !saved) return saved.failure();
   cipher::remember_company_key(info->key_id, *key);
-  app.secure_state.set(CompanyKey{info->key_id, *key});
+  app.secure_state.set(cipher::CompanyKey{info->key_id, *key});
   return json(nullptr);
 }
 

@@ -6,7 +6,7 @@
 // locked.
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace secure {
 
@@ -19,10 +19,10 @@ inline constexpr const char* kNotProtectedText = "This company file isn't protec
 // {path, secret, remember?} → null. Remember true keeps the key in the
 // keyring from now on, false makes the company ask each time, absent keeps
 // the file's current choice. Does not open the company.
-lib::Result<nlohmann::ordered_json> unlock_company_file(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> unlock_company_file(app_state::AppState& app, const lib::Args& args);
 
 // {secret} → null: the open company's key goes to the keyring (unless it
 // asks each time), the key cache and SecureState.
-lib::Result<nlohmann::ordered_json> secure_unlock(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> secure_unlock(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace secure

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/holders.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
-#include "lib/app.hpp"
 #include "lib/files.hpp"
 #include "platform/keyring.hpp"
 #include "secure/protected_values.hpp"

@@ -1,6 +1,6 @@
 #include "shell/bridge.hpp"
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "platform/paths.hpp"
 
 namespace shell {
@@ -30,29 +30,29 @@ lib::Result<json> resolve_directory(const json& args) {
 
 }  // namespace
 
-void Bridge::call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply) {
+void Bridge::call(const std::string& name, const std::string& body, bool bytes_payload, app_state::Reply reply) {
   lib::CallArgs args;
   args.bytes_payload = bytes_payload;
   if (!bytes_payload && !body.empty()) {
     // Knowing the command's arguments lets its byte arrays be read as bytes;
     // a repeated key anywhere is noted for check_args to refuse.
     static const std::vector<lib::ArgSpec> no_specs;
-    const lib::Command* command = lib::find_command(name);
+    const app_state::Command* command = commands_.find(name);
     if (!lib::read_call_text(body, command ? command->args : no_specs, args))
-      return reply(lib::Answer::failure("The call's arguments aren't valid JSON."));
+      return reply(app_state::Answer::failure("The call's arguments aren't valid JSON."));
     if (args.object.is_null()) args.object = json::object();
     if (!args.object.is_object())
-      return reply(lib::Answer::failure("The call's arguments must be a JSON object."));
+      return reply(app_state::Answer::failure("The call's arguments must be a JSON object."));
   }
   if (name.starts_with("plugin:")) return call_plugin(name, args, std::move(reply));
 
-  lib::CommandCall command{name, std::move(args), reply, lib::Origin::Page};
-  if (!lib::dispatch(app_, std::move(command))) reply(lib::Answer::failure(command_not_found(name)));
+  app_state::CommandCall command{name, std::move(args), reply, app_state::Origin::Page};
+  if (!commands_.dispatch(app_, std::move(command))) reply(app_state::Answer::failure(command_not_found(name)));
 }
 
-void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args, lib::Reply reply) {
-  if (!app_.config.is_granted(name)) return reply(lib::Answer::failure(not_allowed_by_acl(name)));
-  if (call_args.repeated) return reply(lib::Answer::failure(lib::repeated_key_failure(name, *call_args.repeated)));
+void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args, app_state::Reply reply) {
+  if (!app_.config.is_granted(name)) return reply(app_state::Answer::failure(not_allowed_by_acl(name)));
+  if (call_args.repeated) return reply(app_state::Answer::failure(lib::repeated_key_failure(name, *call_args.repeated)));
   const json& args = call_args.object;
   // "plugin:<plugin>|<command>"
   size_t bar = name.find('|');
@@ -60,7 +60,7 @@ void Bridge::call_plugin(const std::string& name, const lib::CallArgs& call_args
   std::string command = name.substr(bar + 1);
 
   auto answer = [reply](lib::Result<json> result) {
-    reply(result ? lib::Answer::success(std::move(result).value()) : lib::Answer::failure(result.error()));
+    reply(result ? app_state::Answer::success(std::move(result).value()) : app_state::Answer::failure(result.error()));
   };
   if (plugin == "sql") {
     // A query can take a while (until its deadline): it runs on threads of its

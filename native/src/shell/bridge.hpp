@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/dispatch.hpp"
+#include "app_state/command.hpp"
 
 namespace shell {
 
@@ -17,23 +17,27 @@ namespace shell {
 class NativeDialogs {
  public:
   virtual ~NativeDialogs() = default;
-  virtual void open(const nlohmann::ordered_json& options, lib::Reply reply) = 0;
-  virtual void save(const nlohmann::ordered_json& options, lib::Reply reply) = 0;
+  virtual void open(const nlohmann::ordered_json& options, app_state::Reply reply) = 0;
+  virtual void save(const nlohmann::ordered_json& options, app_state::Reply reply) = 0;
 };
 
 class Bridge {
  public:
-  explicit Bridge(lib::App& app, NativeDialogs* dialogs = nullptr) : app_(app), dialogs_(dialogs) {}
+  // `commands`: the command table and its dispatcher, handed down by the top
+  // module (app), which knows every command.
+  Bridge(app_state::AppState& app, const app_state::Commands& commands, NativeDialogs* dialogs = nullptr)
+      : app_(app), commands_(commands), dialogs_(dialogs) {}
 
   // Answers the call through reply, exactly once, possibly later and on another
   // thread. body is the request's JSON text; bytes_payload marks a raw-bytes call.
-  void call(const std::string& name, const std::string& body, bool bytes_payload, lib::Reply reply);
+  void call(const std::string& name, const std::string& body, bool bytes_payload, app_state::Reply reply);
 
  private:
-  void call_plugin(const std::string& name, const lib::CallArgs& args, lib::Reply reply);
+  void call_plugin(const std::string& name, const lib::CallArgs& args, app_state::Reply reply);
   lib::Result<nlohmann::ordered_json> app_info(const std::string& command) const;
 
-  lib::App& app_;
+  app_state::AppState& app_;
+  const app_state::Commands& commands_;
   NativeDialogs* dialogs_;
 };
 

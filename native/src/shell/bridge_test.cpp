@@ -7,7 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app/dispatch.hpp"
+#include "app_state/app_state.hpp"
 #include "platform/paths.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
@@ -20,17 +21,17 @@ using testing_support::TestApp;
 
 class BridgeTest : public ::testing::Test {
  protected:
-  lib::Answer call(const std::string& name, const std::string& body = "{}", bool bytes_payload = false) {
+  app_state::Answer call(const std::string& name, const std::string& body = "{}", bool bytes_payload = false) {
     AnswerCatcher catcher;
     bridge.call(name, body, bytes_payload, catcher.reply());
     auto answer = catcher.wait();
     EXPECT_TRUE(answer) << name;
     EXPECT_EQ(catcher.count(), 1) << name;
-    return answer ? *answer : lib::Answer::failure("no answer");
+    return answer ? *answer : app_state::Answer::failure("no answer");
   }
 
   TestApp app;
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(BridgeTest, PluginCommandsOutsideThePermissionListAreRefused) {
@@ -138,7 +139,7 @@ std::string file_call(std::string_view key, std::size_t count) {
 
 TEST_F(BridgeTest, EveryCommandTakingAFileRefusesOneByteMoreThanTwentyMegabytes) {
   int commands = 0;
-  for (const auto& command : lib::command_table()) {
+  for (const auto& command : app::command_table()) {
     for (const auto& spec : command.args) {
       if (spec.type != lib::ArgType::Bytes) continue;
       ++commands;
@@ -173,7 +174,7 @@ class BridgeWithCompany : public testing_support::OpenCompanyTest {
     EXPECT_TRUE(answer && !answer->ok) << name << " " << body;
     return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
   }
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(BridgeWithCompany, RepeatedKeysAreRefusedBeforeAnythingRuns) {
@@ -214,7 +215,7 @@ TEST_F(BridgeWithCompany, APageQueryStillAnswersAfterItsWindowsBridgeIsGone) {
   for (int i = 0; i < lib::TaskRuntime::kPageSqlThreads; ++i) app->runtime.spawn_page_sql([released] { released.wait(); });
   AnswerCatcher catcher;
   {
-    auto window_bridge = std::make_unique<shell::Bridge>(*app);
+    auto window_bridge = std::make_unique<shell::Bridge>(*app, app::commands());
     window_bridge->call("plugin:sql|select", R"({"db":")" + url + R"(","query":"SELECT 1 AS one","values":[]})", false,
                         catcher.reply());
   }

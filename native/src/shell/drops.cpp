@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "app_state/picked_paths.hpp"
 #include "lib/json_text.hpp"
-#include "picked/picked.hpp"
 
 namespace shell {
 
@@ -22,7 +22,7 @@ std::string page_call(const json& drag) {
 }
 
 struct DropHandlers {
-  lib::App& app;
+  app_state::AppState& app;
   std::function<void(const std::string&)> to_page;
   bool inside = false;  // a drag of files is over the view
 };
@@ -100,15 +100,15 @@ std::vector<std::string> paths_of_uri_list(std::string_view uri_list) {
 
 std::string drag_event_script(std::string_view type) { return page_call({{"type", type}}); }
 
-std::string take_drop(lib::App& app, std::string_view uri_list) {
+std::string take_drop(app_state::AppState& app, std::string_view uri_list) {
   std::vector<std::string> dropped = paths_of_uri_list(uri_list);
-  std::vector<std::string> kept = picked::register_dropped_paths(app.picked_paths, dropped);
+  std::vector<std::string> kept = app_state::register_dropped_paths(app.picked_paths, dropped);
   json drop{{"type", "drop"}, {"paths", kept}};
-  if (kept.size() < dropped.size()) drop["refused"] = picked::unusable_name_text;
+  if (kept.size() < dropped.size()) drop["refused"] = app_state::unusable_name_text;
   return page_call(drop);
 }
 
-void connect_drops(WebKitWebView* view, lib::App& app, std::function<void(const std::string&)> to_page) {
+void connect_drops(WebKitWebView* view, app_state::AppState& app, std::function<void(const std::string&)> to_page) {
   auto* handlers = new DropHandlers{app, std::move(to_page)};
   g_signal_connect_data(view, "drag-motion", G_CALLBACK(on_drag_motion), handlers, free_handlers, GConnectFlags(0));
   g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), handlers);

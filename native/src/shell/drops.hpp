@@ -12,8 +12,8 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace shell {
@@ -28,10 +28,10 @@ std::string drag_event_script(std::string_view type);
 // Registers a drop's files and answers the script that tells the page of it:
 // the paths kept and, when some were left out because their names aren't
 // text, the sentence that says so.
-std::string take_drop(lib::App& app, std::string_view uri_list);
+std::string take_drop(app_state::AppState& app, std::string_view uri_list);
 
 // Takes over the view's drags of files from outside the page; `to_page` runs
 // a script in the page.
-void connect_drops(WebKitWebView* view, lib::App& app, std::function<void(const std::string&)> to_page);
+void connect_drops(WebKitWebView* view, app_state::AppState& app, std::function<void(const std::string&)> to_page);
 
 }  // namespace shell

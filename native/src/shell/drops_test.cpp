@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "testing/test_app.hpp"
 
 namespace {

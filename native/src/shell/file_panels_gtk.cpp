@@ -86,7 +86,7 @@ std::optional<std::vector<std::string>> GtkFilePanels::show_and_wait(ChooserRequ
   return chosen;
 }
 
-lib::Result<std::optional<std::string>> GtkFilePanels::save(const lib::SavePanelRequest& request) {
+lib::Result<std::optional<std::string>> GtkFilePanels::save(const app_state::SavePanelRequest& request) {
   ChooserRequest chooser;
   chooser.action = GTK_FILE_CHOOSER_ACTION_SAVE;
   chooser.name = request.file_name;
@@ -96,7 +96,7 @@ lib::Result<std::optional<std::string>> GtkFilePanels::save(const lib::SavePanel
   return std::optional<std::string>(chosen->front());
 }
 
-lib::Result<std::vector<std::string>> GtkFilePanels::open(const lib::OpenPanelRequest& request) {
+lib::Result<std::vector<std::string>> GtkFilePanels::open(const app_state::OpenPanelRequest& request) {
   ChooserRequest chooser;
   chooser.action = GTK_FILE_CHOOSER_ACTION_OPEN;
   chooser.multiple = request.multiple;

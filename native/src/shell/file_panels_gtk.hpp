@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/window_services.hpp"
+#include "app_state/window_services.hpp"
 #include "shell/native_dialogs.hpp"
 
 namespace shell {
 
-class GtkFilePanels : public lib::FilePanels {
+class GtkFilePanels : public app_state::FilePanels {
  public:
   // Make on the main thread, with the window the panels belong to.
   explicit GtkFilePanels(GtkWindow* parent);
@@ -26,8 +26,8 @@ class GtkFilePanels : public lib::FilePanels {
   GtkFilePanels(const GtkFilePanels&) = delete;
   GtkFilePanels& operator=(const GtkFilePanels&) = delete;
 
-  lib::Result<std::optional<std::string>> save(const lib::SavePanelRequest& request) override;
-  lib::Result<std::vector<std::string>> open(const lib::OpenPanelRequest& request) override;
+  lib::Result<std::optional<std::string>> save(const app_state::SavePanelRequest& request) override;
+  lib::Result<std::vector<std::string>> open(const app_state::OpenPanelRequest& request) override;
 
   struct Waiting;  // one panel's answer, shared with the main thread
 

@@ -110,12 +110,12 @@ ChooserRequest request_from_options(GtkFileChooserAction action, const json& opt
 namespace {
 
 // The page's answer shape: one path, a list (multiple), or null when cancelled.
-ChooserDone page_answer(lib::Reply reply, bool multiple) {
+ChooserDone page_answer(app_state::Reply reply, bool multiple) {
   return [reply = std::move(reply), multiple](std::optional<std::vector<std::string>> chosen) {
     json answer = nullptr;
     if (chosen && multiple) answer = *chosen;
     else if (chosen && !chosen->empty()) answer = chosen->front();
-    reply(lib::Answer::success(answer));
+    reply(app_state::Answer::success(answer));
   };
 }
 
@@ -143,7 +143,7 @@ void show_file_chooser(GtkWindow* parent, ChooserRequest request, ChooserDone do
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-void GtkDialogs::open(const json& options, lib::Reply reply) {
+void GtkDialogs::open(const json& options, app_state::Reply reply) {
   bool directory = option_flag(options, "directory");
   auto request = request_from_options(directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
                                       options);
@@ -151,7 +151,7 @@ void GtkDialogs::open(const json& options, lib::Reply reply) {
   show_file_chooser(parent_, std::move(request), page_answer(std::move(reply), multiple));
 }
 
-void GtkDialogs::save(const json& options, lib::Reply reply) {
+void GtkDialogs::save(const json& options, app_state::Reply reply) {
   show_file_chooser(parent_, request_from_options(GTK_FILE_CHOOSER_ACTION_SAVE, options),
                     page_answer(std::move(reply), false));
 }

@@ -47,9 +47,9 @@ class GtkDialogs : public NativeDialogs {
   explicit GtkDialogs(GtkWindow* parent) : parent_(parent) {}
   // options: {title, defaultPath, filters: [{name, extensions}], multiple, directory}.
   // Answers a path, a list of paths (multiple), or null when cancelled.
-  void open(const nlohmann::ordered_json& options, lib::Reply reply) override;
+  void open(const nlohmann::ordered_json& options, app_state::Reply reply) override;
   // options: {title, defaultPath, filters}. Answers the path, or null.
-  void save(const nlohmann::ordered_json& options, lib::Reply reply) override;
+  void save(const nlohmann::ordered_json& options, app_state::Reply reply) override;
 
  private:
   GtkWindow* parent_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/print_window.hpp"
+#include "shell/print_window.hpp"
 #include "testing/pdf.hpp"
 #include "testing/temp_home.hpp"
 
@@ -35,9 +35,9 @@ TEST(PageFooterTest, CoverPageIsBareAndLaterPagesCarryFooterAndNumberAtTheFoot) 
   auto pdf = testing_support::make_temp_dir("footer") / "pages.pdf";
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), width, height);
   cairo_t* cr = cairo_create(surface);
-  const lib::PrintFooter footer{"Run Tuesday", true};
+  const shell::PrintFooter footer{"Run Tuesday", true};
   for (int page = 1; page <= 3; ++page) {
-    auto foot = lib::page_foot(footer, page, 3);
+    auto foot = shell::page_foot(footer, page, 3);
     shell::draw_page_footer(cr, width, height, foot.footer, foot.page_text);
     cairo_show_page(cr);
   }

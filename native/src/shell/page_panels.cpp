@@ -41,7 +41,7 @@ bool well_formed(const json& body) {
 
 }  // namespace
 
-PagePanels::PagePanels(Events& events, std::chrono::milliseconds patience) : events_(events), patience_(patience) {
+PagePanels::PagePanels(app_state::Events& events, std::chrono::milliseconds patience) : events_(events), patience_(patience) {
   // Already started by the server; a failure here would have stopped it.
   [[maybe_unused]] int started = sodium_init();
 }
@@ -85,7 +85,7 @@ lib::Status PagePanels::answer(const json& body) {
   return {};
 }
 
-lib::Result<std::optional<std::string>> PagePanels::save(const lib::SavePanelRequest& request) {
+lib::Result<std::optional<std::string>> PagePanels::save(const app_state::SavePanelRequest& request) {
   auto chosen = ask_page({{"kind", "save"},
                           {"fileName", request.file_name},
                           {"filterName", request.filter_name},
@@ -96,7 +96,7 @@ lib::Result<std::optional<std::string>> PagePanels::save(const lib::SavePanelReq
   return std::optional<std::string>((*chosen)->front());
 }
 
-lib::Result<std::vector<std::string>> PagePanels::open(const lib::OpenPanelRequest& request) {
+lib::Result<std::vector<std::string>> PagePanels::open(const app_state::OpenPanelRequest& request) {
   json filter_name = request.filter_name ? json(*request.filter_name) : json(nullptr);
   auto chosen = ask_page({{"kind", "open"},
                           {"fileName", nullptr},

@@ -13,23 +13,23 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/window_services.hpp"
-#include "shell/events.hpp"
+#include "app_state/events.hpp"
+#include "app_state/window_services.hpp"
 
 namespace shell {
 
-class PagePanels : public lib::FilePanels {
+class PagePanels : public app_state::FilePanels {
  public:
   static constexpr std::chrono::minutes default_patience{10};
 
-  explicit PagePanels(Events& events, std::chrono::milliseconds patience = default_patience);
+  explicit PagePanels(app_state::Events& events, std::chrono::milliseconds patience = default_patience);
   // Answers an open panel as cancelled and waits for its caller to leave.
   ~PagePanels() override;
   PagePanels(const PagePanels&) = delete;
   PagePanels& operator=(const PagePanels&) = delete;
 
-  lib::Result<std::optional<std::string>> save(const lib::SavePanelRequest& request) override;
-  lib::Result<std::vector<std::string>> open(const lib::OpenPanelRequest& request) override;
+  lib::Result<std::optional<std::string>> save(const app_state::SavePanelRequest& request) override;
+  lib::Result<std::vector<std::string>> open(const app_state::OpenPanelRequest& request) override;
 
   // The page's answer, {id, paths: [...] or null (cancelled)}; refused when it
   // isn't well formed or the id isn't that of the open panel.
@@ -39,7 +39,7 @@ class PagePanels : public lib::FilePanels {
   // Sends the request and blocks until the page answers; none when cancelled.
   lib::Result<std::optional<std::vector<std::string>>> ask_page(const nlohmann::ordered_json& request);
 
-  Events& events_;
+  app_state::Events& events_;
   const std::chrono::milliseconds patience_;
 
   std::mutex mutex_;

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app/dispatch.hpp"
+#include "app_state/app_state.hpp"
 #include "shell/serve.hpp"
 #include "testing/test_app.hpp"
 
@@ -45,7 +46,7 @@ class PagePanelsTest : public ::testing::Test {
     });
   }
 
-  shell::Events events;
+  app_state::Events events;
   int sink = 0;
   std::mutex mutex;
   std::condition_variable arrived;
@@ -137,7 +138,7 @@ class PagePanelsLoopbackTest : public ::testing::Test {
     server = std::thread([this, &listening] {
       shell::ServeOptions options;
       options.on_listening = [&listening](const std::string& at) { listening.set_value(at); };
-      shell::serve(*app, options);
+      shell::serve(*app, app::commands(), options);
     });
     ASSERT_EQ(address.wait_for(10s), std::future_status::ready);
     std::string at = address.get();  // http://127.0.0.1:PORT/#token=TOKEN

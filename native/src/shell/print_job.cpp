@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "lib/print_window.hpp"
+#include "shell/print_window.hpp"
 
 namespace shell {
 
@@ -48,7 +48,7 @@ using Shared = WindowPrinter::Shared;
 // operation lets go of it. The temporary PDF goes with it.
 struct Job {
   std::shared_ptr<Shared> shared;
-  lib::PrintJob request;
+  app_state::PrintJob request;
   std::filesystem::path pdf;  // the web view's own printout
   PopplerDocument* document = nullptr;
 
@@ -143,7 +143,7 @@ void draw_page(GtkPrintOperation* operation, GtkPrintContext* context, gint page
     g_object_unref(page);
   }
   int pages = poppler_document_get_n_pages(job.document);
-  auto foot = lib::page_foot(lib::current_print_footer(), page_nr + 1, pages);
+  auto foot = shell::page_foot(shell::current_print_footer(), page_nr + 1, pages);
   draw_page_footer(cr, width, height, foot.footer, foot.page_text);
 }
 
@@ -176,11 +176,11 @@ void show_print_dialog(const JobHandle& job) {
   if (!shared.window) return;
   GtkPrintOperation* operation = gtk_print_operation_new();
   attach_job(operation, job);
-  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape, lib::current_print_paper());
+  GtkPageSetup* setup = page_setup_for(shared, job->request.landscape, shell::current_print_paper());
   GtkPrintSettings* settings = shared.settings ? gtk_print_settings_copy(shared.settings) : gtk_print_settings_new();
   gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
   // Paper the page names beats the paper the dialog used last.
-  if (lib::current_print_paper()) gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
+  if (shell::current_print_paper()) gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
   gtk_print_operation_set_print_settings(operation, settings);
   gtk_print_operation_set_default_page_setup(operation, setup);
   g_object_unref(settings);
@@ -189,7 +189,7 @@ void show_print_dialog(const JobHandle& job) {
   gtk_print_operation_set_use_full_page(operation, TRUE);
   gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
   gtk_print_operation_set_allow_async(operation, TRUE);
-  if (auto title = lib::print_job_title(job->request)) gtk_print_operation_set_job_name(operation, title->c_str());
+  if (auto title = shell::print_job_title(job->request)) gtk_print_operation_set_job_name(operation, title->c_str());
   g_signal_connect(operation, "draw-page", G_CALLBACK(draw_page), nullptr);
   g_signal_connect(operation, "done", G_CALLBACK(print_done), nullptr);
 
@@ -278,7 +278,7 @@ void start_web_print(const JobHandle& job) {
   auto pdf = make_scratch_pdf(shared.scratch_folder, "print-XXXXXX.pdf");
   if (!pdf) return report("Couldn't print", "no temporary file could be made in " + shared.scratch_folder.string());
   job->pdf = *pdf;
-  print_view_to_pdf(shared, job->request.landscape, lib::current_print_paper(), job->pdf,
+  print_view_to_pdf(shared, job->request.landscape, shell::current_print_paper(), job->pdf,
                     [job](const std::string& error) { printout_ready(job, error); });
 }
 
@@ -286,7 +286,7 @@ void start_web_print(const JobHandle& job) {
 gboolean start_job(gpointer data) {
   JobHandle job = *static_cast<JobHandle*>(data);
   if (!job->shared->window || !job->shared->view) return G_SOURCE_REMOVE;
-  lib::remember_print_footer(job->request);
+  shell::remember_print_footer(job->request);
   start_web_print(job);
   return G_SOURCE_REMOVE;
 }
@@ -378,7 +378,7 @@ lib::Status WindowPrinter::save_pdf(std::filesystem::path target) {
   return {};
 }
 
-lib::Status WindowPrinter::print(lib::PrintJob job) {
+lib::Status WindowPrinter::print(app_state::PrintJob job) {
   auto record = std::make_shared<Job>();
   record->shared = shared_;
   record->request = std::move(job);

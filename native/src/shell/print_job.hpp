@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/window_services.hpp"
+#include "app_state/window_services.hpp"
 
 namespace shell {
 
@@ -26,7 +26,7 @@ namespace shell {
 void draw_page_footer(cairo_t* cr, double page_width, double page_height, const std::string& footer,
                       const std::string& page_text);
 
-class WindowPrinter : public lib::Printer {
+class WindowPrinter : public app_state::Printer {
  public:
   // scratch_folder holds the temporary PDFs (the system's temporary folder when
   // none). With export_to, jobs skip the print dialog and write the printout to
@@ -38,7 +38,7 @@ class WindowPrinter : public lib::Printer {
   WindowPrinter& operator=(const WindowPrinter&) = delete;
 
   // Safe from any thread: both queue the job on the main loop and return.
-  lib::Status print(lib::PrintJob job) override;
+  lib::Status print(app_state::PrintJob job) override;
   lib::Status save_pdf(std::filesystem::path target) override;
 
   struct Shared;

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/print_window.hpp"
+#include "shell/print_window.hpp"
 #include "testing/build_paths.hpp"
 #include "testing/pdf.hpp"
 #include "testing/program.hpp"

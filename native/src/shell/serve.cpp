@@ -16,10 +16,9 @@
 #include <mutex>
 #include <optional>
 
-#include "lib/json_text.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/args.hpp"
-#include "lib/dispatch.hpp"
+#include "lib/json_text.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_panels.hpp"
@@ -93,13 +92,13 @@ void close_all_streams() {
 void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Response& response) {
   std::string name = httplib::detail::decode_url(request.matches[1], false);
   bool bytes_payload = request.get_header_value("Content-Type").starts_with("application/octet-stream");
-  std::promise<lib::Answer> answered;
+  std::promise<app_state::Answer> answered;
   auto future = answered.get_future();
   auto once = std::make_shared<std::once_flag>();
-  bridge.call(name, request.body, bytes_payload, [&answered, once](lib::Answer answer) {
+  bridge.call(name, request.body, bytes_payload, [&answered, once](app_state::Answer answer) {
     std::call_once(*once, [&] { answered.set_value(std::move(answer)); });
   });
-  auto answer = std::make_shared<lib::Answer>(future.get());
+  auto answer = std::make_shared<app_state::Answer>(future.get());
   response.status = answer->ok ? 200 : 400;
   // An answer already written as text is sent from where it lies, not copied.
   if (const auto* text = lib::written_text(answer->value)) {
@@ -112,7 +111,7 @@ void answer_call(Bridge& bridge, const httplib::Request& request, httplib::Respo
   response.set_content(lib::json_text(answer->value), "application/json");
 }
 
-void stream_events(lib::App& app, httplib::Response& response) {
+void stream_events(app_state::AppState& app, httplib::Response& response) {
   auto queue = std::make_shared<EventQueue>();
   remember_stream(queue);
   int sink = app.events.attach([queue](const std::string& name, const json& payload) {
@@ -203,18 +202,18 @@ void serve_asset(const httplib::Request& request, httplib::Response& response, c
 // A call's body is read whole into memory, so one that says it is larger than
 // any command needs is refused before it is read, and so is one that doesn't
 // say how long it is.
-std::optional<std::string> body_refusal(const httplib::Request& request, const std::string& name) {
+std::optional<std::string> body_refusal(const httplib::Request& request, const app_state::Command* command) {
   if (request.has_header("Transfer-Encoding")) return "A call must say how long it is.";
   if (request.get_header_value<std::uint64_t>("Content-Length") <= max_call_body()) return std::nullopt;
-  const lib::Command* command = lib::find_command(name);
-  if (command && lib::takes_file_bytes(*command)) return lib::kFileTooLargeText;
+  if (command && app_state::takes_file_bytes(*command)) return lib::kFileTooLargeText;
   return "That call is too large to take.";
 }
 
 // The answer to a request that goes no further: from another host or site,
 // without the token, or with a body larger than any call needs.
 httplib::Server::HandlerResponse handled_before_routing(const httplib::Request& request, httplib::Response& response,
-                                                        int port, const std::string& token) {
+                                                        int port, const std::string& token,
+                                                        const app_state::Commands& commands) {
   if (!host_allowed(request.get_header_value("Host"), port)) {
     response.status = 403;
     response.set_content("This server answers only its own address.", "text/plain");
@@ -234,7 +233,7 @@ httplib::Server::HandlerResponse handled_before_routing(const httplib::Request& 
     return httplib::Server::HandlerResponse::Handled;
   }
   GuardedServer::mark_authenticated();
-  if (auto refusal = body_refusal(request, httplib::detail::decode_url(request.path.substr(5), false))) {
+  if (auto refusal = body_refusal(request, commands.find(httplib::detail::decode_url(request.path.substr(5), false)))) {
     response.status = 413;
     response.set_content(json(*refusal).dump(), "application/json");
     return httplib::Server::HandlerResponse::Handled;
@@ -292,7 +291,7 @@ void stop_serving() {
   close_all_streams();
 }
 
-int serve(lib::App& app, const ServeOptions& options) {
+int serve(app_state::AppState& app, const app_state::Commands& commands, const ServeOptions& options) {
   if (sodium_init() < 0) return 1;
   GuardedServer server(options.limits);
   // Each connection holds a worker while it is open, an event stream for as
@@ -304,13 +303,13 @@ int serve(lib::App& app, const ServeOptions& options) {
   // and delayed acknowledgements add about 40 ms to every call.
   server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(1000);
-  Bridge bridge(app);
+  Bridge bridge(app, commands);
   PagePanels panels(app.events);
   const std::string token = random_token();
   int port = options.port;
 
   server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
-    auto refused = handled_before_routing(request, response, port, token);
+    auto refused = handled_before_routing(request, response, port, token, commands);
     // A refused request's body was not read, so its connection can't carry
     // another request: it closes after the answer, which says so.
     const bool has_body = request.has_header("Transfer-Encoding") ||

@@ -9,8 +9,9 @@
 
 #include "shell/guarded_server.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
+class Commands;
 }
 
 namespace shell {
@@ -24,7 +25,7 @@ struct ServeOptions {
 
 // Serves until stop_serving() is called or the process gets SIGINT/SIGTERM;
 // answers the exit status.
-int serve(lib::App& app, const ServeOptions& options);
+int serve(app_state::AppState& app, const app_state::Commands& commands, const ServeOptions& options);
 void stop_serving();
 
 // The largest call body taken: a 20 MB file as a JSON list of byte values

@@ -16,7 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app.hpp"
+#include "app/dispatch.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/args.hpp"
 #include "shell/assets.hpp"
 #include "testing/test_app.hpp"
@@ -48,7 +49,7 @@ class ServeLoopbackTest : public ::testing::Test {
       shell::ServeOptions options;
       options.limits = limits;
       options.on_listening = [&listening](const std::string& at) { listening.set_value(at); };
-      status = shell::serve(*app, options);
+      status = shell::serve(*app, app::commands(), options);
     });
     ASSERT_EQ(address.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     std::string at = address.get();  // http://127.0.0.1:PORT/#token=TOKEN

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "lib/json_text.hpp"
+#include "app_state/app_state.hpp"
 #include "company/opened_file.hpp"
-#include "lib/setup.hpp"
-#include "lib/app.hpp"
+#include "inuse/inuse.hpp"
+#include "lib/json_text.hpp"
 #include "shell/assets.hpp"
 #include "shell/bridge.hpp"
 #include "shell/drops.hpp"
@@ -32,7 +32,8 @@ constexpr int boot_check_ms = 250;
 constexpr int boot_timeout_checks = 360;  // 90 seconds
 
 struct Shell {
-  lib::App& app;
+  app_state::AppState& app;
+  const app_state::Commands& commands;
   WindowOptions options;
   GtkApplication* gtk_app = nullptr;
   GtkWindow* window = nullptr;
@@ -103,7 +104,7 @@ bool is_bytes_payload(WebKitURISchemeRequest* request) {
 // Answers a bridge call on the main thread, whichever thread the answer came from.
 struct PendingAnswer {
   WebKitURISchemeRequest* request;
-  lib::Answer answer;
+  app_state::Answer answer;
 };
 
 gboolean deliver_answer(gpointer data) {
@@ -119,19 +120,20 @@ void answer_bridge_call(Shell& shell, WebKitURISchemeRequest* request, const cha
   std::string command = name ? name : "";
   g_free(name);
   g_object_ref(request);
-  lib::Reply reply = [request](lib::Answer answer) {
+  app_state::Reply reply = [request](app_state::Answer answer) {
     g_main_context_invoke(nullptr, deliver_answer, new PendingAnswer{request, std::move(answer)});
   };
   std::string body = read_body(request);
   const bool bytes_payload = is_bytes_payload(request);
-  const lib::Command* known = lib::find_command(command);
-  if (known && (known->off_main_thread || lib::takes_file_bytes(*known))) {
+  const app_state::Command* known = shell.commands.find(command);
+  if (known && (known->off_main_thread || app_state::takes_file_bytes(*known))) {
     // Reading a large call and doing long work would freeze the window: both
     // happen on a thread of their own (a task's work then goes to the runtime
     // as usual). These calls need no native dialogs, so a bridge of its own
     // will do (the window's may be gone by the time it runs).
-    shell.app.runtime.spawn_blocking([&app = shell.app, command, body = std::move(body), bytes_payload, reply] {
-      Bridge(app).call(command, body, bytes_payload, reply);
+    shell.app.runtime.spawn_blocking([&app = shell.app, &commands = shell.commands, command, body = std::move(body),
+                                     bytes_payload, reply] {
+      Bridge(app, commands).call(command, body, bytes_payload, reply);
     });
     return;
   }
@@ -413,7 +415,7 @@ void create_main_window(Shell& shell) {
   shell.app.printer = shell.printer.get();
   shell.file_panels = std::make_unique<GtkFilePanels>(shell.window);
   shell.app.file_panels = shell.file_panels.get();
-  shell.bridge = std::make_unique<Bridge>(shell.app, shell.dialogs.get());
+  shell.bridge = std::make_unique<Bridge>(shell.app, shell.commands, shell.dialogs.get());
   attach_event_sink(shell);
   gtk_widget_show_all(GTK_WIDGET(shell.window));
 }
@@ -454,13 +456,14 @@ void on_open(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
 void on_shutdown(GApplication*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   save_geometry(shell);
-  lib::release_at_exit(shell.app);
+  inuse::release_at_exit(shell.app);
 }
 
 }  // namespace
 
-int run_window(lib::App& app, const std::string& program, const WindowOptions& options) {
-  Shell shell{app, options};
+int run_window(app_state::AppState& app, const app_state::Commands& commands, const std::string& program,
+               const WindowOptions& options) {
+  Shell shell{app, commands, options};
   shell.gtk_app = gtk_application_new(app.config.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
   g_signal_connect(shell.gtk_app, "activate", G_CALLBACK(on_activate), &shell);
   g_signal_connect(shell.gtk_app, "open", G_CALLBACK(on_open), &shell);

@@ -9,8 +9,9 @@
 
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
+class Commands;
 }
 
 namespace shell {
@@ -35,6 +36,9 @@ struct WindowOptions {
 };
 
 // Runs the GTK main loop until the application ends; answers the exit status.
-int run_window(lib::App& app, const std::string& program, const WindowOptions& options);
+// `commands`: the command table and its dispatcher, handed down by the top
+// module (app), which knows every command.
+int run_window(app_state::AppState& app, const app_state::Commands& commands, const std::string& program,
+               const WindowOptions& options);
 
 }  // namespace shell

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/config.hpp"
-#include "lib/setup.hpp"
 #include "testing/temp_home.hpp"
 #include "testing/test_app.hpp"
 #include "testing/window_script.hpp"
@@ -55,7 +55,7 @@ TEST(WindowReportsTest, TheLastOpenedCompanyOpensByItsFullPathAndShowsItsBalance
 
   {
     // The program's own commands, in the folders the window will use.
-    lib::App app(lib::build_config());
+    app_state::AppState app(lib::build_config());
     auto made = testing_support::call_command(app, "new_company_file",
                                               {{"path", (documents / "Walk Test Co.wendrosil").string()}, {"name", "Walk Test Co"}});
     ASSERT_TRUE(made && made->ok) << (made ? made->value.dump() : "no answer");
@@ -63,7 +63,7 @@ TEST(WindowReportsTest, TheLastOpenedCompanyOpensByItsFullPathAndShowsItsBalance
     auto posted = testing_support::call_command(
         app, "save_transaction", {{"id", nullptr}, {"txn", {{"kind", "journal"}, {"date", "2025-03-14"}, {"splits", splits}}}});
     ASSERT_TRUE(posted && posted->ok) << (posted ? posted->value.dump() : "no answer");
-    lib::release_at_exit(app);
+    inuse::release_at_exit(app);
   }
 
   const fs::path started_from = fs::current_path();

@@ -4,7 +4,7 @@
 
 namespace spreadsheet {
 
-lib::Result<nlohmann::ordered_json> spreadsheet_to_csv(lib::App&, const lib::Args& args) {
+lib::Result<nlohmann::ordered_json> spreadsheet_to_csv(const lib::Args& args) {
   auto bytes = args.file_bytes("bytes");
   if (!bytes) return bytes.failure();
   auto csv = workbook_to_csv(*bytes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dispatch.hpp"
 #include "lib/args.hpp"
 #include "shell/bridge.hpp"
 #include "testing/spreadsheet_fixtures.hpp"
@@ -30,17 +31,17 @@ std::string call_text(const testing_support::Bytes& bytes) {
 
 class SpreadsheetToCsvTest : public ::testing::Test {
  protected:
-  lib::Answer call(const std::string& text) {
+  app_state::Answer call(const std::string& text) {
     AnswerCatcher catcher;
     bridge.call("spreadsheet_to_csv", text, false, catcher.reply());
     // Answered directly: before the call returns, on the caller's thread.
     EXPECT_EQ(catcher.count(), 1);
     EXPECT_EQ(catcher.thread(), std::this_thread::get_id());
-    return catcher.wait().value_or(lib::Answer::failure("no answer"));
+    return catcher.wait().value_or(app_state::Answer::failure("no answer"));
   }
 
   TestApp app;
-  shell::Bridge bridge{*app};
+  shell::Bridge bridge{*app, app::commands()};
 };
 
 TEST_F(SpreadsheetToCsvTest, AnswersTheCsvOfTheBytesSent) {

@@ -34,7 +34,7 @@ std::optional<std::int64_t> whole_number(const std::string& text) {
   return number;
 }
 
-lib::Result<std::optional<std::int64_t>> first_id(syncing::Write& write, std::string_view sql,
+lib::Result<std::optional<std::int64_t>> first_id(writes::Write& write, std::string_view sql,
                                                   const nlohmann::ordered_json& params) {
   auto statement = prepare_bound(write, sql, params);
   if (!statement) return statement.failure();
@@ -46,7 +46,7 @@ lib::Result<std::optional<std::int64_t>> first_id(syncing::Write& write, std::st
 
 // The product's own cost account when that is an inventory account, else the
 // first inventory account (active ones first, then lowest id).
-lib::Result<std::int64_t> inventory_account_for(syncing::Write& write, std::int64_t product_id) {
+lib::Result<std::int64_t> inventory_account_for(writes::Write& write, std::int64_t product_id) {
   auto own = first_id(write,
                       "SELECT a.id FROM products p JOIN accounts a ON a.id = p.cost_account_id "
                       "WHERE p.id = ? AND a.detail = 'inventory'",
@@ -68,7 +68,7 @@ struct CostMove {
   std::optional<std::int64_t> offset_account_id;
 };
 
-lib::Result<std::vector<CostMove>> valued_moves(syncing::Write& write,
+lib::Result<std::vector<CostMove>> valued_moves(writes::Write& write,
                                                 std::int64_t transaction_id) {
   auto statement = prepare_bound(
       write,
@@ -93,7 +93,7 @@ lib::Result<std::vector<CostMove>> valued_moves(syncing::Write& write,
 // are written in: account, then no product before any product, then product.
 using LineSums = std::map<std::pair<std::int64_t, std::optional<std::int64_t>>, std::int64_t>;
 
-lib::Result<LineSums> sum_lines(syncing::Write& write, const std::vector<CostMove>& moves) {
+lib::Result<LineSums> sum_lines(writes::Write& write, const std::vector<CostMove>& moves) {
   LineSums sums;
   for (const CostMove& move : moves) {
     auto inventory = inventory_account_for(write, move.product_id);
@@ -117,7 +117,7 @@ lib::Result<LineSums> sum_lines(syncing::Write& write, const std::vector<CostMov
 
 }  // namespace
 
-lib::Result<std::int64_t> cogs_account(syncing::Write& write) {
+lib::Result<std::int64_t> cogs_account(writes::Write& write) {
   auto setting = write.connection().query_value(
       "SELECT value FROM settings WHERE key = 'inventory_cogs_account'");
   if (!setting) return setting.failure();
@@ -132,7 +132,7 @@ lib::Result<std::int64_t> cogs_account(syncing::Write& write) {
   return **marked;
 }
 
-lib::Status write_stock_cost_splits(syncing::Write& write, std::int64_t transaction_id) {
+lib::Status write_stock_cost_splits(writes::Write& write, std::int64_t transaction_id) {
   if (auto status = run_bound(write, "DELETE FROM splits WHERE transaction_id = ? AND stock_cost = 1",
                               {transaction_id});
       !status)
@@ -144,7 +144,7 @@ lib::Status write_stock_cost_splits(syncing::Write& write, std::int64_t transact
   for (const auto& [key, amount] : *sums) {
     if (amount == 0) continue;
     if (!lib::cents_in_range(amount)) return lib::fail(kStockValueTooLargeText);
-    auto id = syncing::new_id(write, "splits");
+    auto id = writes::new_id(write, "splits");
     if (!id) return id.failure();
     if (auto status = run_bound(write,
                                 "INSERT INTO splits (id, transaction_id, account_id, amount, "

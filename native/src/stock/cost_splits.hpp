@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock {
 
@@ -20,10 +20,10 @@ inline constexpr const char* kNoInventoryAccountText =
 // The cost-of-goods-sold account: the setting `inventory_cogs_account` when
 // it is a whole number, else the first expense account marked cost of sales
 // without a detail (active first, then lowest id).
-lib::Result<std::int64_t> cogs_account(syncing::Write& write);
+lib::Result<std::int64_t> cogs_account(writes::Write& write);
 
 // Deletes the transaction's stock-cost lines and writes them again from its
 // moves' current values.
-lib::Status write_stock_cost_splits(syncing::Write& write, std::int64_t transaction_id);
+lib::Status write_stock_cost_splits(writes::Write& write, std::int64_t transaction_id);
 
 }  // namespace stock

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {
@@ -23,7 +23,7 @@ class StockCostSplits : public StockBooks {
   }
 
   lib::Status write_lines(std::int64_t transaction_id = 1) {
-    return in_write([&](syncing::Write& write) {
+    return in_write([&](writes::Write& write) {
       return write_stock_cost_splits(write, transaction_id);
     });
   }
@@ -36,7 +36,7 @@ class StockCostSplits : public StockBooks {
 
   lib::Result<std::int64_t> cogs() {
     std::int64_t account = 0;
-    auto status = in_write([&](syncing::Write& write) -> lib::Status {
+    auto status = in_write([&](writes::Write& write) -> lib::Status {
       auto found = cogs_account(write);
       if (!found) return found.failure();
       account = *found;

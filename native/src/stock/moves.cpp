@@ -8,13 +8,13 @@
 
 namespace stock {
 
-lib::Result<bool> inventory_enabled(syncing::Write& write) {
+lib::Result<bool> inventory_enabled(writes::Write& write) {
   auto value = write.connection().query_value("SELECT value FROM settings WHERE key = 'inventory'");
   if (!value) return value.failure();
   return value->is_string() && value->get<std::string>() == "1";
 }
 
-lib::Result<ProductSet> products_moved_by(syncing::Write& write, std::int64_t transaction_id) {
+lib::Result<ProductSet> products_moved_by(writes::Write& write, std::int64_t transaction_id) {
   auto statement = prepare_bound(
       write, "SELECT DISTINCT product_id FROM stock_moves WHERE transaction_id = ?",
       {transaction_id});
@@ -29,7 +29,7 @@ lib::Result<ProductSet> products_moved_by(syncing::Write& write, std::int64_t tr
   return products;
 }
 
-lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::int64_t product_id) {
+lib::Result<std::vector<Component>> components_of(writes::Write& write, std::int64_t product_id) {
   auto statement = prepare_bound(
       write, "SELECT material_id, quantity FROM product_components WHERE product_id = ? ORDER BY id",
       {product_id});
@@ -44,7 +44,7 @@ lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::in
   return components;
 }
 
-lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& write,
+lib::Result<std::optional<ProductFacts>> product_kind_and_cost(writes::Write& write,
                                                                std::int64_t product_id) {
   auto statement = prepare_bound(write, "SELECT kind, cost FROM products WHERE id = ?", {product_id});
   if (!statement) return statement.failure();
@@ -56,11 +56,11 @@ lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& w
   return std::optional<ProductFacts>{std::move(facts)};
 }
 
-lib::Result<std::int64_t> insert_stock_move(syncing::Write& write, std::int64_t& position,
+lib::Result<std::int64_t> insert_stock_move(writes::Write& write, std::int64_t& position,
                                             const NewMove& move) {
   if (!lib::quantity_in_range(move.quantity)) return lib::fail(lib::kQuantityTooLargeText);
   if (!lib::cents_in_range(move.value)) return lib::fail(kStockValueTooLargeText);
-  auto id = syncing::new_id(write, "stock_moves");
+  auto id = writes::new_id(write, "stock_moves");
   if (!id) return id.failure();
   ++position;
   auto statement = write.connection().prepare(

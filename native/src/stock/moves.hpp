@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock {
 
@@ -22,10 +22,10 @@ using ProductSet = std::set<std::int64_t>;      // product ids, ascending
 using TransactionSet = std::set<std::int64_t>;  // transaction ids, ascending
 
 // True exactly when the setting `inventory` is the text "1".
-lib::Result<bool> inventory_enabled(syncing::Write& write);
+lib::Result<bool> inventory_enabled(writes::Write& write);
 
 // The products the transaction's moves name (empty when it has none).
-lib::Result<ProductSet> products_moved_by(syncing::Write& write, std::int64_t transaction_id);
+lib::Result<ProductSet> products_moved_by(writes::Write& write, std::int64_t transaction_id);
 
 struct ProductFacts {
   std::string kind;                 // "product", "service" or "material"
@@ -33,7 +33,7 @@ struct ProductFacts {
 };
 
 // The product's kind and cost; none when no product has that id.
-lib::Result<std::optional<ProductFacts>> product_kind_and_cost(syncing::Write& write,
+lib::Result<std::optional<ProductFacts>> product_kind_and_cost(writes::Write& write,
                                                                std::int64_t product_id);
 
 // One material of a product made from others, with the units of it that go
@@ -45,7 +45,7 @@ struct Component {
 
 // The product's materials in the order they were listed (empty when it is
 // not made from anything).
-lib::Result<std::vector<Component>> components_of(syncing::Write& write, std::int64_t product_id);
+lib::Result<std::vector<Component>> components_of(writes::Write& write, std::int64_t product_id);
 
 struct NewMove {
   std::int64_t transaction_id = 0;
@@ -66,7 +66,7 @@ inline constexpr const char* kStockValueTooLargeText =
 // before anything is written. `position` is the caller's counter for the
 // transaction (start it at 0): it is increased first and the new number is the
 // move's position, so a transaction's moves run 1, 2, 3… Answers the move's id.
-lib::Result<std::int64_t> insert_stock_move(syncing::Write& write, std::int64_t& position,
+lib::Result<std::int64_t> insert_stock_move(writes::Write& write, std::int64_t& position,
                                             const NewMove& move);
 
 // Rounds to whole cents, halves away from zero (the truncation of x plus the

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {
@@ -32,7 +32,7 @@ TEST_F(StockMoves, MovesAreNumberedInOrderAndNameTheirProducts) {
   transaction(1, "2025-01-01", "build");
   std::vector<std::int64_t> positions;
   ProductSet moved;
-  auto status = in_write([&](syncing::Write& write) -> lib::Status {
+  auto status = in_write([&](writes::Write& write) -> lib::Status {
     std::int64_t position = 0;
     auto made = insert_stock_move(write, position, {1, 2, "build_in", 1, 0, {}, {}});
     if (!made) return made.failure();
@@ -62,7 +62,7 @@ TEST_F(StockMoves, InventoryIsTrackedOnlyWhenTheSettingIsOne) {
        std::vector<std::pair<std::string, bool>>{{"1", true}, {"0", false}, {" 1", false}, {"", false}}) {
     setting("inventory", value);
     bool enabled = !tracked;
-    auto status = in_write([&](syncing::Write& write) -> lib::Status {
+    auto status = in_write([&](writes::Write& write) -> lib::Status {
       auto found = inventory_enabled(write);
       if (!found) return found.failure();
       enabled = *found;

@@ -63,14 +63,14 @@ struct WorkEntry {
 
 // What one call shares between its product passes.
 struct Run {
-  syncing::Write& write;
+  writes::Write& write;
   std::optional<std::string> closing_date;
   TransactionSet& changed;
   std::deque<WorkEntry> work;
   db::Statement update_value;
 };
 
-lib::Result<std::optional<std::string>> read_closing_date(syncing::Write& write) {
+lib::Result<std::optional<std::string>> read_closing_date(writes::Write& write) {
   auto value =
       write.connection().query_value("SELECT value FROM settings WHERE key = 'closing_date'");
   if (!value) return value.failure();
@@ -81,7 +81,7 @@ lib::Result<std::optional<std::string>> read_closing_date(syncing::Write& write)
   return std::optional<std::string>{std::move(text)};
 }
 
-lib::Result<std::vector<Move>> read_moves(syncing::Write& write, std::int64_t product_id) {
+lib::Result<std::vector<Move>> read_moves(writes::Write& write, std::int64_t product_id) {
   auto statement = prepare_bound(
       write,
       "SELECT m.id, m.transaction_id, m.kind, m.quantity, m.value, t.date, m.build_of\n"
@@ -281,7 +281,7 @@ lib::Status cascade_builds(Run& run, const std::set<std::int64_t>& build_ins) {
 
 // Materials first, so that a build's materials are settled before the
 // product made from them is taken from the work list.
-lib::Result<std::vector<std::int64_t>> materials_first(syncing::Write& write,
+lib::Result<std::vector<std::int64_t>> materials_first(writes::Write& write,
                                                        const ProductSet& products) {
   std::vector<std::pair<int, std::int64_t>> ranked;
   for (std::int64_t product_id : products) {
@@ -310,7 +310,7 @@ lib::Status run_product_pass(Run& run, const WorkEntry& entry) {
 
 }  // namespace
 
-lib::Status revalue_stock(syncing::Write& write, std::string_view from_date, ProductSet products,
+lib::Status revalue_stock(writes::Write& write, std::string_view from_date, ProductSet products,
                           TransactionSet& changed) {
   auto closing_date = read_closing_date(write);
   if (!closing_date) return closing_date.failure();

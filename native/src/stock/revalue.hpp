@@ -6,7 +6,7 @@
 
 #include "lib/result.hpp"
 #include "stock/moves.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock {
 
@@ -19,7 +19,7 @@ inline constexpr const char* kDidntSettleText =
 // materials. Adds to `changed` every transaction one of whose moves it
 // rewrote. Values already written stay in the open write on failure: the
 // caller drops the write.
-lib::Status revalue_stock(syncing::Write& write, std::string_view from_date, ProductSet products,
+lib::Status revalue_stock(writes::Write& write, std::string_view from_date, ProductSet products,
                           TransactionSet& changed);
 
 }  // namespace stock

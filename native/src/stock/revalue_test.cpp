@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {
@@ -17,7 +17,7 @@ class StockRevalue : public StockBooks {
   // Re-values `products` from `from` and answers the changed transactions.
   TransactionSet revalue(const std::string& from, ProductSet products) {
     TransactionSet changed;
-    auto status = in_write([&](syncing::Write& write) {
+    auto status = in_write([&](writes::Write& write) {
       return revalue_stock(write, from, products, changed);
     });
     EXPECT_TRUE(status) << status.error();
@@ -221,7 +221,7 @@ TEST_F(StockRevalueBuilds, AClosedBuildIsLeftAlone) {
 TEST_F(StockRevalueBuilds, AMissingBuildIsADatabaseFailure) {
   books.exec("DELETE FROM stock_moves WHERE id = 20");
   TransactionSet changed;
-  auto status = in_write([&](syncing::Write& write) {
+  auto status = in_write([&](writes::Write& write) {
     return revalue_stock(write, "2000-01-01", {2}, changed);
   });
   ASSERT_FALSE(status);
@@ -242,7 +242,7 @@ TEST_F(StockRevalue, BuildsFeedingEachOtherEndAtThePassLimit) {
   move(23, 2, 3, 2, "build_out", -1, 0, "21");
   move(24, 2, 4, 1, "build_out", -2, 0, "22");
   TransactionSet changed;
-  auto status = in_write([&](syncing::Write& write) {
+  auto status = in_write([&](writes::Write& write) {
     return revalue_stock(write, "2000-01-01", {1, 2}, changed);
   });
   ASSERT_FALSE(status);

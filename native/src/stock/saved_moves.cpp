@@ -24,7 +24,7 @@ double units_of(const ItemLine& line) {
   return given && *given > 0 ? *given : 1.0;
 }
 
-lib::Result<std::optional<std::int64_t>> purchase_order_product(syncing::Write& write,
+lib::Result<std::optional<std::int64_t>> purchase_order_product(writes::Write& write,
                                                                 std::int64_t po_line_id) {
   auto statement =
       prepare_bound(write, "SELECT product_id FROM purchase_order_lines WHERE id = ?", {po_line_id});
@@ -35,7 +35,7 @@ lib::Result<std::optional<std::int64_t>> purchase_order_product(syncing::Write& 
   return std::optional<std::int64_t>{statement->column_int64(0)};
 }
 
-lib::Result<LineFacts> facts_of(syncing::Write& write, const std::string& kind,
+lib::Result<LineFacts> facts_of(writes::Write& write, const std::string& kind,
                                 const ItemLine& line) {
   LineFacts facts{line.product_id, units_of(line)};
   const bool bills_orders = kind == "bill" || kind == "expense";
@@ -47,7 +47,7 @@ lib::Result<LineFacts> facts_of(syncing::Write& write, const std::string& kind,
   return facts;
 }
 
-lib::Result<bool> is_inventory_account(syncing::Write& write, std::int64_t account_id) {
+lib::Result<bool> is_inventory_account(writes::Write& write, std::int64_t account_id) {
   auto statement = prepare_bound(write, "SELECT detail FROM accounts WHERE id = ?", {account_id});
   if (!statement) return statement.failure();
   auto row = statement->step();
@@ -57,7 +57,7 @@ lib::Result<bool> is_inventory_account(syncing::Write& write, std::int64_t accou
 
 // Each bought line on an inventory account brings its units in at what was
 // paid; a credit line (a return) takes them out at its amount.
-lib::Status write_purchase_moves(syncing::Write& write, const SavedTransaction& saved,
+lib::Status write_purchase_moves(writes::Write& write, const SavedTransaction& saved,
                                  std::int64_t& position, ProductSet& moved) {
   for (const ItemLine& line : saved.lines) {
     auto facts = facts_of(write, saved.kind, line);
@@ -78,7 +78,7 @@ lib::Status write_purchase_moves(syncing::Write& write, const SavedTransaction& 
 
 // Units of the product on hand before the invoice: the moves of transactions
 // dated earlier, or on the same date with a lower id.
-lib::Result<double> on_hand_before(syncing::Write& write, std::int64_t product_id,
+lib::Result<double> on_hand_before(writes::Write& write, std::int64_t product_id,
                                    const SavedTransaction& invoice) {
   auto statement = prepare_bound(
       write,
@@ -94,7 +94,7 @@ lib::Result<double> on_hand_before(syncing::Write& write, std::int64_t product_i
 
 // A kit sold beyond what is on hand is assembled on the spot from its
 // materials: a build_in of the shortfall and one build_out per material.
-lib::Status write_automatic_build(syncing::Write& write, const SavedTransaction& invoice,
+lib::Status write_automatic_build(writes::Write& write, const SavedTransaction& invoice,
                                   std::int64_t product_id, double units,
                                   const std::vector<Component>& components,
                                   std::int64_t& position, ProductSet& moved) {
@@ -117,7 +117,7 @@ lib::Status write_automatic_build(syncing::Write& write, const SavedTransaction&
 
 // Each product line of an invoice (a credit, or a free item) sells its units;
 // the engine gives the sale its cost afterwards.
-lib::Status write_sale_moves(syncing::Write& write, const SavedTransaction& invoice,
+lib::Status write_sale_moves(writes::Write& write, const SavedTransaction& invoice,
                              std::int64_t cogs, std::int64_t& position, ProductSet& moved) {
   for (const ItemLine& line : invoice.lines) {
     if (!line.product_id || line.amount > 0) continue;
@@ -141,7 +141,7 @@ lib::Status write_sale_moves(syncing::Write& write, const SavedTransaction& invo
   return {};
 }
 
-lib::Status write_moves_by_kind(syncing::Write& write, const SavedTransaction& saved,
+lib::Status write_moves_by_kind(writes::Write& write, const SavedTransaction& saved,
                                 ProductSet& moved) {
   std::int64_t position = 0;
   if (saved.kind == "bill" || saved.kind == "expense" || saved.kind == "vendor_credit")
@@ -160,7 +160,7 @@ std::string_view earlier(std::string_view a, std::string_view b) { return std::m
 
 }  // namespace
 
-lib::Status settle_stock(syncing::Write& write, std::string_view from_date, ProductSet products,
+lib::Status settle_stock(writes::Write& write, std::string_view from_date, ProductSet products,
                          TransactionSet transactions) {
   if (auto status = revalue_stock(write, from_date, std::move(products), transactions); !status)
     return status;
@@ -169,7 +169,7 @@ lib::Status settle_stock(syncing::Write& write, std::string_view from_date, Prod
   return {};
 }
 
-lib::Status store_stock_moves(syncing::Write& write, const SavedTransaction& saved) {
+lib::Status store_stock_moves(writes::Write& write, const SavedTransaction& saved) {
   auto products = products_moved_by(write, saved.id);
   if (!products) return products.failure();
   // A transaction that ever moved stock keeps doing so, even after tracking
@@ -191,7 +191,7 @@ lib::Status store_stock_moves(syncing::Write& write, const SavedTransaction& sav
   return settle_stock(write, from_date, std::move(*products), {saved.id});
 }
 
-lib::Status remove_stock_moves(syncing::Write& write, std::int64_t transaction_id,
+lib::Status remove_stock_moves(writes::Write& write, std::int64_t transaction_id,
                                std::string_view date) {
   auto products = products_moved_by(write, transaction_id);
   if (!products) return products.failure();
@@ -203,7 +203,7 @@ lib::Status remove_stock_moves(syncing::Write& write, std::int64_t transaction_i
   return settle_stock(write, date, std::move(*products), {});
 }
 
-lib::Status revalue_after_redate(syncing::Write& write, std::int64_t transaction_id,
+lib::Status revalue_after_redate(writes::Write& write, std::int64_t transaction_id,
                                  std::string_view old_date, std::string_view new_date) {
   auto products = products_moved_by(write, transaction_id);
   if (!products) return products.failure();

@@ -12,7 +12,7 @@
 
 #include "lib/result.hpp"
 #include "stock/moves.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock {
 
@@ -42,7 +42,7 @@ struct SavedTransaction {
 // re-values the old and new products from the earlier of the stored and the
 // new date, and rewrites the stock-cost lines of this transaction and of every
 // transaction whose values changed. Runs on every save.
-lib::Status store_stock_moves(syncing::Write& write, const SavedTransaction& saved);
+lib::Status store_stock_moves(writes::Write& write, const SavedTransaction& saved);
 
 // Deleting or voiding a transaction: removes its moves and re-values the
 // products they moved from `date` (the transaction's date), rewriting the
@@ -50,20 +50,20 @@ lib::Status store_stock_moves(syncing::Write& write, const SavedTransaction& sav
 // the transaction's row is deleted (the row's deletion would cascade to the
 // moves and lose which products to re-value). Does nothing for a transaction
 // without moves.
-lib::Status remove_stock_moves(syncing::Write& write, std::int64_t transaction_id,
+lib::Status remove_stock_moves(writes::Write& write, std::int64_t transaction_id,
                                std::string_view date);
 
 // After a transaction's date changed from `old_date` to `new_date`: re-values
 // the products it moves from the earlier of the two dates and rewrites the
 // stock-cost lines of the transactions whose values changed. Does nothing for
 // a transaction without moves.
-lib::Status revalue_after_redate(syncing::Write& write, std::int64_t transaction_id,
+lib::Status revalue_after_redate(writes::Write& write, std::int64_t transaction_id,
                                  std::string_view old_date, std::string_view new_date);
 
 // The engine's closing steps every writer of moves runs: revalue_stock from
 // `from_date` over `products`, then write_stock_cost_splits for `transactions`
 // together with every transaction the re-valuation changed, ascending.
-lib::Status settle_stock(syncing::Write& write, std::string_view from_date, ProductSet products,
+lib::Status settle_stock(writes::Write& write, std::string_view from_date, ProductSet products,
                          TransactionSet transactions);
 
 }  // namespace stock

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stock/cost_splits.hpp"
-#include "stock/stock_test_books.hpp"
+#include "testing/stock_test_books.hpp"
 
 namespace stock {
 namespace {
@@ -46,7 +46,7 @@ class StockSavedMoves : public StockBooks {
     else
       stored = existing;
     books.exec("UPDATE transactions SET date = '" + date + "' WHERE id = " + std::to_string(id));
-    return in_write([&](syncing::Write& write) {
+    return in_write([&](writes::Write& write) {
       return store_stock_moves(write, {id, kind, date, stored, std::move(lines)});
     });
   }
@@ -224,7 +224,7 @@ TEST_F(StockSavedAverage, RemovingTheLastStockedLineClearsTheCostLines) {
 }
 
 TEST_F(StockSavedAverage, RemovingAPurchasesMovesRevaluesTheLaterSale) {
-  auto status = in_write([](syncing::Write& write) {
+  auto status = in_write([](writes::Write& write) {
     return remove_stock_moves(write, 2, "2025-01-10");
   });
   ASSERT_TRUE(status) << status.error();
@@ -232,7 +232,7 @@ TEST_F(StockSavedAverage, RemovingAPurchasesMovesRevaluesTheLaterSale) {
   EXPECT_EQ(sale_value(3), -7500);  // 10 at 5.00, 5 more at the last average
   EXPECT_EQ(cost_lines(3), (Lines{"13:7500", "9001:-7500:1"}));
 
-  auto nothing = in_write([](syncing::Write& write) {
+  auto nothing = in_write([](writes::Write& write) {
     return remove_stock_moves(write, 999, "2025-01-01");
   });
   EXPECT_TRUE(nothing) << nothing.error();
@@ -241,7 +241,7 @@ TEST_F(StockSavedAverage, RemovingAPurchasesMovesRevaluesTheLaterSale) {
 TEST_F(StockSavedAverage, ReDatingRevaluesFromTheEarlierDate) {
   auto redate = [&](const std::string& from, const std::string& to) {
     books.exec("UPDATE transactions SET date = '" + to + "' WHERE id = 3");
-    auto status = in_write([&](syncing::Write& write) {
+    auto status = in_write([&](writes::Write& write) {
       return revalue_after_redate(write, 3, from, to);
     });
     ASSERT_TRUE(status) << status.error();

@@ -2,7 +2,7 @@
 
 namespace stock {
 
-lib::Result<db::Statement> prepare_bound(syncing::Write& write, std::string_view sql,
+lib::Result<db::Statement> prepare_bound(writes::Write& write, std::string_view sql,
                                          const nlohmann::ordered_json& params) {
   auto statement = write.connection().prepare(sql);
   if (!statement) return statement.failure();
@@ -10,7 +10,7 @@ lib::Result<db::Statement> prepare_bound(syncing::Write& write, std::string_view
   return statement;
 }
 
-lib::Status run_bound(syncing::Write& write, std::string_view sql,
+lib::Status run_bound(writes::Write& write, std::string_view sql,
                       const nlohmann::ordered_json& params) {
   auto statement = prepare_bound(write, sql, params);
   if (!statement) return statement.failure();

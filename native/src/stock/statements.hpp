@@ -9,16 +9,16 @@
 
 #include "db/statement.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace stock {
 
 // Prepares `sql` on the write's connection and binds params[0] as 1, …
-lib::Result<db::Statement> prepare_bound(syncing::Write& write, std::string_view sql,
+lib::Result<db::Statement> prepare_bound(writes::Write& write, std::string_view sql,
                                          const nlohmann::ordered_json& params = nullptr);
 
 // Runs a statement that returns no rows.
-lib::Status run_bound(syncing::Write& write, std::string_view sql,
+lib::Status run_bound(writes::Write& write, std::string_view sql,
                       const nlohmann::ordered_json& params);
 
 // An optional id as JSON: the number, or null.

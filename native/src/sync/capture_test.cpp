@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "sync/write.hpp"
 #include "testing/company_fixture.hpp"
+#include "writes/write_path.hpp"
 
 namespace syncing {
 namespace {
@@ -51,15 +51,15 @@ class SyncCapture : public ::testing::Test {
 
   // Runs SQL inside one write of the write path; answers its failure text.
   std::string in_write(const std::string& sql) {
-    auto write = begin_write(company.pool());
+    auto write = writes::begin_write(company.pool());
     if (!write) return write.error();
     if (auto status = write->connection().exec(sql); !status) return status.error();
-    auto committed = commit_write(std::move(*write), wake);
+    auto committed = writes::commit_write(std::move(*write), wake);
     return committed ? "" : committed.error();
   }
 
   testing_support::TestCompany company;
-  Wake wake;
+  app_state::SyncWake wake;
 };
 
 TEST_F(SyncCapture, TriggerSetFollowsCaptureAndComputerNumber) {

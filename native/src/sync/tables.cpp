@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 
 namespace syncing {
 
@@ -125,7 +125,7 @@ lib::Result<SharedTables> read_sync_tables(std::string_view json_text) {
 const SharedTables& sync_tables() {
   // A function-local static: concurrent first callers wait for one parse.
   static const SharedTables tables = [] {
-    auto read = read_sync_tables(company::sync_tables_json());
+    auto read = read_sync_tables(schema::sync_tables_json());
     if (!read) {
       std::fprintf(stderr, "sync-tables.json: %s\n", read.error().c_str());
       std::abort();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 #include "testing/company_fixture.hpp"
 
 namespace syncing {
@@ -71,7 +71,7 @@ TEST(SyncTables, CoverEveryTableOfACompanyFile) {
   std::set<std::string> in_file;
   while (*statement->step()) in_file.insert(statement->column_text(0));
 
-  auto registry = nlohmann::ordered_json::parse(company::sync_tables_json());
+  auto registry = nlohmann::ordered_json::parse(schema::sync_tables_json());
   std::set<std::string> local(registry["local"].begin(), registry["local"].end());
   for (const auto& name : in_file) {
     const bool shared = find_shared_table(name) != nullptr;

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/capture.hpp"
-#include "sync/write.hpp"
 #include "cipher/keyed.hpp"
+#include "sync/capture.hpp"
 #include "sync_apply/outbox.hpp"
 #include "sync_apply/unique.hpp"
 #include "testing/company_fixture.hpp"
+#include "writes/write_path.hpp"
 
 namespace sync_apply {
 namespace {
@@ -50,11 +50,11 @@ class ApplySets : public ::testing::Test {
 
   // SQL run here as one save through the write path (captured).
   void save_here(const std::string& sql) {
-    auto write = syncing::begin_write(company.pool());
+    auto write = writes::begin_write(company.pool());
     ASSERT_TRUE(write.ok()) << write.error();
     auto done = write->connection().exec(sql);
     ASSERT_TRUE(done.ok()) << done.error();
-    ASSERT_TRUE(syncing::commit_write(std::move(*write), wake).ok());
+    ASSERT_TRUE(writes::commit_write(std::move(*write), wake).ok());
   }
 
   lib::Result<ApplySummary> apply(const std::vector<IncomingSet>& sets, bool isolate = false,
@@ -100,7 +100,7 @@ class ApplySets : public ::testing::Test {
   }
 
   testing_support::TestCompany company;
-  syncing::Wake wake;
+  app_state::SyncWake wake;
 };
 
 const char* kNewPayee = R"([{"t":"payees","k":[%ID%],"a":"insert","v":{"id":%ID%,"name":"%NAME%"}}])";

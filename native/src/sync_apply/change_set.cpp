@@ -1,6 +1,6 @@
 #include "sync_apply/change_set.hpp"
 
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 #include "sync_apply/strict_json.hpp"
 
 namespace sync_apply {
@@ -145,7 +145,7 @@ lib::Result<std::vector<FetchedSet>> read_sets_value(const StrictJson& text, con
 
 }  // namespace
 
-std::int64_t newest_schema() { return company::migrations().back().version; }
+std::int64_t newest_schema() { return schema::migrations().back().version; }
 
 ordered_json set_body_json(const SetBody& body) {
   ordered_json out;

@@ -21,12 +21,12 @@
 #include "sync/capture.hpp"
 #include "sync/ids.hpp"
 #include "sync/tables.hpp"
-#include "sync/write.hpp"
 #include "sync_apply/apply.hpp"
 #include "sync_apply/outbox.hpp"
 #include "sync_apply/rows.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/sequencer_stand_in.hpp"
+#include "writes/write_path.hpp"
 
 namespace sync_apply {
 namespace {
@@ -89,10 +89,10 @@ class Computer {
   template <class Body>
   void save(Body body) {
     if (role_ == "view_only") return;
-    auto write = syncing::begin_write(company_.pool());
+    auto write = writes::begin_write(company_.pool());
     ASSERT_TRUE(write.ok()) << write.error();
     if (!body(write->connection())) return;
-    auto committed = syncing::commit_write(std::move(*write), wake_);
+    auto committed = writes::commit_write(std::move(*write), wake_);
     ASSERT_TRUE(committed.ok()) << committed.error();
   }
 
@@ -186,7 +186,7 @@ class Computer {
   std::int64_t number_;
   std::string role_;
   testing_support::TestCompany company_;
-  syncing::Wake wake_;
+  app_state::SyncWake wake_;
 };
 
 // Random changes, each one save on one computer.

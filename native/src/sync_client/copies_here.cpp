@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "account/account_config.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/header.hpp"
 #include "company/connect.hpp"
 #include "company/open.hpp"
 #include "company/recent.hpp"
 #include "db/pool.hpp"
-#include "lib/app.hpp"
-#include "sync/status.hpp"
+#include "sync_client/status.hpp"
 
 namespace sync_client {
 
@@ -25,7 +25,7 @@ struct SharedFile {
 };
 
 std::optional<SharedFile> shared_file_of(const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state || !state->capture || !state->company_ref) return std::nullopt;
   auto lease = pool.acquire();
   if (!lease) return std::nullopt;
@@ -63,12 +63,12 @@ std::optional<std::string> recent_copy_of(const company::RecentCompany& entry,
 
 }  // namespace
 
-std::map<std::string, std::string> copies_here(lib::App& app) {
+std::map<std::string, std::string> copies_here(app_state::AppState& app) {
   std::map<std::string, std::string> copies;
   const std::optional<std::string> identity = account::account_identity(app);
   if (!identity) return copies;
   std::optional<std::string> open_path;
-  if (auto open = syncing::company_for_sync(app)) {
+  if (auto open = sync_client::company_for_sync(app)) {
     open_path = open->path;
     if (auto shared = shared_file_of(*open->pool)) copies.emplace(shared->company_ref, open->path);
   }

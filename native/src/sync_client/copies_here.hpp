@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -14,6 +14,6 @@ namespace sync_client {
 // Company reference → the path of the copy here: the open company, and the
 // recent companies opened for this account (a downloaded copy names its
 // company in its header; a plain file is read). Empty when signed out.
-std::map<std::string, std::string> copies_here(lib::App& app);
+std::map<std::string, std::string> copies_here(app_state::AppState& app);
 
 }  // namespace sync_client

@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
 #include "db/transaction.hpp"
-#include "lib/app.hpp"
 #include "platform/names.hpp"
 #include "sync/capture.hpp"
-#include "sync/status.hpp"
 #include "sync_client/paths.hpp"
+#include "sync_client/status.hpp"
 
 namespace sync_client {
 
@@ -36,7 +36,7 @@ std::string progress_key(const std::string& company_ref, std::int64_t device) {
 
 }  // namespace
 
-lib::Result<std::int64_t> register_device(lib::App& app, const std::string& company_ref) {
+lib::Result<std::int64_t> register_device(app_state::AppState& app, const std::string& company_ref) {
   const json body = {{"device_name", platform::computer_name()}};
   auto answer = account::send_signed_json(app, "POST", company_route(company_ref, "/devices"), &body);
   if (!answer) return answer.failure();
@@ -61,14 +61,14 @@ lib::Status take_device_number(const db::Pool& pool, std::int64_t number) {
   return syncing::install_capture_triggers(pool);
 }
 
-fs::path progress_file(const lib::App& app) {
+fs::path progress_file(const app_state::AppState& app) {
   return app.folders.data ? *app.folders.data / "sync-progress.json" : fs::path();
 }
 
-void record_progress(const lib::App& app, const std::string& company_ref, const db::Pool& pool) {
+void record_progress(const app_state::AppState& app, const std::string& company_ref, const db::Pool& pool) {
   const fs::path file = progress_file(app);
   if (file.empty()) return;
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return;
   auto lease = pool.acquire();
   if (!lease) return;
@@ -100,7 +100,7 @@ void record_progress(const lib::App& app, const std::string& company_ref, const 
 
 namespace {
 
-std::optional<json> progress_entry(const lib::App& app, const std::string& company_ref, std::int64_t device) {
+std::optional<json> progress_entry(const app_state::AppState& app, const std::string& company_ref, std::int64_t device) {
   const fs::path file = progress_file(app);
   if (file.empty()) return std::nullopt;
   std::lock_guard lock(progress_mutex);
@@ -112,7 +112,7 @@ std::optional<json> progress_entry(const lib::App& app, const std::string& compa
 
 }  // namespace
 
-bool went_back_in_time(const lib::App& app, const std::string& company_ref, std::int64_t device,
+bool went_back_in_time(const app_state::AppState& app, const std::string& company_ref, std::int64_t device,
                        std::int64_t last_seq) {
   auto entry = progress_entry(app, company_ref, device);
   if (!entry) return false;
@@ -120,8 +120,8 @@ bool went_back_in_time(const lib::App& app, const std::string& company_ref, std:
   return seq.is_number_integer() && seq.get<std::int64_t>() > last_seq;
 }
 
-lib::Status bring_counters_forward(const lib::App& app, const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+lib::Status bring_counters_forward(const app_state::AppState& app, const db::Pool& pool) {
+  auto state = sync_client::read_sync_state(pool);
   if (!state || !state->capture || !state->company_ref) return {};
   if (!went_back_in_time(app, *state->company_ref, state->device, state->last_seq)) return {};
   auto entry = progress_entry(app, *state->company_ref, state->device);
@@ -155,8 +155,8 @@ lib::Status bring_counters_forward(const lib::App& app, const db::Pool& pool) {
   return transaction->commit();
 }
 
-lib::Status register_again_if_restored(lib::App& app, const std::string& company_ref, const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+lib::Status register_again_if_restored(app_state::AppState& app, const std::string& company_ref, const db::Pool& pool) {
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return state.failure();
   if (!went_back_in_time(app, company_ref, state->device, state->last_seq)) return {};
   if (auto forward = bring_counters_forward(app, pool); !forward) return forward;

@@ -11,8 +11,8 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -20,7 +20,7 @@ namespace sync_client {
 inline constexpr const char* kNoDeviceNumberText = "The server didn't give this computer a number.";
 
 // POST "/api/sync/{ref}/devices": the new number.
-lib::Result<std::int64_t> register_device(lib::App& app, const std::string& company_ref);
+lib::Result<std::int64_t> register_device(app_state::AppState& app, const std::string& company_ref);
 
 // Gives the open file a new number: its id counters start again in the new
 // range and its id guards follow the number.
@@ -30,18 +30,18 @@ lib::Status take_device_number(const db::Pool& pool, std::int64_t number);
 // ("sync-progress.json" in the data folder): the last sequence number, the
 // last outbox id and the id counters a pass left behind. A file whose
 // last_seq is behind that went back in time.
-std::filesystem::path progress_file(const lib::App& app);
-void record_progress(const lib::App& app, const std::string& company_ref, const db::Pool& pool);
-bool went_back_in_time(const lib::App& app, const std::string& company_ref, std::int64_t device,
+std::filesystem::path progress_file(const app_state::AppState& app);
+void record_progress(const app_state::AppState& app, const std::string& company_ref, const db::Pool& pool);
+bool went_back_in_time(const app_state::AppState& app, const std::string& company_ref, std::int64_t device,
                        std::int64_t last_seq);
 
 // For a file that went back in time: its id counters and outbox numbering
 // moved past everything this computer handed out before, so changes made
 // before its next pass reuse no id and no set key. Local only; run at open.
-lib::Status bring_counters_forward(const lib::App& app, const db::Pool& pool);
+lib::Status bring_counters_forward(const app_state::AppState& app, const db::Pool& pool);
 
 // At the start of a pass: a file that went back in time registers anew, so
 // its own later sets come back as another computer's and are applied.
-lib::Status register_again_if_restored(lib::App& app, const std::string& company_ref, const db::Pool& pool);
+lib::Status register_again_if_restored(app_state::AppState& app, const std::string& company_ref, const db::Pool& pool);
 
 }  // namespace sync_client

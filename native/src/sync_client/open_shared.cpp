@@ -5,17 +5,17 @@
 
 #include "account/account_config.hpp"
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/keys.hpp"
 #include "company/connect.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
-#include "sync/status.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/sealed_file.hpp"
 #include "sync_client/small_helpers.hpp"
 #include "sync_client/snapshot.hpp"
+#include "sync_client/status.hpp"
 #include "sync_client/sync_key.hpp"
 
 namespace sync_client {
@@ -38,7 +38,7 @@ constexpr const char* kMismatchText =
 
 
 
-lib::Result<json> listed_company(lib::App& app, const std::string& company_ref) {
+lib::Result<json> listed_company(app_state::AppState& app, const std::string& company_ref) {
   auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
   if (!list) return list.failure();
   if (list->is_object() && list->contains("companies") && (*list)["companies"].is_array())
@@ -53,7 +53,7 @@ struct Download {
 
 // Downloads the newest snapshot into `sealed`, then opens it into `path`,
 // both a piece at a time. The sealed file goes in any case.
-lib::Result<Download> download_snapshot(lib::App& app, const std::string& company_ref, const cipher::Key& key,
+lib::Result<Download> download_snapshot(app_state::AppState& app, const std::string& company_ref, const cipher::Key& key,
                                         const fs::path& sealed, const fs::path& path) {
   struct Removed {
     const fs::path& path;
@@ -83,7 +83,7 @@ lib::Status unlock_download(const fs::path& path, const cipher::Key& sync_key) {
 }
 
 // Steps 7 to 10: the file goes on from the snapshot as this computer.
-lib::Status prepare_download(const lib::App& app, const fs::path& path, std::int64_t seq, std::int64_t device) {
+lib::Status prepare_download(const app_state::AppState& app, const fs::path& path, std::int64_t seq, std::int64_t device) {
   auto options = company::company_connect_options(path);
   if (!options) return options.failure();
   auto pool = db::connect_pool(*options);
@@ -131,7 +131,7 @@ fs::path shared_company_file_name(const fs::path& folder, const std::optional<st
   return candidate;
 }
 
-lib::Result<json> sync_open_shared(lib::App& app, const lib::Args& args) {
+lib::Result<json> sync_open_shared(app_state::AppState& app, const lib::Args& args) {
   const std::string company_ref = args.text("companyRef");
   auto entry = listed_company(app, company_ref);
   if (!entry) return entry.failure();
@@ -157,7 +157,7 @@ lib::Result<json> sync_open_shared(lib::App& app, const lib::Args& args) {
   return json(path.string());
 }
 
-std::optional<cipher::Key> shared_company_key(lib::App& app, const cipher::Unlock& unlock) {
+std::optional<cipher::Key> shared_company_key(app_state::AppState& app, const cipher::Unlock& unlock) {
   if (!unlock.sync) return std::nullopt;
   auto sync_key = fetch_company_key(app, *unlock.sync);
   if (!sync_key) return std::nullopt;
@@ -168,16 +168,16 @@ std::optional<cipher::Key> shared_company_key(lib::App& app, const cipher::Unloc
   return file_key;
 }
 
-void encrypt_shared_copy(lib::App& app, const fs::path& path) {
+void encrypt_shared_copy(app_state::AppState& app, const fs::path& path) {
   if (!app.folders.data || path.parent_path() != *app.folders.data / kSharedCompaniesFolder) return;
   if (cipher::read_company_header(path).kind != cipher::HeaderRead::Kind::Plain) return;
-  std::optional<syncing::SyncStateRow> state;
+  std::optional<sync_client::SyncStateRow> state;
   {
     auto options = company::company_connect_options(path);
     if (!options) return;
     auto pool = db::connect_pool(*options);
     if (!pool) return;
-    auto read = syncing::read_sync_state(*pool);
+    auto read = sync_client::read_sync_state(*pool);
     pool->close();
     if (!read) return;
     state = *read;
@@ -190,6 +190,10 @@ void encrypt_shared_copy(lib::App& app, const fs::path& path) {
   if (!cipher::save_company_key(unlock.key_id, file_key)) return;
   cipher::remember_company_key(unlock.key_id, file_key);
   (void)cipher::encrypt_file_in_place(path, file_key, unlock);
+}
+
+void install_shared_company_steps(app_state::AppState& app) {
+  app.shared_company_steps = {shared_company_key, bring_counters_forward, encrypt_shared_copy};
 }
 
 }  // namespace sync_client

@@ -4,16 +4,16 @@
 #include <span>
 
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "db/sql.hpp"
 #include "db/transaction.hpp"
-#include "lib/app.hpp"
 #include "sync_apply/apply.hpp"
 #include "sync_apply/change_set.hpp"
 #include "sync_apply/outbox.hpp"
 #include "sync_client/device.hpp"
 #include "sync_client/paths.hpp"
-#include "sync_client/small_helpers.hpp"
 #include "sync_client/roles.hpp"
+#include "sync_client/small_helpers.hpp"
 #include "sync_client/snapshot.hpp"
 #include "sync_client/sync_key.hpp"
 
@@ -27,8 +27,8 @@ namespace {
 
 // What one pass works with.
 struct Pass {
-  lib::App& app;
-  const company::OpenCompany& company;
+  app_state::AppState& app;
+  const app_state::OpenCompany& company;
   db::Pool pool;
   std::string company_ref;
   cipher::Key key;
@@ -58,7 +58,7 @@ lib::Status apply_page(const Pass& pass, const std::vector<sync_apply::IncomingS
 // Pulls page after page until caught up with the head.
 lib::Status pull(const Pass& pass) {
   while (true) {
-    auto state = syncing::read_sync_state(pass.pool);
+    auto state = sync_client::read_sync_state(pass.pool);
     if (!state) return state.failure();
     const std::int64_t after = state->last_seq;
     auto answer = account::send_signed_json(
@@ -84,7 +84,7 @@ lib::Status pull(const Pass& pass) {
 enum class PushEnd { Done, FetchFirst };
 
 lib::Result<PushEnd> push_batch(const Pass& pass, std::span<const sync_apply::PendingSet> batch) {
-  auto state = syncing::read_sync_state(pass.pool);
+  auto state = sync_client::read_sync_state(pass.pool);
   if (!state) return state.failure();
   json sets = json::array();
   for (const sync_apply::PendingSet& set : batch) {
@@ -125,7 +125,7 @@ lib::Result<PushEnd> push_batch(const Pass& pass, std::span<const sync_apply::Pe
 
 // This computer's sets, checked as the others will check them, then sent.
 lib::Result<PushEnd> push(const Pass& pass) {
-  auto state = syncing::read_sync_state(pass.pool);
+  auto state = sync_client::read_sync_state(pass.pool);
   if (!state) return state.failure();
   if (auto refused = sync_apply::refuse_unsendable_sets(pass.pool, pass.role, state->device); !refused)
     return refused.failure();
@@ -149,7 +149,7 @@ lib::Result<PushEnd> push(const Pass& pass) {
 // The sequence number of the newest snapshot the server holds for the
 // company; none when it holds none, or when the list can't be read (the
 // upload then goes ahead).
-std::optional<std::int64_t> server_snapshot_seq(lib::App& app, const std::string& company_ref) {
+std::optional<std::int64_t> server_snapshot_seq(app_state::AppState& app, const std::string& company_ref) {
   auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
   if (!list || !list->is_object() || !list->contains("companies") || !(*list)["companies"].is_array())
     return std::nullopt;
@@ -168,7 +168,7 @@ std::optional<std::int64_t> server_snapshot_seq(lib::App& app, const std::string
 // than the interval behind its head), this one takes that as its own last
 // snapshot instead of uploading the same books again. A company with no
 // snapshot of its own yet (just shared, perhaps under a new key) uploads.
-bool snapshot_held_already(Pass& pass, const syncing::SyncStateRow& state) {
+bool snapshot_held_already(Pass& pass, const sync_client::SyncStateRow& state) {
   {
     auto lease = pass.pool.acquire();
     if (!lease) return false;
@@ -185,7 +185,7 @@ bool snapshot_held_already(Pass& pass, const syncing::SyncStateRow& state) {
 }
 
 bool snapshot_due(const db::Pool& pool) {
-  auto state = syncing::read_sync_state(pool);
+  auto state = sync_client::read_sync_state(pool);
   if (!state) return false;
   if (auto lease = pool.acquire()) {
     auto missing = (*lease)->query_value("SELECT snapshot_seq IS NULL FROM sync_state");
@@ -203,7 +203,7 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
       // Nothing is sent for this role, and a pull with nothing new doesn't
       // replay this computer's sets: changes made here before the role
       // changed are taken back now, or they would wait for ever.
-      auto state = syncing::read_sync_state(pass.pool);
+      auto state = sync_client::read_sync_state(pass.pool);
       if (!state) return state.failure();
       if (auto refused = sync_apply::refuse_unsendable_sets(pass.pool, pass.role, state->device); !refused)
         return refused.failure();
@@ -214,9 +214,9 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
     if (*pushed == PushEnd::Done) break;
   }
   std::optional<std::string> message;
-  if (syncing::count_waiting_sets(pass.pool) == 0 && (pass.role == "owner" || pass.role == "admin") &&
+  if (sync_client::count_waiting_sets(pass.pool) == 0 && (pass.role == "owner" || pass.role == "admin") &&
       snapshot_due(pass.pool)) {
-    auto state = syncing::read_sync_state(pass.pool);
+    auto state = sync_client::read_sync_state(pass.pool);
     if (state && !snapshot_held_already(pass, *state))
       if (auto uploaded = upload_snapshot(pass.app, pass.company.path, pass.pool, pass.key, pass.company_ref,
                                           state->device);
@@ -237,15 +237,15 @@ namespace {
 
 // A pass that fails keeps the role the last one learned: offline, a View
 // only person's books stay read-only, and the screens keep saying why.
-syncing::SyncStatus failed_status(std::optional<std::int64_t> synced_at, const std::string& text, const db::Pool& pool,
-                                  const std::optional<std::string>& role) {
-  syncing::SyncStatus status = syncing::unreachable_status(synced_at, text, pool);
+sync_client::SyncStatus failed_status(std::optional<std::int64_t> synced_at, const std::string& text,
+                                      const db::Pool& pool, const std::optional<std::string>& role) {
+  sync_client::SyncStatus status = sync_client::unreachable_status(synced_at, text, pool);
   status.role = role;
   return status;
 }
 
-syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
-  lib::App& app = pass.app;
+sync_client::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
+  app_state::AppState& app = pass.app;
   const db::Pool& pool = pass.pool;
   auto fail = [&](const std::string& text) { return failed_status(synced_at, text, pool, pass.role); };
   if (pass.role != "view_only")
@@ -256,23 +256,23 @@ syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> 
   claim_shared_company(app, pool);
   record_progress(app, pass.company_ref, pool);
 
-  syncing::SyncStatus status;
+  sync_client::SyncStatus status;
   status.shared = true;
-  status.waiting = syncing::count_waiting_sets(pool);
+  status.waiting = sync_client::count_waiting_sets(pool);
   status.state = status.waiting > 0 ? "waiting" : "up_to_date";
   status.synced_at = now_seconds();
   status.message = *message;
   status.role = pass.role;
-  if (status.waiting > 0) status.waiting_since = syncing::oldest_waiting_stamp(pool);
+  if (status.waiting > 0) status.waiting_since = sync_client::oldest_waiting_stamp(pool);
   return status;
 }
 
 }  // namespace
 
-syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& company, const syncing::SyncStateRow& state,
+sync_client::SyncStatus sync_company(app_state::AppState& app, const app_state::OpenCompany& company, const sync_client::SyncStateRow& state,
                                  const db::Pool& pool) {
   std::optional<std::int64_t> synced_at;
-  if (auto last = syncing::last_sync_status(app)) synced_at = last->synced_at;
+  if (auto last = sync_client::last_sync_status(app)) synced_at = last->synced_at;
   auto fail = [&](const std::string& text) { return failed_status(synced_at, text, pool, company.role); };
 
   if (!state.company_ref) return fail(kNoCompanyIdText);
@@ -289,12 +289,12 @@ syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& comp
 
   // The company's pool was replaced: the rest of the pass works on the
   // reopened company (on a writable pool of its own when it is now read-only).
-  auto reopened = syncing::company_for_sync(app);
+  auto reopened = sync_client::company_for_sync(app);
   if (!reopened) return fail("No company file is open.");
-  auto switched = syncing::sync_pool(*reopened);
+  auto switched = sync_client::sync_pool(*reopened);
   if (!switched) return fail(switched.error());
   Pass after{app, *reopened, switched->pool, pass.company_ref, pass.key, pass.role};
-  syncing::SyncStatus status = exchange_and_report(after, synced_at);
+  sync_client::SyncStatus status = exchange_and_report(after, synced_at);
   if (switched->separate) switched->pool.close();
   return status;
 }

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "company/state.hpp"
+#include "app_state/open_company.hpp"
 #include "db/pool.hpp"
-#include "sync/status.hpp"
+#include "sync_client/status.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -24,7 +24,7 @@ inline constexpr std::size_t kPushBatch = 200;
 inline constexpr int kRounds = 5;
 inline constexpr std::int64_t kSnapshotEvery = 500;
 
-syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& company, const syncing::SyncStateRow& state,
+sync_client::SyncStatus sync_company(app_state::AppState& app, const app_state::OpenCompany& company, const sync_client::SyncStateRow& state,
                                  const db::Pool& pool);
 
 // "{name} ({e-mail})", the name alone, the e-mail alone, or none.

@@ -6,15 +6,15 @@
 #include <future>
 
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/holders.hpp"
 #include "db/sql.hpp"
 #include "keys/account_key.hpp"
 #include "keys/fingerprint.hpp"
 #include "keys/seal.hpp"
-#include "lib/app.hpp"
-#include "sync/status.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/small_helpers.hpp"
+#include "sync_client/status.hpp"
 #include "sync_client/sync_key.hpp"
 
 namespace sync_client {
@@ -43,7 +43,7 @@ std::array<std::uint8_t, 32> labelled_hash(std::string_view label, const cipher:
 }
 
 // The Argon2id work (64 MiB) runs on the blocking pool, not on a task worker.
-InvitationSecrets secrets_off_the_runtime(lib::App& app, const std::string& code) {
+InvitationSecrets secrets_off_the_runtime(app_state::AppState& app, const std::string& code) {
   auto promise = std::make_shared<std::promise<InvitationSecrets>>();
   auto future = promise->get_future();
   app.runtime.spawn_blocking([promise, code] { promise->set_value(invitation_secrets(code)); });
@@ -51,10 +51,10 @@ InvitationSecrets secrets_off_the_runtime(lib::App& app, const std::string& code
 }
 
 // The company a people command works on: open for changes and shared.
-lib::Result<std::string> shared_company_ref(const lib::App& app, std::optional<db::Pool>* pool = nullptr) {
-  auto company = syncing::company_for_sync(app);
+lib::Result<std::string> shared_company_ref(const app_state::AppState& app, std::optional<db::Pool>* pool = nullptr) {
+  auto company = sync_client::company_for_sync(app);
   if (!company) return lib::fail(kOpenCompanyFirstText);
-  auto state = syncing::read_sync_state(*company->pool);
+  auto state = sync_client::read_sync_state(*company->pool);
   if (!state) return state.failure();
   if (!state->company_ref || !state->capture) return lib::fail(kShareFirstText);
   if (pool) *pool = *company->pool;
@@ -67,7 +67,7 @@ struct WaitingMember {
   std::optional<std::string> pq_public_key;
 };
 
-lib::Result<std::vector<WaitingMember>> keys_needed(lib::App& app, const std::string& company_ref) {
+lib::Result<std::vector<WaitingMember>> keys_needed(app_state::AppState& app, const std::string& company_ref) {
   auto answer = account::send_signed_json(app, "GET", company_route(company_ref, "/keys-needed"), nullptr);
   if (!answer) return answer.failure();
   std::vector<WaitingMember> members;
@@ -84,7 +84,7 @@ lib::Result<std::vector<WaitingMember>> keys_needed(lib::App& app, const std::st
   return members;
 }
 
-lib::Result<json> accept_with_proof(lib::App& app, const std::string& code) {
+lib::Result<json> accept_with_proof(app_state::AppState& app, const std::string& code) {
   auto account_key = keys::current_account_key(app);
   if (!account_key) return lib::fail(kNoAccountKeyText);
   InvitationSecrets secrets = secrets_off_the_runtime(app, code);
@@ -140,7 +140,7 @@ InvitationSecrets invitation_secrets(const std::string& normalized_code) {
   return secrets;
 }
 
-lib::Result<json> people_invite(lib::App& app, const lib::Args& args) {
+lib::Result<json> people_invite(app_state::AppState& app, const lib::Args& args) {
   auto company_ref = shared_company_ref(app);
   if (!company_ref) return company_ref.failure();
   auto key = fetch_company_key(app, *company_ref);
@@ -165,7 +165,7 @@ lib::Result<json> people_invite(lib::App& app, const lib::Args& args) {
   return json{{"id", id}, {"code", code}};
 }
 
-lib::Result<json> people_accept(lib::App& app, const lib::Args& args) {
+lib::Result<json> people_accept(app_state::AppState& app, const lib::Args& args) {
   const std::string code = normalized_invite_code(args.text("code"));
   if (code.size() == 12) return accept_with_proof(app, code);
   if (code.size() != 8) return lib::fail(kCodeLengthText);
@@ -178,7 +178,7 @@ lib::Result<json> people_accept(lib::App& app, const lib::Args& args) {
   return joined;
 }
 
-lib::Result<json> people_waiting_keys(lib::App& app, const lib::Args&) {
+lib::Result<json> people_waiting_keys(app_state::AppState& app, const lib::Args&) {
   std::optional<db::Pool> pool;
   auto company_ref = shared_company_ref(app, &pool);
   if (!company_ref) return company_ref.failure();
@@ -199,7 +199,7 @@ lib::Result<json> people_waiting_keys(lib::App& app, const lib::Args&) {
   return waiting;
 }
 
-lib::Result<json> people_give_key(lib::App& app, const lib::Args& args) {
+lib::Result<json> people_give_key(app_state::AppState& app, const lib::Args& args) {
   std::optional<db::Pool> pool;
   auto company_ref = shared_company_ref(app, &pool);
   if (!company_ref) return company_ref.failure();

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_state/command.hpp"
 #include "cipher/keyed.hpp"
-#include "lib/dispatch.hpp"
 
 namespace sync_client {
 
@@ -35,9 +35,9 @@ struct InvitationSecrets {
 // Argon2id over the normalised code, then two labelled hashes of the result.
 InvitationSecrets invitation_secrets(const std::string& normalized_code);
 
-lib::Result<nlohmann::ordered_json> people_invite(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> people_accept(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> people_waiting_keys(lib::App& app, const lib::Args& args);
-lib::Result<nlohmann::ordered_json> people_give_key(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> people_invite(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> people_accept(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> people_waiting_keys(app_state::AppState& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> people_give_key(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace sync_client

@@ -8,12 +8,12 @@
 
 #include "account/account_config.hpp"
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "company/connect.hpp"
 #include "company/sql_target.hpp"
 #include "db/sql.hpp"
 #include "keys/account_key.hpp"
 #include "keys/seal.hpp"
-#include "lib/app.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/small_helpers.hpp"
 
@@ -47,7 +47,7 @@ bool carries_hybrid_mark(const cipher::SecretBytes& bytes) {
          bytes[3] == 2;
 }
 
-lib::Status put_upgraded_lock(lib::App& app, const std::string& path, const std::vector<std::uint8_t>& sealed) {
+lib::Status put_upgraded_lock(app_state::AppState& app, const std::string& path, const std::vector<std::uint8_t>& sealed) {
   const json body = {{"locked_key", cipher::base64_encode(sealed)}, {"upgrade", true}};
   auto sent = account::send_signed_json(app, "PUT", path, &body);
   if (!sent) return sent.failure();
@@ -56,7 +56,7 @@ lib::Status put_upgraded_lock(lib::App& app, const std::string& path, const std:
 
 // Step one of the upkeep: this account's own copy. False when the upkeep
 // should end here.
-bool upgrade_own_lock(lib::App& app, const keys::AccountKey& account_key, const json& entry,
+bool upgrade_own_lock(app_state::AppState& app, const keys::AccountKey& account_key, const json& entry,
                       const cipher::Key& sync_key, const std::string& company_ref) {
   if (!account_key.has_post_quantum()) return true;
   if (entry.contains("locked_key") && entry["locked_key"].is_string()) {
@@ -79,7 +79,7 @@ std::optional<std::string> recorded_member_key(const db::Pool& pool, std::int64_
   return (*rows)[0]["public_key"].get<std::string>();
 }
 
-void upgrade_member_locks(lib::App& app, const cipher::Key& sync_key, const std::string& company_ref) {
+void upgrade_member_locks(app_state::AppState& app, const cipher::Key& sync_key, const std::string& company_ref) {
   auto company = app.current_company.get();
   if (!company || !company->pool) return;
   auto needed = account::send_signed_json(app, "GET", company_route(company_ref, "/keys-needed"), nullptr);
@@ -108,7 +108,7 @@ void upgrade_member_locks(lib::App& app, const cipher::Key& sync_key, const std:
 
 }  // namespace
 
-lib::Result<RoleLookup> role_of_company(lib::App& app, const std::string& company_ref) {
+lib::Result<RoleLookup> role_of_company(app_state::AppState& app, const std::string& company_ref) {
   const auto identity = account::account_identity(app).value_or("");
   const auto key = std::make_pair(identity, company_ref);
   {
@@ -137,7 +137,7 @@ void clear_role_cache() {
   role_cache().clear();
 }
 
-void upkeep_key_locks(lib::App& app, const json& entry, const std::optional<std::string>& role,
+void upkeep_key_locks(app_state::AppState& app, const json& entry, const std::optional<std::string>& role,
                       const cipher::Key& sync_key, const std::string& company_ref) {
   auto account_key = keys::current_account_key(app);
   if (!account_key) return;
@@ -145,18 +145,18 @@ void upkeep_key_locks(lib::App& app, const json& entry, const std::optional<std:
   if (role == "owner" || role == "admin") upgrade_member_locks(app, sync_key, company_ref);
 }
 
-void remember_role(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company) {
-  app.current_company.with([&](std::optional<company::OpenCompany>& current) {
+void remember_role(app_state::AppState& app, const std::optional<std::string>& role, const app_state::OpenCompany& company) {
+  app.current_company.with([&](std::optional<app_state::OpenCompany>& current) {
     if (current && current->path == company.path && !current->backup_path) current->role = role;
   });
 }
 
-bool follow_view_only(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company) {
+bool follow_view_only(app_state::AppState& app, const std::optional<std::string>& role, const app_state::OpenCompany& company) {
   const bool view_only = role == "view_only";
   if (view_only == company.view_only) return false;
   std::lock_guard switching(app.company_switch);
   std::optional<db::Pool> retired;
-  app.current_company.with([&](std::optional<company::OpenCompany>& current) {
+  app.current_company.with([&](std::optional<app_state::OpenCompany>& current) {
     if (!current || current->backup_path || current->in_use_by || current->path != company.path) return;
     if (current->view_only == view_only) return;
     auto options = company::company_connect_options(current->path);

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_state/open_company.hpp"
 #include "cipher/keyed.hpp"
-#include "company/state.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -26,7 +26,7 @@ struct RoleLookup {
   std::optional<nlohmann::ordered_json> entry;
 };
 
-lib::Result<RoleLookup> role_of_company(lib::App& app, const std::string& company_ref);
+lib::Result<RoleLookup> role_of_company(app_state::AppState& app, const std::string& company_ref);
 
 // Forgets every role: at sign-in and sign-out, so no account ever sees the
 // role another account had in the same company.
@@ -36,17 +36,17 @@ void clear_role_cache();
 // account's own, and for an owner or admin, each member whose key this
 // computer checked when it gave them the company key. Failures are printed
 // to standard error only.
-void upkeep_key_locks(lib::App& app, const nlohmann::ordered_json& entry, const std::optional<std::string>& role,
+void upkeep_key_locks(app_state::AppState& app, const nlohmann::ordered_json& entry, const std::optional<std::string>& role,
                       const cipher::Key& sync_key, const std::string& company_ref);
 
 // Keeps the role on the open company's record, for the commands that only an
-// owner or an admin may run (secure/role.hpp).
-void remember_role(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company);
+// owner or an admin may run (company/protection_role.hpp).
+void remember_role(app_state::AppState& app, const std::optional<std::string>& role, const app_state::OpenCompany& company);
 
 // Reopens the open company query-only when the role became View only, or
 // writable when it stopped being so. The company's view_only flag changes
 // only together with its new pool, so a reopening that fails is tried again
 // by the next pass. True when the company was reopened.
-bool follow_view_only(lib::App& app, const std::optional<std::string>& role, const company::OpenCompany& company);
+bool follow_view_only(app_state::AppState& app, const std::optional<std::string>& role, const app_state::OpenCompany& company);
 
 }  // namespace sync_client

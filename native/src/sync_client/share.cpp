@@ -1,18 +1,17 @@
 #include "sync_client/share.hpp"
 
 #include "account/server.hpp"
-#include "company/open.hpp"
+#include "app_state/app_state.hpp"
 #include "keys/account_key.hpp"
 #include "keys/seal.hpp"
-#include "lib/app.hpp"
 #include "platform/names.hpp"
 #include "sync/capture.hpp"
-#include "sync/loop.hpp"
-#include "sync/status.hpp"
 #include "sync_client/copies_here.hpp"
+#include "sync_client/loop.hpp"
 #include "sync_client/pass.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/snapshot.hpp"
+#include "sync_client/status.hpp"
 #include "sync_client/sync_key.hpp"
 
 namespace sync_client {
@@ -51,10 +50,10 @@ json shared_company_entry(const json& element) {
               {"snapshot_size", size}};
 }
 
-lib::Result<json> sync_share(lib::App& app, const lib::Args&) {
-  auto company = syncing::company_for_sync(app);
+lib::Result<json> sync_share(app_state::AppState& app, const lib::Args&) {
+  auto company = sync_client::company_for_sync(app);
   if (!company) return lib::fail(kOpenToShareText);
-  auto state = syncing::read_sync_state(*company->pool);
+  auto state = sync_client::read_sync_state(*company->pool);
   if (!state) return state.failure();
   if (state->capture) return lib::fail(kAlreadySharedText);
   // Refused before anything is sent: a path without the company would reach
@@ -86,10 +85,10 @@ lib::Result<json> sync_share(lib::App& app, const lib::Args&) {
   // A failed first upload isn't the share's failure: with no snapshot yet,
   // the next pass uploads one.
   (void)upload_snapshot(app, company->path, *company->pool, key, company_ref, 0);
-  return syncing::write_sync_status(syncing::sync_pass(app));
+  return sync_client::write_sync_status(sync_client::sync_pass(app));
 }
 
-lib::Result<json> sync_shared_companies(lib::App& app, const lib::Args&) {
+lib::Result<json> sync_shared_companies(app_state::AppState& app, const lib::Args&) {
   auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
   if (!list) return list.failure();
   json entries = json::array();

@@ -8,11 +8,11 @@
 
 #include "account/account_config.hpp"
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "cipher/conversion.hpp"
 #include "cipher/header.hpp"
 #include "company/connect.hpp"
 #include "db/sql.hpp"
-#include "lib/app.hpp"
 #include "sync/tables.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/sealed_file.hpp"
@@ -168,7 +168,7 @@ lib::Status clean_snapshot_copy(db::Connection& copy) {
   return copy.exec(batch);
 }
 
-void claim_shared_company(const lib::App& app, const db::Pool& pool) {
+void claim_shared_company(const app_state::AppState& app, const db::Pool& pool) {
   auto identity = account::account_identity(app);
   if (!identity) return;
   auto lease = pool.acquire();
@@ -177,7 +177,7 @@ void claim_shared_company(const lib::App& app, const db::Pool& pool) {
                     json::array({*identity}));
 }
 
-lib::Status upload_snapshot(lib::App& app, const fs::path& path, const db::Pool& pool, const cipher::Key& sync_key,
+lib::Status upload_snapshot(app_state::AppState& app, const fs::path& path, const db::Pool& pool, const cipher::Key& sync_key,
                             const std::string& company_ref, std::int64_t device) {
   if (!app.folders.cache) return lib::fail("This computer has no cache folder for the copy.");
   std::error_code error;

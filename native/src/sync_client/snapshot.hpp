@@ -12,8 +12,8 @@
 #include "db/pool.hpp"
 #include "lib/result.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -23,7 +23,7 @@ inline constexpr const char* kSnapshotRefusedText = "The server didn't take the 
 // Uploads a snapshot of the company at `path`. Nothing is sent (and nothing
 // fails) when the copy holds changes not yet sent. Only after the server took
 // it is the company file's snapshot_seq moved on.
-lib::Status upload_snapshot(lib::App& app, const std::filesystem::path& path, const db::Pool& pool,
+lib::Status upload_snapshot(app_state::AppState& app, const std::filesystem::path& path, const db::Pool& pool,
                             const cipher::Key& sync_key, const std::string& company_ref, std::int64_t device);
 
 // Cleans a copy of a company file into what every member may get: no change
@@ -33,7 +33,7 @@ lib::Status upload_snapshot(lib::App& app, const std::filesystem::path& path, co
 lib::Status clean_snapshot_copy(db::Connection& copy);
 
 // Binds the file to the signed-in account when it isn't bound yet. Never fails.
-void claim_shared_company(const lib::App& app, const db::Pool& pool);
+void claim_shared_company(const app_state::AppState& app, const db::Pool& pool);
 
 // Seals `buffer[kNonceSize, size - kTagSize)` where it lies: the buffer ends
 // as nonce, ciphertext and tag, the form open_with_key reads.

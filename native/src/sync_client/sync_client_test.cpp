@@ -16,8 +16,7 @@
 #include "company/open.hpp"
 #include "db/pool.hpp"
 #include "sync/ids.hpp"
-#include "sync/loop.hpp"
-#include "sync/write.hpp"
+#include "sync_client/loop.hpp"
 #include "sync_client/open_shared.hpp"
 #include "sync_client/pass.hpp"
 #include "sync_client/paths.hpp"
@@ -31,6 +30,7 @@
 #include "testing/sync_computer.hpp"
 #include "testing/sync_routes_stand_in.hpp"
 #include "testing/temp_home.hpp"
+#include "writes/write_path.hpp"
 
 namespace sync_client_checks {
 
@@ -142,7 +142,7 @@ TEST_F(SyncStandIn, ThreeComputersEachChangeReachesTheOthersWithIdsInItsOwnRange
 // file holds an e-mail, and sync_status then answers that pass's record.
 TEST_F(SyncStandIn, TheLoopSendsASaveOnItsOwnAndTheStatusIsThatPasss) {
   auto a = sharing_computer();
-  syncing::spawn_sync_loop(a->app());
+  sync_client::spawn_sync_loop(a->app());
   a->payee("Bell");
   for (int waited = 0; waited < 100 && routes.head(kRef) < 1; ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -546,27 +546,27 @@ TEST_F(SyncStandIn, ViewOnlyIsSetOnlyOnceTheReadOnlyPoolIsInPlace) {
   const fs::path path = a->company_path();
   const fs::path aside = path.string() + ".aside";
   fs::rename(path, aside);
-  auto company = company::company_snapshot(a->app());
+  auto company = app_state::company_snapshot(a->app());
   ASSERT_TRUE(company);
   sync_client::follow_view_only(a->app(), "view_only", *company);
-  EXPECT_FALSE(company::company_snapshot(a->app())->view_only);
+  EXPECT_FALSE(app_state::company_snapshot(a->app())->view_only);
 
   fs::rename(aside, path);
-  sync_client::follow_view_only(a->app(), "view_only", *company::company_snapshot(a->app()));
-  auto switched = company::company_snapshot(a->app());
+  sync_client::follow_view_only(a->app(), "view_only", *app_state::company_snapshot(a->app()));
+  auto switched = app_state::company_snapshot(a->app());
   EXPECT_TRUE(switched->view_only);
   EXPECT_TRUE(switched->read_only);
-  auto gate = syncing::write_pool(a->app());
+  auto gate = writes::write_pool(a->app());
   ASSERT_FALSE(gate);
-  EXPECT_EQ(gate.error(), syncing::kViewOnlyText);
+  EXPECT_EQ(gate.error(), writes::kViewOnlyText);
   {
     auto lease = switched->pool->acquire();
     EXPECT_FALSE((*lease)->exec("UPDATE company SET name = 'X'"));
   }
 
   sync_client::follow_view_only(a->app(), "bookkeeper", *switched);
-  EXPECT_FALSE(company::company_snapshot(a->app())->view_only);
-  EXPECT_TRUE(syncing::write_pool(a->app()));
+  EXPECT_FALSE(app_state::company_snapshot(a->app())->view_only);
+  EXPECT_TRUE(writes::write_pool(a->app()));
 }
 
 // Roles belong to an account: a role learnt for one account never answers

@@ -5,9 +5,9 @@
 
 #include "account/account_config.hpp"
 #include "account/server.hpp"
+#include "app_state/app_state.hpp"
 #include "keys/account_key.hpp"
 #include "keys/seal.hpp"
-#include "lib/app.hpp"
 
 namespace sync_client {
 
@@ -42,20 +42,20 @@ std::optional<cipher::Key> key_of_text(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> sync_key_label(const lib::App& app, const std::string& company_ref) {
+std::optional<std::string> sync_key_label(const app_state::AppState& app, const std::string& company_ref) {
   const account::AccountConfig config = account::load_account_config(app);
   if (!config.email) return std::nullopt;
   return company_ref + " for " + *config.email + " at " + config.server_url;
 }
 
-lib::Result<platform::KeyringItem> sync_key_item(const lib::App& app, const std::string& company_ref) {
+lib::Result<platform::KeyringItem> sync_key_item(const app_state::AppState& app, const std::string& company_ref) {
   auto label = sync_key_label(app, company_ref);
   if (!label) return lib::fail(account::kSignInFirstText);
   const std::string product = app.config.product_name.empty() ? "Wendrosil" : app.config.product_name;
   return platform::KeyringItem{product + " sync key", *label};
 }
 
-void remember_sync_key(const lib::App& app, const std::string& company_ref, const cipher::Key& key) {
+void remember_sync_key(const app_state::AppState& app, const std::string& company_ref, const cipher::Key& key) {
   auto label = sync_key_label(app, company_ref);
   if (!label) return;
   std::lock_guard lock(cache_mutex);
@@ -64,7 +64,7 @@ void remember_sync_key(const lib::App& app, const std::string& company_ref, cons
   cache.push_back({*label, key});
 }
 
-lib::Result<cipher::Key> open_locked_sync_key(lib::App& app, const std::string& locked_key) {
+lib::Result<cipher::Key> open_locked_sync_key(app_state::AppState& app, const std::string& locked_key) {
   auto account_key = keys::current_account_key(app);
   if (!account_key) return lib::fail(kNoAccountKeyText);
   auto sealed = cipher::base64_decode(locked_key);
@@ -74,7 +74,7 @@ lib::Result<cipher::Key> open_locked_sync_key(lib::App& app, const std::string& 
   return *opened;
 }
 
-lib::Status save_sync_key(const lib::App& app, const std::string& company_ref, const cipher::Key& key) {
+lib::Status save_sync_key(const app_state::AppState& app, const std::string& company_ref, const cipher::Key& key) {
   remember_sync_key(app, company_ref, key);
   auto item = sync_key_item(app, company_ref);
   if (!item) return item.failure();
@@ -85,7 +85,7 @@ lib::Status save_sync_key(const lib::App& app, const std::string& company_ref, c
   return {};
 }
 
-lib::Result<cipher::Key> fetch_company_key(lib::App& app, const std::string& company_ref) {
+lib::Result<cipher::Key> fetch_company_key(app_state::AppState& app, const std::string& company_ref) {
   if (auto label = sync_key_label(app, company_ref))
     if (auto cached = cached_key(*label)) return *cached;
   auto item = sync_key_item(app, company_ref);

@@ -10,8 +10,8 @@
 #include "lib/result.hpp"
 #include "platform/keyring.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace sync_client {
@@ -25,20 +25,20 @@ inline constexpr const char* kNotLockedForYouText =
 inline constexpr const char* kNotSharedWithYouText = "This company isn't shared with your Wendrosil account.";
 
 // "{ref} for {e-mail} at {server_url}"; none while nobody is signed in.
-std::optional<std::string> sync_key_label(const lib::App& app, const std::string& company_ref);
+std::optional<std::string> sync_key_label(const app_state::AppState& app, const std::string& company_ref);
 
 // The keyring item of the company's key, or the sign-in text.
-lib::Result<platform::KeyringItem> sync_key_item(const lib::App& app, const std::string& company_ref);
+lib::Result<platform::KeyringItem> sync_key_item(const app_state::AppState& app, const std::string& company_ref);
 
-void remember_sync_key(const lib::App& app, const std::string& company_ref, const cipher::Key& key);
+void remember_sync_key(const app_state::AppState& app, const std::string& company_ref, const cipher::Key& key);
 
 // A locked_key of the company list opened with this computer's account key.
-lib::Result<cipher::Key> open_locked_sync_key(lib::App& app, const std::string& locked_key);
+lib::Result<cipher::Key> open_locked_sync_key(app_state::AppState& app, const std::string& locked_key);
 
 // Into the cache first, then the keyring.
-lib::Status save_sync_key(const lib::App& app, const std::string& company_ref, const cipher::Key& key);
+lib::Status save_sync_key(const app_state::AppState& app, const std::string& company_ref, const cipher::Key& key);
 
 // The cache, then the keyring, then the server's copy for this account.
-lib::Result<cipher::Key> fetch_company_key(lib::App& app, const std::string& company_ref);
+lib::Result<cipher::Key> fetch_company_key(app_state::AppState& app, const std::string& company_ref);
 
 }  // namespace sync_client

@@ -16,10 +16,10 @@
 #include <set>
 #include <thread>
 
-#include "sync/write.hpp"
 #include "sync_client/roles.hpp"
 #include "testing/real_sync_server.hpp"
 #include "testing/sync_computer.hpp"
+#include "writes/write_path.hpp"
 
 namespace sync_two_servers_checks {
 
@@ -196,7 +196,7 @@ void random_change(SyncComputer& computer, std::mt19937_64& random) {
     sql = "DELETE FROM splits WHERE transaction_id = " + ids + "; DELETE FROM transactions WHERE id = " + ids;
   else
     sql = "UPDATE payees SET name = '" + unused_payee_name("Renamed ") + "' WHERE id = " + ids;
-  auto saved = syncing::gated_write(computer.app(), [&](syncing::Write& write) -> lib::Result<json> {
+  auto saved = writes::gated_write(computer.app(), [&](writes::Write& write) -> lib::Result<json> {
     if (auto done = write.connection().exec(sql); !done) return done.failure();
     return json(nullptr);
   });

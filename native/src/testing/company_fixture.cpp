@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "company/migrations.hpp"
+#include "schema/migrations.hpp"
 #include "testing/temp_home.hpp"
 
 namespace testing_support {
@@ -14,7 +14,7 @@ void migrate_new_company_file(const std::filesystem::path& path) {
   options.pragma("synchronous", "OFF");
   auto connection = db::connect(options);
   ASSERT_TRUE(connection) << connection.error();
-  for (const auto& migration : company::migrations()) {
+  for (const auto& migration : schema::migrations()) {
     std::string error;
     for (std::string_view sql : {std::string_view("BEGIN"), migration.sql, std::string_view("COMMIT")}) {
       if (auto status = connection->exec(sql); !status) {
@@ -93,8 +93,8 @@ lib::Result<db::Connection> TestCompany::connect() const {
   return db::connect(options());
 }
 
-company::OpenCompany TestCompany::open_company(bool read_only, bool view_only) const {
-  company::OpenCompany open;
+app_state::OpenCompany TestCompany::open_company(bool read_only, bool view_only) const {
+  app_state::OpenCompany open;
   open.url = "sqlite:" + path_.string();
   open.path = path_.string();
   open.name = "Test Books";

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "company/state.hpp"
+#include "app_state/open_company.hpp"
 #include "db/connection.hpp"
 #include "db/pool.hpp"
 
@@ -41,7 +41,7 @@ class TestCompany {
   lib::Result<db::Connection> connect() const;
 
   // The record of this company as the open company, for CurrentCompany.
-  company::OpenCompany open_company(bool read_only = false, bool view_only = false) const;
+  app_state::OpenCompany open_company(bool read_only = false, bool view_only = false) const;
 
   // Runs statements on a pooled connection; fails the calling test on error.
   void exec(const std::string& sql);

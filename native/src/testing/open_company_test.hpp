@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_state/open_company.hpp"
 #include "company/open.hpp"
-#include "company/state.hpp"
 #include "db/sql.hpp"
 #include "testing/test_app.hpp"
 
@@ -34,20 +34,20 @@ class OpenCompanyTest : public ::testing::Test {
 
   // A command that must succeed: its answer.
   json ok(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args), lib::Origin::Page, patience);
+    auto answer = call_command(*app, name, std::move(args), app_state::Origin::Page, patience);
     EXPECT_TRUE(answer && answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
     return answer ? answer->value : json();
   }
   // A command that must be refused: its failure text.
   std::string refused(const std::string& name, json args = json::object()) {
-    auto answer = call_command(*app, name, std::move(args), lib::Origin::Page, patience);
+    auto answer = call_command(*app, name, std::move(args), app_state::Origin::Page, patience);
     EXPECT_TRUE(answer && !answer->ok) << name << ": " << (answer ? answer->value.dump() : "no answer");
     return answer && answer->value.is_string() ? answer->value.get<std::string>() : "";
   }
 
   // Runs SQL on the open company's pool (no write gate: the test's own setup).
   void exec(const std::string& sql) {
-    auto pool = company::company_pool(*app);
+    auto pool = app_state::company_pool(*app);
     ASSERT_TRUE(pool);
     auto lease = pool->acquire();
     ASSERT_TRUE(lease);
@@ -56,7 +56,7 @@ class OpenCompanyTest : public ::testing::Test {
   }
   // The first column of the first row as a number; -1 when it can't be read.
   std::int64_t count(const std::string& sql) {
-    auto pool = company::company_pool(*app);
+    auto pool = app_state::company_pool(*app);
     if (!pool) return -1;
     auto lease = pool->acquire();
     auto value = (*lease)->query_value(sql);
@@ -65,7 +65,7 @@ class OpenCompanyTest : public ::testing::Test {
 
   // Every row of a query, as objects keyed by column name.
   json rows(const std::string& sql) {
-    auto pool = company::company_pool(*app);
+    auto pool = app_state::company_pool(*app);
     if (!pool) return json::array();
     auto lease = pool->acquire();
     auto found = db::select(**lease, sql, json::array());

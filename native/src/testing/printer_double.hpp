@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "lib/window_services.hpp"
+#include "app_state/window_services.hpp"
 
 namespace testing_support {
 
-class RecordingPrinterDouble : public lib::Printer {
+class RecordingPrinterDouble : public app_state::Printer {
  public:
-  std::vector<lib::PrintJob> jobs;
+  std::vector<app_state::PrintJob> jobs;
   std::vector<std::filesystem::path> pdfs;
   std::optional<std::string> refusal;
 
-  lib::Status print(lib::PrintJob job) override {
+  lib::Status print(app_state::PrintJob job) override {
     if (refusal) return lib::fail(*refusal);
     jobs.push_back(std::move(job));
     return {};

@@ -10,7 +10,7 @@
 #include "company/open.hpp"
 #include "keys/account_key.hpp"
 #include "platform/keyring.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
 namespace testing_support {
 
@@ -82,7 +82,7 @@ void SyncComputer::new_company(const std::string& name, const std::optional<std:
 }
 
 std::pair<bool, SyncComputer::json> SyncComputer::call(const std::string& name, json args) {
-  auto answer = call_command(*app_, name, std::move(args), lib::Origin::Page, std::chrono::seconds(120));
+  auto answer = call_command(*app_, name, std::move(args), app_state::Origin::Page, std::chrono::seconds(120));
   if (!answer) return {false, json("no answer")};
   return {answer->ok, answer->value};
 }
@@ -100,7 +100,7 @@ std::string SyncComputer::refused(const std::string& name, json args) {
 }
 
 void SyncComputer::exec(const std::string& sql) {
-  auto pool = company::company_pool(*app_);
+  auto pool = app_state::company_pool(*app_);
   ASSERT_TRUE(pool) << pool.error();
   auto lease = pool->acquire();
   ASSERT_TRUE(lease);
@@ -109,7 +109,7 @@ void SyncComputer::exec(const std::string& sql) {
 }
 
 std::int64_t SyncComputer::number(const std::string& sql) {
-  auto pool = company::company_pool(*app_);
+  auto pool = app_state::company_pool(*app_);
   if (!pool) return -1;
   auto lease = pool->acquire();
   if (!lease) return -1;
@@ -118,7 +118,7 @@ std::int64_t SyncComputer::number(const std::string& sql) {
 }
 
 std::string SyncComputer::text(const std::string& sql) {
-  auto pool = company::company_pool(*app_);
+  auto pool = app_state::company_pool(*app_);
   if (!pool) return "";
   auto lease = pool->acquire();
   if (!lease) return "";
@@ -128,10 +128,10 @@ std::string SyncComputer::text(const std::string& sql) {
 
 std::int64_t SyncComputer::journal(std::int64_t cents, const std::string& memo) {
   std::int64_t made = 0;
-  auto saved = syncing::gated_write(*app_, [&](syncing::Write& write) -> lib::Result<json> {
-    auto id = syncing::new_id(write, "transactions");
+  auto saved = writes::gated_write(*app_, [&](writes::Write& write) -> lib::Result<json> {
+    auto id = writes::new_id(write, "transactions");
     if (!id) return id.failure();
-    auto splits = syncing::new_ids(write, "splits", 2);
+    auto splits = writes::new_ids(write, "splits", 2);
     if (!splits) return splits.failure();
     made = *id;
     const std::string sql =
@@ -147,8 +147,8 @@ std::int64_t SyncComputer::journal(std::int64_t cents, const std::string& memo) 
 }
 
 void SyncComputer::payee(const std::string& name) {
-  auto saved = syncing::gated_write(*app_, [&](syncing::Write& write) -> lib::Result<json> {
-    auto id = syncing::new_id(write, "payees");
+  auto saved = writes::gated_write(*app_, [&](writes::Write& write) -> lib::Result<json> {
+    auto id = writes::new_id(write, "payees");
     if (!id) return id.failure();
     auto statement = write.connection().prepare("INSERT INTO payees (id, name) VALUES (?, ?)");
     if (!statement) return statement.failure();

@@ -40,7 +40,7 @@ class SyncComputer {
   // Signs this computer in as `email` without the sign-in command.
   void sign_in(const std::string& email);
 
-  lib::App& app() { return *app_; }
+  app_state::AppState& app() { return *app_; }
   TestApp& test_app() { return app_; }
 
   // A company file for changes at `path` (made when missing).

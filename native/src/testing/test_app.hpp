@@ -13,9 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "lib/app.hpp"
+#include "app/dispatch.hpp"
+#include "app/setup.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/config.hpp"
-#include "lib/dispatch.hpp"
 #include "testing/temp_home.hpp"
 
 namespace testing_support {
@@ -38,7 +39,8 @@ class TestApp {
       if (const char* value = std::getenv(names[i])) saved[i] = value;
       setenv(names[i], (root_ / subfolders[i]).c_str(), 1);
     }
-    app_ = std::make_unique<lib::App>(config ? std::move(*config) : lib::build_config());
+    app_ = std::make_unique<app_state::AppState>(config ? std::move(*config) : lib::build_config());
+    app::connect_modules(*app_);
     for (int i = 0; i < 3; ++i) {
       if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
       else unsetenv(names[i]);
@@ -52,8 +54,8 @@ class TestApp {
   TestApp(const TestApp&) = delete;
   TestApp& operator=(const TestApp&) = delete;
 
-  lib::App& operator*() { return *app_; }
-  lib::App* operator->() { return app_.get(); }
+  app_state::AppState& operator*() { return *app_; }
+  app_state::AppState* operator->() { return app_.get(); }
 
   // The application's folders, created on first use.
   std::filesystem::path config_folder() { return created(*app_->folders.config); }
@@ -70,7 +72,7 @@ class TestApp {
 
   std::filesystem::path root_;
   bool keep_root_ = false;
-  std::unique_ptr<lib::App> app_;
+  std::unique_ptr<app_state::AppState> app_;
 };
 
 // Catches the answers given through its replies: the first, how many, and the
@@ -79,8 +81,8 @@ class AnswerCatcher {
  public:
   AnswerCatcher() : state_(std::make_shared<State>()) {}
 
-  lib::Reply reply() const {
-    return [state = state_](lib::Answer answer) {
+  app_state::Reply reply() const {
+    return [state = state_](app_state::Answer answer) {
       std::lock_guard lock(state->mutex);
       if (state->count++ == 0) {
         state->answer = std::move(answer);
@@ -92,7 +94,7 @@ class AnswerCatcher {
 
   // The first answer, waiting up to the timeout for it (long: a loaded
   // machine can take many seconds for a command that is quick at rest).
-  std::optional<lib::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
+  std::optional<app_state::Answer> wait(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait_for(lock, timeout, [&] { return state_->count > 0; });
     return state_->answer;
@@ -113,21 +115,21 @@ class AnswerCatcher {
     std::mutex mutex;
     std::condition_variable changed;
     int count = 0;
-    std::optional<lib::Answer> answer;
+    std::optional<app_state::Answer> answer;
     std::thread::id thread;
   };
   std::shared_ptr<State> state_;
 };
 
 // Dispatches one call and waits for its answer; none when the name is unknown.
-inline std::optional<lib::Answer> call_command(lib::App& app, const std::string& name,
+inline std::optional<app_state::Answer> call_command(app_state::AppState& app, const std::string& name,
                                                nlohmann::ordered_json args = nlohmann::ordered_json::object(),
-                                               lib::Origin origin = lib::Origin::Page,
+                                               app_state::Origin origin = app_state::Origin::Page,
                                                std::chrono::milliseconds patience = std::chrono::seconds(60)) {
   AnswerCatcher catcher;
   lib::CallArgs call_args;
   call_args.object = std::move(args);
-  if (!lib::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
+  if (!app::dispatch(app, {name, std::move(call_args), catcher.reply(), origin})) return std::nullopt;
   return catcher.wait(patience);
 }
 

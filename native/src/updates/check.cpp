@@ -12,9 +12,9 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
+#include "inuse/inuse.hpp"
 #include "lib/files.hpp"
-#include "lib/setup.hpp"
 
 namespace updates {
 
@@ -57,7 +57,7 @@ void close_on_exec_from(int first) {
 
 }  // namespace
 
-UpdaterSettings updater_settings(const lib::App& app) {
+UpdaterSettings updater_settings(const app_state::AppState& app) {
   UpdaterSettings settings;
   settings.endpoints = app.config.updater.endpoints;
   settings.pubkey = app.config.updater.pubkey;
@@ -67,7 +67,7 @@ UpdaterSettings updater_settings(const lib::App& app) {
   return settings;
 }
 
-lib::Result<std::optional<std::string>> check_and_install_update(lib::App& app, const UpdaterSettings& settings) {
+lib::Result<std::optional<std::string>> check_and_install_update(app_state::AppState& app, const UpdaterSettings& settings) {
   if (auto installed = app.update_state.get()) return std::optional<std::string>(installed->version);
 
   auto checked = check_release(settings);
@@ -83,13 +83,13 @@ lib::Result<std::optional<std::string>> check_and_install_update(lib::App& app, 
     std::fprintf(stderr, "Update %s failed to install: %s\n", release.version.c_str(), installed.error().c_str());
     return lib::fail(download_failed_text(release.version));
   }
-  UpdateInfo info{release.version, release.notes};
+  app_state::UpdateInfo info{release.version, release.notes};
   app.update_state.set(info);
-  app.events.emit("update-installed", write_update_info(info));
+  app.events.emit("update-installed", app_state::write_update_info(info));
   return std::optional<std::string>(release.version);
 }
 
-lib::Result<std::string> check_for_update_with(lib::App& app, const UpdaterSettings& settings) {
+lib::Result<std::string> check_for_update_with(app_state::AppState& app, const UpdaterSettings& settings) {
   if (!app.config.is_release_build()) return lib::fail(kNotUpdatingText);
   auto checked = check_and_install_update(app, settings);
   if (!checked) return checked.failure();
@@ -108,7 +108,7 @@ void run_update_loop(std::stop_token stop, const std::function<void()>& check, s
   }
 }
 
-void spawn_update_loop(lib::App& app) {
+void spawn_update_loop(app_state::AppState& app) {
   app.update_loop = std::jthread([&app](std::stop_token stop) {
     run_update_loop(
         stop,
@@ -122,7 +122,7 @@ void spawn_update_loop(lib::App& app) {
   });
 }
 
-lib::Status restart_into(lib::App& app, const std::filesystem::path& program) {
+lib::Status restart_into(app_state::AppState& app, const std::filesystem::path& program) {
   if (program.empty()) return lib::fail("Couldn't restart Wendrosil: its own path is unknown.");
   std::vector<std::string> arguments = own_arguments();
   if (arguments.empty()) arguments.push_back(program.string());
@@ -130,7 +130,7 @@ lib::Status restart_into(lib::App& app, const std::filesystem::path& program) {
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  lib::release_at_exit(app);
+  inuse::release_at_exit(app);
   std::fflush(nullptr);
   close_on_exec_from(3);
   ::execv(program.c_str(), argv.data());

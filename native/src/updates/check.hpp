@@ -13,8 +13,8 @@
 #include "lib/result.hpp"
 #include "updates/updater.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace updates {
@@ -24,16 +24,16 @@ inline constexpr std::chrono::seconds kCheckInterval{21'600};
 
 // The updater's settings of the running program: the configured endpoints
 // and key, its version, this computer's platform and its own executable.
-UpdaterSettings updater_settings(const lib::App& app);
+UpdaterSettings updater_settings(const app_state::AppState& app);
 
 // One check. Answers none (no update) or the version of the installed update,
 // which is this run's earlier one when there is one (then nothing is asked).
 // A failure is the user's sentence; the updater's own text has gone to
 // standard error.
-lib::Result<std::optional<std::string>> check_and_install_update(lib::App& app, const UpdaterSettings& settings);
+lib::Result<std::optional<std::string>> check_and_install_update(app_state::AppState& app, const UpdaterSettings& settings);
 
 // The answer of a manual check with these settings (release builds only).
-lib::Result<std::string> check_for_update_with(lib::App& app, const UpdaterSettings& settings);
+lib::Result<std::string> check_for_update_with(app_state::AppState& app, const UpdaterSettings& settings);
 
 // Runs `check` at once and then `interval` after each check has ended, on the
 // steady clock, until stop is requested.
@@ -41,10 +41,10 @@ void run_update_loop(std::stop_token stop, const std::function<void()>& check, s
 
 // Starts the loop on a thread of its own; it ends when the application object
 // goes away.
-void spawn_update_loop(lib::App& app);
+void spawn_update_loop(app_state::AppState& app);
 
 // Releases the in-use lock this computer holds, then replaces the process with
 // a fresh start of `program` with the same arguments. Answers only on failure.
-lib::Status restart_into(lib::App& app, const std::filesystem::path& program);
+lib::Status restart_into(app_state::AppState& app, const std::filesystem::path& program);
 
 }  // namespace updates

@@ -13,11 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "inuse/inuse.hpp"
 #include "testing/program.hpp"
 #include "testing/test_app.hpp"
 #include "testing/update_site.hpp"
-#include "inuse/inuse.hpp"
-#include "lib/setup.hpp"
 #include "updates/check.hpp"
 
 namespace updates {
@@ -291,7 +290,7 @@ TEST_F(UpdateCheck, StartUpChecksAtOnceInTheReleaseBuildOnly) {
   const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::dup2(file, STDERR_FILENO);
   ::close(file);
-  ASSERT_TRUE(lib::setup_app(**app_));
+  ASSERT_TRUE(app::setup_app(**app_));
   EXPECT_TRUE((*app_)->update_loop.joinable());
   const std::string line = "Update check failed: " + site_.url("/latest.json") + ": ";
   for (int i = 0; i < 3000 && testing_support::read_text(log).find(line) == std::string::npos; ++i)
@@ -300,12 +299,12 @@ TEST_F(UpdateCheck, StartUpChecksAtOnceInTheReleaseBuildOnly) {
   ::close(saved);
   EXPECT_NE(testing_support::read_text(log).find(line), std::string::npos) << testing_support::read_text(log);
   EXPECT_EQ(executable_text(), kOldProgram);
-  lib::release_at_exit(**app_);
+  inuse::release_at_exit(**app_);
 
   testing_support::TestApp development;
-  ASSERT_TRUE(lib::setup_app(*development));
+  ASSERT_TRUE(app::setup_app(*development));
   EXPECT_FALSE(development->update_loop.joinable());
-  lib::release_at_exit(*development);
+  inuse::release_at_exit(*development);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 
 namespace writes {
 
@@ -25,12 +25,12 @@ lib::Result<std::string> read_sql(const json& sql) {
   return sql.get<std::string>();
 }
 
-lib::Result<Write> write_of(const json& sql_value, const json& params_value) {
+lib::Result<SqlWrite> write_of(const json& sql_value, const json& params_value) {
   auto sql = read_sql(sql_value);
   if (!sql) return sql.failure();
   auto params = read_params(params_value);
   if (!params) return params.failure();
-  return Write{std::move(*sql), std::move(*params)};
+  return SqlWrite{std::move(*sql), std::move(*params)};
 }
 
 // --- The statement check -----------------------------------------------------
@@ -132,7 +132,7 @@ lib::Result<json> resolved_params(const json& params, const SavedIds& saved) {
   return resolved;
 }
 
-lib::Result<WriteResult> run_one(db::Connection& connection, const Write& write, const SavedIds& saved) {
+lib::Result<WriteResult> run_one(db::Connection& connection, const SqlWrite& write, const SavedIds& saved) {
   auto params = resolved_params(write.params, saved);
   if (!params) return params.failure();
   auto statement = connection.prepare(write.sql);
@@ -151,7 +151,7 @@ lib::Result<WriteResult> run_one(db::Connection& connection, const Write& write,
 
 }  // namespace
 
-lib::Result<Write> read_write(const json& value) {
+lib::Result<SqlWrite> read_write(const json& value) {
   if (value.is_object()) {
     if (!value.contains("sql")) return lib::fail("missing field `sql`");
     auto params = value.find("params");
@@ -166,9 +166,9 @@ lib::Result<Write> read_write(const json& value) {
   return lib::fail(lib::describe_mismatch(value, lib::ArgType::Record, "Write"));
 }
 
-lib::Result<std::vector<Write>> read_writes(const json& list) {
+lib::Result<std::vector<SqlWrite>> read_writes(const json& list) {
   if (!list.is_array()) return lib::fail(lib::describe_mismatch(list, lib::ArgType::RecordList));
-  std::vector<Write> writes;
+  std::vector<SqlWrite> writes;
   for (const auto& element : list) {
     auto write = read_write(element);
     if (!write) return write.failure();
@@ -177,7 +177,7 @@ lib::Result<std::vector<Write>> read_writes(const json& list) {
   return writes;
 }
 
-lib::Status check_writes(const std::vector<Write>& writes) {
+lib::Status check_writes(const std::vector<SqlWrite>& writes) {
   for (const auto& write : writes)
     if (!is_single_write(write.sql))
       return lib::fail("Only single inserts, updates and deletes are saved together: " +
@@ -189,13 +189,13 @@ json WriteResult::to_json() const {
   return {{"rowsAffected", rows_affected}, {"lastInsertId", last_insert_id}};
 }
 
-lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
-                                                 const std::vector<Write>& writes,
+lib::Result<std::vector<WriteResult>> run_writes(writes::Write& write,
+                                                 const std::vector<SqlWrite>& writes,
                                                  std::optional<std::int64_t> saved_id) {
   return run_writes(write, writes, SavedIds{saved_id, {}});
 }
 
-lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write, const std::vector<Write>& writes,
+lib::Result<std::vector<WriteResult>> run_writes(writes::Write& write, const std::vector<SqlWrite>& writes,
                                                  const SavedIds& saved) {
   // Callers check before their write begins; the runner doesn't rely on it.
   if (auto status = check_writes(writes); !status) return status.failure();
@@ -208,16 +208,16 @@ lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write, const st
   return results;
 }
 
-lib::Result<json> save_together(lib::App& app, const lib::Args& args) {
+lib::Result<json> save_together(app_state::AppState& app, const lib::Args& args) {
   auto writes = read_writes(args.json("writes"));
   if (!writes)
     return lib::fail("invalid args `writes` for command `save_together`: " + writes.error());
-  auto pool = syncing::write_pool(app);
+  auto pool = writes::write_pool(app);
   if (!pool) return pool.failure();
   if (auto status = check_writes(*writes); !status) return status.failure();
   if (writes->empty()) return json::array();
 
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  return writes::in_write(app.sync_wake, *pool, [&](writes::Write& write) -> lib::Result<json> {
     auto results = run_writes(write, *writes, std::nullopt);
     if (!results) return results.failure();
     json answer = json::array();

@@ -13,32 +13,32 @@
 
 #include "lib/args.hpp"
 #include "lib/result.hpp"
-#include "sync/write.hpp"
+#include "writes/write_path.hpp"
 
-namespace lib {
-class App;
+namespace app_state {
+class AppState;
 }
 
 namespace writes {
 
 // One SQL write from the page: a single statement with positional parameters
 // ($1, ?1, …) and their values.
-struct Write {
+struct SqlWrite {
   std::string sql;
   nlohmann::ordered_json params = nlohmann::ordered_json::array();
 };
 
-// Reads a Write from {"sql": …, "params": […]} (params optional, other keys
+// Reads a SqlWrite from {"sql": …, "params": […]} (params optional, other keys
 // ignored) or from the list form [sql, params] (params optional). The failure
 // is the reader's description, as in "missing field `sql`".
-lib::Result<Write> read_write(const nlohmann::ordered_json& value);
+lib::Result<SqlWrite> read_write(const nlohmann::ordered_json& value);
 // Reads a list of them; a failure names the first element that doesn't fit.
-lib::Result<std::vector<Write>> read_writes(const nlohmann::ordered_json& list);
+lib::Result<std::vector<SqlWrite>> read_writes(const nlohmann::ordered_json& list);
 
 // Refuses the first write that is not one INSERT, UPDATE, DELETE, REPLACE or
 // WITH statement. The check is textual: any semicolon except trailing ones
 // fails it, so one write can never carry a second statement.
-lib::Status check_writes(const std::vector<Write>& writes);
+lib::Status check_writes(const std::vector<SqlWrite>& writes);
 
 struct WriteResult {
   std::uint64_t rows_affected = 0;
@@ -60,14 +60,14 @@ struct SavedIds {
 // it names (and fails when that transaction isn't saved); every other value
 // binds by its JSON type. The first failure ends the batch; the caller then
 // drops the write, which undoes the statements that already ran.
-lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write, const std::vector<Write>& writes,
+lib::Result<std::vector<WriteResult>> run_writes(writes::Write& write, const std::vector<SqlWrite>& writes,
                                                  const SavedIds& saved);
-lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
-                                                 const std::vector<Write>& writes,
+lib::Result<std::vector<WriteResult>> run_writes(writes::Write& write,
+                                                 const std::vector<SqlWrite>& writes,
                                                  std::optional<std::int64_t> saved_id);
 
 // Command save_together {writes}: the batch, all or nothing, answered as one
 // WriteResult per write.
-lib::Result<nlohmann::ordered_json> save_together(lib::App& app, const lib::Args& args);
+lib::Result<nlohmann::ordered_json> save_together(app_state::AppState& app, const lib::Args& args);
 
 }  // namespace writes

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "sync/capture.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/test_app.hpp"
@@ -22,7 +22,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 std::string check(const std::string& sql) {
-  auto status = check_writes({Write{sql}});
+  auto status = check_writes({SqlWrite{sql}});
   return status ? "" : status.error();
 }
 
@@ -59,8 +59,8 @@ TEST(WritesCheck, PassesOnlySingleWriteStatements) {
   // The refusal quotes the SQL trimmed of white space, trailing semicolons kept.
   EXPECT_EQ(check("  SELECT 1;  "), std::string(refusal) + "SELECT 1;");
   // The first failure wins; later writes aren't looked at.
-  auto status = check_writes({Write{"INSERT INTO t VALUES (1)"}, Write{"DROP TABLE t"},
-                              Write{"VACUUM"}});
+  auto status = check_writes({SqlWrite{"INSERT INTO t VALUES (1)"}, SqlWrite{"DROP TABLE t"},
+                              SqlWrite{"VACUUM"}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), std::string(refusal) + "DROP TABLE t");
 }
@@ -104,10 +104,10 @@ class WritesBatch : public ::testing::Test {
     app->current_company.set(company.open_company());
   }
 
-  lib::Answer save(json writes) {
+  app_state::Answer save(json writes) {
     auto answer = testing_support::call_command(*app, "save_together", {{"writes", writes}});
     EXPECT_TRUE(answer);
-    return answer.value_or(lib::Answer::failure("no answer"));
+    return answer.value_or(app_state::Answer::failure("no answer"));
   }
 
   std::int64_t count(const std::string& table) {
@@ -115,12 +115,12 @@ class WritesBatch : public ::testing::Test {
   }
 
   // Runs writes inside one write with a saved id, keeping what they did.
-  std::string run(const std::vector<Write>& list, std::optional<std::int64_t> saved_id) {
-    auto write = syncing::begin_write(company.pool());
+  std::string run(const std::vector<SqlWrite>& list, std::optional<std::int64_t> saved_id) {
+    auto write = writes::begin_write(company.pool());
     if (!write) return write.error();
     auto results = run_writes(*write, list, saved_id);
     if (!results) return results.error();
-    auto committed = syncing::commit_write(std::move(*write), app->sync_wake);
+    auto committed = writes::commit_write(std::move(*write), app->sync_wake);
     return committed ? "" : committed.error();
   }
 
@@ -228,7 +228,7 @@ TEST_F(WritesBatch, ParametersBindByTheirJsonType) {
   };
   for (const auto& c : cases) {
     company.exec("DELETE FROM probe");
-    ASSERT_EQ(run({Write{"INSERT INTO probe (v) VALUES ($1)", json::array({c.param})}}, 77), "");
+    ASSERT_EQ(run({SqlWrite{"INSERT INTO probe (v) VALUES ($1)", json::array({c.param})}}, 77), "");
     EXPECT_EQ(company.text("SELECT typeof(v) FROM probe"), c.type) << c.param;
     EXPECT_EQ(company.text("SELECT CAST(v AS TEXT) FROM probe"), c.text) << c.param;
   }
@@ -248,7 +248,7 @@ TEST_F(WritesBatch, ConcurrentBatchesAllSucceed) {
                             {{"sql", "INSERT INTO probe (v) VALUES ($1)"}, {"params", {t}}},
                             {{"sql", "UPDATE probe SET v = v WHERE v = $1"}, {"params", {t}}},
                         })}},
-            lib::Origin::Page);
+            app_state::Origin::Page);
         if (!answer || !answer->ok) {
           ++failures;
           ADD_FAILURE() << (answer ? answer->value.dump() : "no answer");

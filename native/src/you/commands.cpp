@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "company/user_name.hpp"
-#include "lib/app.hpp"
+#include "app_state/app_state.hpp"
 #include "lib/text.hpp"
 #include "you/page_storage.hpp"
+#include "you/user_name.hpp"
 #include "you/you.hpp"
 
 namespace you {
@@ -33,16 +33,16 @@ void merge_changes(ordered_json& settings, const ordered_json& changes) {
 
 }  // namespace
 
-lib::Result<ordered_json> is_first_launch(lib::App& app, const lib::Args&) {
+lib::Result<ordered_json> is_first_launch(app_state::AppState& app, const lib::Args&) {
   return ordered_json(app.first_launch.load());
 }
 
-lib::Result<ordered_json> finish_welcome(lib::App& app, const lib::Args&) {
+lib::Result<ordered_json> finish_welcome(app_state::AppState& app, const lib::Args&) {
   app.first_launch.store(false);
   return ordered_json(nullptr);
 }
 
-lib::Result<ordered_json> set_you_settings(lib::App& app, const lib::Args& args) {
+lib::Result<ordered_json> set_you_settings(app_state::AppState& app, const lib::Args& args) {
   const ordered_json& changes = args.json("changes");
   bool holds_name = false;
   auto written = change_you_settings(app.folders.data, [&](ordered_json& settings) {
@@ -50,18 +50,22 @@ lib::Result<ordered_json> set_you_settings(lib::App& app, const lib::Args& args)
     holds_name = settings.contains("name");
   });
   if (!written) return written.failure();
-  if (holds_name) company::update_company_user_name(app);
+  if (holds_name) you::update_company_user_name(app);
   return ordered_json(nullptr);
 }
 
-lib::Result<ordered_json> page_storage(lib::App& app, const lib::Args&) {
+lib::Result<ordered_json> page_storage(app_state::AppState& app, const lib::Args&) {
   return read_page_storage(app.folders.data).value_or(ordered_json(nullptr));
 }
 
-lib::Result<ordered_json> set_page_storage(lib::App& app, const lib::Args& args) {
+lib::Result<ordered_json> set_page_storage(app_state::AppState& app, const lib::Args& args) {
   auto kept = change_page_storage(app.folders.data, args.json("changes"));
   if (!kept) return kept.failure();
   return ordered_json(nullptr);
+}
+
+lib::Result<ordered_json> you_settings(app_state::AppState& app, const lib::Args&) {
+  return read_you_settings(app.folders.data);
 }
 
 }  // namespace you

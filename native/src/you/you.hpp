@@ -1,5 +1,5 @@
 #pragma once
-// Per-user settings ("you.json" in the data folder) and the first-launch flag.
+// Per-user settings ("you.json" in the data folder).
 // The settings follow the person from company to company: their name, theme,
 // account-code and ledger-view choices, and any keys a newer version added.
 #include <atomic>
@@ -15,7 +15,6 @@
 
 namespace you {
 
-using FirstLaunch = std::atomic<bool>;
 using DataFolder = std::optional<std::filesystem::path>;
 
 // The data folder joined with "you.json"; fails when the folder is unknown.

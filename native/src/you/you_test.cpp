@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "app_state/app_state.hpp"
 #include "company/open.hpp"
-#include "company/user_name.hpp"
-#include "lib/app.hpp"
 #include "testing/company_fixture.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
+#include "you/user_name.hpp"
 
 namespace you {
 namespace {
@@ -41,7 +41,7 @@ class YouSettingsTest : public testing_support::OpenCompanyTest {
          "BEGIN INSERT INTO test_company_writes VALUES (1); END;");
   }
   std::string company_user_name() {
-    auto pool = company::company_pool(*app);
+    auto pool = app_state::company_pool(*app);
     auto lease = pool->acquire();
     return (*lease)->query_value("SELECT user_name FROM company WHERE id = 1")->get<std::string>();
   }
@@ -127,16 +127,16 @@ TEST_F(YouSettingsTest, CompaniesNotOpenForChangesAreLeftAlone) {
   books.exec("UPDATE company SET user_name = 'Robin' WHERE id = 1");
   struct Kind {
     const char* name;
-    void (*mark)(company::OpenCompany&);
+    void (*mark)(app_state::OpenCompany&);
   };
   const Kind kinds[] = {
-      {"read-only", [](company::OpenCompany& c) { c.read_only = true; }},
-      {"view-only", [](company::OpenCompany& c) { c.view_only = true; }},
-      {"backup view", [](company::OpenCompany& c) { c.backup_path = "/backups/Acme.wendbackup"; }},
-      {"in-use view", [](company::OpenCompany& c) { c.in_use_by = json::object(); }},
+      {"read-only", [](app_state::OpenCompany& c) { c.read_only = true; }},
+      {"view-only", [](app_state::OpenCompany& c) { c.view_only = true; }},
+      {"backup view", [](app_state::OpenCompany& c) { c.backup_path = "/backups/Acme.wendbackup"; }},
+      {"in-use view", [](app_state::OpenCompany& c) { c.in_use_by = json::object(); }},
   };
   for (const auto& kind : kinds) {
-    company::OpenCompany record = books.open_company();
+    app_state::OpenCompany record = books.open_company();
     kind.mark(record);
     app->current_company.set(record);
     ok("set_you_settings", {{"changes", {{"name", "Pat"}}}});
@@ -177,10 +177,10 @@ TEST_F(YouSettingsTest, OpeningACompanyFillsAMissingNameFromItsTrimmedUserName) 
   testing_support::TestCompany named, blank;
   named.exec("UPDATE company SET user_name = ' Robin  ' WHERE id = 1");
   blank.exec("UPDATE company SET user_name = '   ' WHERE id = 1");
-  company::sync_user_name(*app, blank.pool());
+  you::sync_user_name(*app, blank.pool());
   EXPECT_FALSE(fs::exists(you_file()));
   write_you_file(R"({"theme": "dark"})");
-  company::sync_user_name(*app, named.pool());
+  you::sync_user_name(*app, named.pool());
   EXPECT_EQ(you(), unordered({{"name", "Robin"}, {"theme", "dark"}}));
 }
 
