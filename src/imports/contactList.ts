@@ -337,6 +337,9 @@ const COMPANY_ENDING = /\s+(inc|incorporated|llc|l l c|llp|ltd|limited|co|corp|c
 
 export function contactNameKey(name: string): string {
   let key = name
+    // Accents are dropped rather than splitting a word: "Noël" keys as "noel".
+    .normalize('NFKD')
+    .replace(/\p{M}+/gu, '')
     .toLowerCase()
     .replace(/\s*\((vendor|customer|employee|v|c)\)\s*$/, '')
     .replace(/&/g, ' and ')

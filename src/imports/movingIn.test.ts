@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
 import { journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
 import { accountNameParts, kindOfAccount, parseTrialBalance, planTrialBalance, setBalancesText, type PlanAccount } from './openingBalances';
+import { PayeeNames } from './payeeNames';
 import { reportDate } from './reportRows';
 import { AccountCodes, ratePercentText } from './runAdditions';
 
@@ -189,7 +190,8 @@ describe('aging detail', () => {
   });
 
   const parsed = parseAgingDetail(AR);
-  const payees = new Map([['ann lee', 40], ['bo park', 41]]);
+  const names = new PayeeNames([{ id: 40, name: 'Ann Lee' }, { id: 41, name: 'Bo Park' }]);
+  const payees = (name: string) => names.match(name)?.id ?? null;
 
   test('planning makes invoices and credits, numbers the unnumbered and keeps the control total', () => {
     const plan = planOpenDocuments(parsed.items, 'receivable', payees, new DocumentKeys([]), 3, 9);
@@ -220,9 +222,9 @@ describe('aging detail', () => {
 
   test('20,000 lines against 20,000 documents plan through keyed lookups', () => {
     const items = Array.from({ length: 20_000 }, (_, k) => ({ date: '2025-11-01', dueDate: null, type: 'Invoice', number: `N${k}`, name: `C${k % 500}`, open: 100 + k }));
-    const names = new Map(Array.from({ length: 500 }, (_, k) => [`c${k}`, 1000 + k]));
+    const many = new PayeeNames(Array.from({ length: 500 }, (_, k) => ({ id: 1000 + k, name: `C${k}` })));
     const existing = new DocumentKeys(items.slice(0, 10_000).map((i, k) => ({ kind: 'invoice', payee_id: 1000 + (k % 500), reference: i.number, date: i.date, total: i.open })));
-    const plan = planOpenDocuments(items, 'receivable', names, existing, 3, 9);
+    const plan = planOpenDocuments(items, 'receivable', (name) => many.match(name)?.id ?? null, existing, 3, 9);
     expect([plan.creates.length, plan.skipped]).toEqual([10_000, 10_000]);
   });
 
