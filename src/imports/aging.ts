@@ -235,7 +235,7 @@ export async function addOpenDocuments(report: AgingReport, side: AgingSide, acc
     if (entry && adjusted) {
       const remaining = entry.amount - plan.sum;
       deletes.push(entry.txnId);
-      if (remaining !== 0) creates.push(await rewrittenEntry(entry, control.id, entry.date, remaining));
+      if (remaining !== 0) creates.push(await rewrittenEntry(entry, control, entry.date, remaining));
     }
     await replaceTransactions(deletes, creates);
     return agingResultText(side, plan.creates.length, plan.skipped, agingNameCount(report.items), adjusted);

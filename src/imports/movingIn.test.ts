@@ -63,6 +63,7 @@ describe('trial balance', () => {
       debits: 120000,
       credits: 120000,
       zero: 1,
+      zeroNames: ['Office Supplies'],
       missingColumns: false,
     });
   });
@@ -103,6 +104,106 @@ describe('trial balance', () => {
       // The books already have a receivable account.
       ['Other Receivable', 40, null, 'other_asset'],
     ]);
+  });
+
+  test('sub-accounts sharing a last part each get their own line; lines that meet on one account say so', () => {
+    const chart = [...CHART, account(30, 'Utilities: Gas', 'expense'), account(31, 'Vehicle Expenses: Gas', 'expense')];
+    const plan = planTrialBalance(
+      [
+        { name: 'Checking', amount: 1000 },
+        { name: 'Checking (4821)', amount: 500 },
+        { name: 'Utilities:Gas', amount: 357977 },
+        { name: 'Vehicle Expenses:Gas', amount: 235049 },
+        { name: 'Gas', amount: 100 },
+      ],
+      chart,
+    );
+    expect(plan.map((p) => [p.name, p.amount, p.accountId, p.combined ?? null])).toEqual([
+      ['Checking', 1500, 1, ['Checking (4821)']],
+      ['Utilities:Gas', 357977, 30, null],
+      ['Vehicle Expenses:Gas', 235049, 31, null],
+      // Names two accounts: a new one, shown to the user with its kind.
+      ['Gas', 100, null, null],
+    ]);
+  });
+
+  test('without an account list, kinds come from names, sections and the place in the report, and new names never repeat', () => {
+    const chart = [...CHART, account(40, 'Retained Earnings', 'equity')];
+    const plan = planTrialBalance(
+      [
+        { name: 'Retained Earnings', amount: -500 },
+        { name: 'Product Sales', amount: -9000 },
+        { name: 'Design Services', amount: -4000 },
+        { name: 'Cost of Goods Sold', amount: 2000 },
+        { name: 'Rent Expense', amount: 1200 },
+        { name: 'Utilities:Gas', amount: 300 },
+        { name: 'Vehicle Expenses:Gas', amount: 200 },
+        { name: 'Bank Service Charges', amount: 30 },
+        { name: 'Interest Income', amount: -12 },
+        { name: "Owner's Draw", amount: 800 },
+        { name: 'Prepaid Insurance', amount: 600 },
+        { name: 'Consulting', amount: -700, section: 'other_income' },
+        { name: 'Line of Credit', amount: -1000, section: 'other_liability' },
+      ],
+      chart,
+    );
+    expect(plan.slice(1).map((p) => [p.newName, p.kindId])).toEqual([
+      ['Product Sales', 'income'],
+      ['Design Services', 'income'],
+      ['Cost of Goods Sold', 'cogs'],
+      ['Rent Expense', 'expense'],
+      ['Utilities: Gas', 'expense'],
+      ['Vehicle Expenses: Gas', 'expense'],
+      ['Bank Service Charges', 'expense'],
+      ['Interest Income', 'other_income'],
+      ["Owner's Draw", 'equity'],
+      ['Prepaid Insurance', 'other_asset'],
+      ['Consulting', 'other_income'],
+      ['Line of Credit', 'line_of_credit'],
+    ]);
+  });
+
+  test("a new account doesn't take the name of one in the books", () => {
+    const [gas] = planTrialBalance([{ name: 'Vehicle:Office Supplies', amount: 5 }], [account(17, 'Office Supplies', 'expense'), account(18, 'Office Supplies', 'asset')]);
+    expect([gas.accountId, gas.newName]).toEqual([null, 'Vehicle: Office Supplies']);
+  });
+
+  test('a zero line clears the opening balance of an account of the books; one naming nothing is left out', () => {
+    const plan = planTrialBalance([{ name: 'Checking', amount: 1000 }], CHART, ['Office Supplies', 'Nowhere']);
+    expect(plan.map((p) => [p.accountId, p.amount])).toEqual([
+      [1, 1000],
+      [17, 0],
+    ]);
+  });
+
+  test('one column of signed balances, with Dr and Cr, and section headings', () => {
+    const parsed = parseTrialBalance([
+      ['Trial Balance as at 31 December 2025'],
+      ['Account', 'Balance'],
+      ['Assets'],
+      ['Checking', '1,250.00'],
+      ['Equipment', '400.00 Dr'],
+      ['Liabilities'],
+      ['Visa', '(300.00)'],
+      ['Loan', '250.00 Cr'],
+      ['Revenue'],
+      ['Consulting', 'Cr 1,300.00'],
+      ['Expenses'],
+      ['Office', '200'],
+      ['Total', '0.00'],
+    ]);
+    expect(parsed.asOf).toBe('2025-12-31');
+    expect(parsed.lines).toEqual([
+      { name: 'Checking', amount: 125000, section: 'other_asset' },
+      { name: 'Equipment', amount: 40000, section: 'other_asset' },
+      { name: 'Visa', amount: -30000, section: 'other_liability' },
+      { name: 'Loan', amount: -25000, section: 'other_liability' },
+      { name: 'Consulting', amount: -130000, section: 'income' },
+      { name: 'Office', amount: 20000, section: 'expense' },
+    ]);
+    expect([parsed.debits, parsed.credits]).toEqual([185000, 185000]);
+    const kinds = planTrialBalance(parsed.lines, []).map((p) => p.kindId);
+    expect(kinds).toEqual(['checking', 'other_asset', 'credit_card', 'loan', 'income', 'expense']);
   });
 
   test('an unmatched first line with a credit is income, with a debit an expense', () => {
