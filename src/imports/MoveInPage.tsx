@@ -249,7 +249,7 @@ export function MoveInPage({ onSetup }: MoveInPageProps) {
         </MoveInStep>
       </ol>
 
-      {dialog === 'accounts' && <AccountListImport onClose={(r) => void closeDialog('accounts', r)} />}
+      {dialog === 'accounts' && <AccountListImport movingIn onClose={(r) => void closeDialog('accounts', r)} />}
       {dialog === 'trial' && <TrialBalanceImport defaultAsOf={asOf ?? ''} source={helpSource ?? 'other'} onClose={(r) => void closeDialog('trial', r)} />}
       {dialog === 'months' && <PlHistoryImport onClose={(r) => void closeDialog('months', r)} />}
       {dialog === 'journal' && <JournalCatchUpImport source={helpSource} onClose={(r) => void closeDialog('journal', r)} />}

@@ -14,9 +14,9 @@ import { AccountCodes, PayeeBook, openingEquityForRun, queuePayeesWithRole } fro
 
 export type AgingSide = 'receivable' | 'payable';
 
-export const AGING_SIDES: Readonly<Record<AgingSide, { documents: string; who: string; control: string; role: 'customer' | 'vendor' }>> = {
-  receivable: { documents: 'open invoices', who: 'customer', control: 'Accounts Receivable', role: 'customer' },
-  payable: { documents: 'open bills', who: 'vendor', control: 'Accounts Payable', role: 'vendor' },
+export const AGING_SIDES: Readonly<Record<AgingSide, { documents: string; document: string; who: string; control: string; role: 'customer' | 'vendor' }>> = {
+  receivable: { documents: 'open invoices', document: 'invoice', who: 'customer', control: 'Accounts Receivable', role: 'customer' },
+  payable: { documents: 'open bills', document: 'bill', who: 'vendor', control: 'Accounts Payable', role: 'vendor' },
 };
 
 export interface AgingItem {
@@ -199,10 +199,9 @@ export function planOpenDocuments(
 
 export function agingResultText(side: AgingSide, added: number, skipped: number, names: number, adjusted: boolean): string {
   const words = AGING_SIDES[side];
-  const documents = words.documents.replace(/^open /, '');
   const already = skipped > 0 ? ` (${skipped} already here)` : '';
   const still = adjusted ? `; ${words.control} still totals the same` : '';
-  return `Added ${added} ${documents}${already} for ${plural(names, words.who)}${still}.`;
+  return `Added ${plural(added, words.document)}${already} for ${plural(names, words.who)}${still}.`;
 }
 
 // The payees the items become.
@@ -211,7 +210,7 @@ export const agingNameCount = (items: readonly AgingItem[]) => new Set(items.map
 export function agingPreviewLine(report: AgingReport, side: AgingSide): string {
   const words = AGING_SIDES[side];
   const names = agingNameCount(report.items);
-  return `${report.items.length} ${words.documents} · ${plural(names, words.who)} · ${formatMoney(report.total)}`;
+  return `${plural(report.items.length, `open ${words.document}`)} · ${plural(names, words.who)} · ${formatMoney(report.total)}`;
 }
 
 // Adds the report's open documents in one run: the payees it names (and the

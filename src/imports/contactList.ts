@@ -3,7 +3,7 @@
 // cleaned names, phones, addresses, terms and pay, and each contact matched
 // with the payees already in the books, exactly or by a looser name key.
 import { readBankDate } from '../banking';
-import { parseMoney } from '../format';
+import { countOf, parseMoney } from '../format';
 import { CONTACT_FIELDS, emptyContact, type Contact, type EmployeeContact, type PayeeRole, type PayeeRow } from '../ledger';
 import { claimColumns, findHeaderRow, isBlankRow, REPORT_FOOTER } from './headers';
 
@@ -460,8 +460,8 @@ export function contactCounts(entries: readonly ContactPlanEntry[], ticked: Read
 export function contactSummaryText(total: number, counts: ContactCounts, skipped: number): string {
   let summary = `${total} in the file: ${counts.fresh} new`;
   if (counts.merging > 0) summary += `, ${counts.merging} already in your books`;
-  if (counts.filled > 0) summary += ` (${counts.filled} get missing details filled in)`;
-  if (skipped > 0) summary += `. ${skipped} rows skipped (no name, or repeated)`;
+  if (counts.filled > 0) summary += ` (${counts.filled} ${counts.filled === 1 ? 'gets its' : 'get their'} missing details filled in)`;
+  if (skipped > 0) summary += `. ${countOf(skipped, 'row')} skipped (no name, or repeated)`;
   return `${summary}.`;
 }
 

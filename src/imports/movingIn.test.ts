@@ -1,5 +1,7 @@
 import { describe, expect, test } from 'vitest';
-import { agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
+import { agingPreviewLine, agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
+import { contactSummaryText } from './contactList';
+import { productSummaryText } from '../inventory/ImportProductsDialog';
 import { journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
 import { accountNameParts, kindOfAccount, parseTrialBalance, planTrialBalance, setBalancesText, type PlanAccount } from './openingBalances';
 import { PayeeNames } from './payeeNames';
@@ -487,5 +489,20 @@ describe('at scale and the codes of new accounts', () => {
       '1020', '1030', '6020', '3000', '3010',
     ]);
     expect([codes.claim('equity', '3800'), codes.claim('equity', '3800')]).toEqual([true, false]);
+  });
+});
+
+describe('counts agree with their nouns', () => {
+  const oneItem = { side: 'payable' as const, asOf: null, total: 4000, cancelled: 0, missingColumns: false, items: [{ date: '2025-12-01', dueDate: null, type: 'Bill', number: '7', name: 'Lee', open: 4000 }] };
+  test.each([
+    [agingResultText('payable', 1, 0, 1, false), 'Added 1 bill for 1 vendor.'],
+    [agingResultText('receivable', 1, 1, 2, false), 'Added 1 invoice (1 already here) for 2 customers.'],
+    [agingPreviewLine(oneItem, 'payable'), '1 open bill · 1 vendor · 40.00'],
+    [setBalancesText(1, 1, '2025-12-31'), 'Set opening balances for 1 account as of 12/31/2025, adding 1. Import bank transactions from 01/01/2026 on.'],
+    [contactSummaryText(2, { merging: 0, fresh: 2, filled: 0, differing: 0 }, 1), '2 in the file: 2 new. 1 row skipped (no name, or repeated).'],
+    [productSummaryText(3, 3, 0), '3 in the file: 3 new.'],
+    [productSummaryText(2, 1, 1), '2 in the file: 1 new, 1 you already have (its missing details get filled in).'],
+  ])('%s', (text, expected) => {
+    expect(text).toBe(expected);
   });
 });
