@@ -251,7 +251,12 @@ function transactionKey(kind: string, date: string, total: number, reference: st
 
 export function catchUpResultText(saved: number, skipped: number, linked: number): string {
   const already = skipped > 0 ? ` (${skipped} already here)` : '';
-  const payments = linked > 0 ? `; ${plural(linked, 'payment')} already in your books now pay their invoices or bills` : '';
+  const payments =
+    linked === 1
+      ? '; 1 payment already in your books now pays its invoice or bill'
+      : linked > 1
+        ? `; ${linked} payments already in your books now pay their invoices or bills`
+        : '';
   return `Brought in ${plural(saved, 'transaction')}${already}${payments}.`;
 }
 

@@ -2,7 +2,7 @@ import { describe, expect, test } from 'vitest';
 import { agingPreviewLine, agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
 import { contactSummaryText } from './contactList';
 import { productSummaryText } from '../inventory/ImportProductsDialog';
-import { journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
+import { catchUpResultText, journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
 import { accountNameParts, kindOfAccount, parseTrialBalance, planTrialBalance, setBalancesText, type PlanAccount } from './openingBalances';
 import { PayeeNames } from './payeeNames';
 import { reportDate } from './reportRows';
@@ -502,6 +502,8 @@ describe('counts agree with their nouns', () => {
     [contactSummaryText(2, { merging: 0, fresh: 2, filled: 0, differing: 0 }, 1), '2 in the file: 2 new. 1 row skipped (no name, or repeated).'],
     [productSummaryText(3, 3, 0), '3 in the file: 3 new.'],
     [productSummaryText(2, 1, 1), '2 in the file: 1 new, 1 you already have (its missing details get filled in).'],
+    [catchUpResultText(1, 0, 1), 'Brought in 1 transaction; 1 payment already in your books now pays its invoice or bill.'],
+    [catchUpResultText(3, 0, 2), 'Brought in 3 transactions; 2 payments already in your books now pay their invoices or bills.'],
   ])('%s', (text, expected) => {
     expect(text).toBe(expected);
   });
