@@ -181,7 +181,8 @@ const PAYABLE_HINT = /^(?:accounts payable|a\/p)(?: \(a\/p\))?$/;
 // around its colons: "Utilities:Gas", "Utilities: Gas" and "Utilities : Gas"
 // are the same name.
 const nameParts = (name: string) => name.split(':').map((part) => part.replace(/\s+/g, ' ').trim().toLowerCase());
-const fullNameKey = (name: string) => nameParts(name).join(':');
+export const accountFullNameKey = (name: string) => nameParts(name).join(':');
+const fullNameKey = accountFullNameKey;
 
 // How many parts two full names share from the end ("Expenses:Utilities:Gas"
 // and "Utilities: Gas" share two).
