@@ -70,7 +70,10 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
     }
     setFileError(null);
     setFile({ name, report });
-    setPlan(planTrialBalance(report.lines, data.accounts, report.zeroNames));
+    // A line of no balance only matters for an account whose opening balance
+    // it clears.
+    const plan = planTrialBalance(report.lines, data.accounts, report.zeroNames);
+    setPlan(plan.filter((p) => p.amount !== 0 || (p.accountId !== null && data.entries.has(p.accountId))));
     setAsOf(report.asOf ?? defaultAsOf);
   };
   const onRows = useRowsWhenReady(data !== null, readRows);

@@ -245,7 +245,7 @@ describe('moving lists in', () => {
     await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
     const dialog = page.locator('dialog.import-products');
     await dialog.locator('input[type="file"]').setInputFiles(file);
-    await dialog.getByText('3 in the file: 3 new, 0 you already have (missing details get filled in).').waitFor();
+    await dialog.getByText('3 in the file: 3 new.').waitFor();
     await dialog.getByText(/^Income accounts not in your books: Equipment Rental\. Their products go to /).waitFor();
     await saveScreenshot(page, 'move-in-products');
     await dialog.getByRole('button', { name: 'Import 3' }).click();
