@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { parseAgingDetail } from './aging';
-import { ImportRun } from './importRun';
+import { ImportRun, plainImportFailure } from './importRun';
 import { PayeeNames, payeeKey } from './payeeNames';
 import { PayeeBook, queuePayeesWithRole } from './runAdditions';
 
@@ -51,5 +51,18 @@ describe('one payee key for every import', () => {
     ]);
     expect(parsed.cancelled).toBe(2);
     expect(parsed.items.map((i) => i.name)).toEqual(["O'Brien Ltd."]);
+  });
+});
+
+describe("the database's own words never reach the user", () => {
+  test.each([
+    ['UNIQUE constraint failed: payees.name', 'A name in the file is already taken by a payee in your books; rename one of them and choose the file again.'],
+    ['UNIQUE constraint failed: accounts.code', 'An account the file adds has the name or number of one already in your chart; rename or renumber it there and choose the file again.'],
+    ['UNIQUE constraint failed: tracking_options.category_id, tracking_options.name', 'Something the file adds has the name of something already in your books; rename one of them and choose the file again.'],
+    ['FOREIGN KEY constraint failed', 'Something the file names was removed from your books meanwhile; close this, open it again, and choose the file again.'],
+    ['NOT NULL constraint failed: payees.name', "Something in the file doesn't fit your books; check the file against the preview and choose it again."],
+    ['The books are closed through 12/31/2025.', 'The books are closed through 12/31/2025.'],
+  ])('%s', (text, sentence) => {
+    expect(plainImportFailure(text)).toBe(sentence);
   });
 });

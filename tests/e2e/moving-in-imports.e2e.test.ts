@@ -257,15 +257,19 @@ describe('moving-in imports', () => {
       ['01/12/2026', 'Invoice', '3010', 'dupont marie', 'Repairs', 'Sales', '', '55.00'],
       ['01/13/2026', 'Bill', 'M-1', 'Muller Werkzeug GmbH', '', 'Accounts Payable (A/P)', '', '64.00'],
       ['01/13/2026', 'Bill', 'M-1', 'Muller Werkzeug GmbH', 'Tools', 'Office Supplies', '64.00', ''],
+      // A vendor no list brought: added once, and found again for its bill.
+      ['01/14/2026', 'Bill', 'E-2', "Papeterie L'Étoile, S.A.", '', 'Accounts Payable (A/P)', '', '20.00'],
+      ['01/14/2026', 'Bill', 'E-2', "Papeterie L'Étoile, S.A.", 'Paper', 'Office Supplies', '20.00', ''],
     ]);
     const accounts = await loadAccounts();
     const plan = planJournal(journal.txns, accounts, '2026-01-01');
-    expect(await bringInJournal(plan.planned, accounts, journal.trackNames)).toBe('Brought in 2 transactions.');
-    expect(await count('payees')).toBe(payeesBefore + 2);
+    expect(await bringInJournal(plan.planned, accounts, journal.trackNames)).toBe('Brought in 3 transactions.');
+    expect(await count('payees')).toBe(payeesBefore + 3);
     expect(await select(
-      "SELECT t.kind, p.name, p.is_customer, p.is_vendor FROM transactions t JOIN payees p ON p.id = t.payee_id WHERE t.reference IN ('3010', 'M-1') ORDER BY t.reference",
+      "SELECT t.kind, p.name, p.is_customer, p.is_vendor FROM transactions t JOIN payees p ON p.id = t.payee_id WHERE t.reference IN ('3010', 'M-1', 'E-2') ORDER BY t.reference",
     )).toEqual([
       { kind: 'invoice', name: 'Dupont, Marie', is_customer: 1, is_vendor: 0 },
+      { kind: 'bill', name: "Papeterie L'Étoile, S.A.", is_customer: 0, is_vendor: 1 },
       { kind: 'bill', name: 'Müller Werkzeug GmbH', is_customer: 0, is_vendor: 1 },
     ]);
   });
