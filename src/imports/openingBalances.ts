@@ -15,7 +15,7 @@ import { shortAccountNames } from './accountList';
 
 export interface TrialBalanceLine {
   name: string;
-  // Cents, debit positive; 0 only for a line that clears an account.
+  // Cents, debit positive.
   amount: number;
   // The kind of the report section the line sits in, when it has sections.
   section?: string | null;
