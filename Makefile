@@ -91,6 +91,7 @@ bench: build
 	@ninja -C $(BUILD) wendrosil_bench_spreadsheet
 	@$(BUILD)/wendrosil_bench_spreadsheet
 	@node bench/bridge-roundtrip.mjs
+	@node bench/startup.mjs
 	@ninja -C $(BUILD) wendrosil_bench_bank
 	@$(BUILD)/wendrosil_bench_bank
 	@ninja -C $(BUILD) wendrosil_bench_sql
@@ -114,7 +115,9 @@ load: native
 	@node bench/load-run.mjs $(LOAD_SECONDS) 1000
 
 # The account server under 200 clients signing in and making signed requests,
-# on SQLite and on two processes sharing PostgreSQL; prints figures only.
+# on SQLite and on two processes sharing PostgreSQL, then under floods of
+# oversized bodies, 1,000 slow connections and bursts of sign-ins beside one
+# normal client; prints figures only.
 .PHONY: server-load
 server-load: build
 	@node bench/server-load.mjs $(LOAD_SECONDS) 200

@@ -1,5 +1,7 @@
-// Time from start to the first drawn page (the welcome dialog on a first
-// start, Home on any later one), as the page marks it ("wendrosil:first-page"):
+// The size of the page's first script chunk (the entry script index.html
+// names: everything the page runs before it asks for more), and the time
+// from start to the first drawn page (the welcome dialog on a first start,
+// Home on any later one), as the page marks it ("wendrosil:first-page"):
 //   - browser mode: Chromium against `wendrosil --serve`, from navigation to
 //     the mark, each run in a fresh browser context (nothing cached);
 //   - desktop window: WebKitGTK under a virtual display, from the program's
@@ -10,6 +12,7 @@
 // of the tree before a change:
 //   node bench/startup.mjs [runs] [baseline build folder]
 import { spawn, spawnSync } from 'node:child_process';
+import { request } from 'node:http';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -51,6 +54,31 @@ async function startServer(exe, env) {
   return { url, call, stop };
 }
 
+// The entry script's size as the browser mode serves it: its plain bytes,
+// and its bytes on the wire to a browser that accepts brotli.
+async function firstChunk(exe) {
+  const { home, env } = freshHome();
+  const server = await startServer(exe, env);
+  const origin = server.url.split('/#token=')[0];
+  const html = await (await fetch(`${origin}/`)).text();
+  const script = /<script type="module"[^>]*src="([^"]+)"/.exec(html)?.[1];
+  if (!script) throw new Error('index.html names no entry script');
+  const length = (encoding) =>
+    new Promise((done, failed) => {
+      const asked = request(`${origin}${script}`, { headers: { 'Accept-Encoding': encoding } }, (response) => {
+        let bytes = 0;
+        response.on('data', (chunk) => (bytes += chunk.length));
+        response.on('end', () => done(bytes));
+      });
+      asked.on('error', failed);
+      asked.end();
+    });
+  const sizes = { name: script.split('/').pop(), plain: await length('identity'), brotli: await length('br') };
+  await server.stop();
+  rmSync(home, { recursive: true, force: true });
+  return sizes;
+}
+
 // A home whose first start is behind it and whose last company is a new one,
 // so the next start opens that company and shows Home (with no company the
 // start would show the company screen, which is not a page).
@@ -58,6 +86,9 @@ async function welcomedHome(exe) {
   const fresh = freshHome();
   const server = await startServer(exe, fresh.env);
   await server.call('finish_welcome');
+  // A returning user chose to work without an account; the program keeps that
+  // choice for the page.
+  await server.call('set_page_storage', { changes: { 'wendrosil.withoutAccount': '1' } });
   const made = await server.call('new_company_file', { path: join(fresh.home, 'Bench Co.wendrosil'), name: 'Bench Co' });
   if (!made.ok) throw new Error(`the benchmark's company could not be made: ${await made.text()}`);
   await server.stop();
@@ -77,8 +108,8 @@ async function browserRuns(exe, firstStart) {
     const run = firstStart && i > 0 ? freshHome() : { home, env };
     const server = await startServer(exe, run.env);
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    // A returning user chose to work without an account; the page keeps that
-    // choice in the origin's storage, which a fresh context doesn't have.
+    // The same choice in the browser's own storage, for a build (a baseline)
+    // that kept it only there.
     if (!firstStart) await context.addInitScript(() => localStorage.setItem('wendrosil.withoutAccount', '1'));
     const page = await context.newPage();
     await page.goto(server.url);
@@ -136,6 +167,16 @@ async function figures(build) {
     'desktop window, first start (welcome dialog)': await desktopRuns(exe),
   };
 }
+
+const kb = (bytes) => `${(bytes / 1000).toFixed(0)} kB`;
+const chunkLine = (chunk) => `${kb(chunk.plain).padStart(7)} (${kb(chunk.brotli)} as served, brotli)`;
+const ourChunk = await firstChunk(resolve(thisBuild, 'wendrosil'));
+const baselineChunk = baselineBuild ? await firstChunk(resolve(baselineBuild, 'wendrosil')) : null;
+console.log(`First script chunk (${ourChunk.name}):`);
+console.log(
+  `  ${'plain bytes'.padEnd(46)} ${chunkLine(ourChunk)}` +
+    (baselineChunk ? `   baseline ${chunkLine(baselineChunk)}   ratio ${(ourChunk.plain / baselineChunk.plain).toFixed(2)}` : ''),
+);
 
 const ours = await figures(thisBuild);
 if (process.env.BENCH_DEBUG) console.log(ours);

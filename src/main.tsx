@@ -7,4 +7,4 @@ startShell();
 const root = document.getElementById('root');
 if (!root) throw new Error('The page has no element with the id "root".');
 
-boot(root);
+void boot(root);

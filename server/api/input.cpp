@@ -100,6 +100,46 @@ std::optional<std::string> clean_text(std::string_view text, std::size_t longest
   return utf8_of(kept);
 }
 
+bool within_json_bounds(std::string_view text, int deepest, std::size_t most_values) {
+  int depth = 0;
+  // Every value but the first follows a "," or opens an array or object.
+  std::size_t values = 1;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > deepest) return false;
+        ++values;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      case ',':
+        ++values;
+        break;
+      default:
+        break;
+    }
+    if (values > most_values) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> text_field(const nlohmann::json& body, const char* key) {
   if (!body.is_object()) return std::nullopt;
   auto found = body.find(key);

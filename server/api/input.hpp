@@ -24,6 +24,12 @@ bool plausible_email(const std::string& email);
 // tabs only when `several_lines`) or invalid UTF-8.
 std::optional<std::string> clean_text(std::string_view text, std::size_t longest, bool several_lines = false);
 
+// Whether JSON text stays within `deepest` levels of arrays and objects and
+// `most_values` values, looked at without parsing it (so a body built to
+// make the parser deep or its value large costs nothing but this pass).
+// Whether the text is JSON at all is the parser's to say.
+bool within_json_bounds(std::string_view text, int deepest, std::size_t most_values);
+
 // The field's text when it is a JSON text; none otherwise.
 std::optional<std::string> text_field(const nlohmann::json& body, const char* key);
 // The field's text trimmed; empty when missing, not a text or blank.

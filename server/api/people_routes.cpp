@@ -3,8 +3,7 @@
 // account key. The server hands those copies around but can open none: an
 // invitation's key is locked with a key derived from a code the server never
 // keeps, and every other copy is sealed to an account's public key.
-#include <ctime>
-
+#include "api/people_mail.hpp"
 #include "api/service.hpp"
 #include "api/sync_fields.hpp"
 #include "api/texts.hpp"
@@ -31,15 +30,6 @@ bool hybrid_sealed(const std::string& locked_key) {
          (*bytes)[2] == 'R' && (*bytes)[3] == 2;
 }
 
-std::string utc_text(std::int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 std::string role_label(const std::string& role) {
   if (role == "admin") return "Admin";
   if (role == "bookkeeper") return "Bookkeeper";
@@ -52,15 +42,16 @@ mail::Message invitation_message(const std::string& to, const std::string& invit
                                  const std::string& role, const std::optional<std::string>& code) {
   const std::string opening = inviter + " invited you to work on " + company + " in Wendrosil, as " +
                               role_label(role) + ". The invitation is good for 7 days.\n\n";
+  // The way in as the screens name it: the company menu's and the start
+  // screen's "Join with an invitation code…".
+  const std::string way_in =
+      "In Wendrosil, sign in with this email address and choose Join with an invitation code… (in the company menu, "
+      "or on the start screen)";
   if (code)
     return {to, inviter + " invited you to " + company + " in Wendrosil",
-            opening + "In Wendrosil, sign in with this email address, choose Open a shared company, then Join with a "
-                      "code, and enter this invitation code:",
-            *code, true};
+            opening + way_in + ", then enter this invitation code:", *code, true};
   return {to, inviter + " invited you to " + company + " in Wendrosil",
-          opening + "In Wendrosil, sign in with this email address, choose Open a shared company, then Join with a "
-                    "code. " + inviter + " gives you the invitation code themselves.",
-          "", false};
+          opening + way_in + ", then enter the invitation code " + inviter + " gives you.", "", false};
 }
 
 }  // namespace
@@ -214,6 +205,10 @@ Reply Service::give_key(CompanyCall& company) {
   if (target->role == store::kOwner && target->user_id != company.call.caller->user.id)
     return message_reply(403, texts::kOwnersKeyIsTheirs);
   store_.set_locked_key(company.member.company.id, target->user_id, *locked_key, false);
+  // They waited for the key (the join screen promised an e-mail); an upgraded
+  // copy of a key they had is no news to them.
+  if (!target->locked_key)
+    mailer_.send(access_ready_message(target->email, company.call.caller->user.name, company.member.company.name));
   return {204, nullptr};
 }
 

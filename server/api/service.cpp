@@ -36,49 +36,58 @@ Service::Service(store::Store& store, mail::Mailer& mailer, security::PasswordHa
     : store_(store), mailer_(mailer), hasher_(hasher), clock_(std::move(clock)), settings_(settings) {}
 
 const std::vector<Service::Route>& Service::routes() {
+  // Each route's most body: none for what only reads; a form's worth for
+  // sign-in and the account's own fields; more for key records, and for the
+  // lists of invoice lines, pay links and claims. The routes that check a
+  // password run in the password lane.
+  constexpr std::size_t none = 0;
+  constexpr std::size_t form = kLargestForm;
+  constexpr std::size_t keys = kLargestKeys;
+  constexpr std::size_t list = kLargestList;
+  constexpr Lane password = Lane::password;
   static const std::vector<Route> table = {
-      {"POST", "/api/auth/login", false, &Service::login},
-      {"POST", "/api/auth/register", false, &Service::register_account},
-      {"POST", "/api/auth/logout", true, &Service::logout},
-      {"GET", "/api/auth/signup", false, &Service::signup_info},
-      {"POST", "/api/auth/forgot-password", false, &Service::forgot_password},
-      {"POST", "/api/auth/reset-password", false, &Service::reset_password},
-      {"GET", "/api/me", true, &Service::get_me},
-      {"DELETE", "/api/me", true, &Service::delete_me},
-      {"POST", "/api/me/password", true, &Service::change_password},
-      {"GET", "/api/me/keys", true, &Service::get_keys},
-      {"PUT", "/api/me/keys", true, &Service::put_keys},
-      {"POST", "/api/me/two-factor", true, &Service::start_two_step},
-      {"POST", "/api/me/two-factor/confirm", true, &Service::confirm_two_step},
-      {"DELETE", "/api/me/two-factor", true, &Service::stop_two_step},
-      {"POST", "/api/terms/accept", true, &Service::accept_terms},
-      {"POST", "/api/feedback", false, &Service::feedback},
-      {"GET", "/api/interest", true, &Service::list_interests},
-      {"POST", "/api/interest", true, &Service::add_interest},
-      {"DELETE", "/api/interest/", true, &Service::remove_interest},
-      {"GET", "/api/bank/", true, &Service::not_offered},
-      {"POST", "/api/bank/", true, &Service::not_offered},
-      {"PUT", "/api/bank/", true, &Service::not_offered},
-      {"PATCH", "/api/bank/", true, &Service::not_offered},
-      {"DELETE", "/api/bank/", true, &Service::not_offered},
-      {"POST", "/api/tax/calculate", true, &Service::calculate_tax},
-      {"GET", "/api/stripe/status", true, &Service::payments_status},
-      {"POST", "/api/stripe/connect", true, &Service::payments_connect},
-      {"DELETE", "/api/stripe/connection", true, &Service::payments_disconnect},
-      {"PUT", "/api/stripe/links", true, &Service::put_pay_links},
-      {"POST", "/api/stripe/activity", true, &Service::payments_activity},
-      {"POST", "/api/stripe/claims", true, &Service::claim_payments},
-      {"POST", "/api/stripe/claims/done", true, &Service::finish_payment_claims},
-      {"GET", "/api/stripe/", true, &Service::not_offered},
-      {"POST", "/api/stripe/", true, &Service::not_offered},
-      {"PUT", "/api/stripe/", true, &Service::not_offered},
-      {"DELETE", "/api/stripe/", true, &Service::not_offered},
-      {"GET", "/api/sync/", true, &Service::sync_get},
-      {"POST", "/api/sync/", true, &Service::sync_post},
-      {"PUT", "/api/sync/", true, &Service::sync_put},
-      {"PATCH", "/api/sync/", true, &Service::sync_patch},
-      {"DELETE", "/api/sync/", true, &Service::sync_delete},
-      {"POST", "/api/invitations/accept", true, &Service::accept_invitation},
+      {"POST", "/api/auth/login", false, &Service::login, form, password},
+      {"POST", "/api/auth/register", false, &Service::register_account, form, password},
+      {"POST", "/api/auth/logout", true, &Service::logout, form},
+      {"GET", "/api/auth/signup", false, &Service::signup_info, none},
+      {"POST", "/api/auth/forgot-password", false, &Service::forgot_password, form},
+      {"POST", "/api/auth/reset-password", false, &Service::reset_password, keys, password},
+      {"GET", "/api/me", true, &Service::get_me, none},
+      {"DELETE", "/api/me", true, &Service::delete_me, form, password},
+      {"POST", "/api/me/password", true, &Service::change_password, keys, password},
+      {"GET", "/api/me/keys", true, &Service::get_keys, none},
+      {"PUT", "/api/me/keys", true, &Service::put_keys, keys, password},
+      {"POST", "/api/me/two-factor", true, &Service::start_two_step, form, password},
+      {"POST", "/api/me/two-factor/confirm", true, &Service::confirm_two_step, form},
+      {"DELETE", "/api/me/two-factor", true, &Service::stop_two_step, form, password},
+      {"POST", "/api/terms/accept", true, &Service::accept_terms, form},
+      {"POST", "/api/feedback", false, &Service::feedback, keys},
+      {"GET", "/api/interest", true, &Service::list_interests, none},
+      {"POST", "/api/interest", true, &Service::add_interest, form},
+      {"DELETE", "/api/interest/", true, &Service::remove_interest, form},
+      {"GET", "/api/bank/", true, &Service::not_offered, none},
+      {"POST", "/api/bank/", true, &Service::not_offered, list},
+      {"PUT", "/api/bank/", true, &Service::not_offered, list},
+      {"PATCH", "/api/bank/", true, &Service::not_offered, list},
+      {"DELETE", "/api/bank/", true, &Service::not_offered, list},
+      {"POST", "/api/tax/calculate", true, &Service::calculate_tax, list},
+      {"GET", "/api/stripe/status", true, &Service::payments_status, none},
+      {"POST", "/api/stripe/connect", true, &Service::payments_connect, form},
+      {"DELETE", "/api/stripe/connection", true, &Service::payments_disconnect, form},
+      {"PUT", "/api/stripe/links", true, &Service::put_pay_links, list},
+      {"POST", "/api/stripe/activity", true, &Service::payments_activity, form},
+      {"POST", "/api/stripe/claims", true, &Service::claim_payments, list},
+      {"POST", "/api/stripe/claims/done", true, &Service::finish_payment_claims, list},
+      {"GET", "/api/stripe/", true, &Service::not_offered, none},
+      {"POST", "/api/stripe/", true, &Service::not_offered, list},
+      {"PUT", "/api/stripe/", true, &Service::not_offered, list},
+      {"DELETE", "/api/stripe/", true, &Service::not_offered, list},
+      {"GET", "/api/sync/", true, &Service::sync_get, none},
+      {"POST", "/api/sync/", true, &Service::sync_post, form},
+      {"PUT", "/api/sync/", true, &Service::sync_put, form},
+      {"PATCH", "/api/sync/", true, &Service::sync_patch, form},
+      {"DELETE", "/api/sync/", true, &Service::sync_delete, form},
+      {"POST", "/api/invitations/accept", true, &Service::accept_invitation, form},
   };
   return table;
 }
@@ -92,42 +101,81 @@ std::optional<std::string> route_tail(const std::string& route, const std::strin
   return std::nullopt;
 }
 
+// A JSON body's bounds: nesting no deeper than any route's fields go, and no
+// more values than the longest list a route takes (2,000 invoice lines of a
+// few fields each). With them the parsed value's memory is a small multiple
+// of the body's length, however the body is built.
+constexpr int kDeepestJson = 16;
+constexpr std::size_t kMostJsonValues = 32 * 1024;
+
 }  // namespace
 
-Reply Service::handle(const Request& request) {
-  const Route* found = nullptr;
+Service::BodyRule Service::body_rule(const Route& route, const std::string& tail) {
+  if (std::string_view(route.path) == "/api/sync/") return sync_body_rule(route.method, tail);
+  return {route.most_body == 0 ? BodyUse::none : BodyUse::json, route.most_body};
+}
+
+Service::Admission Service::admit(Request head, std::uint64_t body_length) {
+  const auto& table = routes();
+  std::optional<std::size_t> found;
   bool path_known = false;
   std::string tail;
-  for (const Route& route : routes()) {
-    auto matched = route_tail(route.path, request.path);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    auto matched = route_tail(table[i].path, head.path);
     if (!matched) continue;
     path_known = true;
-    if (request.method == route.method) {
-      found = &route;
-      tail = *matched;
+    if (head.method == table[i].method) {
+      found = i;
+      tail = std::move(*matched);
       break;
     }
   }
-  if (!found) return path_known ? message_reply(405, texts::kWrongMethod) : message_reply(404, texts::kNoSuchRoute);
-
-  Call call{request, json::object(), std::nullopt, tail};
-  if (!request.body.empty()) {
-    call.body = json::parse(request.body, nullptr, false);
-    if (!call.body.is_object()) return message_reply(400, texts::kBodyNotJson);
-  }
+  if (!found)
+    return {std::nullopt,
+            path_known ? message_reply(405, texts::kWrongMethod) : message_reply(404, texts::kNoSuchRoute)};
+  const Route& route = table[*found];
+  const BodyRule rule = body_rule(route, tail);
+  Admitted admitted{std::move(head), *found, std::move(tail), std::nullopt, rule.use, route.lane};
+  // The sign-in comes before the body's length: a signed-out computer learns
+  // that it is, whatever it sends.
   try {
-    if (found->needs_token) {
-      call.caller = caller_of(request.authorization);
-      if (!call.caller) return message_reply(401, texts::kSignInAgain);
-    } else if (!request.authorization.empty()) {
+    if (route.needs_token) {
+      admitted.caller = caller_of(admitted.request.authorization);
+      if (!admitted.caller) return {std::nullopt, message_reply(401, texts::kSignInAgain)};
+    } else if (!admitted.request.authorization.empty()) {
       // Feedback takes a token when there is one; one that has ended just
       // makes it anonymous.
-      call.caller = caller_of(request.authorization);
+      admitted.caller = caller_of(admitted.request.authorization);
     }
-    return (this->*(found->handler))(call);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s %s failed: %s\n", admitted.request.method.c_str(), admitted.request.path.c_str(),
+                 error.what());
+    return {std::nullopt, message_reply(500, texts::kServerProblem)};
+  }
+  if (body_length > 0 && rule.use == BodyUse::none) return {std::nullopt, message_reply(413, texts::kTakesNoBody)};
+  if (body_length > rule.most) return {std::nullopt, message_reply(413, texts::kTooLarge)};
+  return {std::move(admitted), std::nullopt};
+}
+
+std::optional<Reply> Service::read_json_body(Admitted& admitted, Call& call) {
+  const std::string& text = admitted.request.body;
+  if (text.empty()) return std::nullopt;
+  if (!within_json_bounds(text, kDeepestJson, kMostJsonValues)) return message_reply(400, texts::kBodyNotJson);
+  call.body = json::parse(text, nullptr, false);
+  if (!call.body.is_object()) return message_reply(400, texts::kBodyNotJson);
+  return std::nullopt;
+}
+
+Reply Service::handle(Admitted& admitted) {
+  const Route& route = routes()[admitted.route];
+  Call call{admitted.request, json::object(), admitted.caller, admitted.tail};
+  if (auto refused = read_json_body(admitted, call)) return *refused;
+  try {
+    return (this->*(route.handler))(call);
   } catch (const std::exception& error) {
     // The error names what failed (a database message, never a value sent).
-    std::fprintf(stderr, "%s %s failed: %s\n", request.method.c_str(), request.path.c_str(), error.what());
+    std::fprintf(stderr, "%s %s failed: %s\n", admitted.request.method.c_str(), admitted.request.path.c_str(),
+                 error.what());
     return message_reply(500, texts::kServerProblem);
   }
 }

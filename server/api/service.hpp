@@ -32,10 +32,6 @@ namespace api {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_clock_ms();
 
-// Hands each piece of a request's body to `receive` as it arrives (false
-// from `receive` stops it); false when the body couldn't be read whole.
-using BodyReader = std::function<bool(const std::function<bool(const char*, std::size_t)>& receive)>;
-
 struct Request {
   std::string method;
   std::string path;  // without the query
@@ -43,9 +39,6 @@ struct Request {
   std::string address;        // the client's IP address
   std::string authorization;  // the Authorization header, empty when none
   std::map<std::string, std::string> query;  // the query's fields, decoded
-  // For a route whose body is streamed (Service::streams_body) instead of
-  // being read into `body`.
-  BodyReader body_reader = nullptr;
 };
 
 struct Reply {
@@ -57,12 +50,24 @@ struct Reply {
   std::map<std::string, std::string> headers = {};
 };
 
+// What a route does with a request's body: none taken, JSON read whole up to
+// the route's limit, or bytes handed to the store piece by piece as they
+// arrive (a snapshot).
+enum class BodyUse { none, json, stream };
+// Which pool of request threads runs a route: the few that may check a
+// password (an Argon2id hash holds a processor and its memory for a while)
+// apart from the rest, so a burst of sign-ins never keeps other requests
+// waiting.
+enum class Lane { general, password };
+
 // The largest body a request may have: snapshots are streamed and may be
-// large; a push carries up to a few hundred change sets; everything else is
-// small.
+// large; a push carries up to a few hundred change sets; lists (invoice
+// lines, pay links) are middling; everything else is small.
 inline constexpr std::size_t kLargestSnapshot = 4ULL * 1024 * 1024 * 1024;
 inline constexpr std::size_t kLargestPush = 64 * 1024 * 1024;
-inline constexpr std::size_t kLargestBody = 256 * 1024;
+inline constexpr std::size_t kLargestList = 256 * 1024;
+inline constexpr std::size_t kLargestKeys = 64 * 1024;
+inline constexpr std::size_t kLargestForm = 16 * 1024;
 
 struct Settings {
   std::int64_t token_lifetime_ms = 30LL * 24 * 3600 * 1000;
@@ -91,12 +96,43 @@ class Service {
   Service(store::Store& store, mail::Mailer& mailer, security::PasswordHasher& hasher, Clock clock,
           Settings settings);
 
-  Reply handle(const Request& request);
+  // The signed-in caller of a route that needs a token.
+  struct Caller {
+    store::User user;
+    std::string token_digest;
+  };
+  // A request whose route, sign-in and body length have passed, waiting for
+  // its body (when it takes one) and then its answer.
+  struct Admitted {
+    Request request;  // `body` filled in once read
+    std::size_t route = 0;
+    std::string tail;  // what follows a route that ends in "/"
+    std::optional<Caller> caller;
+    BodyUse body = BodyUse::none;
+    Lane lane = Lane::general;
+  };
+  struct Admission {
+    std::optional<Admitted> admitted;
+    std::optional<Reply> refusal;
+  };
+  // The checks made before a byte of the body is read: the route and
+  // method, the sign-in token (a read of the store), then the body's length
+  // against the route's own limit. `head` has no body yet.
+  Admission admit(Request head, std::uint64_t body_length);
+  // The route's answer, once the body (a JSON route's) is in the request.
+  Reply handle(Admitted& admitted);
 
-  // Whether the route's body comes through Request::body_reader, and the
-  // most a body of any other route may hold.
-  static bool streams_body(const std::string& method, const std::string& path);
-  static std::size_t body_limit(const std::string& method, const std::string& path);
+  // A snapshot on its way in (a route whose body is BodyUse::stream): the
+  // writer its pieces go to, or why it is refused before any is read.
+  struct Upload {
+    std::unique_ptr<store::SnapshotWriter> writer;
+    std::int64_t company_id = 0;
+    std::int64_t seq = 0;
+    std::optional<Reply> refusal;
+  };
+  Upload begin_upload(Admitted& admitted);
+  // The answer once every byte reached the writer.
+  Reply finish_upload(Upload& upload);
 
   // The processor's return and refresh addresses, once the server's own
   // address is known (before it serves).
@@ -109,11 +145,6 @@ class Service {
   void forget_expired();
 
  private:
-  // The signed-in caller of a route that needs a token.
-  struct Caller {
-    store::User user;
-    std::string token_digest;
-  };
   struct Call {
     const Request& request;
     nlohmann::json body;  // an object (empty when the request had none)
@@ -126,8 +157,18 @@ class Service {
     const char* path;  // ending in "/": every path below it
     bool needs_token;
     Handler handler;
+    std::size_t most_body;  // 0: the route takes no body
+    Lane lane = Lane::general;
   };
   static const std::vector<Route>& routes();
+  // What the route does with a body and the most it takes; the shared
+  // companies' routes decide by what follows "/api/sync/" (sync_routes.cpp).
+  struct BodyRule {
+    BodyUse use;
+    std::size_t most;
+  };
+  static BodyRule body_rule(const Route& route, const std::string& tail);
+  static BodyRule sync_body_rule(const std::string& method, const std::string& tail);
 
   // auth_routes.cpp
   Reply login(Call& call);
@@ -192,9 +233,10 @@ class Service {
   Reply list_companies(Call& call);
   Reply share_company(Call& call);
   Reply register_device(CompanyCall& call);
+  Reply list_devices(CompanyCall& call);
+  Reply free_device(CompanyCall& call);
   Reply pull_changes(CompanyCall& call);
   Reply push_changes(CompanyCall& call);
-  Reply upload_snapshot(CompanyCall& call);
   Reply download_snapshot(CompanyCall& call);
   // people_routes.cpp: people, invitations and the company key's copies
   Reply list_people(CompanyCall& call);
@@ -209,6 +251,9 @@ class Service {
 
   // --- Shared steps (service.cpp)
   std::optional<Caller> caller_of(const std::string& authorization);
+  // The call of an admitted request, its JSON body read; a refusal when the
+  // body isn't a JSON object within the reader's bounds.
+  std::optional<Reply> read_json_body(Admitted& admitted, Call& call);
 
   // A check of an account's password or code, counted while it runs: the
   // account's limit counts running checks as failures, so checks running at

@@ -2,6 +2,7 @@
 // What the routes of shared companies (sync_routes.cpp, people_routes.cpp)
 // read from requests alike.
 #include <charconv>
+#include <ctime>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,16 @@ inline bool is_manager(const std::string& role) { return role == store::kOwner |
 // A role someone can be given: every role but the owner's.
 inline bool role_to_give(const std::string& role) {
   return role == store::kAdmin || role == "bookkeeper" || role == "accountant" || role == store::kViewOnly;
+}
+
+// A time in milliseconds since 1970 as UTC text, "2026-03-01T09:30:00Z".
+inline std::string utc_text(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
 }
 
 inline nlohmann::json nullable(const std::optional<std::string>& text) {

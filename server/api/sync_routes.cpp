@@ -2,10 +2,13 @@
 // pulling change sets, and snapshots. Everything a computer sends here is
 // ciphertext under the company's key, which the server never has in a form
 // it can open: it keeps the bytes as sent and numbers them.
+#include <cstdio>
+
 #include "api/input.hpp"
 #include "api/service.hpp"
-#include "api/texts.hpp"
 #include "api/sync_fields.hpp"
+#include "api/texts.hpp"
+#include "security/encoding.hpp"
 
 namespace api {
 
@@ -53,19 +56,13 @@ Reply no_route(const std::vector<std::string>& rest, bool known_path) {
 
 }  // namespace
 
-bool Service::streams_body(const std::string& method, const std::string& path) {
-  if (method != "POST" || path.rfind("/api/sync/", 0) != 0) return false;
-  const auto segments = segments_of(path.substr(10));
-  return segments.size() == 2 && segments[1] == "snapshots";
-}
-
-std::size_t Service::body_limit(const std::string& method, const std::string& path) {
-  if (streams_body(method, path)) return kLargestSnapshot;
-  if (method == "POST" && path.rfind("/api/sync/", 0) == 0) {
-    const auto segments = segments_of(path.substr(10));
-    if (segments.size() == 2 && segments[1] == "changes") return kLargestPush;
-  }
-  return kLargestBody;
+Service::BodyRule Service::sync_body_rule(const std::string& method, const std::string& tail) {
+  if (method == "GET") return {BodyUse::none, 0};
+  const auto segments = segments_of(tail);
+  if (method == "POST" && segments.size() == 2 && segments[1] == "snapshots")
+    return {BodyUse::stream, kLargestSnapshot};
+  if (method == "POST" && segments.size() == 2 && segments[1] == "changes") return {BodyUse::json, kLargestPush};
+  return {BodyUse::json, kLargestForm};
 }
 
 // --- Finding the company ------------------------------------------------------------------
@@ -91,6 +88,7 @@ Reply Service::sync_get(Call& call) {
   if (rest.size() == 2 && rest[0] == "snapshots" && rest[1] == "latest") return download_snapshot(company);
   if (rest.size() == 1 && rest[0] == "people") return list_people(company);
   if (rest.size() == 1 && rest[0] == "keys-needed") return keys_needed(company);
+  if (rest.size() == 1 && rest[0] == "devices") return list_devices(company);
   return no_route(rest, rest[0] == "snapshots" || rest[0] == "people" || rest[0] == "my-key");
 }
 
@@ -103,7 +101,6 @@ Reply Service::sync_post(Call& call) {
   const auto& rest = company.rest;
   if (rest.size() == 1 && rest[0] == "changes") return push_changes(company);
   if (rest.size() == 1 && rest[0] == "devices") return register_device(company);
-  if (rest.size() == 1 && rest[0] == "snapshots") return upload_snapshot(company);
   if (rest.size() == 1 && rest[0] == "invitations") return invite(company);
   return no_route(rest, rest[0] == "people" || rest[0] == "keys-needed" || rest[0] == "my-key");
 }
@@ -134,7 +131,8 @@ Reply Service::sync_delete(Call& call) {
   const auto& rest = company.rest;
   if (rest.size() == 2 && rest[0] == "people") return remove_person(company);
   if (rest.size() == 2 && rest[0] == "invitations") return cancel_invitation(company);
-  return no_route(rest, rest[0] == "people" || rest[0] == "invitations");
+  if (rest.size() == 2 && rest[0] == "devices") return free_device(company);
+  return no_route(rest, rest[0] == "people" || rest[0] == "invitations" || rest[0] == "devices");
 }
 
 // --- The company list and sharing ------------------------------------------------------------------
@@ -170,11 +168,59 @@ Reply Service::share_company(Call& call) {
   return {200, {{"ref", ref}, {"device", 0}, {"role", store::kOwner}}};
 }
 
+namespace {
+
+// What one person may take of a company's computer numbers: enough for every
+// computer they work on, restores and retries included, and far too few for
+// anyone to use up the company's 8,191.
+constexpr std::int64_t kComputersPerPerson = 50;
+constexpr std::int64_t kNewComputersPerHour = 20;
+constexpr std::int64_t kHourMs = 3600 * 1000;
+
+}  // namespace
+
 Reply Service::register_device(CompanyCall& company) {
-  const auto device_name = clean_text(text_field(company.call.body, "device_name").value_or(""), 100);
-  auto number = store_.register_device(company.member.company.id, company.call.caller->user.id, device_name, clock_());
-  if (!number) return message_reply(409, texts::kNoComputerNumbersLeft);
-  return {200, {{"device", *number}, {"role", company.member.role}}};
+  const json& body = company.call.body;
+  const auto device_name = clean_text(text_field(body, "device_name").value_or(""), 100);
+  const auto device_id = clean_text(text_field(body, "device_id").value_or(""), 100);
+  const std::int64_t now = clock_();
+  const store::DeviceNumber taken =
+      store_.register_device(company.member.company.id, company.call.caller->user.id, device_id, device_name,
+                             {kComputersPerPerson, kNewComputersPerHour, now - kHourMs}, now);
+  switch (taken.outcome) {
+    case store::DeviceOutcome::given:
+    case store::DeviceOutcome::given_before:
+      return {200, {{"device", taken.number}, {"role", company.member.role}}};
+    case store::DeviceOutcome::person_full:
+      return message_reply(409, texts::kPersonHasManyComputers);
+    case store::DeviceOutcome::too_many_lately:
+      return message_reply(429, texts::kComputersTooFast);
+    case store::DeviceOutcome::none_left:
+      break;
+  }
+  return message_reply(409, texts::kNoComputerNumbersLeft);
+}
+
+Reply Service::list_devices(CompanyCall& company) {
+  if (!is_manager(company.member.role)) return message_reply(403, texts::kOnlyManagers);
+  json computers = json::array();
+  for (const store::Computer& computer : store_.computers(company.member.company.id))
+    computers.push_back({{"device", computer.number},
+                         {"name", nullable(computer.name)},
+                         {"user_id", computer.user_id},
+                         {"user_name", computer.user_name},
+                         {"user_email", computer.user_email},
+                         {"added_at", utc_text(computer.created_at)},
+                         {"sent", computer.sent}});
+  return {200, {{"computers", std::move(computers)}}};
+}
+
+Reply Service::free_device(CompanyCall& company) {
+  if (!is_manager(company.member.role)) return message_reply(403, texts::kOnlyManagers);
+  const auto number = count_of(company.rest[1]);
+  if (!number || !store_.free_device(company.member.company.id, *number))
+    return message_reply(404, texts::kNoSuchComputer);
+  return {204, nullptr};
 }
 
 // --- Change sets ------------------------------------------------------------------
@@ -190,28 +236,48 @@ Reply Service::pull_changes(CompanyCall& company) {
                     {"body", set.body},
                     {"user_name", nullable(set.user_name)},
                     {"user_email", nullable(set.user_email)},
-                    {"role", nullable(set.role)}});
+                    {"role", nullable(set.role)},
+                    {"sent_at", utc_text(set.created_at)}});
   return {200, {{"sets", std::move(sets)}, {"head", page.head}, {"role", company.member.role}}};
 }
 
 namespace {
 
+// The shortest text a sealed change set can be: base64 of a nonce and a tag
+// around the smallest body, {"schema":0,"changes":[]}.
+constexpr std::size_t kNonceAndTag = 24 + 16;
+constexpr std::size_t kSmallestSetBody = 25;
+
+// Whether a set's body can be a sealed change set: strict base64 of more
+// than a nonce and a tag. The server can't open it, but what fails this
+// would fail on every computer that pulls it.
+bool could_be_sealed_set(const std::string& text) {
+  auto bytes = security::from_base64(text);
+  return bytes && bytes->size() >= kNonceAndTag + kSmallestSetBody;
+}
+
+struct PushedSets {
+  std::vector<store::OutgoingSet> sets;
+  bool sealed = true;  // false when a body can't be a sealed set
+};
+
 // The sets of a push, each a `client_id` and a `body` text; none when any
 // isn't.
-std::optional<std::vector<store::OutgoingSet>> outgoing_sets(const json& body) {
+std::optional<PushedSets> outgoing_sets(const json& body) {
   auto found = body.find("sets");
   if (found == body.end() || !found->is_array() || found->size() > kPushSets) return std::nullopt;
-  std::vector<store::OutgoingSet> sets;
-  sets.reserve(found->size());
+  PushedSets pushed;
+  pushed.sets.reserve(found->size());
   for (const json& set : *found) {
     if (!set.is_object()) return std::nullopt;
     auto client_id = text_field(set, "client_id");
     auto text = text_field(set, "body");
     if (!client_id || client_id->empty() || client_id->size() > kLongestClientId || !text || text->empty())
       return std::nullopt;
-    sets.push_back({std::move(*client_id), std::move(*text)});
+    if (!could_be_sealed_set(*text)) pushed.sealed = false;
+    pushed.sets.push_back({std::move(*client_id), std::move(*text)});
   }
-  return sets;
+  return pushed;
 }
 
 }  // namespace
@@ -224,12 +290,13 @@ Reply Service::push_changes(CompanyCall& company) {
   const auto after = integer_field(body, "after");
   auto sets = outgoing_sets(body);
   if (!device || !after || *after < 0 || !sets) return field_error("sets", texts::kChangesNotReadable);
+  if (!sets->sealed) return field_error("sets", texts::kSetNotSealed);
   // A computer number is the account's that registered it, so nobody sends
   // sets under another person's computer.
   if (store_.device_account(member.company.id, *device) != company.call.caller->user.id)
     return message_reply(403, texts::kNotYourComputer);
   const store::User& user = company.call.caller->user;
-  auto head = store_.push_sets(member.company.id, *after, *device, *sets, {user.name, user.email, member.role},
+  auto head = store_.push_sets(member.company.id, *after, *device, sets->sets, {user.name, user.email, member.role},
                                clock_());
   if (!head) {
     const auto now = store_.sync_company(member.company.ref);
@@ -240,25 +307,52 @@ Reply Service::push_changes(CompanyCall& company) {
 
 // --- Snapshots ------------------------------------------------------------------
 
-Reply Service::upload_snapshot(CompanyCall& company) {
-  const store::Membership& member = company.member;
-  const Request& request = company.call.request;
-  if (!is_manager(member.role)) return message_reply(403, texts::kOnlyManagers);
-  const auto seq = query_count(request, "seq");
-  const auto device = query_count(request, "device");
-  if (!seq || !device || !request.body_reader) return message_reply(422, texts::kSnapshotNotReadable);
-  if (store_.device_account(member.company.id, *device) != company.call.caller->user.id)
-    return message_reply(403, texts::kNotYourComputer);
-  auto writer = store_.begin_snapshot(member.company.id, *seq, *device, clock_());
-  const bool read = request.body_reader([&](const char* data, std::size_t size) {
-    writer->write(data, size);
-    return true;
-  });
-  // A body cut short leaves nothing: the writer removes what it wrote.
-  if (!read) return message_reply(400, "The copy didn't arrive whole. Try again.");
-  const bool kept = writer->finish(clock_());
-  auto latest = store_.latest_snapshot(member.company.id);
-  return {200, {{"seq", latest ? latest->seq : *seq}, {"kept", kept}}};
+Service::Upload Service::begin_upload(Admitted& admitted) {
+  Upload upload;
+  Call call{admitted.request, json::object(), admitted.caller, admitted.tail};
+  try {
+    Reached reached = reach_company(call);
+    if (!reached.company) {
+      upload.refusal = std::move(reached.refusal);
+      return upload;
+    }
+    const store::Membership& member = reached.company->member;
+    const Request& request = admitted.request;
+    if (!is_manager(member.role)) {
+      upload.refusal = message_reply(403, texts::kOnlyManagers);
+      return upload;
+    }
+    const auto seq = query_count(request, "seq");
+    const auto device = query_count(request, "device");
+    if (!seq || !device) {
+      upload.refusal = message_reply(422, texts::kSnapshotNotReadable);
+      return upload;
+    }
+    if (store_.device_account(member.company.id, *device) != call.caller->user.id) {
+      upload.refusal = message_reply(403, texts::kNotYourComputer);
+      return upload;
+    }
+    // A writer dropped before finish_upload (a body cut short) leaves
+    // nothing behind.
+    upload.writer = store_.begin_snapshot(member.company.id, *seq, *device, clock_());
+    upload.company_id = member.company.id;
+    upload.seq = *seq;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Starting a snapshot failed: %s\n", error.what());
+    upload.refusal = message_reply(500, texts::kServerProblem);
+  }
+  return upload;
+}
+
+Reply Service::finish_upload(Upload& upload) {
+  try {
+    const bool kept = upload.writer->finish(clock_());
+    auto latest = store_.latest_snapshot(upload.company_id);
+    return {200, {{"seq", latest ? latest->seq : upload.seq}, {"kept", kept}}};
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Keeping a snapshot failed: %s\n", error.what());
+    return message_reply(500, texts::kServerProblem);
+  }
 }
 
 Reply Service::download_snapshot(CompanyCall& company) {

@@ -29,7 +29,7 @@ std::string sealed_key() { return random_base64(80); }
 json sets_of(int count, const std::string& prefix = "o") {
   json sets = json::array();
   for (int i = 0; i < count; ++i)
-    sets.push_back({{"client_id", prefix + std::to_string(i + 1)}, {"body", random_base64(64)}});
+    sets.push_back({{"client_id", prefix + std::to_string(i + 1)}, {"body", random_base64(80)}});
   return sets;
 }
 
@@ -215,6 +215,97 @@ TEST_P(ServerSync, ComputerNumbersAreNewEachTimeAndBoundToTheAccount) {
   Answer full = call("POST", path("/devices"), json::object(), bob);
   EXPECT_EQ(full.status, 409);
   EXPECT_EQ(full.body["message"], texts::kNoComputerNumbersLeft);
+}
+
+// A member asking for computer numbers in a loop: the same computer gets its
+// number again, new ones stop at the hourly rate and then at the person's
+// limit, the owner's computers still get numbers, and the owner frees the
+// numbers of computers that are gone. A freed number that never sent a set
+// is given again once no new numbers are left; one that sent sets is not.
+TEST_P(ServerSync, ComputerNumbersHaveAPersonsLimitAndRateAndTheOwnerFreesThem) {
+  const std::string ann = share_as_ann();
+  const std::string vic = join(ann, "vic@example.com", "view_only");
+  const Answer first = call("POST", path("/devices"), {{"device_id", "vic-laptop"}}, vic);
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(call("POST", path("/devices"), {{"device_id", "vic-laptop"}}, vic).body["device"], first.body["device"]);
+
+  auto take_until_refused = [&](int& given) {
+    for (int i = 0; i < 100; ++i) {
+      Answer taken = call("POST", path("/devices"), json::object(), vic);
+      if (taken.status != 200) return taken;
+      ++given;
+    }
+    return Answer{};
+  };
+  int given = 1;
+  const Answer too_fast = take_until_refused(given);
+  EXPECT_EQ(given, 20);
+  EXPECT_EQ(too_fast.status, 429);
+  EXPECT_EQ(too_fast.body["message"], texts::kComputersTooFast);
+  Answer full;
+  for (int hour = 0; hour < 3 && full.status != 409; ++hour) {
+    server_->advance(3600 * 1000 + 1);
+    full = take_until_refused(given);
+  }
+  EXPECT_EQ(given, 50);
+  EXPECT_EQ(full.status, 409);
+  EXPECT_EQ(full.body["message"], texts::kPersonHasManyComputers);
+  EXPECT_EQ(call("POST", path("/devices"), json::object(), ann).status, 200);
+
+  // Only owners and admins see and free the company's computers.
+  EXPECT_EQ(get(path("/devices"), vic).status, 403);
+  EXPECT_EQ(call("DELETE", path("/devices/1"), json::object(), vic).status, 403);
+  const Answer listed = get(path("/devices"), ann);
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  std::vector<std::int64_t> vics;
+  for (const json& computer : listed.body["computers"])
+    if (computer["user_email"] == "vic@example.com") vics.push_back(computer["device"]);
+  ASSERT_EQ(vics.size(), 50u);
+  EXPECT_EQ(call("DELETE", path("/devices/" + std::to_string(vics[0])), json::object(), ann).status, 204);
+  EXPECT_EQ(call("DELETE", path("/devices/9000"), json::object(), ann).status, 404);
+  EXPECT_EQ(call("POST", path("/devices"), json::object(), vic).status, 200);
+
+  // Computer 0 sent a set; freed, it sends no more and isn't given again.
+  ASSERT_EQ(push(ann, 0, 0, sets_of(1)).status, 200);
+  EXPECT_EQ(call("DELETE", path("/devices/0"), json::object(), ann).status, 204);
+  EXPECT_EQ(push(ann, 0, 1, sets_of(1)).status, 403);
+  server_->store().inspect("UPDATE sync_companies SET next_device = 8192 RETURNING id");
+  EXPECT_EQ(call("DELETE", path("/devices/" + std::to_string(vics[1])), json::object(), ann).status, 204);
+  EXPECT_EQ(call("POST", path("/devices"), json::object(), ann).body["device"], vics[0]);
+  EXPECT_EQ(call("POST", path("/devices"), json::object(), ann).body["device"], vics[1]);
+  const Answer none_left = call("POST", path("/devices"), json::object(), ann);
+  EXPECT_EQ(none_left.status, 409);
+  EXPECT_EQ(none_left.body["message"], texts::kNoComputerNumbersLeft);
+}
+
+// A body that can't be a sealed set would stop every computer that pulls
+// it: the push is refused whole and nothing of it kept.
+TEST_P(ServerSync, APushWithABodyThatCantBeASealedSetIsRefusedWhole) {
+  const std::string ann = share_as_ann();
+  const std::string readable = random_base64(80);
+  const std::string cases[] = {
+      "not a change set",                      // not base64
+      random_base64(40),                       // a nonce and a tag around nothing
+      readable.substr(0, readable.size() - 1),  // padding cut off
+      readable + "\n",                         // white space
+      std::string(readable).replace(4, 1, "-"),  // another alphabet
+  };
+  for (const std::string& body : cases) {
+    const json sets = {{{"client_id", "o1"}, {"body", random_base64(80)}}, {{"client_id", "o2"}, {"body", body}}};
+    const Answer refused = push(ann, 0, 0, sets);
+    EXPECT_EQ(refused.status, 422) << body;
+    EXPECT_EQ(error_text(refused, "sets"), texts::kSetNotSealed) << body;
+  }
+  EXPECT_EQ(pull(ann, 0).body["head"], 0);
+
+  // What is kept is pulled with the time the server took it.
+  ASSERT_EQ(push(ann, 0, 0, sets_of(1)).status, 200);
+  const Answer pulled = pull(ann, 0);
+  ASSERT_EQ(pulled.body["sets"].size(), 1u);
+  const std::string sent_at = pulled.body["sets"][0]["sent_at"];
+  EXPECT_EQ(sent_at.size(), 20u) << sent_at;
+  EXPECT_EQ(sent_at.substr(10, 1), "T");
+  EXPECT_EQ(sent_at.back(), 'Z');
 }
 
 TEST_P(ServerSync, ViewOnlyPeoplePullButNeverPush) {

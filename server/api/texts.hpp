@@ -60,7 +60,17 @@ inline constexpr const char* kNoSuchInvitation = "That invitation isn't open any
 inline constexpr const char* kChooseRole = "Choose a role: Admin, Bookkeeper, Accountant or View only.";
 inline constexpr const char* kNameTheCompany = "Say the company's name.";
 inline constexpr const char* kNoComputerNumbersLeft =
-    "This company has used all of its computer numbers. Ask its owner to share it again as a new company.";  // 409
+    "This company has used all of its computer numbers. Ask its owner to free the numbers of computers that are "
+    "gone.";  // 409
+inline constexpr const char* kPersonHasManyComputers =
+    "You have as many computers in this company as one person may. Ask its owner to free the numbers of computers "
+    "you no longer use.";  // 409
+inline constexpr const char* kComputersTooFast =
+    "You've added many computers to this company in the last hour. Try again in an hour.";  // 429
+inline constexpr const char* kNoSuchComputer = "That computer number isn't this company's.";  // 404
+inline constexpr const char* kSetNotSealed =
+    "A change sent isn't a sealed change set, so nothing was kept. Update Wendrosil on that computer and try "
+    "again.";
 inline constexpr const char* kChangesNotReadable = "The changes sent aren't in the form this server keeps.";
 inline constexpr const char* kCompanyKeyNotReadable = "The company key sent isn't in the form this server keeps.";
 inline constexpr const char* kHasKeyAlready = "You have this company's key already.";  // 409
@@ -77,7 +87,15 @@ inline constexpr const char* kNoSuchRoute = "There's no such route on this serve
 inline constexpr const char* kWrongMethod = "That route doesn't take this method.";
 inline constexpr const char* kBodyNotJson = "The request's body isn't a JSON object.";
 inline constexpr const char* kTooLarge = "The request is too large.";  // status 413
+inline constexpr const char* kTakesNoBody = "That route doesn't take a body.";  // status 413
 inline constexpr const char* kServerProblem = "The server had a problem. Try again in a minute.";  // status 500
+inline constexpr const char* kRequestNotReadable = "The server couldn't read the request.";  // status 400
+inline constexpr const char* kHeadersTooLarge = "The request's headers are too large.";     // status 431
+inline constexpr const char* kSayTheLength = "The request must say how long its body is.";  // status 411
+inline constexpr const char* kUnknownExpectation = "The server can't meet the request's Expect header.";  // 417
+inline constexpr const char* kServerBusy = "The server is busy. Try again in a minute.";  // status 503
+inline constexpr const char* kManySigningIn =
+    "Many people are signing in at the moment. Try again in a minute.";  // status 503
 
 // The version of the terms a user is asked to agree to.
 inline constexpr const char* kTermsVersion = "2026-12-08";

@@ -1,17 +1,15 @@
 #pragma once
-// The HTTPS side of the server: cpp-httplib's TLS server on a pool of
-// threads, handing each request to the service and logging one line per
-// request (its method, route, status and time; never a header or a body, so
-// no password, token or code reaches the log).
+// The HTTPS side of the server: connections accepted and served without a
+// thread each (connection.hpp), a pool of request threads for what needs
+// the store, a smaller one for the routes that check a password, each
+// request handed to the service, and one line logged per request (its
+// method, route, status and time; never a header or a body, so no password,
+// token or code reaches the log).
 #include <memory>
 #include <string>
 
 #include "api/service.hpp"
 #include "tls/certificate.hpp"
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace http {
 
@@ -21,12 +19,20 @@ namespace http {
 inline constexpr const char* kPaymentsReturnPage = "/stripe/return";
 inline constexpr const char* kPaymentsRefreshPage = "/stripe/refresh";
 
+// The lanes' sizes, for a server (or a test) that wants others than these.
+struct ListenerLimits {
+  // Threads answering the routes that check a password; 0: one per
+  // processor the process may run on, as many as hashes run at once.
+  int password_threads = 0;
+  // Sign-ins waiting for one of them, at most; the next is told to try again.
+  std::size_t waiting_sign_ins = 512;
+};
+
 class Listener {
  public:
-  // `threads` requests at a time: a kept-alive connection holds its thread
-  // while it waits for the next request, so this bounds the clients served
-  // at once.
-  Listener(api::Service& service, const tls::CertificateFiles& certificate, int threads);
+  // `threads` request threads answer requests whose heads and bodies have
+  // arrived; connections waiting on their clients hold none.
+  Listener(api::Service& service, const tls::CertificateFiles& certificate, int threads, ListenerLimits limits = {});
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -40,8 +46,8 @@ class Listener {
   void stop();
 
  private:
-  api::Service& service_;
-  std::unique_ptr<httplib::SSLServer> server_;
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 // "https://HOST:PORT", with an IPv6 address in brackets.

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -27,10 +28,21 @@ namespace {
 // Connections each process keeps to its database: requests borrow one only
 // for their database work, so a few serve many request threads.
 constexpr std::size_t kDatabaseConnections = 16;
-// Requests served at once (see Listener).
-constexpr int kRequestThreads = 256;
+// Requests answered at once (see Listener): only requests that have
+// arrived whole reach these threads, so a few dozen keep up with the store's
+// connections; a client that is slow to send or to read holds none.
+constexpr int kRequestThreads = 32;
 // How often expired tokens, codes and counts are cleared.
 constexpr auto kClearEvery = std::chrono::minutes(5);
+
+// Every connection is a file: the soft limit on open files is raised to
+// the hard one, so the listener can hold thousands of slow clients.
+void allow_many_connections() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
 
 int fail(const std::string& sentence) {
   std::fprintf(stderr, "%s\n", sentence.c_str());
@@ -91,6 +103,7 @@ int run_server(const options::Options& options) {
   sigaddset(&stop_signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  allow_many_connections();
 
   // What the server writes (its database, the outbox's codes, the key) is
   // for its own user only.
@@ -127,13 +140,16 @@ int run_server(const options::Options& options) {
   auto store = open_store(options, store_error);
   if (!store) return fail(store_error);
   mail::Mailer mailer(options.data / "outbox", options.sendmail);
-  security::PasswordHasher hasher(security::usable_processors(), options.login_hash_memory_mib);
+  // As many password threads as hashes may run at once, so a sign-in never
+  // holds a thread while it waits for the hasher.
+  const int hashes_at_once = security::hashes_at_once(options.login_hash_memory_mib);
+  security::PasswordHasher hasher(hashes_at_once, options.login_hash_memory_mib);
 
   // The service needs the pages' address, which needs the port: bind first.
   api::Settings settings{options.token_lifetime_seconds * 1000, tax_rates ? &*tax_rates : nullptr,
                          payments ? &*payments : nullptr, "", ""};
   api::Service service(*store, mailer, hasher, api::system_clock_ms, settings);
-  http::Listener listener(service, certificate, kRequestThreads);
+  http::Listener listener(service, certificate, kRequestThreads, {.password_threads = hashes_at_once});
   if (!listener.valid()) return fail("Couldn't load the certificate " + certificate.cert.string() + " and its key.");
   const int port = listener.bind(options.host, options.port);
   if (port < 0) return fail("Couldn't listen on " + http::address_text(options.host, options.port) + ".");

@@ -64,7 +64,7 @@ struct Computer {
       const int count = 1 + round % 3;
       for (int i = 0; i < count; ++i)
         sets.push_back({{"client_id", "d" + std::to_string(device) + "-" + std::to_string(sent + i)},
-                        {"body", security::to_base64(security::random_bytes(48))}});
+                        {"body", security::to_base64(security::random_bytes(80))}});
       for (;;) {
         const auto answer = client->call("POST", std::string(kCompany) + "/changes",
                                          json{{"device", device}, {"after", last_seq}, {"sets", sets}}, token);

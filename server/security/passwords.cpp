@@ -53,4 +53,8 @@ int usable_processors() {
   return std::max(1, CPU_COUNT(&set));
 }
 
+int hashes_at_once(int memory_mib) {
+  return std::clamp(kHashMemoryBudgetMiB / std::max(memory_mib, 1), 1, usable_processors());
+}
+
 }  // namespace security

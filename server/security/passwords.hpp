@@ -36,4 +36,12 @@ class PasswordHasher {
 // The processors this process may run on (its affinity), at least 1.
 int usable_processors();
 
+// The memory all hashes running at once may hold together: a burst of
+// sign-ins (which needs no token) must not take the server past it.
+inline constexpr int kHashMemoryBudgetMiB = 192;
+
+// How many hashes of `memory_mib` each run at once: one per usable
+// processor, but no more than the budget above holds (at least one).
+int hashes_at_once(int memory_mib);
+
 }  // namespace security

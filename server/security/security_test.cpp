@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "security/encoding.hpp"
 #include "security/passwords.hpp"
 #include "security/secrets.hpp"
@@ -133,3 +135,18 @@ TEST(ServerPasswords, KeepsArgon2idHashesThatVerifyOnlyTheSameKey) {
 
 }  // namespace
 }  // namespace security
+
+// A burst of sign-ins needs no token, so the hashes running at once must
+// stay inside the memory budget however many processors the server has.
+TEST(ServerPasswords, HashesAtOnceStayInsideTheMemoryBudget) {
+  const int processors = security::usable_processors();
+  struct Case {
+    int memory_mib;
+    int most;
+  };
+  for (const Case& c : {Case{64, 3}, Case{19, 10}, Case{192, 1}, Case{4096, 1}, Case{1, processors}}) {
+    const int at_once = security::hashes_at_once(c.memory_mib);
+    EXPECT_EQ(at_once, std::min(c.most, processors)) << c.memory_mib << " MiB";
+    EXPECT_LE(at_once * c.memory_mib, std::max(security::kHashMemoryBudgetMiB, c.memory_mib));
+  }
+}

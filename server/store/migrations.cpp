@@ -14,6 +14,15 @@ struct Migration {
   const char* postgres;
 };
 
+constexpr const char* kComputerNumbersOfDevices = R"sql(
+ALTER TABLE sync_devices ADD COLUMN device_id TEXT;
+ALTER TABLE sync_devices ADD COLUMN sent INTEGER NOT NULL DEFAULT 0;
+UPDATE sync_devices SET sent = 1 WHERE EXISTS (
+  SELECT 1 FROM sync_sets s WHERE s.company_id = sync_devices.company_id AND s.device = sync_devices.number);
+CREATE UNIQUE INDEX sync_devices_by_device_id ON sync_devices(company_id, user_id, device_id);
+CREATE INDEX sync_devices_by_person ON sync_devices(company_id, user_id, created_at);
+)sql";
+
 // Times are milliseconds since 1970; booleans are 0 or 1 in both databases.
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> list = {
@@ -376,6 +385,12 @@ CREATE TABLE sync_invitations (
 );
 CREATE INDEX sync_invitations_by_company ON sync_invitations(company_id);
 )sql"},
+      // Computer numbers: the id a computer gives for itself (the same id
+      // is answered the same number), and whether the number has sent a set
+      // (a number freed before it sent one can be given again). Counting a
+      // person's numbers reads them by company, person and time. The same
+      // statements serve both databases.
+      {4, kComputerNumbersOfDevices, kComputerNumbersOfDevices},
   };
   return list;
 }

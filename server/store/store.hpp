@@ -117,6 +117,7 @@ struct StoredSet {
   std::optional<std::string> user_name;
   std::optional<std::string> user_email;
   std::optional<std::string> role;
+  std::int64_t created_at = 0;  // when the server took it
 };
 
 // Who posts a push, as the sign-in and the membership say.
@@ -148,6 +149,29 @@ struct Invitation {
 };
 
 enum class ShareOutcome { shared, shared_again, another_owner };
+
+// How asking for a computer number went.
+enum class DeviceOutcome { given, given_before, person_full, too_many_lately, none_left };
+struct DeviceNumber {
+  DeviceOutcome outcome = DeviceOutcome::none_left;
+  std::int64_t number = 0;
+};
+// What one person may take of a company's computer numbers.
+struct DeviceLimits {
+  std::int64_t held = 0;    // numbers bound to them at once
+  std::int64_t lately = 0;  // numbers taken since `since`
+  std::int64_t since = 0;
+};
+// One computer number still held, and whose it is.
+struct Computer {
+  std::int64_t number = 0;
+  std::optional<std::string> name;
+  std::int64_t user_id = 0;
+  std::string user_name;
+  std::string user_email;
+  std::int64_t created_at = 0;
+  bool sent = false;  // it has sent a change set
+};
 
 // A snapshot on its way in, written as it arrives so that no upload is ever
 // held whole in memory. Dropped without finish(), it leaves nothing behind.
@@ -307,10 +331,23 @@ class Store {
   ShareOutcome share_company(const std::string& ref, const std::string& name, std::int64_t user_id,
                              const std::string& locked_key, const std::optional<std::string>& device_name,
                              std::int64_t now);
-  // A new computer number of the company, bound to the account; none when
-  // every number is taken.
-  std::optional<std::int64_t> register_device(std::int64_t company_id, std::int64_t user_id,
-                                              const std::optional<std::string>& device_name, std::int64_t now);
+  // A computer number of the company for one of the account's computers,
+  // bound to the account: the number it was given before for the same
+  // `device_id`, else a new one, within the person's limits (numbers held
+  // at once, and numbers taken since `limits.since`). A new number is one
+  // never given before while there are such; after that, the lowest number
+  // freed (or left by a deleted account) before it sent a set.
+  DeviceNumber register_device(std::int64_t company_id, std::int64_t user_id,
+                               const std::optional<std::string>& device_id,
+                               const std::optional<std::string>& device_name, const DeviceLimits& limits,
+                               std::int64_t now);
+  // The company's computer numbers still held, lowest first.
+  std::vector<Computer> computers(std::int64_t company_id);
+  // Frees a number of a computer that is gone: it is bound to nobody and can
+  // send nothing more. A number that never sent a set can be given again;
+  // one that did stays retired (other computers' sets name it). False when
+  // no one holds that number of the company.
+  bool free_device(std::int64_t company_id, std::int64_t number);
   // The account a computer number was registered by; none when the number
   // isn't the company's (or its account is gone).
   std::optional<std::int64_t> device_account(std::int64_t company_id, std::int64_t number);

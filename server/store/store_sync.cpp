@@ -102,23 +102,69 @@ ShareOutcome Store::share_company(const std::string& ref, const std::string& nam
   });
 }
 
-std::optional<std::int64_t> Store::register_device(std::int64_t company_id, std::int64_t user_id,
-                                                   const std::optional<std::string>& device_name, std::int64_t now) {
+DeviceNumber Store::register_device(std::int64_t company_id, std::int64_t user_id,
+                                   const std::optional<std::string>& device_id,
+                                   const std::optional<std::string>& device_name, const DeviceLimits& limits,
+                                   std::int64_t now) {
   auto connection = pool_.acquire();
-  return in_transaction(*connection, [&]() -> std::optional<std::int64_t> {
-    // Taking the number and moving the counter on is one statement, so two
-    // processes never hand out the same number.
+  return in_transaction(*connection, [&]() -> DeviceNumber {
+    // The company's row locked (SQLite's transactions take the database's
+    // write lock at once), so two requests of one person, in any processes,
+    // count and take numbers one after the other.
+    if (connection->dialect() == Dialect::postgres)
+      connection->query("SELECT id FROM sync_companies WHERE id = $1 FOR UPDATE", {company_id});
+    if (device_id) {
+      auto before = connection->query(
+          "SELECT number FROM sync_devices WHERE company_id = $1 AND user_id = $2 AND device_id = $3",
+          {company_id, user_id, *device_id});
+      if (!before.empty()) return {DeviceOutcome::given_before, before.front().integer(0)};
+    }
+    auto counts = connection->query(
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN created_at > $3 THEN 1 ELSE 0 END), 0) FROM sync_devices "
+        "WHERE company_id = $1 AND user_id = $2",
+        {company_id, user_id, limits.since});
+    if (counts.front().integer(0) >= limits.held) return {DeviceOutcome::person_full, 0};
+    if (counts.front().integer(1) >= limits.lately) return {DeviceOutcome::too_many_lately, 0};
     auto taken = connection->query(
         "UPDATE sync_companies SET next_device = next_device + 1 WHERE id = $1 AND next_device <= $2 "
         "RETURNING next_device - 1",
         {company_id, kLastDevice});
-    if (taken.empty()) return std::nullopt;
-    const std::int64_t number = taken.front().integer(0);
-    connection->execute(
-        "INSERT INTO sync_devices (company_id, number, user_id, name, created_at) VALUES ($1, $2, $3, $4, $5)",
-        {company_id, number, user_id, rows::maybe(device_name), now});
-    return number;
+    if (!taken.empty()) {
+      const std::int64_t number = taken.front().integer(0);
+      connection->execute(
+          "INSERT INTO sync_devices (company_id, number, user_id, name, device_id, created_at) "
+          "VALUES ($1, $2, $3, $4, $5, $6)",
+          {company_id, number, user_id, rows::maybe(device_name), rows::maybe(device_id), now});
+      return {DeviceOutcome::given, number};
+    }
+    // Every number was given once: the lowest freed before it sent a set.
+    auto reused = connection->query(
+        "UPDATE sync_devices SET user_id = $2, name = $3, device_id = $4, created_at = $5 "
+        "WHERE company_id = $1 AND number = (SELECT MIN(number) FROM sync_devices "
+        "WHERE company_id = $1 AND user_id IS NULL AND sent = 0) RETURNING number",
+        {company_id, user_id, rows::maybe(device_name), rows::maybe(device_id), now});
+    if (reused.empty()) return {DeviceOutcome::none_left, 0};
+    return {DeviceOutcome::given, reused.front().integer(0)};
   });
+}
+
+std::vector<Computer> Store::computers(std::int64_t company_id) {
+  auto connection = pool_.acquire();
+  std::vector<Computer> found;
+  for (const Row& row : connection->query(
+           "SELECT d.number, d.name, d.user_id, u.name, u.email, d.created_at, d.sent FROM sync_devices d "
+           "JOIN users u ON u.id = d.user_id WHERE d.company_id = $1 ORDER BY d.number",
+           {company_id}))
+    found.push_back({row.integer(0), row.maybe_text(1), row.integer(2), row.text(3), row.text(4),
+                     row.integer(5), row.integer(6) != 0});
+  return found;
+}
+
+bool Store::free_device(std::int64_t company_id, std::int64_t number) {
+  auto connection = pool_.acquire();
+  return connection->execute("UPDATE sync_devices SET user_id = NULL, device_id = NULL "
+                             "WHERE company_id = $1 AND number = $2 AND user_id IS NOT NULL",
+                             {company_id, number}) > 0;
 }
 
 std::optional<std::int64_t> Store::device_account(std::int64_t company_id, std::int64_t number) {
@@ -153,6 +199,9 @@ std::optional<std::int64_t> Store::push_sets(std::int64_t company_id, std::int64
           {company_id, head, device, set.client_id, set.body, poster.name, poster.email, poster.role, now});
     }
     connection->execute("UPDATE sync_companies SET head = $2 WHERE id = $1", {company_id, head});
+    // A number that has sent a set is never given to another computer.
+    connection->execute("UPDATE sync_devices SET sent = 1 WHERE company_id = $1 AND number = $2 AND sent = 0",
+                        {company_id, device});
     return head;
   });
 }
@@ -165,11 +214,11 @@ Store::Page Store::sets_after(std::int64_t company_id, std::int64_t after, std::
   Page page;
   page.head = connection->query("SELECT head FROM sync_companies WHERE id = $1", {company_id}).at(0).integer(0);
   for (const Row& row : connection->query(
-           "SELECT seq, device, client_id, body, user_name, user_email, role FROM sync_sets "
+           "SELECT seq, device, client_id, body, user_name, user_email, role, created_at FROM sync_sets "
            "WHERE company_id = $1 AND seq > $2 AND seq <= $3 ORDER BY seq LIMIT $4",
            {company_id, after, page.head, limit}))
     page.sets.push_back({row.integer(0), row.integer(1), row.text(2), row.text(3), row.maybe_text(4),
-                         row.maybe_text(5), row.maybe_text(6)});
+                         row.maybe_text(5), row.maybe_text(6), row.integer(7)});
   return page;
 }
 

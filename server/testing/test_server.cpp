@@ -53,7 +53,8 @@ security::PasswordHasher& full_cost_hasher() {
   return hasher;
 }
 
-TestServer::TestServer(Backend backend, api::Settings settings, security::PasswordHasher* hasher)
+TestServer::TestServer(Backend backend, api::Settings settings, security::PasswordHasher* hasher,
+                       http::ListenerLimits limits)
     : folder_(testing_support::make_temp_dir("server")) {
   security::start_crypto();
   store_ = fresh_store(backend, folder_);
@@ -62,7 +63,7 @@ TestServer::TestServer(Backend backend, api::Settings settings, security::Passwo
   const tls::Made made = tls::self_signed_in(folder_, "127.0.0.1");
   if (!made.error.empty()) throw std::runtime_error(made.error);
   certificate_ = made.files;
-  listener_ = std::make_unique<http::Listener>(*service_, certificate_, 64);
+  listener_ = std::make_unique<http::Listener>(*service_, certificate_, 64, limits);
   const int port = listener_->bind("127.0.0.1", 0);
   if (port <= 0) throw std::runtime_error("the test server couldn't listen");
   url_ = http::address_text("127.0.0.1", port);

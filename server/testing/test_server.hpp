@@ -32,7 +32,8 @@ std::vector<OutboxMail> read_outbox(const std::filesystem::path& outbox);
 class TestServer {
  public:
   // `hasher`: none takes shared_hasher().
-  explicit TestServer(Backend backend, api::Settings settings = {}, security::PasswordHasher* hasher = nullptr);
+  explicit TestServer(Backend backend, api::Settings settings = {}, security::PasswordHasher* hasher = nullptr,
+                      http::ListenerLimits limits = {});
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;

@@ -2,7 +2,7 @@
 // agreed, on this computer or (signed in) on the account.
 import { useEffect, useState } from 'react';
 import { errorText, invoke } from '../shell';
-import { Dialog, FormError } from '../ui';
+import { Dialog, FormError, useStartupTurn } from '../ui';
 import { accountStatus, fetchMe } from './commands';
 import { acceptedTermsVersion, acceptTerms, recordTermsAccepted, TERMS_VERSION } from './terms';
 import { TermsCheckbox } from './TermsCheckbox';
@@ -31,24 +31,27 @@ export async function termsToAsk(): Promise<Asked | null> {
   return { version, signedIn: true };
 }
 
+// The first of the questions asked at start: the dialog waits for its turn.
 export function TermsUpdateDialog() {
-  const [asked, setAsked] = useState<Asked | null>(null);
+  // Undefined while it isn't known yet whether to ask.
+  const [asked, setAsked] = useState<Asked | null | undefined>(undefined);
   const [agreed, setAgreed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const myTurn = useStartupTurn('terms', asked === undefined ? undefined : asked !== null);
 
   useEffect(() => {
     let live = true;
     termsToAsk().then(
       (found) => live && setAsked(found),
-      () => undefined,
+      () => live && setAsked(null),
     );
     return () => {
       live = false;
     };
   }, []);
 
-  if (!asked) return null;
+  if (!asked || !myTurn) return null;
   const close = () => setAsked(null);
   const accept = async () => {
     setBusy(true);

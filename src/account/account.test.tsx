@@ -1,7 +1,8 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from '../testing/fakeBackEnd';
+import { AccountCard } from './AccountCard';
 import { isSignedIn } from './commands';
 import { passwordProblem } from './password';
 import { PasswordAgain, PasswordInput } from './PasswordInput';
@@ -105,5 +106,21 @@ describe('isSignedIn', () => {
   ])('%s', async (_, handlers, signedIn) => {
     fakeBackEnd(handlers);
     await expect(isSignedIn()).resolves.toBe(signedIn);
+  });
+});
+
+describe('AccountCard', () => {
+  it("shows this computer's key, which an owner checks before giving access to a shared company", async () => {
+    fakeBackEnd({ account_status: () => ({ signed_in: true, email: 'cy@example.com' }), account_key_fingerprint: () => 'ABCD-0123-4567-89EF' });
+    render(<AccountCard />);
+    const line = (await screen.findByText('ABCD-0123-4567-89EF')).closest('p')!;
+    expect(line.textContent).toBe('Your key: ABCD-0123-4567-89EF. Whoever gives you access to a shared company checks it against this.');
+  });
+
+  it('shows no key when signed out', async () => {
+    fakeBackEnd({ account_status: () => ({ signed_in: false }), account_key_fingerprint: () => 'ABCD-0123-4567-89EF' });
+    render(<AccountCard />);
+    await screen.findByText('Not signed in. Needed for bank downloads.');
+    expect(screen.queryByText(/Your key/)).toBeNull();
   });
 });

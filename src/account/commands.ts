@@ -111,6 +111,10 @@ export interface SignupInfo {
 
 export const signupInfo = () => invoke<SignupInfo>('account_signup_info');
 
+// This computer's key of the signed-in account, as people check it when they
+// give access to a shared company: null while there is none here.
+export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
+
 export function setUpKey(password: string, code: string | null): Promise<void> {
   return invoke<void>('account_set_up_key', { password, code: trimmedOrNull(code) });
 }

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, settle } from '../db/fakeBackEnd';
+import { fakeBackEnd, settle } from '../testing/fakeBackEnd';
 import { AccountDialog } from './AccountDialog';
 import { AccountForm } from './AccountForm';
 import { ChangePasswordForm } from './ChangePasswordForm';

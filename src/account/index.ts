@@ -2,6 +2,7 @@
 // the account server, the company's reference there, the sign-in and account
 // screens, the password fields and rule, and the terms.
 export {
+  accountKeyFingerprint,
   accountStatus,
   accountStatusOrSignedOut,
   changePassword,
@@ -29,7 +30,7 @@ export { TwoStepForm } from './TwoStepForm';
 export { DeleteAccountForm } from './DeleteAccountForm';
 export { AccountDialog } from './AccountDialog';
 export type { AccountDialogProps } from './AccountDialog';
-export { AccountCard } from './AccountCard';
+export { AccountCard, AccountKeyLine } from './AccountCard';
 export { TermsUpdateDialog } from './TermsUpdateDialog';
 export { companyRef } from './companyRef';
 export { PASSWORD_MIN, passwordProblem } from './password';

@@ -1,5 +1,6 @@
 // The terms the user agrees to, where they are published, and the record of
 // the last agreement on this computer.
+import { readStored, writeStored } from '../companyData';
 import { getVersion } from '../shell';
 import { serverRequest, type AccountUser } from './commands';
 
@@ -15,21 +16,17 @@ export interface TermsAcceptance {
   at: string;
 }
 
-// A storage failure (private window, full quota) only means the question may
-// be asked again later, so it is not reported.
+// Kept with the other values of this computer. A storage failure only means
+// the question may be asked again later, so it is not reported.
 export function recordTermsAccepted(version: string = TERMS_VERSION): void {
   const record: TermsAcceptance = { version, at: new Date().toISOString() };
-  try {
-    window.localStorage.setItem(TERMS_STORAGE_KEY, JSON.stringify(record));
-  } catch {
-    // See above.
-  }
+  writeStored(TERMS_STORAGE_KEY, JSON.stringify(record));
 }
 
 // The version last agreed to on this computer, or null when none is known.
 export function acceptedTermsVersion(): string | null {
   try {
-    const record = JSON.parse(window.localStorage.getItem(TERMS_STORAGE_KEY) ?? 'null') as Partial<TermsAcceptance> | null;
+    const record = JSON.parse(readStored(TERMS_STORAGE_KEY) ?? 'null') as Partial<TermsAcceptance> | null;
     return typeof record?.version === 'string' ? record.version : null;
   } catch {
     return null;

@@ -1,12 +1,14 @@
-import { useCallback, useState, type ReactNode } from 'react';
-import { loadAccount, loadAccounts, type AccountRow } from '../ledger';
+import { lazy, Suspense, useCallback, useState, type ReactNode } from 'react';
 import { AccountCreatorContext, type NewAccountRequest, type PickerAccount } from '../ui';
-import { AccountEditor } from './AccountEditor';
+
+// The editor and the account list it needs come in a script of their own,
+// loaded the first time a picker adds an account.
+const NewAccountEditor = lazy(() => import('./NewAccountEditor').then((module) => ({ default: module.NewAccountEditor })));
 
 interface Pending {
   request: NewAccountRequest;
-  accounts: AccountRow[];
   resolve: (account: PickerAccount | null) => void;
+  reject: (reason: unknown) => void;
 }
 
 // Lets every account picker add an account: "Add account" opens the account
@@ -14,29 +16,25 @@ interface Pending {
 export function AccountCreatorProvider({ children }: { children: ReactNode }) {
   const [pending, setPending] = useState<Pending | null>(null);
   const create = useCallback(
-    async (request: NewAccountRequest) => {
-      const accounts = await loadAccounts();
-      return new Promise<PickerAccount | null>((resolve) => setPending({ request, accounts, resolve }));
-    },
+    (request: NewAccountRequest) => new Promise<PickerAccount | null>((resolve, reject) => setPending({ request, resolve, reject })),
     [],
   );
-  const close = async (newId?: number) => {
+  const finish = (settle: (pending: Pending) => void) => {
     if (!pending) return;
     setPending(null);
-    pending.resolve(newId === undefined ? null : await loadAccount(newId));
+    settle(pending);
   };
   return (
     <AccountCreatorContext.Provider value={create}>
       {children}
       {pending && (
-        <AccountEditor
-          account={null}
-          accounts={pending.accounts}
-          preset={pending.request.preset}
-          initialName={pending.request.name}
-          bankOnly={pending.request.bankOnly}
-          onClose={(_message, newId) => void close(newId)}
-        />
+        <Suspense fallback={null}>
+          <NewAccountEditor
+            request={pending.request}
+            onSaved={(account) => finish((p) => p.resolve(account))}
+            onFailed={(reason) => finish((p) => p.reject(reason))}
+          />
+        </Suspense>
       )}
     </AccountCreatorContext.Provider>
   );

@@ -5,21 +5,17 @@ import { formatMoney, parseMoney, today } from '../format';
 import {
   ACCOUNT_KINDS,
   accountUsage,
-  applyOpeningBalance,
   BANK_KIND_GROUP,
   bankingHidden,
   closedPeriodNotice,
   deleteAccount,
   findAccountKind,
   findOpeningEntry,
-  insertAccount,
-  loadAccount,
   loadAccounts,
   mergeAccounts,
   nextAccountCode,
-  setBankingHidden,
+  saveAccount,
   SUBTYPE_CHOICES,
-  updateAccount,
   validateAccount,
   type AccountInput,
   type AccountKind,
@@ -135,7 +131,7 @@ function startingForm(account: AccountRow | null, accounts: AccountRow[], preset
 export function AccountEditor({ account: given, accounts, preset = null, initialName = '', bankOnly = false, onClose }: AccountEditorProps) {
   const { prefs } = usePrefs();
   const role = useSyncStatus()?.role;
-  const [account, setAccount] = useState<AccountRow | null>(given);
+  const [account] = useState<AccountRow | null>(given);
   const [form, setForm] = useState(() => startingForm(given, accounts, preset, initialName));
   const [entry, setEntry] = useState<OpeningEntry | null>(null);
   const [hidden, setHidden] = useState(false);
@@ -224,10 +220,11 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
     };
   };
 
-  const applyBalance = async (id: number, stored: AccountRow | null, balance: number) => {
+  // The opening balance the save stores; none when the user left an account
+  // without one untouched.
+  const openingOf = (stored: AccountRow | null, balance: number) => {
     const untouched = stored !== null && !stored.opened_on && !entry && !balanceTouched;
-    if (untouched) return;
-    await applyOpeningBalance({ accountId: id, type: form.type, name: form.name, entry, date: form.asOf, balance });
+    return untouched ? null : { entry, date: form.asOf, balance };
   };
 
   const save = async () => {
@@ -257,30 +254,22 @@ export function AccountEditor({ account: given, accounts, preset = null, initial
         setErrors(messages);
         return;
       }
+      // The account, its opening balance and its place in Banking are one write.
       if (editing) {
-        await updateAccount(account.id, input, mayClose);
-        if (bankOrCard) await applyBalance(account.id, account, balance!);
-        if (hiddenChanged) await setBankingHidden(account.id, hidden);
+        await saveAccount({
+          id: account.id,
+          input,
+          mayCloseBooks: mayClose,
+          opening: bankOrCard ? openingOf(account, balance!) : null,
+          bankingHidden: hiddenChanged ? hidden : null,
+        });
         onClose(`Saved ${form.name.trim()}.`);
         return;
       }
-      const id = await insertAccount(input);
       // Any other account shows no starting line to come back to, so it gets
       // an opening entry only for a balance.
-      if (bankOrCard || (showBalance && balance !== 0)) {
-        try {
-          await applyBalance(id, null, balance!);
-        } catch (e) {
-          // The account is saved: from now on this dialog edits it, so
-          // saving again keeps one account and one opening entry.
-          const saved = await loadAccount(id);
-          setAccount(saved);
-          setEntry(await findOpeningEntry(id));
-          setUsage(await accountUsage(id));
-          setErrors([errorText(e)]);
-          return;
-        }
-      }
+      const opening = bankOrCard || (showBalance && balance !== 0) ? openingOf(null, balance!) : null;
+      const id = await saveAccount({ id: null, input, mayCloseBooks: mayClose, opening, bankingHidden: null });
       onClose(`Added ${form.name.trim()}.`, id);
     } catch (e) {
       setErrors([errorText(e)]);

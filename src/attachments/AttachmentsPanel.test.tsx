@@ -2,11 +2,10 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../testing/fakeBackEnd';
 import { AttachmentsPanel, type ReadRequest } from './AttachmentsPanel';
 import type { AttachmentRow } from './commands';
 import {
-  attachLineFiles,
   pendingAttachmentsController,
   useTransactionAttachments,
   type AttachmentsController,
@@ -123,21 +122,23 @@ describe('AttachmentsPanel of a saved transaction', () => {
 });
 
 describe('AttachmentsPanel of a new transaction', () => {
-  it('keeps dropped files pending, once each, and attaches them with their e-mail marks after the save', async () => {
-    const back = backEndWithRows([]);
+  it('keeps dropped files pending, once each, and hands them to the save with their e-mail marks', async () => {
+    const back = backEndWithRows([saved(1, 'a.pdf', { transaction_id: 42 }), saved(2, 'b.png', { transaction_id: 42, email_with: 1 })]);
     const { rerender } = render(<Form id={null} emailLabel="Email with invoice" onRead={vi.fn()} />);
     dropOnWindow(['/home/pat/a.pdf', '/home/pat/b.png']);
     dropOnWindow(['/home/pat/a.pdf']);
     await waitFor(() => expect(rowTexts()).toEqual(['a.pdfEmail with invoiceAutofill×', 'b.pngEmail with invoiceAutofill×']));
-    expect(back.callsOf('add_attachment')).toEqual([]);
 
     fireEvent.click(screen.getAllByRole('checkbox', { name: 'Email with invoice' })[1]);
-    await act(() => controllerSeen.saveFor(42));
-    expect(back.callsOf('add_attachment')).toEqual([
-      { transactionId: 42, path: '/home/pat/a.pdf' },
-      { transactionId: 42, path: '/home/pat/b.png' },
-    ]);
-    expect(back.callsOf('plugin:sql|execute').map((call) => call.values)).toEqual([[1, 101]]);
+    await waitFor(() =>
+      expect(controllerSeen.filesToSave()).toEqual([
+        { path: '/home/pat/a.pdf', emailWith: false },
+        { path: '/home/pat/b.png', emailWith: true },
+      ]),
+    );
+    act(() => controllerSeen.clearPending());
+    expect(controllerSeen.filesToSave()).toEqual([]);
+    expect(back.callsOf('add_attachment')).toEqual([]);
 
     rerender(<Form id={42} emailLabel="Email with invoice" onRead={vi.fn()} />);
     await waitFor(() => expect(rowTexts()).toEqual(['a.pdf2 KBEmail with invoiceAutofill×', 'b.png2 KBEmail with invoiceAutofill×']));
@@ -156,15 +157,6 @@ describe('AttachmentsPanel of a new transaction', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Remove bill.pdf' }));
     expect(rowTexts()).toEqual(['notes.txt×']);
   });
-
-  it('throws a failed attach to the form and keeps only the files not yet attached', async () => {
-    backEndWithRows([]);
-    render(<Form id={null} />);
-    dropOnWindow(['/home/pat/one.pdf', '/home/pat/bad.pdf']);
-    await waitFor(() => expect(rowTexts()).toHaveLength(2));
-    await act(() => expect(controllerSeen.saveFor(42)).rejects.toBe("Couldn't read that file: No such file or directory"));
-    expect(controllerSeen.pending).toEqual(['/home/pat/bad.pdf']);
-  });
 });
 
 describe("a bank line's pending files", () => {
@@ -182,12 +174,11 @@ describe("a bank line's pending files", () => {
     expect(rowTexts()).toEqual(['picked.pdf×']);
   });
 
-  it("are attached when the line's transaction is made, a failure naming the line", async () => {
-    const back = backEndWithRows([]);
-    await expect(attachLineFiles(9, ['/home/pat/slip.jpg'], 'COFFEE CORNER 4.50')).resolves.toBeNull();
-    await expect(attachLineFiles(9, ['/home/pat/bad.jpg'], 'COFFEE CORNER 4.50')).resolves.toBe(
-      "COFFEE CORNER 4.50 was added, but a file couldn't be attached: Couldn't read that file: No such file or directory",
-    );
-    expect(back.callsOf('add_attachment')).toHaveLength(2);
+  it("are handed to the save of the line's transaction", () => {
+    const kept: string[][] = [];
+    const controller = pendingAttachmentsController(['/home/pat/slip.jpg'], (paths) => kept.push(paths));
+    expect(controller.filesToSave()).toEqual([{ path: '/home/pat/slip.jpg', emailWith: false }]);
+    controller.clearPending();
+    expect(kept).toEqual([[]]);
   });
 });

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from '../testing/fakeBackEnd';
 import { AttachmentsFolderDialog } from './AttachmentsFolderDialog';
 import { handleWindowDrag, resetDropsForTests } from './drops';
 import { FilePicker } from './FilePicker';

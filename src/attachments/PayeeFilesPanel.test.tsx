@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import type { PayeeFileRow } from './commands';
 import { handleWindowDrag, resetDropsForTests } from './drops';
 import { PayeeFilesPanel } from './PayeeFilesPanel';

@@ -2,6 +2,7 @@
 // (saved files, and files waiting for the transaction to be saved) and one
 // for a bank line, whose files wait until its transaction is made.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { AttachedFile } from '../ledger';
 import { errorText } from '../shell';
 import {
   addAttachment,
@@ -26,9 +27,11 @@ export interface AttachmentsController {
   remove: (id: number) => Promise<void>;
   removePending: (path: string) => void;
   open: (id: number) => Promise<void>;
-  // After a new transaction was saved: attaches the pending files to it. A
-  // failure is thrown for the form to show.
-  saveFor: (transactionId: number) => Promise<void>;
+  // The pending files as a save sends them, to be stored with the
+  // transaction in the same write.
+  filesToSave: () => AttachedFile[];
+  // After that save: the files are the transaction's now.
+  clearPending: () => void;
 }
 
 // Adds the files one by one in order, stopping at the first that fails.
@@ -59,7 +62,7 @@ export function useTransactionAttachments(transactionId: number | null): Attachm
   const [pending, setPending] = useState<string[]>([]);
   const [pendingEmail, setPendingEmail] = useState<string[]>([]);
   const [error, setError] = useState<string | null>(null);
-  // The latest pending lists, for saveFor called right after a change.
+  // The latest pending lists, for a save right after a change.
   const lists = useRef({ pending, pendingEmail });
   lists.current = { pending, pendingEmail };
 
@@ -129,25 +132,20 @@ export function useTransactionAttachments(transactionId: number | null): Attachm
     }
   }, []);
 
-  // A file attached before a later one fails is taken off the pending list,
-  // so trying again doesn't attach it twice.
-  const saveFor = useCallback(async (newId: number) => {
+  const filesToSave = useCallback(() => {
     const { pending: paths, pendingEmail: emailed } = lists.current;
-    for (const path of paths) {
-      const id = await addAttachment(newId, path);
-      if (emailed.includes(path)) await setAttachmentEmail(id, true);
-      lists.current = {
-        pending: withoutPath(lists.current.pending, path),
-        pendingEmail: withoutPath(lists.current.pendingEmail, path),
-      };
-      setPending((current) => withoutPath(current, path));
-      setPendingEmail((current) => withoutPath(current, path));
-    }
+    return paths.map((path) => ({ path, emailWith: emailed.includes(path) }));
+  }, []);
+
+  const clearPending = useCallback(() => {
+    lists.current = { pending: [], pendingEmail: [] };
+    setPending([]);
+    setPendingEmail([]);
   }, []);
 
   return useMemo(
-    () => ({ saved, pending, pendingEmail, error, addPaths, setEmail, remove, removePending, open, saveFor }),
-    [saved, pending, pendingEmail, error, addPaths, setEmail, remove, removePending, open, saveFor],
+    () => ({ saved, pending, pendingEmail, error, addPaths, setEmail, remove, removePending, open, filesToSave, clearPending }),
+    [saved, pending, pendingEmail, error, addPaths, setEmail, remove, removePending, open, filesToSave, clearPending],
   );
 }
 
@@ -166,13 +164,8 @@ export function pendingAttachmentsController(paths: string[], setPaths: (paths: 
     remove: doNothing,
     removePending: (path) => setPaths(withoutPath(paths, path)),
     open: doNothing,
-    saveFor: doNothing,
+    filesToSave: () => paths.map((path) => ({ path, emailWith: false })),
+    clearPending: () => setPaths([]),
   };
 }
 
-// Attaches a bank line's files to the transaction made from it. Answers null,
-// or the message to show when a file couldn't be attached.
-export async function attachLineFiles(transactionId: number, paths: string[], lineDescription: string): Promise<string | null> {
-  const failure = await addInOrder(paths, (path) => addAttachment(transactionId, path));
-  return failure && `${lineDescription} was added, but a file couldn't be attached: ${failure}`;
-}

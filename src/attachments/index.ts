@@ -3,7 +3,7 @@
 // the window and the import screens' file picker.
 export { AttachmentsPanel, DROP_TO_ATTACH } from './AttachmentsPanel';
 export type { AttachmentsPanelProps, ReadRequest } from './AttachmentsPanel';
-export { useTransactionAttachments, pendingAttachmentsController, attachLineFiles } from './controllers';
+export { useTransactionAttachments, pendingAttachmentsController } from './controllers';
 export type { AttachmentsController } from './controllers';
 export { PayeeFilesPanel, DROP_TO_KEEP } from './PayeeFilesPanel';
 export type { PayeeFilesPanelProps } from './PayeeFilesPanel';

@@ -4,29 +4,29 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { AccountEditor } from '../accounts';
 import { fileNameOfPath, pdfTextOfPath, readBankFile, useFileDrop } from '../attachments';
-import { formatDate } from '../format';
-import { changeTransactionDates, deleteTransaction, loadPayees, saveBankingOrder, setBankingHidden } from '../ledger';
+import { loadPayees, saveBankingOrder, setBankingHidden } from '../ledger';
 import { errorText } from '../shell';
-import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, unmatchBankLine, useQuery, withMember } from '../ui';
+import { AccountPicker, ConfirmDialog, DateField, Dialog, PageStatus, PayeeField, PinButton, SplitButton, Toast, useQuery, withMember } from '../ui';
 import { AccountStrip } from './AccountStrip';
 import { BankFeedsDialog } from './BankFeedsDialog';
 import type { ProcessorSync } from './bankFeedData';
 import { BANK_FILE_EXTENSIONS, ImportDialog } from './ImportDialog';
 import { FindMatchDialog } from './FindMatchDialog';
 import { categoryOrder, HandledRow, ReviewRow, useLinesById, type ReviewActions } from './LineRows';
-import { matchTargets } from './candidates';
 import {
   addMissingCategoriesLabel, editsWithCategory, linesWithMissingCategories, missingCategoriesBanner, missingCategoriesIntro, missingCategoryCount,
   type CategoryHintLine,
 } from './missingCategories';
-import { deleteBankLines, excludeBankLine, excludeBankLines, matchBankLine, matchBankLines, mergeBankLine, transactionsOfBankLines } from './lineCommands';
-import { lastUndoableImport, loadBankLines, undoBankImport, type LoadedBankLine } from './lineStore';
+import type { LoadedBankLine } from './lineStore';
 import {
-  countOf, emptyListText, firstOfNextMonth, importBanner, loadBankingPage, savedStripOrder, searchLines, stripAccounts,
-  undoImportText, undoneImportMessage, type BankingTab,
+  countOf, emptyListText, firstOfNextMonth, importBanner, savedStripOrder, searchLines, stripAccounts, undoImportText, type BankingTab,
 } from './pageData';
-import { addSelected, attachLineFiles, autoAddByRules, recordBankLine, type RecordLine } from './recording';
-import { loadReviewData, reviewLines, type ReviewLine } from './review';
+import { addSelected, type RecordLine } from './recording';
+import { reviewLines, type ReviewLine } from './review';
+import {
+  addLine, afterImport, deleteLines, documentsPaidBy, excludeLine, excludeLines, loadLines, loadPage, matchLine, mergeLine, moveLinesTo,
+  removeAddedLine, sendBack, suggestionOf, undoImport, unmatchLine,
+} from './bankingActions';
 import { RuleDialog, type RuleStart } from './RuleDialog';
 import { ruleFromLine } from './rules';
 import { SplitDialog } from './SplitDialog';
@@ -83,20 +83,6 @@ type OpenDialog =
   | { kind: 'categories'; lines: CategoryHintLine[] };
 
 const tabOf = (tab: string): BankingTab => (tab === 'added' || tab === 'excluded' ? tab : 'review');
-
-async function loadPage() {
-  const [page, payees] = await Promise.all([loadBankingPage(), loadPayees()]);
-  return { ...page, payees };
-}
-
-async function loadLines(accountId: number | null, tab: BankingTab, payrollTaxes?: () => Promise<PayrollTaxFacts | null>) {
-  if (accountId === null) return { review: null, lines: [] as LoadedBankLine[], lastImport: null };
-  if (tab === 'review') {
-    const [review, lastImport] = await Promise.all([loadReviewData(accountId, payrollTaxes), lastUndoableImport(accountId)]);
-    return { review, lines: review.waiting, lastImport };
-  }
-  return { review: null, lines: await loadBankLines(accountId, tab === 'added' ? ['added', 'matched'] : ['excluded']), lastImport: null };
-}
 
 export function BankingPage(props: BankingPageProps) {
   const { place, onPlace } = props;
@@ -206,11 +192,6 @@ export function BankingPage(props: BankingPageProps) {
       setBusy(new Set());
     }
   };
-  // Files chosen on a line go onto what it became.
-  const withFiles = async (line: RecordLine, files: readonly string[] | undefined, text: string) =>
-    (files && files.length > 0 ? await attachLineFiles(line, files) : null) ?? text;
-
-  const suggestionOf = (item: ReviewLine): Suggestion => item.suggestion ?? { payeeName: '', categoryId: null };
   const actions: ReviewActions = {
     edit: (item, change) => {
       const current = suggestionOf(item);
@@ -219,67 +200,33 @@ export function BankingPage(props: BankingPageProps) {
       else setEdits(new Map(edits).set(item.line.id, { ...current, ...change }));
     },
     add: (item) => {
-      const s = suggestionOf(item);
-      if (s.categoryId === null) return setError(`Choose a category for “${item.line.description}” first.`);
-      void act([item.line.id], async () => {
-        await recordBankLine(item.line, { payeeName: s.payeeName, categoryId: s.categoryId, memo: s.memo ?? s.rule?.memo ?? null }, context);
-        return withFiles(item.line, s.files, `Added ${item.line.description}.`);
-      });
+      if (suggestionOf(item).categoryId === null) return setError(`Choose a category for “${item.line.description}” first.`);
+      void act([item.line.id], () => addLine(item, context));
     },
     match: (item) => {
-      const candidate = item.candidate;
-      if (!candidate) return;
-      if (candidate.lines) {
-        void act([...candidate.lines], async () => {
-          await matchBankLines(candidate.lines as [number, number], [candidate.transactionId]);
-          return `Matched 2 lines to ${candidate.label}.`;
-        });
-      } else
-        void act([item.line.id], async () => {
-          await matchBankLine(item.line.id, matchTargets(candidate));
-          return withFiles(item.line, edits.get(item.line.id)?.files, `Matched ${item.line.description}.`);
-        });
+      if (!item.candidate) return;
+      void act(item.candidate.lines ? [...item.candidate.lines] : [item.line.id], () => matchLine(item, edits.get(item.line.id)?.files ?? []));
     },
     merge: (item) => {
-      const other = item.duplicate;
-      if (other)
-        void act([item.line.id], async () => {
-          await mergeBankLine(item.line.id, other.id);
-          return `Merged with ${other.linked || other.description}.`;
-        });
+      if (item.duplicate) void act([item.line.id], () => mergeLine(item));
     },
     findMatch: (item) => {
       const s = suggestionOf(item);
       const paid = s.categoryId !== null && item.notes.some((n) => n.tone === 'match-note');
-      setDialog({ kind: 'find', lines: [item.line], payeeName: s.payeeName, preselected: paid ? documentsPaidBy(item) : [], files: filesOf([item]) });
+      setDialog({ kind: 'find', lines: [item.line], payeeName: s.payeeName, preselected: paid ? documentsPaidBy(review, item) : [], files: filesOf([item]) });
     },
     split: (item) => setDialog({ kind: 'split', item }),
     createRule: (item) => {
       const s = suggestionOf(item);
       setDialog({ kind: 'rule', initial: { ...ruleFromLine(item.line), payeeName: s.payeeName, category_id: s.categoryId } });
     },
-    exclude: (item) =>
-      void act([item.line.id], async () => {
-        await excludeBankLine(item.line.id);
-        return `Excluded ${item.line.description}.`;
-      }),
-  };
-  // The documents a line's suggestion pays, ticked when Find a match opens.
-  const documentsPaidBy = (item: ReviewLine): number[] => {
-    if (!review) return [];
-    const suggestion = suggestionOf(item);
-    const documents = item.line.amount > 0 ? review.suggestions.invoices : review.suggestions.bills;
-    const payee = suggestion.payeeName.trim().toLowerCase();
-    return documents.filter((d) => (d.payee ?? '').toLowerCase() === payee && item.notes.some((n) => d.number && n.text.includes(d.number))).map((d) => d.id);
+    exclude: (item) => void act([item.line.id], () => excludeLine(item)),
   };
   const filesOf = (list: readonly ReviewLine[]) => new Map(list.map((i) => [i.line.id, edits.get(i.line.id)?.files ?? []]));
 
   const undoHandled = (line: LoadedBankLine) => {
     if (line.status !== 'added' || line.transaction_id === null) {
-      void act([line.id], async () => {
-        await unmatchBankLine(line.id);
-        return 'Sent back to review.';
-      });
+      void act([line.id], () => unmatchLine(line));
       return;
     }
     const kind = line.linked ? line.linked.split(' · ')[0].toLowerCase() : 'transaction';
@@ -289,10 +236,7 @@ export function BankingPage(props: BankingPageProps) {
       body: `“${line.description}” goes back to For review, uncategorized, and the ${kind} recorded from it comes out of your books until you add it again.`,
       label: 'Send back',
       ids: [line.id],
-      run: async () => {
-        await deleteTransaction(line.transaction_id as number);
-        return `“${line.description}” is back in For review.`;
-      },
+      run: () => removeAddedLine(line),
     });
   };
 
@@ -300,13 +244,6 @@ export function BankingPage(props: BankingPageProps) {
   const bulk = (work: () => Promise<string>) => {
     const ids = selectedLines.map((l) => l.id);
     void act(ids, work).then(() => setSelected(new Set()));
-  };
-  const sendBack = async (list: readonly LoadedBankLine[]) => {
-    for (const line of list) {
-      if (line.status === 'added' && line.transaction_id !== null) await deleteTransaction(line.transaction_id);
-      else await unmatchBankLine(line.id);
-    }
-    return `${countOf(list.length, 'line')} back in For review.`;
   };
 
   const tick = (line: LoadedBankLine, event: MouseEvent) => {
@@ -322,13 +259,8 @@ export function BankingPage(props: BankingPageProps) {
   const closeImport = async (result?: { message: string; accountId: number }) => {
     setDialog(null);
     if (!result) return;
-    let text = result.message;
-    try {
-      const added = await autoAddByRules(result.accountId, context);
-      if (added > 0) text += ` ${added} added automatically by rules.`;
-    } catch (e) {
-      setError(errorText(e));
-    }
+    const { text, failure } = await afterImport(result.accountId, result.message, context);
+    if (failure !== null) setError(errorText(failure));
     setHandled(new Set());
     setMessage(text);
     offerCategories.current = true;
@@ -336,14 +268,13 @@ export function BankingPage(props: BankingPageProps) {
     reload();
   };
 
-  const closeWith = (ids: number[], files?: Map<number, string[]>) => async (text?: string) => {
+  // A dialog that recorded or matched lines (with their files) closes.
+  const closeWith = (ids: number[]) => (text?: string) => {
     setDialog(null);
     if (!text) return;
-    let shownText = text;
-    for (const line of listed.filter((l) => ids.includes(l.id))) shownText = (await withFiles(line, files?.get(line.id), '')) || shownText;
     setHandled((h) => new Set([...h, ...ids]));
     setSelected(new Set());
-    setMessage(shownText);
+    setMessage(text);
     reload();
   };
 
@@ -434,10 +365,7 @@ export function BankingPage(props: BankingPageProps) {
                     body: undoImportText(lastImport),
                     label: 'Undo import',
                     ids: [],
-                    run: async () => {
-                      const { removed, kept } = await undoBankImport(lastImport.id);
-                      return undoneImportMessage(removed, kept);
-                    },
+                    run: () => undoImport(lastImport),
                   })
                 }
               >
@@ -493,7 +421,7 @@ export function BankingPage(props: BankingPageProps) {
                       Match together…
                     </button>
                   )}
-                  <button type="button" className="secondary" onClick={() => bulk(async () => `Excluded ${countOf(await excludeBankLines(selectedLines.map((l) => l.id)), 'line')}.`)}>
+                  <button type="button" className="secondary" onClick={() => bulk(() => excludeLines(selectedLines.map((l) => l.id)))}>
                     Exclude
                   </button>
                   <button
@@ -506,7 +434,7 @@ export function BankingPage(props: BankingPageProps) {
                         body: 'The selected lines are removed from review. Nothing in your books changes. To bring them back, import the file again.',
                         label: 'Delete',
                         ids: selectedLines.map((l) => l.id),
-                        run: async () => `Deleted ${countOf(await deleteBankLines(selectedLines.map((l) => l.id)), 'line')}.`,
+                        run: () => deleteLines(selectedLines.map((l) => l.id)),
                       })
                     }
                   >
@@ -637,7 +565,8 @@ export function BankingPage(props: BankingPageProps) {
           accounts={accounts}
           payees={payees}
           start={suggestionOf(dialog.item)}
-          onClose={(text) => void closeWith([dialog.item.line.id], filesOf([dialog.item]))(text)}
+          files={filesOf([dialog.item]).get(dialog.item.line.id)}
+          onClose={closeWith([dialog.item.line.id])}
         />
       )}
       {dialog?.kind === 'find' && (
@@ -645,7 +574,8 @@ export function BankingPage(props: BankingPageProps) {
           lines={dialog.lines}
           payeeName={dialog.payeeName}
           preselected={dialog.preselected}
-          onClose={(text) => void closeWith(dialog.lines.map((l) => l.id), dialog.files)(text)}
+          files={[...dialog.files.values()].flat()}
+          onClose={closeWith(dialog.lines.map((l) => l.id))}
         />
       )}
       {dialog?.kind === 'confirm' && (
@@ -685,11 +615,7 @@ export function BankingPage(props: BankingPageProps) {
             setDialog(null);
             if (!date) return;
             const ids = selectedLines.map((l) => l.id);
-            bulk(async () => {
-              const transactions = await transactionsOfBankLines(ids);
-              await changeTransactionDates(transactions, date);
-              return `Moved ${countOf(transactions.length, 'transaction')} to ${formatDate(date)}.`;
-            });
+            bulk(() => moveLinesTo(ids, date));
           }}
         />
       )}

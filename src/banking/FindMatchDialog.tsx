@@ -14,12 +14,14 @@ export interface FindMatchDialogProps {
   lines: readonly RecordLine[];
   payeeName: string;
   preselected?: readonly number[];
+  // The files chosen on the lines, stored with the match.
+  files?: readonly string[];
   onClose: (message?: string) => void;
 }
 
 const WINDOW_DAYS = 60;
 
-export function FindMatchDialog({ lines, payeeName, preselected = [], onClose }: FindMatchDialogProps) {
+export function FindMatchDialog({ lines, payeeName, preselected = [], files = [], onClose }: FindMatchDialogProps) {
   const [first] = lines;
   const moneyIn = first.amount > 0;
   const kind = moneyIn ? 'invoice' : 'bill';
@@ -72,7 +74,7 @@ export function FindMatchDialog({ lines, payeeName, preselected = [], onClose }:
     setBusy(true);
     setError(null);
     try {
-      onClose(await finishMatch(lines, chosen));
+      onClose(await finishMatch(lines, chosen, files));
     } catch (e) {
       setError(errorText(e));
       setBusy(false);

@@ -2,10 +2,9 @@
 // an imported line looks like this, then propose that payee and category.
 import { useState } from 'react';
 import { formatMoney, parseMoney } from '../format';
-import { isBankOrCard, type AccountRow, type PayeeRow } from '../ledger';
+import { isBankOrCard, namedPayeeForSave, type AccountRow, type PayeeRow } from '../ledger';
 import { errorText } from '../shell';
 import { AccountPicker, Dialog, PayeeField } from '../ui';
-import { addPayee } from './ledgerLink';
 import { categoryOrder } from './LineRows';
 import { deleteBankRule, liveCountText, ruleFormProblem, saveBankRule, type BankRule } from './rules';
 import type { BankLine } from './types';
@@ -58,14 +57,19 @@ export function RuleDialog({ rule, initial = {}, accounts, payees, lines, onClos
       // Checked before a payee is added for the rule.
       if (name.trim() === '') throw 'Give the rule a name.';
       if (text.trim() === '') throw 'Enter the text to look for in the description.';
-      const payeeId = payeeName.trim() === '' ? null : (payees.find((p) => p.name.toLowerCase() === payeeName.trim().toLowerCase())?.id ?? (await addPayee(payeeName)));
-      await saveBankRule(rule?.id ?? null, {
-        ...typed,
-        amount_min: min === null ? null : Math.abs(min),
-        amount_max: max === null ? null : Math.abs(max),
-        payee_id: payeeId,
-        is_active: active ? 1 : 0,
-      });
+      // A payee named for the first time is added with the rule, in one write.
+      const payee = await namedPayeeForSave(payeeName, undefined, payees);
+      await saveBankRule(
+        rule?.id ?? null,
+        {
+          ...typed,
+          amount_min: min === null ? null : Math.abs(min),
+          amount_max: max === null ? null : Math.abs(max),
+          payee_id: payee?.id ?? null,
+          is_active: active ? 1 : 0,
+        },
+        payee?.writes ?? [],
+      );
       onClose(`${rule ? 'Saved' : 'Added'} rule “${name.trim()}”.`);
     } catch (e) {
       setError(errorText(e));

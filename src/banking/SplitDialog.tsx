@@ -12,13 +12,15 @@ export interface SplitDialogProps {
   accounts: readonly AccountRow[];
   payees: readonly PayeeRow[];
   start: { payeeName: string; categoryId: number | null };
-  // Answers the message; the page attaches files and reloads.
+  // The files chosen on the line, stored with its transaction.
+  files?: readonly string[];
+  // Answers the message; the page reloads.
   onClose: (message?: string) => void;
 }
 
 const emptyLine = (): SplitDialogLine => ({ categoryId: null, description: '', amountText: '' });
 
-export function SplitDialog({ line, accounts, payees, start, onClose }: SplitDialogProps) {
+export function SplitDialog({ line, accounts, payees, start, files = [], onClose }: SplitDialogProps) {
   const target = Math.abs(line.amount);
   const [payeeName, setPayeeName] = useState(start.payeeName);
   const [lines, setLines] = useState<SplitDialogLine[]>([{ categoryId: start.categoryId, description: '', amountText: formatMoney(target) }, emptyLine()]);
@@ -37,7 +39,7 @@ export function SplitDialog({ line, accounts, payees, start, onClose }: SplitDia
     setBusy(true);
     setError(null);
     try {
-      await recordSplitBankLine(line, { payeeName, lines, memo: '' }, { accounts, payees });
+      await recordSplitBankLine(line, { payeeName, lines, memo: '' }, { accounts, payees }, files);
       onClose(`Added ${line.description}, split ${lines.filter((l) => l.categoryId !== null).length} ways.`);
     } catch (e) {
       setError(errorText(e));

@@ -2,7 +2,7 @@
 // what the preview says, the import itself with the bank's balance, and the
 // checks of the opening balance and the books against the bank afterwards.
 import { addDays, formatDate, formatMoney } from '../format';
-import { recordBankBalance, booksBalanceWithWaiting } from './balanceCheck';
+import { booksBalanceWithWaiting } from './balanceCheck';
 import { readCardStatementPdf } from './cardStatement';
 import { detectCsvColumns, readCsvFile, readCsvLines, type CsvMapping } from './csvLines';
 import { firstBankLineDate, importBankLines } from './lineStore';
@@ -152,8 +152,8 @@ export interface ImportOutcome {
 
 // The import: refuses without an account or lines; reads the opening
 // balance and the earliest stored line before storing anything; stores the
-// lines and the bank's balance; then checks the opening balance and, when
-// that finds nothing, the books against the bank.
+// lines and the bank's balance in one write; then checks the opening balance
+// and, when that finds nothing, the books against the bank.
 export async function importFile(
   accountId: number | null,
   preview: Pick<Preview, 'lines' | 'result'>,
@@ -164,9 +164,8 @@ export async function importFile(
   if (preview.lines.length === 0) throw "There's nothing to import from this file.";
   const opening = await context.findOpeningEntry(accountId);
   const firstStored = await firstBankLineDate(accountId);
-  const counts = await importBankLines(accountId, preview.lines, fileName);
   const bank = preview.result.bankBalance;
-  if (bank) await recordBankBalance(accountId, bank, 'file');
+  const counts = await importBankLines(accountId, preview.lines, fileName, bank ? { ...bank, source: 'file' } : null);
   const message = importMessage(counts.added, counts.skipped);
   const first = preview.lines.reduce((min, l) => (l.date < min ? l.date : min), preview.lines[0].date);
   const before = preview.result.balanceBefore;

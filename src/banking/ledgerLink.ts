@@ -1,41 +1,15 @@
-// The few ledger and sales functions banking calls, in their least form
-// until the ledger's own front-end module offers them: saving a
-// transaction, finding or adding a payee by name, the words for transaction
-// kinds and the open invoices and bills of a payee. Each keeps the ledger's
-// contract, so the switch is a change of imports.
-import { getDatabase, newRowId, type Write } from '../db';
-import { invoke } from '../shell';
-import type { TransactionInput as DocumentInput } from '../ledger';
+// What banking takes from the ledger: the transaction records a line is
+// recorded as (a transaction saved from a bank line names it in bankLineId,
+// so the save marks the line added in the same write), the words for
+// transaction kinds, and the open invoices and bills of a payee a line can
+// pay.
+import { getDatabase } from '../db';
 import type { OpenDocument } from './types';
 
-export type { ApplicationInput, SplitInput } from '../ledger';
-
-// A transaction saved from a bank line names the line, which the save marks
-// as added in the same write.
-export type TransactionInput = DocumentInput & { bankLineId?: number | null };
+export type { ApplicationInput, SplitInput, TransactionInput } from '../ledger';
 
 // The words for transaction kinds are the ledger's own.
 export { kindLabel } from '../ledger';
-
-// Saves a transaction with any writes that ride along with it; answers its id.
-export function saveTransaction(txn: TransactionInput, id: number | null = null, also: readonly Write[] = []): Promise<number> {
-  return invoke<number>('save_transaction', {
-    id,
-    txn,
-    also: also.map((write) => ({ sql: write.sql, params: write.params ?? [] })),
-  });
-}
-
-// The payee with that name (any case), or a new one made with it.
-export async function addPayee(name: string): Promise<number> {
-  const clean = name.trim().replace(/\s+/g, ' ');
-  const db = await getDatabase();
-  const found = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1 COLLATE NOCASE', [clean]);
-  if (found.length > 0) return found[0].id;
-  const id = await newRowId('payees');
-  await db.execute('INSERT INTO payees (id, name) VALUES ($1, $2)', [id, clean]);
-  return id;
-}
 
 export type DocumentSide = 'invoices' | 'bills';
 

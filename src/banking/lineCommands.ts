@@ -5,12 +5,18 @@ import { invoke } from '../shell';
 import { kindLabel } from './ledgerLink';
 import type { Candidate, DateWindow } from './types';
 
-export function matchBankLines(lineIds: readonly number[], transactionIds: readonly number[]): Promise<null> {
+// Matches the lines to the transactions; the files chosen on the lines go
+// onto the first transaction in the same write.
+export function matchBankLines(lineIds: readonly number[], transactionIds: readonly number[], files: readonly string[] = []): Promise<null> {
   if (transactionIds.length === 0) return Promise.reject('Choose at least one transaction.');
-  return invoke<null>('match_bank_lines', { lineIds, transactionIds });
+  return invoke<null>('match_bank_lines', { lineIds, transactionIds, attachments: lineFiles(files) });
 }
 
-export const matchBankLine = (lineId: number, transactionIds: readonly number[]) => matchBankLines([lineId], transactionIds);
+export const matchBankLine = (lineId: number, transactionIds: readonly number[], files: readonly string[] = []) =>
+  matchBankLines([lineId], transactionIds, files);
+
+// The files chosen on waiting lines, as a save or a match stores them.
+export const lineFiles = (paths: readonly string[]) => paths.map((path) => ({ path, emailWith: false }));
 
 export const mergeBankLine = (waitingId: number, handledId: number) => invoke<null>('merge_bank_line', { waitingId, handledId });
 

@@ -4,20 +4,27 @@ import { getDatabase } from '../db';
 import { invoke } from '../shell';
 import { checkNumberFrom } from './descriptions';
 import { kindLabel } from './ledgerLink';
-import type { BankLine, DateWindow, ImportedLine, LineStatus } from './types';
+import type { BankLine, DatedAmount, DateWindow, ImportedLine, LineStatus } from './types';
 
 export interface ImportCounts {
   added: number;
   skipped: number;
 }
 
-// Stores the lines of one file or download. A line's check number is its
-// own, else the one its description names.
-export function importBankLines(accountId: number, lines: readonly ImportedLine[], fileName = 'Imported file'): Promise<ImportCounts> {
+// Stores the lines of one file or download, and the balance the bank states
+// with them in the same write. A line's check number is its own, else the
+// one its description names.
+export function importBankLines(
+  accountId: number,
+  lines: readonly ImportedLine[],
+  fileName = 'Imported file',
+  balance: (DatedAmount & { source: 'file' | 'download' }) | null = null,
+): Promise<ImportCounts> {
   return invoke<ImportCounts>('import_bank_lines', {
     accountId,
     fileName,
     lines: lines.map((line) => ({ ...line, checkNumber: line.checkNumber ?? checkNumberFrom(line.description) })),
+    balance,
   });
 }
 

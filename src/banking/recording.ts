@@ -5,11 +5,11 @@
 // is no longer waiting.
 import { addDays, formatMoney, parseMoney } from '../format';
 import { SAVED_ID, type Write } from '../db';
-import { invoke } from '../shell';
+import { payeeByNameWrites, saveTransactions } from '../ledger';
 import { documentsForAmount, matchCandidates, matchTargets, type DocumentPayment } from './candidates';
 import { checkNumberFrom } from './descriptions';
-import { addPayee, openDocuments, saveTransaction, type SplitInput, type TransactionInput } from './ledgerLink';
-import { matchBankLine, matchBankLines, transactionsOfBankLines, unmatchedAccountTransactions } from './lineCommands';
+import { openDocuments, type SplitInput, type TransactionInput } from './ledgerLink';
+import { lineFiles, matchBankLine, matchBankLines, unmatchedAccountTransactions } from './lineCommands';
 import { loadBankLines } from './lineStore';
 import { loadBankRules, orderedRules, ruleMatches } from './rules';
 import { AccountIndex, PayeeIndex } from './suggestions';
@@ -90,20 +90,36 @@ export function transactionFromLine(
   };
 }
 
-async function payeeIdFor(name: string, payees: PayeeIndex): Promise<number | null> {
+// The payee a line is recorded with: the one of that name, else a new one
+// added by the line's own save.
+interface LinePayee {
+  id: number;
+  writes: Write[];
+}
+
+async function payeeFor(name: string, payees: PayeeIndex): Promise<LinePayee | null> {
   const clean = name.trim();
   if (clean === '') return null;
-  return payees.named(clean)?.id ?? addPayee(clean);
+  const known = payees.named(clean);
+  return known ? { id: known.id, writes: [] } : payeeByNameWrites(clean);
+}
+
+// Saves what a line becomes as one write: a payee it adds first, then the
+// transaction, which marks the line added, with the files chosen on the line.
+async function saveFromLine(txn: TransactionInput, payee: LinePayee | null, files: readonly string[], also: Write[] = []): Promise<number> {
+  const [id] = await saveTransactions([{ txn, also, attachments: lineFiles(files) }], { before: payee?.writes ?? [] });
+  return id;
 }
 
 // The Add, Transfer and Match buttons of a line, and bulk add. Answers the
 // saved transaction's id.
-export async function recordBankLine(line: RecordLine, choice: RecordChoice, context: RecordContext): Promise<number> {
+export async function recordBankLine(line: RecordLine, choice: RecordChoice, context: RecordContext, files: readonly string[] = []): Promise<number> {
   const accounts = new AccountIndex(context.accounts);
   const category = accounts.byId(choice.categoryId);
-  if (isCashAccount(category)) return saveTransaction(transferFromLine(line, (category as BankingAccount).id, choice.memo));
+  if (isCashAccount(category)) return saveFromLine(transferFromLine(line, (category as BankingAccount).id, choice.memo), null, files);
   if (!category) throw 'Add at least one line.';
-  const payeeId = await payeeIdFor(choice.payeeName, new PayeeIndex(context.payees));
+  const payee = await payeeFor(choice.payeeName, new PayeeIndex(context.payees));
+  const payeeId = payee?.id ?? null;
   let paying: { documents: DocumentPayment[]; controlId: number | null } | null = null;
   const receivableIn = category.subtype === 'receivable' && line.amount > 0;
   const payableOut = category.subtype === 'payable' && line.amount < 0;
@@ -112,7 +128,7 @@ export async function recordBankLine(line: RecordLine, choice: RecordChoice, con
     const documents = documentsForAmount(Math.abs(line.amount), owed);
     if (documents) paying = { documents, controlId: owed.find((d) => d.id === documents[0].invoiceId)?.control_id ?? null };
   }
-  return saveTransaction(transactionFromLine(line, accounts.byId(line.account_id), category, payeeId, choice.memo, paying));
+  return saveFromLine(transactionFromLine(line, accounts.byId(line.account_id), category, payeeId, choice.memo, paying), payee, files);
 }
 
 // The moving-in importers' name for the same recording.
@@ -159,12 +175,13 @@ export async function recordSplitBankLine(
   line: RecordLine,
   dialog: { payeeName: string; lines: readonly SplitDialogLine[]; memo: string },
   context: RecordContext,
+  files: readonly string[] = [],
 ): Promise<number> {
   const account = new AccountIndex(context.accounts).byId(line.account_id);
-  // Checked before a payee is added for it.
+  // Checked before a payee is named for it.
   splitTransaction(line, account, dialog, null);
-  const payeeId = await payeeIdFor(dialog.payeeName, new PayeeIndex(context.payees));
-  return saveTransaction(splitTransaction(line, account, dialog, payeeId));
+  const payee = await payeeFor(dialog.payeeName, new PayeeIndex(context.payees));
+  return saveFromLine(splitTransaction(line, account, dialog, payee?.id ?? null), payee, files);
 }
 
 export const addSplitBankLine = recordSplitBankLine;
@@ -223,29 +240,31 @@ export function matchWithPaymentWrites(lineId: number, transactionIds: readonly 
 
 const documentWord = (d: OpenDocument, kind: string) => d.number || kind;
 
-// The Find a match dialog's Match: answers the message to show.
-export async function finishMatch(lines: readonly RecordLine[], choice: MatchChoice): Promise<string> {
+// The Find a match dialog's Match: answers the message to show. The files
+// chosen on the lines go with the match or the payment, in the same write.
+export async function finishMatch(lines: readonly RecordLine[], choice: MatchChoice, files: readonly string[] = []): Promise<string> {
   const transactionIds = choice.transactions.map((t) => t.transactionId);
   if (lines.length > 1) {
     await matchBankLines(
       lines.map((l) => l.id),
       transactionIds,
+      files,
     );
     return `Matched ${lines.length} lines to ${itemsWord(transactionIds.length)}.`;
   }
   const [line] = lines;
   if (choice.documents.length === 0) {
-    await matchBankLine(line.id, transactionIds);
+    await matchBankLine(line.id, transactionIds, files);
     return `Matched ${line.description} to ${itemsWord(transactionIds.length)}.`;
   }
   const payment = documentPayment(line, choice.documents);
   if (transactionIds.length === 0) {
-    await saveTransaction(payment);
+    await saveFromLine(payment, null, files);
     const kind = line.amount > 0 ? 'invoice' : 'bill';
     return `Recorded ${line.description} as payment of ${choice.documents.map((d) => documentWord(d, kind)).join(', ')}.`;
   }
   // One write: the payment, and the line matched to the transactions and it.
-  await saveTransaction(payment, null, matchWithPaymentWrites(line.id, transactionIds));
+  await saveFromLine(payment, null, files, matchWithPaymentWrites(line.id, transactionIds));
   return `Matched ${line.description} to ${itemsWord(transactionIds.length + 1)}.`;
 }
 
@@ -371,16 +390,3 @@ export async function autoAddByRules(accountId: number, context: RecordContext):
   }
   return recorded;
 }
-
-// Files chosen on a waiting line go onto the transaction it became.
-export async function attachLineFiles(line: Pick<BankLine, 'id' | 'description'>, paths: readonly string[]): Promise<string | null> {
-  if (paths.length === 0) return null;
-  const [transactionId] = await transactionsOfBankLines([line.id]);
-  try {
-    for (const path of paths) await invoke('add_attachment', { transactionId, path });
-    return null;
-  } catch (e) {
-    return `${line.description} was added, but a file couldn't be attached: ${typeof e === 'string' ? e : String(e)}`;
-  }
-}
-

@@ -1,10 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { SAVED_ID } from '../db';
+import { fakeSelects } from '../testing/fakeSelects';
 import { bankCheckHover, bankCheckState, waitingSubset, type BankCheck } from './balanceCheck';
-import { balanceComparison, importMessage, openingBalanceIssue, previewOf } from './importFile';
+import { balanceComparison, importFile, importMessage, openingBalanceIssue, previewOf } from './importFile';
 import { linkedText } from './lineStore';
 import {
-  bankLineKind, documentPayment, matchFooter, matchWithPaymentWrites, splitFooter, splitTransaction, transactionFromLine, transferFromLine, type RecordLine,
+  bankLineKind, documentPayment, matchFooter, matchWithPaymentWrites, recordBankLine, splitFooter, splitTransaction, transactionFromLine, transferFromLine,
+  type RecordLine,
 } from './recording';
 import type { BankingAccount, ImportedLine, OpenDocument } from './types';
 
@@ -62,6 +64,41 @@ describe('transactions made from a line', () => {
     );
     expect(splitFooter([{ categoryId: 17, description: '', amountText: '90' }], 10000)).toBe('10.00 left to assign');
     expect(splitFooter([{ categoryId: 17, description: '', amountText: '110' }], 10000)).toBe('10.00 too much');
+  });
+});
+
+describe('one write for each line recorded and each file imported', () => {
+  it('adds a payee named for the first time and the files chosen on the line in the save of its transaction', async () => {
+    const back = fakeSelects([[/FROM payees WHERE name/, []]], { new_row_id: () => 55, save_transactions: () => [70] });
+    await recordBankLine(bankLine(-8215), { payeeName: 'Paper Depot Inc', categoryId: 17 }, { accounts: [checking, supplies], payees: [] }, ['/home/pat/receipt.pdf']);
+    expect(back.callsOf('save_transactions')).toEqual([
+      {
+        saves: [
+          {
+            id: null,
+            txn: expect.objectContaining({ kind: 'expense', payeeId: 55, bankLineId: 9 }),
+            also: [],
+            appliesToSaved: [],
+            attachments: [{ path: '/home/pat/receipt.pdf', emailWith: false }],
+          },
+        ],
+        before: [{ sql: 'INSERT INTO payees (name, id) VALUES ($1, $2)', params: ['Paper Depot Inc', 55] }],
+        delete: [],
+      },
+    ]);
+    expect([...back.callsOf('add_attachment'), ...back.callsOf('plugin:sql|execute')]).toEqual([]);
+  });
+
+  it("stores a file's lines with the balance the bank states in them", async () => {
+    const back = fakeSelects([[/FROM bank_lines/, []]], { import_bank_lines: () => ({ added: 1, skipped: 0 }) });
+    const line: ImportedLine = { date: '2025-02-04', amount: -4550, description: 'OFFICE DEPOT', externalId: 'ofx:1' };
+    const preview = { lines: [line], result: { lines: [line], problems: [], bankBalance: { date: '2025-02-28', amount: -4550 } } };
+    // The check of the books after the import is left out here: it reads on.
+    await importFile(100, preview, 'amex.qfx', { liability: true, findOpeningEntry: async () => null }).catch(() => null);
+    expect(back.callsOf('import_bank_lines')).toEqual([
+      { accountId: 100, fileName: 'amex.qfx', lines: [{ ...line, checkNumber: null }], balance: { date: '2025-02-28', amount: -4550, source: 'file' } },
+    ]);
+    expect(back.callsOf('plugin:sql|execute')).toEqual([]);
   });
 });
 

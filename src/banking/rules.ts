@@ -3,7 +3,7 @@
 // category and this memo, and perhaps add the line without review. Rules run
 // in order; the first that matches wins.
 import { formatMoney } from '../format';
-import { getDatabase, newRowId } from '../db';
+import { getDatabase, newRowId, saveTogether, type Write } from '../db';
 import type { BankLine } from './types';
 
 export interface BankRule {
@@ -95,7 +95,8 @@ export async function loadBankRules(): Promise<BankRule[]> {
 export type RuleInput = Omit<BankRule, 'id' | 'position'>;
 
 // Saves a rule; a new one goes last. Answers its id.
-export async function saveBankRule(id: number | null, rule: RuleInput): Promise<number> {
+// Saves a rule in one write, after `before` (the payee it names, added with it).
+export async function saveBankRule(id: number | null, rule: RuleInput, before: readonly Write[] = []): Promise<number> {
   const name = rule.name.trim();
   const text = rule.match_text.trim();
   if (name === '') throw 'Give the rule a name.';
@@ -105,23 +106,22 @@ export async function saveBankRule(id: number | null, rule: RuleInput): Promise<
     name, rule.account_id, rule.direction, rule.match_type, text, rule.amount_min, rule.amount_max,
     rule.payee_id, rule.category_id, memo, rule.auto_add ? 1 : 0, rule.is_active ? 1 : 0,
   ];
-  const db = await getDatabase();
-  if (id !== null) {
-    await db.execute(
-      `UPDATE bank_rules SET name = $1, account_id = $2, direction = $3, match_type = $4, match_text = $5, amount_min = $6,
+  const ruleId = id ?? (await newRowId('bank_rules'));
+  const write: Write =
+    id !== null
+      ? {
+          sql: `UPDATE bank_rules SET name = $1, account_id = $2, direction = $3, match_type = $4, match_text = $5, amount_min = $6,
               amount_max = $7, payee_id = $8, category_id = $9, memo = $10, auto_add = $11, is_active = $12 WHERE id = $13`,
-      [...values, id],
-    );
-    return id;
-  }
-  const newId = await newRowId('bank_rules');
-  await db.execute(
-    `INSERT INTO bank_rules (name, account_id, direction, match_type, match_text, amount_min, amount_max, payee_id, category_id,
+          params: [...values, ruleId],
+        }
+      : {
+          sql: `INSERT INTO bank_rules (name, account_id, direction, match_type, match_text, amount_min, amount_max, payee_id, category_id,
             memo, auto_add, is_active, position, id)
      VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, (SELECT COALESCE(MAX(position), 0) + 1 FROM bank_rules), $13)`,
-    [...values, newId],
-  );
-  return newId;
+          params: [...values, ruleId],
+        };
+  await saveTogether([...before, write]);
+  return ruleId;
 }
 
 export async function deleteBankRule(id: number): Promise<void> {

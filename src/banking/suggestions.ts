@@ -159,8 +159,6 @@ export class PayeeIndex {
   }
 }
 
-export const payeeFromText = (text: string, payees: readonly BankingPayee[]) => new PayeeIndex(payees).fromText(text);
-
 // --- Accounts named in a file or a description ------------------------------
 
 // The last ":" part of an account name, without a leading number and a
@@ -272,12 +270,6 @@ function lastDigitsOf(account: BankingAccount): string | null {
   return /(\d{4})\)?\s*$/.exec(account.name)?.[1] ?? null;
 }
 
-export const accountFromHint = (hint: string | null, accounts: readonly BankingAccount[], excludeAccountId: number | null) =>
-  new AccountIndex(accounts).fromHint(hint, excludeAccountId);
-
-// The account a name read from another application's export stands for.
-export const findAccountByName = (name: string, accounts: readonly BankingAccount[]) => accountFromHint(name, accounts, null);
-
 export const transferByDigits = (description: string, accounts: readonly BankingAccount[], ownAccountId: number) =>
   new AccountIndex(accounts).transferByDigits(description, ownAccountId);
 
@@ -323,9 +315,6 @@ export class PastLines {
     return found?.category_id ?? null;
   }
 }
-
-export const pastChoiceFor = (description: string, past: readonly PastLine[], payees: readonly BankingPayee[], context: { accountId: number; card: string | null }) =>
-  new PastLines(past).choiceFor(description, new PayeeIndex(payees), context);
 
 // --- Everything a visit loads once ------------------------------------------
 

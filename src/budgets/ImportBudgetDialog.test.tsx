@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import { ImportBudgetDialog } from './ImportBudgetDialog';
 
 // jsdom's File has no arrayBuffer(); the web views have one.

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { reloadPage } from '../companyData/openCompany';
-import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../testing/fakeBackEnd';
 import { NewCompanyStep } from './NewCompanyStep';
 
 // jsdom cannot reload a page, so the reload is a recorded stand-in.

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reloadPage } from '../companyData/openCompany';
 import type { CompanyInfo, InUse } from '../db';
-import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../testing/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { CompanyFilePage } from './CompanyFilePage';
 import { CompanySwitcher } from './CompanySwitcher';

@@ -22,7 +22,7 @@ export { ReadOnlyContext, readOnlyReason, useReadOnly } from './readOnly';
 export type { ReadOnlyContextValue } from './readOnly';
 export { asTheme, readStoredTheme } from './theme';
 export type { Theme } from './theme';
-export { readStored, removeStored, STORAGE_KEYS, writeStored } from './storage';
+export { keptValuesSaved, loadKeptValues, readStored, removeStored, STORAGE_KEYS, writeStored } from './storage';
 export { useInventoryOn } from './useInventoryOn';
 export { logoHeight, logoImageUrl, LOGO_SIZE_DEFAULT, LOGO_SIZE_MAX, LOGO_SIZE_MIN } from './logo';
 export { LOCKED_PREFIX, openCompanyFile, parseLockedError, reloadPage, setUnlockPrompt } from './openCompany';

@@ -3,6 +3,7 @@
 // page, so no screen keeps a handle on the company that was closed.
 import { invoke, errorText } from '../shell';
 import type { CompanyInfo } from '../db';
+import { keptValuesSaved } from './storage';
 
 export interface LockedHolder {
   kind: string;
@@ -58,6 +59,12 @@ export async function openCompanyFile(path: string, force = false): Promise<Comp
   }
 }
 
+// Waits for the values kept on this computer to reach the back end first
+// (for a few seconds at most): a reload would cut a write still on its way
+// short, as when signing out forgets working without an account.
+const KEPT_VALUES_PATIENCE_MS = 3000;
+
 export function reloadPage(): void {
-  window.location.reload();
+  const patience = new Promise<void>((done) => setTimeout(done, KEPT_VALUES_PATIENCE_MS));
+  void Promise.race([keptValuesSaved(), patience]).then(() => window.location.reload());
 }

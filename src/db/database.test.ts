@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeEvents } from '../shell/events';
-import { fakeBackEnd, TEST_COMPANY } from './fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import {
   DEFAULT_READ_ONLY_MESSAGE,
   getDatabase,

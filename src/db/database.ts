@@ -31,7 +31,14 @@ export interface InUse {
 // given as a parameter of a write that rides along with a transaction save.
 export const SAVED_ID = Object.freeze({ savedId: true as const });
 
-export type WriteParam = SqlValue | typeof SAVED_ID;
+// Stands for the id of the call's transaction at `place` (0 is the first)
+// when several are saved in one call.
+export interface SavedOf {
+  readonly savedOf: number;
+}
+export const savedOf = (place: number): SavedOf => Object.freeze({ savedOf: place });
+
+export type WriteParam = SqlValue | typeof SAVED_ID | SavedOf;
 
 export interface Write {
   sql: string;

@@ -7,12 +7,13 @@ export {
   newRowId,
   newRowIds,
   SAVED_ID,
+  savedOf,
   saveTogether,
   selectRow,
   selectRows,
   setReadOnlyMessage,
 } from './database';
-export type { CompanyInfo, ExecuteResult, InUse, Row, SqlHandle, SqlValue, Write, WriteParam } from './database';
+export type { CompanyInfo, ExecuteResult, InUse, Row, SavedOf, SqlHandle, SqlValue, Write, WriteParam } from './database';
 export { syncSoon } from './syncSoon';
 export { useSyncStatus, VIEW_ONLY_WRITE_MESSAGE, watchViewOnlyRole } from './syncStatus';
 export type { SyncStatus } from './syncStatus';

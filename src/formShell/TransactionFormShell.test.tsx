@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import { RECURRING_SAVE_LABEL, RecurringFirstContext, SaveAndNewContext } from './formContexts';
 import { TransactionFormShell, type TransactionFormShellProps } from './TransactionFormShell';
 

@@ -14,11 +14,3 @@ export const RecurringFirstContext = createContext(false);
 
 export const RECURRING_SAVE_LABEL = 'Save and make recurring…';
 
-let lineCounter = 0;
-
-// Gives an editable line a key of its own, and records how much of it was
-// already billed.
-export function withLineKey<T extends object>(line: T, billed = 0): T & { key: string; billed: number } {
-  lineCounter += 1;
-  return { ...line, key: `line-${lineCounter}`, billed };
-}

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { saveTransactions, type SaveAround, type TransactionSave } from '../ledger';
 import { errorText } from '../shell';
 import type { FormAttachments } from './formAttachments';
 import type { FormMessage } from './TransactionFormShell';
@@ -23,13 +24,12 @@ export function useFormSave() {
   return { saving, message, setMessage, attempt };
 }
 
-// Attaches the files picked while a transaction was new to it, once saved;
-// answers the failure's text, or null.
-export async function attachPickedFiles(attachments: FormAttachments, transactionId: number): Promise<string | null> {
-  try {
-    await attachments.saveFor(transactionId);
-    return null;
-  } catch (e) {
-    return errorText(e);
-  }
+// Saves a form's transaction in one write with what goes with it and, for a
+// new one, the files picked while it was new; answers its id. Nothing of it
+// is stored when any part fails.
+export async function saveFormTransaction(attachments: FormAttachments, save: TransactionSave, around: SaveAround = {}): Promise<number> {
+  const isNew = (save.id ?? null) === null;
+  const [id] = await saveTransactions([{ ...save, attachments: isNew ? attachments.filesToSave() : [] }], around);
+  if (isNew) attachments.clearPending();
+  return id;
 }

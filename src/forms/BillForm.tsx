@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { deleteTransaction, loadPayees, markAsVendor, saveTransaction, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { today } from '../format';
+import { deleteTransaction, loadPayees, markAsVendorWrite, suggestedCategory, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import { CustomerVendorForm, TermsSelect } from '../payees';
 import { MakeRecurringDialog } from '../recurring';
 import {
@@ -29,7 +29,7 @@ import {
 import { useCompany, useInventoryOn } from '../companyData';
 import { ComboBox, DateField, dropTopForm, type ComboOption, type MenuOption } from '../ui';
 import { BillStatusLine, CreditStatusLine } from './BillStatus';
-import { attachPickedFiles, EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, saveFormTransaction, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
 import { useLineKeys } from './ExpenseForm';
 import { useBillReading, type BillFields } from './BillReading';
@@ -197,10 +197,8 @@ export function BillForm(props: BillFormProps) {
         splits: built.splits,
         applications: applied.applications.map((a) => ({ invoiceId: a.invoiceId, amount: a.amount as number })),
       });
-      const id = await saveTransaction(record, editingId);
-      await markAsVendor(vendorId!, true);
-      const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
-      const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied) + (attachFailure ? ` ${attachFailure}` : '');
+      const id = await saveFormTransaction(attachments, { id: editingId, txn: record }, { before: [markAsVendorWrite(vendorId!, true)] });
+      const text = billSavedText(kind, vendor?.name ?? '', built.total, applied.applied);
       // Scheduling a payment or making the bill recurring comes before the
       // next bill of a file: those leave the walk.
       const walkGoesOn = then === 'close' || then === 'new';

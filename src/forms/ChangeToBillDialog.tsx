@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { addDays, formatMoney } from '../format';
-import { expenseToBill, isBankOrCard, markAsVendor, type AccountRow, type PayeeRow, type TransactionInput } from '../ledger';
+import type { Write } from '../db';
+import { expenseToBill, isBankOrCard, markAsVendorWrite, type AccountRow, type TransactionInput } from '../ledger';
 import {
   changedToBillText,
   changeToBillHint,
@@ -12,10 +13,19 @@ import {
 import { errorText } from '../shell';
 import { AccountPicker, DateField, Dialog } from '../ui';
 
+// The payee the bill is owed to, with the write that adds it when the form
+// named a new one.
+export interface BillPayee {
+  id: number;
+  name: string;
+  termsDays: number | null;
+  writes: Write[];
+}
+
 export interface ChangeToBillDialogProps {
   expenseId: number;
   record: ExpenseRecord;
-  payee: PayeeRow | null;
+  payee: BillPayee | null;
   accounts: AccountRow[];
   onCancel: () => void;
   onDone: (message: string) => void;
@@ -26,7 +36,7 @@ export interface ChangeToBillDialogProps {
 export function ChangeToBillDialog({ expenseId, record, payee, accounts, onCancel, onDone }: ChangeToBillDialogProps) {
   const total = -(record.splits[0]?.amount ?? 0);
   const payableId = accounts.find((a) => a.subtype === 'payable' && a.is_active === 1)?.id ?? null;
-  const [dueDate, setDueDate] = useState(addDays(record.date, payee?.terms_days ?? DEFAULT_TERMS_DAYS));
+  const [dueDate, setDueDate] = useState(addDays(record.date, payee?.termsDays ?? DEFAULT_TERMS_DAYS));
   const [paid, setPaid] = useState(false);
   const [paidOn, setPaidOn] = useState(record.date);
   const [paidFrom, setPaidFrom] = useState<number | null>(record.splits[0]?.accountId ?? null);
@@ -52,8 +62,8 @@ export function ChangeToBillDialog({ expenseId, record, payee, accounts, onCance
         dueDate,
         paid ? { date: paidOn, accountId: paidFrom!, reference: checkNo } : null,
       );
-      if (payee) await markAsVendor(payee.id, true);
-      await expenseToBill(expenseId, bill as TransactionInput, payment as TransactionInput | null);
+      const before = payee ? [...payee.writes, markAsVendorWrite(payee.id, true)] : [];
+      await expenseToBill(expenseId, bill as TransactionInput, payment as TransactionInput | null, before);
       onDone(changedToBillText(expenseId, name, total, paid));
     } catch (e) {
       setError(errorText(e));

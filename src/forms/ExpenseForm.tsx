@@ -4,12 +4,13 @@ import { fileNameOfPath, isReadableDocument, readDocument, useFileDrop, type Rea
 import { readBillText } from '../imports';
 import { useCompany } from '../companyData';
 import { DocumentFillBanner, useDocumentFill } from './DocumentFill';
+import type { Write } from '../db';
 import {
-  addPayee,
   deleteTransaction,
   findPayeeByName,
-  markAsVendor,
-  saveTransaction,
+  loadPayees,
+  markAsVendorWrite,
+  payeeByNameWrites,
   suggestedCategory,
   type AccountRow,
   type PayeeRow,
@@ -31,8 +32,8 @@ import {
 import { useInventoryOn } from '../companyData';
 import { AccountPicker, DateField, type MenuOption } from '../ui';
 import { AlreadyEnteredNotice, useAlreadyEntered } from './AlreadyEnteredNotice';
-import { ChangeToBillDialog } from './ChangeToBillDialog';
-import { attachPickedFiles, EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { ChangeToBillDialog, type BillPayee } from './ChangeToBillDialog';
+import { EntryEffects, type FormAttachments, RECURRING_SAVE_LABEL, saveFormTransaction, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 import { PrintCheckButton } from '../purchases';
 import { MakeRecurringDialog } from '../recurring';
 import { PurchaseLinesEditor } from './PurchaseLinesEditor';
@@ -83,7 +84,8 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
   const [lines, setLines] = useState<PurchaseLine[]>(start.lines);
   const [hint, setHint] = useState<string | null>(null);
   const [showErrors, setShowErrors] = useState(false);
-  const [changing, setChanging] = useState(false);
+  // The payee of the bill while the Change to bill dialog is open.
+  const [changing, setChanging] = useState<BillPayee | null>(null);
   const [recurringFor, setRecurringFor] = useState<{ id: number; message: string } | null>(null);
   const [printLater, setPrintLater] = usePrintLater(editing?.id ?? null);
   const { saving, message, setMessage, attempt } = useFormSave();
@@ -133,15 +135,15 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
     );
   };
 
-  // The payee named on the form, added when there is none of that name yet.
-  const payeeForSave = async (): Promise<number | null> => {
+  // The payee named on the form, with the write that adds it (stored with
+  // the save) when there is none of that name yet.
+  const payeeForSave = async (): Promise<BillPayee | null> => {
     const name = payeeName.trim();
     if (!name) return null;
     const existing = findPayeeByName(payees, name);
-    if (existing) return existing.id;
-    const added = await addPayee(name);
-    setPayees((list) => [...list, added]);
-    return added.id;
+    if (existing) return { id: existing.id, name: existing.name, termsDays: existing.terms_days, writes: [] };
+    const added: { id: number; writes: Write[] } = await payeeByNameWrites(name);
+    return { ...added, name, termsDays: null };
   };
 
   const save = async (then: 'close' | 'new' | 'recurring'): Promise<boolean> => {
@@ -152,24 +154,29 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
     }
     if (!already.confirmSave()) return false;
     return attempt(async () => {
-      const payeeId = await payeeForSave();
-      if (kind === 'expense' && payeeId !== null) await markAsVendor(payeeId);
+      const payee = await payeeForSave();
+      const before = payee ? [...payee.writes, ...(kind === 'expense' ? [markAsVendorWrite(payee.id)] : [])] : [];
       const ref = reference.trim();
       const note = memo.trim();
-      const id = await saveTransaction(
+      const id = await saveFormTransaction(
+        attachments,
         {
-          kind,
-          date,
-          ...(ref && !waitsToPrint ? { reference: ref } : {}),
-          ...(note ? { memo: note } : {}),
-          ...(payeeId !== null ? { payeeId } : {}),
-          splits: built.splits,
+          id: editingId,
+          txn: {
+            kind,
+            date,
+            ...(ref && !waitsToPrint ? { reference: ref } : {}),
+            ...(note ? { memo: note } : {}),
+            ...(payee ? { payeeId: payee.id } : {}),
+            splits: built.splits,
+          },
+          also: expenseQueueWrites(kind, waitsToPrint, editingId !== null),
         },
-        editingId,
-        expenseQueueWrites(kind, waitsToPrint, editingId !== null),
+        { before },
       );
-      const attachFailure = editingId === null ? await attachPickedFiles(attachments, id) : null;
-      const text = expenseSavedText(kind, id, editingId !== null, waitsToPrint) + (attachFailure ? ` ${attachFailure}` : '');
+      // A payee added by the save is offered from now on.
+      if (payee && payee.writes.length > 0) setPayees(await loadPayees().catch(() => payees));
+      const text = expenseSavedText(kind, id, editingId !== null, waitsToPrint);
       if (then === 'new' && editingId === null) {
         setPayeeName('');
         setReference('');
@@ -198,8 +205,7 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
       return;
     }
     await attempt(async () => {
-      await payeeForSave();
-      setChanging(true);
+      setChanging(await payeeForSave());
       return true;
     });
   };
@@ -324,10 +330,10 @@ export function ExpenseForm({ kind, accounts, payees: initialPayees, editing, ca
       {changing && editing && (
         <ChangeToBillDialog
           expenseId={editing.id}
-          record={{ kind, date, reference: reference.trim() || undefined, memo: memo.trim() || undefined, payeeId: findPayeeByName(payees, payeeName)?.id ?? null, splits: built.splits }}
-          payee={findPayeeByName(payees, payeeName) ?? null}
+          record={{ kind, date, reference: reference.trim() || undefined, memo: memo.trim() || undefined, payeeId: changing.id, splits: built.splits }}
+          payee={changing}
           accounts={accounts}
-          onCancel={() => setChanging(false)}
+          onCancel={() => setChanging(null)}
           onDone={(text) => onClose(text)}
         />
       )}

@@ -1,13 +1,11 @@
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { lastPriceForCustomer, loadProducts, ProductDialog, type ProductRow } from '../inventory';
+import { loadProducts, ProductDialog, type ProductRow } from '../inventory';
 import {
   deleteTransaction,
   fillMissingAddress,
   lastInvoiceDelivery,
   loadPayees,
-  saveTransaction,
-  setShipAddress,
   type AccountRow,
   type PayeeRow,
   type SavedTransaction,
@@ -15,12 +13,10 @@ import {
 } from '../ledger';
 import { fileNameOfPath, pickOpenPaths, readDocument } from '../attachments';
 import { CustomerVendorForm } from '../payees';
-import { creditProblem, type CreditRow } from '../purchases';
+import { creditProblem } from '../purchases';
 import {
   TaxRateSelect,
-  applyCredits,
   creditOfferText,
-  creditSavedText,
   customerCategory,
   deleteEstimate,
   defaultIncomeAccountId,
@@ -31,27 +27,17 @@ import {
   formatRatePpm,
   documentTitle,
   dueDateAfter,
-  estimateAsInvoice,
-  markEstimateInvoiced,
   invoiceFill,
   INVOICE_FILE_EXTENSIONS,
   INVOICE_FILE_FILTER,
-  invoiceSavedText,
   looksLikeInvoice,
   parseInvoiceText,
   readingDifferences,
-  linesFromSplits,
-  movePayments,
   negateSplits,
-  newInvoiceLine,
   NO_TAX_REASONS,
-  openCredits,
   openInvoicesOf,
-  overpaidNote,
   parseUsAddress,
   receivableAccountId,
-  restorePayments,
-  saveEstimate,
   saveProblems,
   startingRateId,
   summarizeDocumentLines,
@@ -62,7 +48,6 @@ import {
   useAutomaticTax,
   type FormLine,
   type InvoiceReading,
-  type MoveResult,
   type OpenDocument,
   type SalesMode,
   type TaxSpec,
@@ -76,7 +61,9 @@ import { CreditStatusLine } from './BillStatus';
 import { DroppedInvoiceBanner, useDroppedInvoice } from './DroppedInvoiceBanner';
 import { useInvoiceOutput, type AfterSave, type OpenPrintedInvoice } from './invoiceOutput';
 import { CreditApplyTable, useCreditRows } from './CreditApplyTable';
-import { attachPickedFiles, EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { creditOffer, customerPrice, invoiceStart, lineWithProduct, linesForCustomer, takenEstimate } from './invoiceLoad';
+import { overpaidChoices, saveEstimateFromForm, saveInvoice, type OverpaidChoice, type OverpaidPlan } from './invoiceSave';
 import { SalesLinesEditor } from './SalesLinesEditor';
 import type { SalesFormData } from './salesFormData';
 
@@ -98,8 +85,6 @@ export interface InvoiceFormProps {
   // Shown before the header's actions of a saved document (an estimate's status).
   headerBadge?: ReactNode;
 }
-
-type OverpaidChoice = 'apply' | 'move' | 'keep';
 
 interface Overpaid {
   excess: number;
@@ -135,35 +120,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
   const incomeDefault = defaultIncomeAccountId(accounts);
   const source = editing?.txn ?? fromEstimate?.txn ?? copyOf?.txn ?? null;
 
-  const [start] = useState(() => {
-    const customer = customers.find((c) => c.id === (source?.payeeId ?? presetCustomerId)) ?? null;
-    const category = customerCategory(customer, incomeDefault);
-    let lines: FormLine[] = [newInvoiceLine(category)];
-    let rateId = startingRateId(customer, data.rates, data.defaultRateId);
-    if (source) {
-      const read = linesFromSplits(credit ? negateSplits(source.splits) : source.splits);
-      lines = read.lines.length > 0 ? read.lines : lines;
-      if (!editing) lines = lines.map((l) => ({ ...l, billedLine: null, billedTime: null }));
-      rateId = read.taxRateId;
-    }
-    const date = editing?.txn.date ?? today();
-    const terms = estimate ? null : editing ? (editing.txn.dueDate ? termsUntil(editing.txn.date, editing.txn.dueDate) ?? 0 : null) : (customer?.terms_days ?? 0);
-    const shipTo = source?.shipTo ?? (editing ? '' : (customer?.ship_address ?? ''));
-    return {
-      customerId: customer?.id ?? null,
-      number: editing ? (editing.txn.reference ?? '') : data.nextNumber,
-      date,
-      terms,
-      dueDate: editing?.txn.dueDate ?? (estimate ? dueDateAfter(date, naming.expiryDays) : terms !== null ? dueDateAfter(date, terms) : ''),
-      lines,
-      rateId,
-      shipTo: shipTo ?? '',
-      delivery: source?.delivery ?? '',
-      reason: source?.noTaxReason ?? (!editing && customer?.tax_exempt ? 'exempt' : ''),
-      remember: Boolean(customer?.ship_address && shipTo === customer.ship_address),
-      memo: source?.memo ?? '',
-    };
-  });
+  const [start] = useState(() => invoiceStart({ mode, data, customers, presetCustomerId, incomeDefault, editing, source }));
   const [customerId, setCustomerId] = useState<number | null>(start.customerId);
   const [number, setNumber] = useState(start.number);
   const [date, setDate] = useState(start.date);
@@ -251,11 +208,8 @@ export function InvoiceForm(props: InvoiceFormProps) {
     let live = true;
     setOffer(null);
     if (credit || estimate || editingId !== null || copyOf || customerId === null) return;
-    openCredits('credit_memo', customerId, null)
-      .then((credits) => {
-        const total = credits.reduce((sum, c) => sum + c.open, 0);
-        if (live) setOffer(total > 0 ? { credits, total } : null);
-      })
+    creditOffer(customerId)
+      .then((found) => live && setOffer(found))
       .catch(() => undefined);
     return () => {
       live = false;
@@ -279,9 +233,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     setDelivery('');
     setReason(chosen?.tax_exempt ? 'exempt' : '');
     setAddedAddress(null);
-    const category = customerCategory(chosen, incomeDefault);
-    const oldCategory = customerCategory(customer, incomeDefault);
-    setLines((current) => current.map((l) => (l.accountId === null || l.accountId === oldCategory || l.accountId === incomeDefault ? { ...l, accountId: category } : l)));
+    setLines((current) => linesForCustomer(current, chosen, customer, incomeDefault));
     if (chosen && !copyOf && !credit) {
       const last = await lastInvoiceDelivery(chosen.id).catch(() => null);
       if (last) setDelivery((current) => current || last);
@@ -296,18 +248,17 @@ export function InvoiceForm(props: InvoiceFormProps) {
   // Takes an estimate's lines (replacing the form's or after those with
   // text), its tax rate and, into an empty memo, its message; or only links it.
   const takeEstimate = async (estimateId: number, use: QuoteUse) => {
-    const quote = await estimateAsInvoice(estimateId).catch(() => null);
+    const quote = await takenEstimate(estimateId, use);
     if (!quote) {
       setMessage({ kind: 'error', text: 'That quote no longer exists.' });
       return;
     }
-    setLinkedEstimate({ id: quote.id, number: quote.txn.reference ?? '' });
-    if (use === 'link') return;
-    const read = linesFromSplits(quote.txn.splits);
-    const taken = read.lines.map((l) => ({ ...l, billedLine: null, billedTime: null }));
-    setLines((current) => (use === 'replace' ? taken : [...current.filter((l) => l.description.trim() !== '' || l.rate.trim() !== ''), ...taken]));
-    if (read.taxRateId !== null) setRateId(read.taxRateId);
-    if (memo.trim() === '' && quote.txn.memo) setMemo(quote.txn.memo);
+    setLinkedEstimate({ id: quote.id, number: quote.number });
+    const { taken } = quote;
+    if (taken.use === 'link') return;
+    setLines((current) => (taken.use === 'replace' ? taken.lines : [...current.filter((l) => l.description.trim() !== '' || l.rate.trim() !== ''), ...taken.lines]));
+    if (taken.rateId !== null) setRateId(taken.rateId);
+    if (memo.trim() === '' && taken.memo) setMemo(taken.memo);
   };
 
   const chooseProduct = async (key: number, productId: number | null, list: readonly ProductRow[] = products) => {
@@ -317,29 +268,12 @@ export function InvoiceForm(props: InvoiceFormProps) {
       setLines((current) => current.map((l) => (l.key === key ? { ...l, productId: null } : l)));
       return;
     }
-    setLines((current) =>
-      current.map((l) =>
-        l.key === key
-          ? {
-              ...l,
-              productId: product.id,
-              description: product.description ?? '',
-              rate: product.price !== null ? formatMoney(product.price, false) : l.rate,
-              accountId: product.income_account_id ?? l.accountId,
-              taxable: product.taxable === 1,
-            }
-          : l,
-      ),
-    );
-    if (customerId === null || !customer) return;
-    const last = await lastPriceForCustomer(customerId, product.id, editingId).catch(() => null);
-    if (!last || last.unitPrice === product.price) return;
-    setLines((current) => current.map((l) => (l.key === key ? { ...l, rate: formatMoney(last.unitPrice, false) } : l)));
-    const fallback = product.price !== null ? ` (default ${formatMoney(product.price)})` : '';
-    setPriceNotes((notes) => ({
-      ...notes,
-      [key]: `Note: ${formatMoney(last.unitPrice)} is ${customer.name}'s price from ${formatDate(last.date)}${fallback}.`,
-    }));
+    setLines((current) => current.map((l) => (l.key === key ? lineWithProduct(l, product) : l)));
+    if (!customer) return;
+    const price = await customerPrice(customer, product, editingId);
+    if (!price) return;
+    setLines((current) => current.map((l) => (l.key === key ? { ...l, rate: price.rate } : l)));
+    setPriceNotes((notes) => ({ ...notes, [key]: price.note }));
   };
 
   const readInvoice = (text: string) => parseInvoiceText(text, customers, data.companyName, products);
@@ -392,7 +326,7 @@ export function InvoiceForm(props: InvoiceFormProps) {
     tax: auto,
   });
 
-  const finishSave = async (then: AfterSave, move: MoveResult | null, targetNumber: string | null) => {
+  const finishSave = async (then: AfterSave, overpaidPlan: OverpaidPlan | null): Promise<boolean> => {
     const record = documentRecord({
       mode,
       date,
@@ -411,46 +345,32 @@ export function InvoiceForm(props: InvoiceFormProps) {
         .filter((a) => a.amount > 0),
     });
     const name = customer?.name ?? '';
-    if (estimate) {
-      await saveEstimate(record, editingId, editing?.txn ?? null, (id) => payees.find((p) => p.id === id)?.name ?? (id == null ? 'none' : '?'));
-      const text = `Saved ${naming.name.toLowerCase()} ${number.trim()} for ${name} (${formatMoney(summary.total)}).`;
+    if (mode === 'estimate') {
+      const payeeName = (id: number | null | undefined) => payees.find((p) => p.id === id)?.name ?? (id == null ? 'none' : '?');
+      const text = await saveEstimateFromForm(record, editing, payeeName, naming.name, name, summary.total);
       if (then === 'new') onSaveAndNew(text);
       else onClose(text);
       return true;
     }
-    let id: number;
-    try {
-      id = await saveTransaction(record, editingId);
-    } catch (error) {
-      if (move) await restorePayments(move.changed).catch(() => undefined);
-      throw error;
-    }
-    const notes: string[] = [];
-    if (editingId === null) {
-      const failure = await attachPickedFiles(attachments, id);
-      if (failure) notes.push(failure);
-    }
-    if (!credit && customer) await updateShipAddress(customer, shipTo, remember);
-    if (!credit && linkedEstimate) {
-      await markEstimateInvoiced(linkedEstimate.id, id).catch((error) => notes.push(`Couldn't mark ${naming.name.toLowerCase()} ${linkedEstimate.number} invoiced: ${String(error)}`));
-    }
-    let text = credit
-      ? creditSavedText(name, summary.total, applied)
-      : invoiceSavedText(number, name, summary.total) + overpaidNote(name, move ? { moved: move.moved, kept: move.kept, targetNumber } : null);
-    if (!credit && offer && offerAmount > 0 && summary.total > 0) {
-      try {
-        const done = await applyCredits(id, offer.credits, offerAmount);
-        text += ` ${formatMoney(done)} of their credit applied.`;
-      } catch (error) {
-        onClose(`Saved invoice ${number.trim()}, but couldn't apply ${name}'s credit: ${String(error)}`);
-        return true;
-      }
-    }
-    if (notes.length > 0) text += ` ${notes.join(' ')}`;
+    const { id, text } = await saveInvoice({
+      mode,
+      editingId,
+      record,
+      customer,
+      total: summary.total,
+      applied,
+      shipTo,
+      rememberShipTo: remember,
+      estimateId: linkedEstimate?.id ?? null,
+      creditOffer: offer && offerTicked ? { credits: offer.credits, amount: offerAmount } : null,
+      overpaid: overpaidPlan,
+      files: editingId === null ? attachments.filesToSave() : [],
+    });
+    if (editingId === null) attachments.clearPending();
     if (output.afterSave(then, id, text)) return true;
     if (then === 'new') onSaveAndNew(text);
     else onClose(text);
-    if (move && overpaid?.choice === 'move') onNewForm('invoice', customerId);
+    if (overpaid?.choice === 'move') onNewForm('invoice', customerId);
     return true;
   };
 
@@ -462,20 +382,17 @@ export function InvoiceForm(props: InvoiceFormProps) {
     }
     if (!already.confirmSave()) return false;
     if (!credit && editingId !== null && paid > summary.total) {
-      const others = customerId === null ? [] : (await openInvoicesOf(customerId, null).catch(() => [])).filter((d) => d.id !== editingId);
-      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, others, choice: others.length > 0 ? 'apply' : 'move', targetId: others[0]?.id ?? null, after: then });
+      const choices = await overpaidChoices(customerId, editingId);
+      setOverpaid({ excess: paid - summary.total, paid, total: summary.total, ...choices, after: then });
       return false;
     }
-    return attempt(() => finishSave(then, null, null));
+    return attempt(() => finishSave(then, null));
   };
 
   const saveOverpaid = async () => {
     if (!overpaid || editingId === null) return;
     const target = overpaid.choice === 'apply' ? (overpaid.others.find((d) => d.id === overpaid.targetId) ?? null) : null;
-    const ok = await attempt(async () => {
-      const move = await movePayments(editingId, overpaid.excess, target ? { invoiceId: target.id, open: target.open } : null);
-      return finishSave(overpaid.after, move, target?.number ?? null);
-    });
+    const ok = await attempt(() => finishSave(overpaid.after, { excess: overpaid.excess, target }));
     if (ok || !saving) setOverpaid(null);
   };
 
@@ -914,15 +831,6 @@ function termsChoice(terms: number | null, custom: boolean): string {
 function shipToPlaceholder(companyAddress: string | null): string {
   const company = parseUsAddress(companyAddress ?? '');
   return `123 Main St.\nAnywhere, ${company?.state ?? 'ST'} ${company?.zip ?? '12345'}`;
-}
-
-// The customer's saved ship address follows the box: ticked saves the
-// current one; unticked clears it only when it is the current one.
-async function updateShipAddress(customer: PayeeRow, shipTo: string, remember: boolean): Promise<void> {
-  const saved = customer.ship_address ?? '';
-  const current = shipTo.trim();
-  const next = remember ? current : saved === current ? '' : saved;
-  if (next !== saved) await setShipAddress(customer.id, next);
 }
 
 function OverpaidDialog(props: {

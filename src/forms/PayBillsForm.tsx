@@ -1,18 +1,18 @@
 import { useEffect, useMemo, useState } from 'react';
 import { formatDate, formatMoney, parseMoney, today } from '../format';
-import { deleteTransaction, isBankOrCard, saveTransaction, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
+import { deleteTransaction, isBankOrCard, saveTransactions, type AccountRow, type PayeeRow, type SavedTransaction } from '../ledger';
 import {
   achBankProblem,
   achMark,
+  achMarkWrite,
   billRows,
-  cancelScheduledGroup,
+  cancelGroupWrite,
   emptyRowsText,
   footerText,
   groupScheduledPayments,
   keepSelections,
   laterOf,
   isPlanning,
-  markForAch,
   openBillsToPay,
   overScheduledText,
   paidText,
@@ -198,22 +198,17 @@ export function PayBillsForm(props: PayBillsFormProps) {
     return attempt(async () => {
       let text: string;
       if (planning) {
-        // The changed group's plans go in the same batch as the first new plan.
-        let replace = changing?.key ?? null;
-        for (const plan of plansOf(parts, payFrom, date, method, memo)) {
-          await schedulePayments(replace, plan);
-          replace = null;
-        }
+        // The changed group's plans go in the same batch as the new ones.
+        await schedulePayments(changing?.key ?? null, plansOf(parts, payFrom, date, method, memo));
         text = scheduledText(parts, date, method);
       } else {
-        if (changing) await cancelScheduledGroup(changing.key);
-        await payVendors(
-          { parts, date, reference, memo, method, printLater: waitsToPrint, editedId: editingId },
-          (txn, id, also) => saveTransaction(txn, id, also),
-          async (id) => {
-            if (method === 'ach' || editingId !== null) await markForAch(id, method === 'ach');
-          },
-        );
+        // Every vendor's payment, their ACH marks and the changed group's
+        // plans taken away: one write.
+        const ach = method === 'ach' || editingId !== null ? await achMarkWrite(editingId, method === 'ach') : null;
+        await payVendors({ parts, date, reference, memo, method, printLater: waitsToPrint, editedId: editingId }, saveTransactions, {
+          ach,
+          before: changing ? [cancelGroupWrite(changing.key)] : [],
+        });
         text = paidText(parts, method, waitsToPrint, fileDate !== null);
       }
       if (then === 'new' && changing === null) onSaveAndNew(text);

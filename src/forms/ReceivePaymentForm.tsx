@@ -3,7 +3,6 @@ import { formatMoney, today } from '../format';
 import {
   deleteTransaction,
   lastDepositAccount,
-  saveTransaction,
   type AccountRow,
   type PayeeRow,
   type SavedTransaction,
@@ -12,7 +11,7 @@ import { allocatePayment, openInvoicesOf, refreshPayLinks } from '../sales';
 import { AccountPicker, ComboBox, DateField, dropTopForm, type ComboOption } from '../ui';
 import { selectedRows, useApplyRows, type ApplyRow } from './applyRows';
 import { ApplyTable } from './ApplyTable';
-import { attachPickedFiles, EntryEffects, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { EntryEffects, saveFormTransaction, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 
 export interface ReceivePaymentFormProps {
   accounts: AccountRow[];
@@ -40,7 +39,7 @@ function startingAmount(editing: SavedTransaction | null): string {
 // open invoices; what isn't applied stays as their credit.
 export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
   const { accounts, editing, cashDefault, customers, presetCustomerId, presetInvoiceId, balances, onClose, onSaveAndNew } = props;
-  const [savedId, setSavedId] = useState<number | null>(editing?.id ?? null);
+  const savedId = editing?.id ?? null;
   const isNew = editing === null;
   const [customerId, setCustomerId] = useState<number | null>(editing?.txn.payeeId ?? presetCustomerId);
   const [date, setDate] = useState(editing?.txn.date ?? today());
@@ -105,8 +104,9 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
     return attempt(async () => {
       const ref = reference.trim();
       const note = memo.trim();
-      const id = await saveTransaction(
-        {
+      await saveFormTransaction(attachments, {
+        id: savedId,
+        txn: {
           kind: 'payment',
           date,
           ...(ref ? { reference: ref } : {}),
@@ -115,15 +115,7 @@ export function ReceivePaymentForm(props: ReceivePaymentFormProps) {
           splits: allocation.lines,
           applications: allocation.applications,
         },
-        savedId,
-      );
-      const failure = savedId === null ? await attachPickedFiles(attachments, id) : null;
-      if (failure) {
-        // The payment is saved; from now on this form edits it.
-        setSavedId(id);
-        setMessage({ kind: 'error', text: failure });
-        return true;
-      }
+      });
       const before = (editing?.txn.applications ?? []).map((a) => a.invoiceId);
       await refreshPayLinks([...new Set([...allocation.applications.map((a) => a.invoiceId), ...before])]);
       const name = customer?.name ?? 'the customer';

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import type { AccountRow } from '../ledger';
 import { TransferForm } from './TransferForm';
 
@@ -16,16 +16,17 @@ async function choose(label: string, name: string) {
 }
 
 describe('TransferForm', () => {
-  // A transfer that saved but whose files could not be attached must not be
-  // saved again as a second transfer: the form goes on editing the saved one.
-  it('edits the saved transfer when attaching its files fails', async () => {
+  // The files picked for a new transfer are stored by its own save: when that
+  // fails nothing was saved, so trying again saves it once, files and all.
+  it('sends its files with the save, and a failed save leaves the form new', async () => {
+    let failures = 1;
     const backEnd = fakeBackEnd({
       current_company: () => TEST_COMPANY,
       'plugin:sql|select': () => [],
       pick_open_paths: () => ['/home/me/receipt.pdf'],
-      save_transaction: () => 41,
-      add_attachment: () => {
-        throw "This isn't available yet.";
+      save_transactions: () => {
+        if (failures-- > 0) throw "Couldn't read that file: No such file or directory";
+        return [41];
       },
     });
     const onClose = vi.fn();
@@ -37,11 +38,17 @@ describe('TransferForm', () => {
     await screen.findByText('receipt.pdf');
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save transfer' })));
 
-    expect(await screen.findByText("This isn't available yet.", { selector: '.form-message' })).toBeTruthy();
-    expect(screen.getByRole('heading', { name: 'Edit transfer' })).toBeTruthy();
+    expect(await screen.findByText("Couldn't read that file: No such file or directory", { selector: '.form-message' })).toBeTruthy();
+    expect(screen.getByRole('heading', { name: 'New transfer' })).toBeTruthy();
     expect(onClose).not.toHaveBeenCalled();
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save changes' })));
-    await waitFor(() => expect(backEnd.callsOf('save_transaction')).toHaveLength(2));
-    expect(backEnd.callsOf('save_transaction').map((args) => args.id)).toEqual([null, 41]);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save transfer' })));
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith('Saved transfer #41.'));
+    const calls = backEnd.callsOf('save_transactions');
+    expect(calls).toHaveLength(2);
+    for (const call of calls) {
+      expect(call.saves).toMatchObject([{ id: null, attachments: [{ path: '/home/me/receipt.pdf', emailWith: false }] }]);
+    }
+    expect(backEnd.callsOf('save_transaction')).toEqual([]);
+    expect(backEnd.callsOf('add_attachment')).toEqual([]);
   });
 });

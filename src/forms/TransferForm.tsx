@@ -2,7 +2,6 @@ import { useState } from 'react';
 import {
   deleteTransaction,
   isBalanceSheetType,
-  saveTransaction,
   transferSides,
   transferSplits,
   type AccountRow,
@@ -11,7 +10,7 @@ import {
 import { MakeRecurringDialog } from '../recurring';
 import { AccountPicker, DateField, dropTopForm } from '../ui';
 import { today } from '../format';
-import { attachPickedFiles, EntryEffects, RECURRING_SAVE_LABEL, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
+import { EntryEffects, RECURRING_SAVE_LABEL, saveFormTransaction, TransactionFormShell, useFormAttachments, useFormSave } from '../formShell';
 
 export interface TransferFormProps {
   accounts: AccountRow[];
@@ -25,7 +24,7 @@ type After = 'close' | 'recurring' | 'new';
 // Money moved from one balance-sheet account to another.
 export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: TransferFormProps) {
   const start = transferSides(editing?.txn.splits ?? []);
-  const [savedId, setSavedId] = useState<number | null>(editing?.id ?? null);
+  const savedId = editing?.id ?? null;
   const [date, setDate] = useState(editing?.txn.date ?? today());
   const [fromId, setFromId] = useState<number | null>(start.fromAccountId);
   const [toId, setToId] = useState<number | null>(start.toAccountId);
@@ -49,16 +48,11 @@ export function TransferForm({ accounts, editing, onClose, onSaveAndNew }: Trans
     }
     return attempt(async () => {
       const trimmed = memo.trim();
-      const id = await saveTransaction({ kind: 'transfer', date, ...(trimmed ? { memo: trimmed } : {}), splits: built.splits }, savedId);
+      const id = await saveFormTransaction(attachments, {
+        id: savedId,
+        txn: { kind: 'transfer', date, ...(trimmed ? { memo: trimmed } : {}), splits: built.splits },
+      });
       const wasNew = savedId === null;
-      const failure = wasNew ? await attachPickedFiles(attachments, id) : null;
-      if (failure) {
-        // The transfer is saved: the form now edits it, so saving again
-        // changes it rather than adding another.
-        setSavedId(id);
-        setMessage({ kind: 'error', text: failure });
-        return true;
-      }
       const text = wasNew ? `Saved transfer #${id}.` : `Saved changes to transfer #${id}.`;
       if (after === 'recurring') {
         dropTopForm();

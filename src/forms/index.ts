@@ -9,7 +9,6 @@ export {
   TransactionFormShell,
   useFormAttachments,
   useFormSave,
-  withLineKey,
 } from '../formShell';
 export type { FormAttachments, FormMessage, SaveAndNewState, TransactionFormShellProps } from '../formShell';
 export { TransactionFormPage } from './TransactionFormPage';

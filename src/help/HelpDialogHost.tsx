@@ -1,8 +1,11 @@
 // Lets every help button on the screens below open its guide in the dialog.
-import { useState, type ReactNode } from 'react';
+// The dialog and its guides come in a script of their own, loaded the first
+// time help is asked for.
+import { lazy, Suspense, useState, type ReactNode } from 'react';
 import { HelpDialogContext } from '../ui';
-import { HelpDialog } from './HelpDialog';
 import type { HelpTarget } from './types';
+
+const HelpDialog = lazy(() => import('./HelpDialog').then((module) => ({ default: module.HelpDialog })));
 
 export function HelpDialogHost({ children }: { children: ReactNode }) {
   // Each opening starts a fresh history.
@@ -10,7 +13,11 @@ export function HelpDialogHost({ children }: { children: ReactNode }) {
   return (
     <HelpDialogContext.Provider value={(target) => setOpen((was) => ({ target, key: (was?.key ?? 0) + 1 }))}>
       {children}
-      {open && <HelpDialog key={open.key} target={open.target} onClose={() => setOpen(null)} />}
+      {open && (
+        <Suspense fallback={null}>
+          <HelpDialog key={open.key} target={open.target} onClose={() => setOpen(null)} />
+        </Suspense>
+      )}
     </HelpDialogContext.Provider>
   );
 }

@@ -9,6 +9,7 @@ import { loadAccounts, type AccountRow } from '../ledger';
 import { ContactsSetup } from '../imports';
 import { confirmProductCost, loadProducts, markNoMaterialCost, openingStockTransaction, ProductEditor, StartingQuantitiesDialog, turnOnInventory, type ProductRow } from '../inventory';
 import { occurrenceActions } from '../recurring';
+import { usePeopleWaitingForAccess } from '../sync';
 import { PageStatus, PinButton, Toast, useQuery, type ToastAction } from '../ui';
 import '../ui/screens.css';
 import { attentionGroups, type HomeAction } from './attention';
@@ -34,6 +35,7 @@ export interface HomePageProps {
   onOpenRecurring: () => void;
   onOpenProducts: () => void;
   onOpenSnapshot: () => void;
+  onOpenPeople: () => void;
   onOpenUnbilledTime: () => void;
   onDrill: (drill: HomeDrill) => void;
 }
@@ -61,6 +63,7 @@ export function HomePage(props: HomePageProps) {
   const [startingStock, setStartingStock] = useState(false);
   const [addingContacts, setAddingContacts] = useState(false);
   const state = useQuery(() => loadHome(basis), [reload, basis], true);
+  const waiting = usePeopleWaitingForAccess();
   const refresh = () => setReload((n) => n + 1);
   const failed = (e: unknown) => setToast({ text: errorText(e), error: true });
   const recurring = occurrenceActions(props.onOpenTransaction, refresh, setToast);
@@ -86,6 +89,7 @@ export function HomePage(props: HomePageProps) {
       case 'recurring': return props.onOpenRecurring();
       case 'products': return props.onOpenProducts();
       case 'snapshot': return props.onOpenSnapshot();
+      case 'people': return props.onOpenPeople();
       case 'open-transaction': return props.onOpenTransaction(action.id);
       case 'remind': return props.onRemind(action.id);
       case 'create': return void recurring.create(action.row);
@@ -148,7 +152,7 @@ export function HomePage(props: HomePageProps) {
               onHide={hide}
             />
           )}
-          <AttentionCard groups={attentionGroups(data)} run={run} />
+          <AttentionCard groups={attentionGroups(data, waiting)} run={run} />
           <BalanceCards data={data} onDrill={props.onDrill} />
           <MonthCard data={data} onDrill={props.onDrill} />
           <CashFlowCard rows={data.cashFlow} pastMonths={data.pastMonths} today={data.today} />

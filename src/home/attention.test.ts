@@ -184,5 +184,22 @@ describe('needs attention', () => {
     ]);
     expect(attentionGroups(all).find((g) => g.key === 'stale-costs')?.summary).toBe('1 products need their cost estimate checked');
     expect(attentionGroups(all).find((g) => g.key === 'drift')?.summary).toMatch(/ran 20% under/);
+    expect(attentionGroups(all, ['Cy'])[0].key).toBe('waiting-for-access');
   });
+
+  test.each([
+    [['Cy Viewer'], { summary: '1 person is waiting for you to give them access', rows: ['Cy Viewer is waiting for you to give them access · check their key with them | People'] }],
+    [
+      ['Cy Viewer', 'dee@example.com'],
+      {
+        summary: '2 people are waiting for you to give them access',
+        rows: [
+          'Cy Viewer is waiting for you to give them access · check their key with them | People',
+          'dee@example.com is waiting for you to give them access · check their key with them | People',
+        ],
+      },
+    ],
+  ])('people waiting for the owner to check their key and give access: %j', (names, expected) =>
+    expect(seen(attentionGroups(home(), names))).toEqual([{ ...expected, amount: null, link: 'People' }]),
+  );
 });

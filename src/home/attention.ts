@@ -15,6 +15,7 @@ export type HomeAction =
   | { kind: 'recurring' }
   | { kind: 'products' }
   | { kind: 'snapshot' }
+  | { kind: 'people' }
   | { kind: 'open-transaction'; id: number }
   | { kind: 'remind'; id: number }
   | { kind: 'create'; row: RecurringRow }
@@ -219,9 +220,28 @@ function recurringProblems(data: HomeData): AttentionGroup[] {
   return data.recurring.problems.map((problem, i) => single(`problem-${i}`, { text: `Couldn't create ${problem}`, actions: [], error: true }));
 }
 
-// The groups that apply, in Home's order; none means no card.
-export function attentionGroups(data: HomeData): AttentionGroup[] {
+// People who joined a shared company and wait for the owner or an admin to
+// check their key and give them access (their names, from the server).
+function waitingForAccess(names: string[]): AttentionGroup | null {
+  if (names.length === 0) return null;
+  const people = { label: 'People', action: { kind: 'people' } } as const;
+  return {
+    key: 'waiting-for-access',
+    summary: `${names.length === 1 ? '1 person is' : `${names.length} people are`} waiting for you to give them access`,
+    link: people,
+    items: names.map((name, i) => ({
+      key: `waiting-for-access-${i}`,
+      text: `${name} is waiting for you to give them access · check their key with them`,
+      actions: [people],
+    })),
+  };
+}
+
+// The groups that apply, in Home's order; none means no card. `waiting` are
+// the people waiting for access: someone is held up until it's done.
+export function attentionGroups(data: HomeData, waiting: string[] = []): AttentionGroup[] {
   const groups = [
+    waitingForAccess(waiting),
     billPayments(data),
     overdueInvoices(data),
     bankLines(data),

@@ -1,5 +1,6 @@
 // The cash-flow card's series: money in and out of the bank accounts by
 // month, and what open invoices and bills should bring in or take out.
+import { readStored, writeStored } from '../companyData';
 import { addDays } from '../format';
 import { lastMonths, nextMonths, type CashFlowMonth, type MonthFlow } from '../reports';
 
@@ -119,20 +120,12 @@ export const CASH_FLOW_RANGE_KEY = 'home.cashFlowRange';
 
 // The stored range; anything unknown, or storage that can't be read, is "6".
 export function readCashFlowRange(): string {
-  try {
-    const stored = globalThis.localStorage?.getItem(CASH_FLOW_RANGE_KEY);
-    return CASH_FLOW_RANGES.some((r) => r.id === stored) ? (stored as string) : '6';
-  } catch {
-    return '6';
-  }
+  const stored = readStored(CASH_FLOW_RANGE_KEY);
+  return CASH_FLOW_RANGES.some((r) => r.id === stored) ? (stored as string) : '6';
 }
 
 export function storeCashFlowRange(range: string): void {
-  try {
-    globalThis.localStorage?.setItem(CASH_FLOW_RANGE_KEY, range);
-  } catch {
-    // Without storage the choice lasts until the page closes.
-  }
+  writeStored(CASH_FLOW_RANGE_KEY, range);
 }
 
 // The past rows a range keeps; upcoming rows always stay.

@@ -293,7 +293,6 @@ export function lastPriceForCustomer(customerId: number, productId: number, leav
     [customerId, productId, leaveOut],
   );
 }
-export const customerLastPrice = lastPriceForCustomer;
 
 // Everything that names a product keeps it, each with the sentence that
 // says why; the database's foreign-key text would say nothing useful.
@@ -428,13 +427,6 @@ export async function inventoryAccountWrites(): Promise<{ added: string[]; write
   writes.push({ sql: "UPDATE products SET cost_account_id = $1 WHERE kind = 'material' AND cost_account_id IS NULL", params: [inventory] });
   return { added, writes };
 }
-
-export async function addInventoryAccounts(): Promise<string[]> {
-  const { added, writes } = await inventoryAccountWrites();
-  await saveTogether(writes);
-  return added;
-}
-export const ensureInventoryAccounts = addInventoryAccounts;
 
 export async function turnOnInventory(): Promise<string[]> {
   const { added, writes } = await inventoryAccountWrites();

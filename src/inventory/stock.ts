@@ -235,7 +235,6 @@ export async function loadStockChange(id: number): Promise<StockChange | null> {
         }));
   return { id, kind, date: head.date, memo: head.memo, lines, countId: head.count_id };
 }
-export const stockAdjustmentRecord = loadStockChange;
 
 export async function findShrinkageAccount(): Promise<number | null> {
   const row = await selectRow<{ id: number }>(

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import type { AccountRow } from '../ledger';
 import { JournalEntryForm } from './JournalEntryForm';
 
@@ -17,13 +17,15 @@ async function choose(line: number, name: string) {
 }
 
 describe('JournalEntryForm', () => {
-  it('balances on the second line, tidies amounts, posts, and starts afresh even when the reversal is refused', async () => {
+  it('balances on the second line, tidies amounts, and posts the entry and its reversal as one save', async () => {
+    // The books refuse a reversal on the 5th: nothing of the entry is posted then.
     const backEnd = fakeBackEnd({
       current_company: () => TEST_COMPANY,
       'plugin:sql|select': () => [],
-      save_transaction: (args) => {
-        if ((args.txn as { memo?: string }).memo?.startsWith('Reverses')) throw 'The books are closed through 06/30/2025.';
-        return 7;
+      save_transactions: (args) => {
+        const saves = args.saves as { txn: { date: string } }[];
+        if (saves.some((save) => save.txn.date === '2025-03-05')) throw 'The books are closed through 03/05/2025.';
+        return [7];
       },
     });
     const onPosted = vi.fn();
@@ -48,16 +50,24 @@ describe('JournalEntryForm', () => {
 
     fireEvent.click(screen.getByRole('switch', { name: 'Reverse it on' }));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Post transaction' })));
-    expect(await screen.findByText('Posted transaction #7. The books are closed through 06/30/2025.')).toBeTruthy();
+    expect(await screen.findByText('The books are closed through 03/05/2025.')).toBeTruthy();
+    expect(onPosted).not.toHaveBeenCalled();
+    expect((screen.getByLabelText('Debit, line 1') as HTMLInputElement).value).toBe('1,234.50');
+    const [{ saves }] = backEnd.callsOf('save_transactions') as { saves: { txn: unknown; also: unknown }[] }[];
+    expect(saves.map((save) => save.txn)).toEqual([
+      { date: '2025-03-04', reference: '250304-1', splits: [{ accountId: 1, amount: 123450 }, { accountId: 2, amount: -123450 }] },
+      expect.objectContaining({ kind: 'journal', date: '2025-03-05', reference: '250304-1R' }),
+    ]);
+    // The reversal's memo names the entry by the id the same save gives it.
+    expect(saves[1].also).toEqual([
+      { sql: "UPDATE transactions SET memo = 'Reverses #' || $1 || $2 WHERE id = $3", params: [{ savedOf: 0 }, '', { savedId: true }] },
+    ]);
+
+    fireEvent.click(screen.getByRole('switch', { name: 'Reverse it on' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Post transaction' })));
+    expect(await screen.findByText('Posted transaction #7.')).toBeTruthy();
     expect(onPosted).toHaveBeenCalled();
     expect((screen.getByLabelText('Debit, line 1') as HTMLInputElement).value).toBe('');
-    const saved = backEnd.callsOf('save_transaction').map((args) => args.txn);
-    expect(saved[0]).toEqual({
-      date: '2025-03-04',
-      reference: '250304-1',
-      splits: [{ accountId: 1, amount: 123450 }, { accountId: 2, amount: -123450 }],
-    });
-    expect(saved[1]).toMatchObject({ kind: 'journal', date: '2025-03-05', reference: '250304-1R', memo: 'Reverses #7' });
   });
 
   it('refuses to post until the lines balance', async () => {

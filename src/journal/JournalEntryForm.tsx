@@ -13,6 +13,7 @@ import {
   nextReference,
   referencePrefix,
   saveTransaction,
+  saveTransactions,
   suggestBalancingAmount,
   validateTransaction,
   type AccountRow,
@@ -32,7 +33,7 @@ import {
   useTagChoices,
   useUnsavedChanges,
 } from '../ui';
-import { postReversal } from './postReversal';
+import { postReversal, reversalSave } from './postReversal';
 
 interface KeyedLine extends JournalLine {
   key: number;
@@ -156,23 +157,17 @@ export function JournalEntryForm({ accounts, editing, onPosted, onFinish }: Jour
         onFinish(`Saved changes to transaction #${editing.id}.`);
         return true;
       }
-      const id = await saveTransaction(txn);
-      // The entry is posted: whatever follows, the form starts afresh, so it
-      // can never post the same entry twice.
+      // The entry, its files and its reversal are one write: all posted, or
+      // nothing and the form keeps what was typed.
       const on = reverseDate ?? nextDay(date);
-      let text = `Posted transaction #${id}.`;
-      let failure: string | null = null;
-      try {
-        await attachments.saveFor(id);
-        if (reverse) {
-          const reversal = await postReversal(txn, id, on);
-          text = `Posted transaction #${id}, and #${reversal} reversing it on ${formatDate(on)}.`;
-        }
-      } catch (e) {
-        failure = errorText(e);
-      }
+      const [id, reversal] = await saveTransactions([
+        { txn, attachments: attachments.filesToSave() },
+        ...(reverse ? [reversalSave(txn, 0, on)] : []),
+      ]);
+      attachments.clearPending();
       clear();
-      setMessage(failure ? { kind: 'error', text: `${text} ${failure}` } : { kind: 'ok', text });
+      const text = reversal ? `Posted transaction #${id}, and #${reversal} reversing it on ${formatDate(on)}.` : `Posted transaction #${id}.`;
+      setMessage({ kind: 'ok', text });
       onPosted();
       return true;
     } catch (e) {

@@ -3,9 +3,9 @@
 // new account numbers, the opening-balance entry of bank and card accounts,
 // and the lists that hide and order accounts in Banking.
 import { getDatabase, newRowId, saveTogether, selectRows as select, type SqlValue, type Write } from '../db';
-import { loadSettings, saveSetting } from '../companyData';
+import { announceSettingsChanged, loadSettings, saveSetting, settingWrite } from '../companyData';
 import { errorText, invoke } from '../shell';
-import { deleteTransaction, loadTransaction, saveTransaction } from './transactions';
+import { loadTransaction, saveTransactions, type TransactionSave } from './transactions';
 import type { SplitInput } from './types';
 import type { AccountType } from './vocabulary';
 
@@ -289,7 +289,9 @@ export function closedPeriodNotice(oldType: string, newType: string): string {
     : "This changes reports for periods you've closed, including net income for those years.";
 }
 
-export async function updateAccount(id: number, input: AccountInput, mayCloseBooks = true): Promise<void> {
+// The write that changes a saved account, after the refusal of a type change
+// that would move lines of a closed period.
+async function accountUpdateWrite(id: number, input: AccountInput, mayCloseBooks: boolean): Promise<Write> {
   const stored = (await select<{ type: string }>('SELECT type FROM accounts WHERE id = $1', [id]))[0];
   if (stored && stored.type !== input.type) {
     const refusal = typeChangeRefusal(stored.type, input.type, await countClosedLines(id), mayCloseBooks);
@@ -297,32 +299,62 @@ export async function updateAccount(id: number, input: AccountInput, mayCloseBoo
   }
   const [institution, last4, limit] = bankDetails(input);
   const flag = input.costOfSales === null || input.costOfSales === undefined ? null : input.costOfSales ? 1 : 0;
-  const db = await getDatabase();
-  try {
-    await db.execute(
-      `UPDATE accounts SET code = $1, name = $2, type = $3, subtype = $4, description = $5, is_active = $6,
+  return {
+    sql: `UPDATE accounts SET code = $1, name = $2, type = $3, subtype = $4, description = $5, is_active = $6,
               institution = $7, account_last4 = $8, credit_limit = $9, detail = $10, cash_flow = $11,
               cost_of_sales = CASE WHEN $3 = 'expense' THEN COALESCE($12, cost_of_sales) ELSE 0 END
         WHERE id = $13`,
-      [
-        trimmedOrNull(input.code),
-        input.name.trim(),
-        input.type,
-        input.subtype,
-        trimmedOrNull(input.description),
-        input.isActive ? 1 : 0,
-        institution,
-        last4,
-        limit,
-        input.detail ?? null,
-        cashFlowValue(input),
-        flag,
-        id,
-      ],
-    );
+    params: [
+      trimmedOrNull(input.code),
+      input.name.trim(),
+      input.type,
+      input.subtype,
+      trimmedOrNull(input.description),
+      input.isActive ? 1 : 0,
+      institution,
+      last4,
+      limit,
+      input.detail ?? null,
+      cashFlowValue(input),
+      flag,
+      id,
+    ],
+  };
+}
+
+// What one save of the account editor stores, as one write: the account
+// (new, or changed), and when given, its opening balance (the day its books
+// start, the entry against Opening Balance Equity kept, rewritten, added or
+// deleted to match, the equity account made when missing) and whether
+// Banking hides it.
+export interface AccountSave {
+  id: number | null;
+  input: AccountInput;
+  mayCloseBooks: boolean;
+  opening: { entry: OpeningEntry | null; date: string; balance: number } | null;
+  bankingHidden: boolean | null;
+}
+
+export async function saveAccount(save: AccountSave): Promise<number> {
+  const id = save.id ?? (await newRowId('accounts'));
+  const writes = [save.id === null ? accountInsertWrite(save.input, id) : await accountUpdateWrite(id, save.input, save.mayCloseBooks)];
+  let plan: OpeningPlan = { writes: [], saves: [], deleteIds: [] };
+  if (save.opening) {
+    writes.push(openedOnWrite(id, save.opening.date));
+    plan = await openingBalancePlan({ accountId: id, type: save.input.type, name: save.input.name, ...save.opening });
+  }
+  if (save.bankingHidden !== null) writes.push(await bankingHiddenWrite(id, save.bankingHidden));
+  try {
+    if (plan.saves.length > 0 || plan.deleteIds.length > 0) {
+      await saveTransactions(plan.saves, { before: [...writes, ...plan.writes], deleteIds: plan.deleteIds });
+    } else {
+      await saveTogether([...writes, ...plan.writes]);
+    }
   } catch (e) {
     throw accountCodeError(e);
   }
+  if (save.bankingHidden !== null) announceSettingsChanged();
+  return id;
 }
 
 export async function deleteAccount(id: number): Promise<void> {
@@ -341,11 +373,13 @@ export const mergeAccounts = (fromId: number, intoId: number) => invoke<number>(
 const isOpeningEquity = (a: Pick<AccountRow, 'type' | 'name'>) =>
   a.type === 'equity' && a.name.toLowerCase() === OPENING_BALANCE_EQUITY.toLowerCase();
 
-export async function openingBalanceEquityId(): Promise<number> {
+// Opening Balance Equity, with the write that adds it when the chart has none.
+async function openingBalanceEquity(): Promise<{ id: number; writes: Write[] }> {
   const accounts = await loadAccounts();
   const found = accounts.find(isOpeningEquity);
-  if (found) return found.id;
-  return insertAccount({
+  if (found) return { id: found.id, writes: [] };
+  const id = await newRowId('accounts');
+  const input: AccountInput = {
     code: accounts.some((a) => a.code === '3800') ? '' : '3800',
     name: OPENING_BALANCE_EQUITY,
     type: 'equity',
@@ -358,7 +392,20 @@ export async function openingBalanceEquityId(): Promise<number> {
     costOfSales: false,
     detail: null,
     cashFlow: null,
-  });
+  };
+  return { id, writes: [accountInsertWrite(input, id)] };
+}
+
+export async function openingBalanceEquityId(): Promise<number> {
+  const equity = await openingBalanceEquity();
+  if (equity.writes.length > 0) {
+    try {
+      await saveTogether(equity.writes);
+    } catch (e) {
+      throw accountCodeError(e);
+    }
+  }
+  return equity.id;
 }
 
 export interface OpeningEntry {
@@ -383,12 +430,14 @@ export async function findOpeningEntry(accountId: number): Promise<OpeningEntry 
   return rows[0] ?? null;
 }
 
-export async function setOpenedOn(accountId: number, date: string | null): Promise<void> {
-  const db = await getDatabase();
-  await db.execute('UPDATE accounts SET opened_on = $1 WHERE id = $2', [date, accountId]);
-}
+const openedOnWrite = (accountId: number, date: string | null): Write => ({
+  sql: 'UPDATE accounts SET opened_on = $1 WHERE id = $2',
+  params: [date, accountId],
+});
 
-export async function rewriteOpeningEntry(entry: OpeningEntry, accountId: number, date: string, amount: number): Promise<void> {
+// The entry saved again on the new date with exactly two lines: this
+// account's and the other line's, every other field kept.
+async function rewrittenOpeningEntry(entry: OpeningEntry, accountId: number, date: string, amount: number): Promise<TransactionSave> {
   const txn = await loadTransaction(entry.txnId);
   if (!txn) throw new Error('The opening balance entry no longer exists.');
   const own = txn.splits.find((s) => s.accountId === accountId);
@@ -399,10 +448,11 @@ export async function rewriteOpeningEntry(entry: OpeningEntry, accountId: number
     amount: cents,
     ...(memo !== undefined ? { memo } : {}),
   });
-  await saveTransaction(
-    { ...txn, date, splits: [line(accountId, amount, own?.memo), line(other.accountId, -amount, other.memo)] },
-    entry.txnId,
-  );
+  return { id: entry.txnId, txn: { ...txn, date, splits: [line(accountId, amount, own?.memo), line(other.accountId, -amount, other.memo)] } };
+}
+
+export async function rewriteOpeningEntry(entry: OpeningEntry, accountId: number, date: string, amount: number): Promise<void> {
+  await saveTransactions([await rewrittenOpeningEntry(entry, accountId, date, amount)]);
 }
 
 // The two lines of an opening balance: a balance typed for an asset raises
@@ -430,10 +480,15 @@ export async function bankingHidden(): Promise<number[]> {
   return idList((await loadSettings()).banking_hidden);
 }
 
-export async function setBankingHidden(accountId: number, hidden: boolean): Promise<void> {
+async function bankingHiddenWrite(accountId: number, hidden: boolean): Promise<Write> {
   const list = (await bankingHidden()).filter((id) => id !== accountId);
   if (hidden) list.push(accountId);
-  await saveSetting('banking_hidden', list.length > 0 ? JSON.stringify(list) : null);
+  return settingWrite('banking_hidden', list.length > 0 ? JSON.stringify(list) : null);
+}
+
+export async function setBankingHidden(accountId: number, hidden: boolean): Promise<void> {
+  await saveTogether([await bankingHiddenWrite(accountId, hidden)]);
+  announceSettingsChanged();
 }
 
 export async function bankingOrder(): Promise<number[]> {
@@ -523,23 +578,28 @@ export interface OpeningBalance {
   balance: number;
 }
 
-// Records the day a bank or card account's books start and its balance then,
-// as one journal against Opening Balance Equity: kept, rewritten or deleted
-// to match what was typed.
-export async function applyOpeningBalance({ accountId, type, name, entry, date, balance }: OpeningBalance): Promise<void> {
-  await setOpenedOn(accountId, date);
+interface OpeningPlan {
+  writes: Write[];
+  saves: TransactionSave[];
+  deleteIds: number[];
+}
+
+// The day a bank or card account's books start and its balance then, as
+// one journal against Opening Balance Equity: kept, rewritten or deleted to
+// match what was typed, or added (with the equity account when missing).
+async function openingBalancePlan({ accountId, type, name, entry, date, balance }: OpeningBalance): Promise<OpeningPlan> {
+  const nothing: OpeningPlan = { writes: [], saves: [], deleteIds: [] };
   const signed = openingBalanceSplits(type, accountId, 0, balance)[0]?.amount ?? 0;
   if (entry) {
-    if (signed === 0) await deleteTransaction(entry.txnId);
-    else if (signed !== entry.amount || date !== entry.date) await rewriteOpeningEntry(entry, accountId, date, signed);
-    return;
+    if (signed === 0) return { ...nothing, deleteIds: [entry.txnId] };
+    if (signed !== entry.amount || date !== entry.date) return { ...nothing, saves: [await rewrittenOpeningEntry(entry, accountId, date, signed)] };
+    return nothing;
   }
-  if (signed === 0) return;
-  const equityId = await openingBalanceEquityId();
-  await saveTransaction({
-    kind: 'journal',
-    date,
-    memo: `Opening balance: ${name.trim()}`,
-    splits: openingBalanceSplits(type, accountId, equityId, balance),
-  });
+  if (signed === 0) return nothing;
+  const equity = await openingBalanceEquity();
+  return {
+    ...nothing,
+    writes: equity.writes,
+    saves: [{ txn: { kind: 'journal', date, memo: `Opening balance: ${name.trim()}`, splits: openingBalanceSplits(type, accountId, equity.id, balance) } }],
+  };
 }

@@ -238,13 +238,26 @@ export async function savedOrNamedPayee(id: number | null, name: string): Promis
   return id === null ? payeeByNameWrites(name) : { id, writes: [] };
 }
 
-export async function markAsVendor(id: number, force = false): Promise<void> {
-  const db = await getDatabase();
-  await db.execute(
-    `UPDATE payees SET is_vendor = 1 WHERE id = $1 AND is_vendor = 0 AND is_customer = 0 AND is_employee = 0
+// The payee a save names by the name typed: the one of that name, else a new
+// one whose insert goes in front of the save in the same write. An expense
+// makes it a vendor while it has no transactions yet. None for a blank name.
+export async function namedPayeeForSave(name: string, kind: string | undefined, known: readonly PayeeRow[] = []): Promise<{ id: number; writes: Write[] } | null> {
+  if (name.trim() === '') return null;
+  const found = findPayeeByName(known, name);
+  const payee = found ? { id: found.id, writes: [] as Write[] } : await payeeByNameWrites(name);
+  return kind === 'expense' ? { id: payee.id, writes: [...payee.writes, markAsVendorWrite(payee.id)] } : payee;
+}
+
+// Makes a payee without a role a vendor: always when forced (a bill names
+// it), else only while it has no transactions yet (its first expense). A
+// write for the `before` list of the save that names the payee, since it
+// looks at the payee's transactions before that save adds one.
+export function markAsVendorWrite(id: number, force = false): Write {
+  return {
+    sql: `UPDATE payees SET is_vendor = 1 WHERE id = $1 AND is_vendor = 0 AND is_customer = 0 AND is_employee = 0
         AND ($2 OR NOT EXISTS (SELECT 1 FROM transactions WHERE payee_id = $1))`,
-    [id, force ? 1 : 0],
-  );
+    params: [id, force ? 1 : 0],
+  };
 }
 
 const uniqueNameError = (error: unknown, name: string) =>
@@ -382,7 +395,11 @@ export async function saveCustomerOrVendor(id: number | null, form: PartyForm, r
 }
 
 export const setPayeeActive = (id: number, active: boolean) => run('UPDATE payees SET is_active = $1 WHERE id = $2', [active ? 1 : 0, id]);
-export const setShipAddress = (id: number, text: string) => run('UPDATE payees SET ship_address = $1 WHERE id = $2', [textOrNull(text), id]);
+// The write that keeps a customer's ship-to address, stored with the document that changed it.
+export const shipAddressWrite = (id: number, text: string): Write => ({
+  sql: 'UPDATE payees SET ship_address = $1 WHERE id = $2',
+  params: [textOrNull(text), id],
+});
 
 export async function fillMissingAddress(id: number, text: string): Promise<void> {
   const address = textOrNull(text);

@@ -47,10 +47,6 @@ function sectionOf(accounts: readonly StatementAccount[], keep: (a: StatementAcc
   return { lines, total: lines.reduce((sum, line) => sum + line.amount, 0) };
 }
 
-export function accountSection(accounts: readonly StatementAccount[], type: string, showZero: boolean): Section {
-  return sectionOf(accounts, (a) => a.type === type, showZero);
-}
-
 export interface ProfitLossSections {
   income: Section;
   costOfSales: Section;

@@ -181,15 +181,6 @@ export async function saveProject(input: ProjectInput, id: number | null = null)
   }
 }
 
-// The first day of the project's lines; with none, today in UTC.
-export async function projectStartDate(id: number): Promise<string> {
-  const rows = await select<{ first: string | null }>(
-    'SELECT MIN(t.date) AS first FROM splits s JOIN transactions t ON t.id = s.transaction_id WHERE s.project_id = $1',
-    [id],
-  );
-  return rows[0]?.first ?? new Date().toISOString().slice(0, 10);
-}
-
 export async function deleteProject(id: number): Promise<void> {
   const rows = await select<{ lines: number; time: number }>(
     `SELECT (SELECT COUNT(*) FROM splits WHERE project_id = $1) AS lines,

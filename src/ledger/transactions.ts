@@ -77,14 +77,63 @@ export async function saveTransaction(txn: TransactionInput, id: number | null =
   return invoke<number>('save_transaction', { id, txn, also: sendWrites(also) });
 }
 
+// A file picked for a transaction, stored with it as it is saved.
+export interface AttachedFile {
+  path: string;
+  emailWith: boolean;
+}
+
+// One transaction of a save that stores several as one write. `also` runs
+// after it is stored (SAVED_ID is its id, savedOf(k) the id of the call's
+// transaction k); `appliesToSaved` applies it to transactions saved before
+// it in the same call (a credit to the invoice it is saved with); the files
+// are stored with it.
+export interface TransactionSave {
+  id?: number | null;
+  txn: TransactionInput;
+  also?: readonly Write[];
+  appliesToSaved?: readonly { save: number; amount: number }[];
+  attachments?: readonly AttachedFile[];
+}
+
+// What else one save call does: writes that go first (a payee the
+// transactions name) and transactions it deletes, both before the saves.
+export interface SaveAround {
+  before?: readonly Write[];
+  deleteIds?: readonly number[];
+}
+
+// Saves the transactions of one user action in one write: all of it is
+// stored, or none. Answers the ids in the order of the saves.
+export async function saveTransactions(saves: readonly TransactionSave[], around: SaveAround = {}): Promise<number[]> {
+  refuseInvalid(saves.map((s) => s.txn));
+  return invoke<number[]>('save_transactions', {
+    saves: saves.map((s) => ({
+      id: s.id ?? null,
+      txn: s.txn,
+      also: sendWrites(s.also ?? []),
+      appliesToSaved: s.appliesToSaved ?? [],
+      attachments: s.attachments ?? [],
+    })),
+    before: sendWrites(around.before ?? []),
+    delete: around.deleteIds ?? [],
+  });
+}
+
 export async function replaceTransactions(deleteIds: readonly number[], create: readonly TransactionInput[]): Promise<number[]> {
   refuseInvalid(create);
   return invoke<number[]>('replace_transactions', { delete: deleteIds, create });
 }
 
-export async function expenseToBill(id: number, bill: TransactionInput, payment: TransactionInput | null): Promise<number | null> {
+// `before`: writes stored first in the same write (the payee the bill names).
+export async function expenseToBill(
+  id: number,
+  bill: TransactionInput,
+  payment: TransactionInput | null,
+  before: readonly Write[] = [],
+): Promise<number | null> {
   refuseInvalid(payment ? [bill, payment] : [bill]);
-  return invoke<number | null>('expense_to_bill', { id, bill, payment });
+  return invoke<number | null>('expense_to_bill', { id, bill, payment, before: sendWrites(before) });
 }
 
 export const deleteTransaction = (id: number) => invoke<null>('delete_transaction', { id });
@@ -386,39 +435,6 @@ export async function suggestedCategory(payeeId: number, kind: string): Promise<
 
 export async function firstTransactionDate(): Promise<string | null> {
   return (await selectOne<{ first: string | null }>('SELECT MIN(date) AS first FROM transactions'))?.first ?? null;
-}
-
-export interface TransactionTotal {
-  kind: string;
-  reference: string | null;
-  date: string;
-  total: number;
-}
-
-export function allTransactionTotals(): Promise<TransactionTotal[]> {
-  return select<TransactionTotal>(`SELECT t.kind, t.reference, t.date, ${TRANSACTION_TOTAL_SQL} AS total FROM transactions t`);
-}
-
-export interface SimplePayeeTransaction {
-  id: number;
-  kind: string;
-  payee_id: number;
-  date: string;
-  amount: number;
-}
-
-export function simplePayeeTransactions(): Promise<SimplePayeeTransaction[]> {
-  return select<SimplePayeeTransaction>(
-    `SELECT t.id, t.kind, t.payee_id, t.date,
-            (SELECT ABS(s.amount) FROM splits s JOIN accounts a ON a.id = s.account_id
-              WHERE s.transaction_id = t.id AND a.subtype IN ('bank', 'credit_card') ORDER BY s.id LIMIT 1) AS amount
-       FROM transactions t
-      WHERE t.kind IN ('deposit', 'expense') AND t.payee_id IS NOT NULL
-        AND (SELECT COUNT(*) FROM splits s WHERE s.transaction_id = t.id) = 2
-        AND EXISTS (SELECT 1 FROM splits s JOIN accounts a ON a.id = s.account_id
-                     WHERE s.transaction_id = t.id AND a.subtype IN ('bank', 'credit_card'))
-        AND NOT EXISTS (SELECT 1 FROM payment_applications pa WHERE pa.payment_id = t.id)`,
-  );
 }
 
 // The day the bank saw each line of an account that is tied to bank lines

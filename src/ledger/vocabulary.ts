@@ -80,10 +80,6 @@ export const SUBTYPE_MEANINGS: Readonly<Record<string, Meaning>> = {
 
 const debitNormal = (type: string) => type === 'asset' || type === 'expense';
 
-export function normalSide(type: string): 'debit' | 'credit' {
-  return debitNormal(type) ? 'debit' : 'credit';
-}
-
 // +1 where a debit raises the balance (assets, expenses), -1 elsewhere: a
 // balance times this sign reads the way the account is usually read.
 export function classSign(type: string): 1 | -1 {

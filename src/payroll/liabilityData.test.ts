@@ -55,27 +55,39 @@ describe('loadPayrollLiabilities', () => {
 });
 
 describe('recordTaxPayment', () => {
+  const txnOf = (kind: string, payeeId: number) => ({
+    kind,
+    date: '2025-04-15',
+    memo: 'Payroll taxes: Federal income tax, Social Security, Medicare',
+    payeeId,
+    splits: [
+      { accountId: 10, amount: -35000 },
+      { accountId: 23, amount: 35000 },
+    ],
+  });
+  const groupRow = [{ sql: 'INSERT INTO payroll_tax_payments (transaction_id, tax_group) VALUES ($1, $2)', params: [{ savedId: true }, 'federal'] }];
+
   it.each([
     ['a bank account: an expense', false, 'expense'],
     ['a tax holding account: a journal entry', true, 'journal'],
   ])('from %s, remembering the group', async (_, fromHolding, kind) => {
-    const back = fakeSelects([[/FROM payees WHERE name/, [{ id: 77 }]]], { save_transaction: () => 900, save_together: () => [] });
+    const back = fakeSelects([[/FROM payees WHERE name/, [{ id: 77 }]]], { save_transactions: () => [900] });
     const id = await recordTaxPayment({ date: '2025-04-15', bankId: 10, fromHolding, liabilityId: 23, amount: 35000, group: 'federal', paidTo: ' irs ', reference: ' ' });
     expect(id).toBe(900);
-    expect(back.callsOf('save_transaction')).toEqual([
+    expect(back.callsOf('save_transactions')).toEqual([
+      { saves: [{ id: null, txn: txnOf(kind, 77), also: groupRow, appliesToSaved: [], attachments: [] }], before: [], delete: [] },
+    ]);
+  });
+
+  it('adds a payee it names for the first time in the same write', async () => {
+    const back = fakeSelects([[/FROM payees WHERE name/, []]], { new_row_id: () => 78, save_transactions: () => [901] });
+    await recordTaxPayment({ date: '2025-04-15', bankId: 10, fromHolding: false, liabilityId: 23, amount: 35000, group: 'federal', paidTo: 'City Tax', reference: '' });
+    expect(back.callsOf('save_together')).toEqual([]);
+    expect(back.callsOf('save_transactions')).toEqual([
       {
-        id: null,
-        txn: {
-          kind,
-          date: '2025-04-15',
-          memo: 'Payroll taxes: Federal income tax, Social Security, Medicare',
-          payeeId: 77,
-          splits: [
-            { accountId: 10, amount: -35000 },
-            { accountId: 23, amount: 35000 },
-          ],
-        },
-        also: [{ sql: 'INSERT INTO payroll_tax_payments (transaction_id, tax_group) VALUES ($1, $2)', params: [{ savedId: true }, 'federal'] }],
+        saves: [{ id: null, txn: txnOf('expense', 78), also: groupRow, appliesToSaved: [], attachments: [] }],
+        before: [{ sql: 'INSERT INTO payees (name, id) VALUES ($1, $2)', params: ['City Tax', 78] }],
+        delete: [],
       },
     ]);
   });

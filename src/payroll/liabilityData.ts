@@ -2,9 +2,9 @@
 // is summed by SQLite: payroll credits come back as one row per pay date and
 // group, not one per stub line, so five years of weekly payroll for a hundred
 // people stays a small answer.
-import { getDatabase, SAVED_ID, saveTogether } from '../db';
+import { getDatabase, SAVED_ID } from '../db';
 import { loadSettings } from '../companyData';
-import { loadAccounts, payeeByNameWrites, saveTransaction, type AccountRow as Account } from '../ledger';
+import { loadAccounts, payeeByNameWrites, saveTransactions, type AccountRow as Account } from '../ledger';
 import {
   allocatePayments,
   groupFromAccountName,
@@ -221,23 +221,27 @@ export interface TaxPaymentInput {
 // liability account, remembering the group it was for.
 export async function recordTaxPayment(payment: TaxPaymentInput): Promise<number> {
   const paidTo = payment.paidTo.trim();
+  // A new payee is added by the payment's own write.
   const payee = paidTo === '' ? null : await payeeByNameWrites(paidTo);
-  if (payee) await saveTogether(payee.writes);
-  const payeeId = payee?.id ?? null;
   const reference = payment.reference.trim();
-  return saveTransaction(
-    {
-      kind: payment.fromHolding ? 'journal' : 'expense',
-      date: payment.date,
-      ...(reference ? { reference } : {}),
-      memo: `Payroll taxes: ${liabilityGroupLabel(payment.group)}`,
-      payeeId,
-      splits: [
-        { accountId: payment.bankId, amount: -payment.amount },
-        { accountId: payment.liabilityId, amount: payment.amount },
-      ],
-    },
-    null,
-    [{ sql: 'INSERT INTO payroll_tax_payments (transaction_id, tax_group) VALUES ($1, $2)', params: [SAVED_ID, payment.group] }],
+  const [id] = await saveTransactions(
+    [
+      {
+        txn: {
+          kind: payment.fromHolding ? 'journal' : 'expense',
+          date: payment.date,
+          ...(reference ? { reference } : {}),
+          memo: `Payroll taxes: ${liabilityGroupLabel(payment.group)}`,
+          payeeId: payee?.id ?? null,
+          splits: [
+            { accountId: payment.bankId, amount: -payment.amount },
+            { accountId: payment.liabilityId, amount: payment.amount },
+          ],
+        },
+        also: [{ sql: 'INSERT INTO payroll_tax_payments (transaction_id, tax_group) VALUES ($1, $2)', params: [SAVED_ID, payment.group] }],
+      },
+    ],
+    { before: payee?.writes ?? [] },
   );
+  return id;
 }

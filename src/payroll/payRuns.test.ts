@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from '../testing/fakeBackEnd';
 import { fakeSelects } from '../testing/fakeSelects';
 import { ficaWagesBefore, loadPayRun, savePayRun, type PayRunInput } from './payRuns';
 

@@ -145,12 +145,6 @@ ORDER BY p.name COLLATE NOCASE`;
 
 export const PAY_ITEMS_SQL = 'SELECT * FROM employee_pay_items WHERE payee_id = $1 ORDER BY position, id';
 
-// Pay items of several employees at once (the payroll form reads them all).
-export const ALL_PAY_ITEMS_SQL = `SELECT i.* FROM employee_pay_items i
-JOIN payees p ON p.id = i.payee_id
-WHERE p.is_employee = 1
-ORDER BY i.payee_id, i.position, i.id`;
-
 // A stub line's amount when it belongs to the liability group, as lineGroup
 // sorts lines, in SQL.
 const TAX_LINE = "l.type IN ('employee_tax', 'employer_tax')";

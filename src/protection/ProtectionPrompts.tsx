@@ -2,8 +2,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { currentCompany } from '../db';
 import { markProtectAsked, secureStatus, setProtectPrompt, wasProtectAsked, type SecureStatus } from '../secure';
 import { invoke } from '../shell';
+import { useStartupTurn } from '../ui';
 import { EncryptFileDialog } from './EncryptFileDialog';
 import { useMayManage } from './mayManage';
+import { useOfferMayOpen } from './offerAfterSharing';
 import { ProtectDialog } from './ProtectDialog';
 import './protection.css';
 
@@ -45,9 +47,18 @@ interface Asked {
 // partly protected, and the question a save of a sensitive value asks in an
 // unprotected company. Only for people who may change the protection.
 export function ProtectionPrompts() {
-  const mayManage = useMayManage() === true;
-  const [kept, setKept] = useState<Kept | null>(null);
+  const mayManageAnswer = useMayManage();
+  const mayManage = mayManageAnswer === true;
+  // Whether the offer may open by itself yet: it waits for a shared company
+  // (offerAfterSharing.ts).
+  const offerMayOpen = useOfferMayOpen() === true;
+  // Undefined until the status has been read once.
+  const [kept, setKept] = useState<Kept | null | undefined>(undefined);
   const [asked, setAsked] = useState<Asked | null>(null);
+  // The offer made by itself, one of the questions asked at start: undefined
+  // until it is known whether to make it.
+  const [offered, setOffered] = useState<boolean | undefined>(undefined);
+  const offerTurn = useStartupTurn('protect', offered);
   const [encrypting, setEncrypting] = useState(false);
   const waiting = useRef<Asked | null>(null);
 
@@ -77,17 +88,26 @@ export function ProtectionPrompts() {
   }, [mayManage]);
 
   useEffect(() => {
-    if (!mayManage || !kept || !isUnprotected(kept.status) || wasProtectAsked(kept.path)) return;
+    // Waiting for the shared company, the offer stays undecided: it is the
+    // last question of the start, so it holds nothing else back.
+    if (offered !== undefined || mayManageAnswer === null || kept === undefined || !offerMayOpen) return;
+    if (!mayManage || !kept || !isUnprotected(kept.status) || wasProtectAsked(kept.path)) {
+      setOffered(false);
+      return;
+    }
     markProtectAsked(kept.path);
-    setAsked((current) => current ?? {});
-  }, [mayManage, kept]);
+    setOffered(true);
+  }, [mayManageAnswer, mayManage, kept, offered, offerMayOpen]);
 
   const protectClosed = (protectedNow?: boolean) => {
     asked?.answer?.(protectedNow === true);
     waiting.current = null;
     setAsked(null);
+    setOffered(false);
     readStatus();
   };
+  // A save that waits for protection asks at once; the offer in its turn.
+  const protecting: Asked | null = asked ?? (offerTurn ? {} : null);
 
   const status = mayManage ? kept?.status : undefined;
   return (
@@ -116,7 +136,7 @@ export function ProtectionPrompts() {
           </span>
         </div>
       )}
-      {asked && <ProtectDialog why={asked.why} reloadWhenEncrypted={!asked.answer} onClose={protectClosed} />}
+      {protecting && <ProtectDialog why={protecting.why} reloadWhenEncrypted={!protecting.answer} onClose={protectClosed} />}
       {encrypting && <EncryptFileDialog onClose={() => setEncrypting(false)} />}
     </>
   );

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LockedCompanyScreen } from '../app/gates/LockedCompanyScreen';
 import { openCompanyFile, reloadPage } from '../companyData/openCompany';
-import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type CommandHandler } from '../testing/fakeBackEnd';
 import { encryptSensitive } from '../secure';
 import { closeEvents } from '../shell/events';
 import { COMPUTER_WORD } from '../ui';
@@ -419,6 +419,33 @@ describe('ProtectionPrompts (stand-in back end)', () => {
     await answered();
     expect(offerTitle()).toBeNull();
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('waits on a new computer whose account has a shared company not opened here yet, banner aside', async () => {
+    backEnd({
+      secure_status: () => UNPROTECTED,
+      sync_status: () => ({ shared: false, state: 'off', waiting: 0, synced_at: null, role: null }),
+      sync_shared_companies: () => [{ company_ref: 'r1', name: 'Acme', role: 'owner', ready: true, snapshot_size: 1, here: null }],
+    });
+    render(<ProtectionPrompts />);
+    await answered();
+    await answered();
+    expect(offerTitle()).toBeNull();
+    expect(sessionStorage.getItem('protect-asked:/books/Acme.wendrosil')).toBeNull();
+    expect(shownText(screen.getByRole('status').querySelector('.banner-text') as HTMLElement)).toBe("This company file isn't encrypted. Anyone with a copy can read it.");
+  });
+
+  it("offers a shared company's copy protection once it has synced, not before", async () => {
+    const back = backEnd({
+      secure_status: () => UNPROTECTED,
+      sync_status: () => ({ shared: true, state: 'waiting', waiting: 0, synced_at: null, role: null }),
+    });
+    render(<ProtectionPrompts />);
+    await answered();
+    await answered();
+    expect(offerTitle()).toBeNull();
+    act(() => back.emit('sync-status', { shared: true, state: 'up_to_date', waiting: 0, synced_at: 1_800_000_000, role: 'owner' }));
+    await vi.waitFor(() => expect(offerTitle()).toBeTruthy());
   });
 
   it('invites a partly protected company to encrypt the rest', async () => {

@@ -2,7 +2,6 @@ import { useState } from 'react';
 import { saveTransaction, type AccountRow, type TransactionInput } from '../ledger';
 import { errorText } from '../shell';
 import { DateField, Dialog } from '../ui';
-import { markForAch } from './ach';
 import {
   methodReference,
   payableNow,
@@ -44,8 +43,7 @@ export function RecordPaymentDialog({ group, accounts, onClose }: RecordPaymentD
         payableId,
         date,
         reference,
-        (txn) => saveTransaction(txn as TransactionInput),
-        markForAch,
+        (txn, also) => saveTransaction(txn as TransactionInput, null, also),
       );
       onClose(text);
     } catch (e) {

@@ -2,7 +2,7 @@
 // the files made (kept with their text so they can be saved again) and each
 // account's ACH origination settings. Files are recorded by the back end so
 // that a file claims its payments once, whichever computer made it.
-import { getDatabase } from '../db';
+import { getDatabase, SAVED_ID, type Write } from '../db';
 import { decryptFields, decryptValues, encryptSensitive, isEncryptedValue } from '../secure';
 import { invoke } from '../shell';
 import { COMPUTER_WORD } from '../ui';
@@ -134,15 +134,21 @@ export async function achMark(paymentId: number): Promise<{ batch_id: number | n
   return rows[0] ?? null;
 }
 
-export async function markForAch(paymentId: number, on: boolean): Promise<void> {
-  const db = await getDatabase();
-  if (on) {
-    await db.execute('INSERT INTO ach_payments (payment_id) VALUES ($1) ON CONFLICT (payment_id) DO NOTHING', [paymentId]);
-    return;
-  }
-  const mark = await achMark(paymentId);
-  if (mark?.batch_id != null) throw new Error(IN_A_FILE_TEXT);
-  if (mark) await db.execute('DELETE FROM ach_payments WHERE payment_id = $1', [paymentId]);
+// A write of a bill payment's save that marks the payment for the next ACH file.
+export const MARK_FOR_ACH: Write = Object.freeze({
+  sql: 'INSERT INTO ach_payments (payment_id) VALUES ($1) ON CONFLICT (payment_id) DO NOTHING',
+  params: [SAVED_ID],
+});
+
+// The write that goes with a bill payment's save: on, the mark above; off,
+// it takes an edited payment's mark away, which is refused before the save
+// once the payment went into a file. None when there is nothing to change.
+export async function achMarkWrite(editedId: number | null, on: boolean): Promise<Write | null> {
+  if (on) return MARK_FOR_ACH;
+  const mark = editedId === null ? null : await achMark(editedId);
+  if (!mark) return null;
+  if (mark.batch_id != null) throw new Error(IN_A_FILE_TEXT);
+  return { sql: 'DELETE FROM ach_payments WHERE payment_id = $1 AND batch_id IS NULL', params: [SAVED_ID] };
 }
 
 // The payments waiting for a file, their payees' account numbers opened.

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../testing/fakeBackEnd';
 import { FILE_LOCKED_TEXT, localDayUtcBounds, type AchBatchRow } from './ach';
 import type { AchWaitingRow } from './ach';
 import { ACH_LOCKED_TEXT, makeAchFile, saveAchFileAgain, achAccountsOffered, achBatchWarning, achFileInput, achFileName, achFileProblems, achSavedMessage, defaultAchSettings, includableIds } from './achDialog';

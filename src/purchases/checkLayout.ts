@@ -9,8 +9,6 @@ import type { CheckStub, CheckToPrint, StubBill } from './checks';
 
 export const CHECK_ALIGNMENT_KEY = 'wendrosil.checkAlignment';
 export const CHECKS_PRINT_COMPANY_KEY = 'wendrosil.checksPrintCompany';
-export const PAGE_WIDTH_IN = 8.5;
-export const PAGE_HEIGHT_IN = 11;
 export const STUB_ROW_LIMIT = 12;
 
 const ONES = [

@@ -153,7 +153,6 @@ export async function setQueued(id: number, on: boolean): Promise<void> {
 }
 
 export const markPrintLater = setQueued;
-export const isMarkedToPrint = isQueued;
 
 export async function numberChecks(checks: CheckNumber[]): Promise<void> {
   await invoke('number_checks', { checks });

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import type { SaveAround, TransactionSave } from '../ledger';
 import { allocatePayment } from '../sales';
+import { MARK_FOR_ACH } from './ach';
 import { achBankProblem, billPayments, billRows, emptyRowsText, footerText, keepSelections, overScheduledText, paidText, payVendors, rowsToPay, scheduledText, selectPlanned, tickRow, typeAmount, vendorParts, type OpenBill } from './payBills';
 import { billBalanceText, creditStatusText } from './billStatus';
 import { groupScheduledPayments, payMethod, planText, recordPaymentText, recordScheduledGroup, scheduledByBill, scheduledPaymentRecord, whenDue, type ScheduledPayment } from './scheduled';
@@ -51,20 +53,20 @@ describe('paying bills, one payment per vendor', () => {
       .toBe('Ola Paper has no bank info for ACH. Add it on the vendor (Edit → Bank info for ACH payments), or pay by check.');
   });
 
-  it('queues the checks with the save, and says which vendors were paid when a later one fails', async () => {
+  it('pays every vendor in one save, each payment queued for printing and marked for ACH', async () => {
     const { request } = chosen('1001', { printLater: true });
-    const seen: unknown[] = [];
-    const save = async (txn: { payeeId: number }, _id: number | null, also: unknown[]) => {
-      seen.push(also);
-      if (txn.payeeId === 2) throw new Error('The books are closed.');
-      return 70;
-    };
-    await expect(payVendors(request, save)).rejects.toThrow('Saved Vern Supply 150.00, then: The books are closed.');
-    expect(seen[0]).toEqual([{ sql: expect.stringContaining('INSERT INTO checks_to_print'), params: [{ savedId: true }] }]);
-    const plain = chosen('1001').request;
-    const noWrites: unknown[] = [];
-    await payVendors(plain, async (_t, _i, also) => (noWrites.push(also), 1));
-    expect(noWrites).toEqual([[], []]);
+    const calls: { saves: TransactionSave[]; around: SaveAround }[] = [];
+    const save = async (saves: TransactionSave[], around: SaveAround) => (calls.push({ saves, around }), [70, 71]);
+    const ach = { sql: 'INSERT INTO ach_payments (payment_id) VALUES ($1)', params: [{ savedId: true as const }] };
+    const cancel = { sql: 'DELETE FROM scheduled_payments WHERE COALESCE(group_id, id) = $1 AND payment_id IS NULL', params: [9] };
+    await expect(payVendors(request, save, { ach, before: [cancel] })).resolves.toEqual([70, 71]);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].saves.map((s) => s.txn.payeeId)).toEqual([1, 2]);
+    for (const one of calls[0].saves) expect(one.also).toEqual([{ sql: expect.stringContaining('INSERT INTO checks_to_print'), params: [{ savedId: true }] }, ach]);
+    expect(calls[0].around.before).toEqual([cancel]);
+    const plain: TransactionSave[][] = [];
+    await payVendors(chosen('1001').request, async (saves) => (plain.push(saves), [1, 2]));
+    expect(plain[0].map((s) => s.also)).toEqual([[], []]);
   });
 
   it('warns before a bill is paid twice over its plans', () => {
@@ -151,19 +153,19 @@ describe('recording a scheduled payment', () => {
   });
 
   it('saves the payment and marks it for the next ACH file', async () => {
-    const marked: [number, boolean][] = [];
+    const marked: unknown[] = [];
     const saved: unknown[] = [];
-    const text = await recordScheduledGroup(groupScheduledPayments([plan({})])[0], PAYABLE, '2025-04-10', 'ACH', async (txn) => (saved.push(txn), 31), async (id, on) => void marked.push([id, on]));
+    const text = await recordScheduledGroup(groupScheduledPayments([plan({})])[0], PAYABLE, '2025-04-10', 'ACH', async (txn, also) => (saved.push(txn), marked.push(also), 31));
     expect(text).toBe('Recorded 500.00 to Vern Supply by ACH. Make the bank file from Bills → Create ACH file.');
-    expect(marked).toEqual([[31, true]]);
+    expect(marked).toEqual([[MARK_FOR_ACH]]);
     expect(saved).toHaveLength(1);
   });
 
   it('refuses ACH to a vendor without bank details, and saves nothing', async () => {
     const save = async () => 1;
-    await expect(recordScheduledGroup(groupScheduledPayments([plan({ vendor_has_bank: 0 })])[0], PAYABLE, '2025-04-10', '', save, async () => undefined))
+    await expect(recordScheduledGroup(groupScheduledPayments([plan({ vendor_has_bank: 0 })])[0], PAYABLE, '2025-04-10', '', save))
       .rejects.toThrow('Vern Supply has no bank info for ACH. Add it on the vendor first, or change this to pay by check.');
-    expect(await recordScheduledGroup(groupScheduledPayments([plan({ method: 'manual' })])[0], PAYABLE, '2025-04-10', '101', save, async () => undefined))
+    expect(await recordScheduledGroup(groupScheduledPayments([plan({ method: 'manual' })])[0], PAYABLE, '2025-04-10', '101', save))
       .toBe('Recorded 500.00 paid to Vern Supply.');
   });
 });

@@ -1,11 +1,11 @@
 // The pay bills form without its screen: the open bills it lists, how rows
 // are chosen, and how the chosen rows become one bill payment per vendor
 // (checks numbered on from the typed one) or, with a later date, plans.
-import { getDatabase } from '../db';
+import { getDatabase, type Write } from '../db';
 import { formatDate, formatMoney, parseMoney } from '../format';
 import { allocatePayment, type Allocation } from '../sales';
 import { checkQueueWrite, nextCheckNumber } from './checks';
-import { BILLS_SQL } from '../ledger';
+import { BILLS_SQL, type SaveAround, type TransactionSave } from '../ledger';
 import { leftToSchedule, methodReference, methodShortLabel, type PayMethod, type PaymentPlan } from './scheduled';
 
 export interface OpenBill {
@@ -218,30 +218,20 @@ export function billPayments(request: PaymentsRequest): BillPaymentInput[] {
   });
 }
 
-type SaveTransaction = (txn: BillPaymentInput, id: number | null, also: ReturnType<typeof checkQueueWrite>[]) => Promise<number>;
+export type SaveBillPayments = (saves: TransactionSave[], around: SaveAround) => Promise<number[]>;
 
-// Saves the payments one by one, each with its check-queue write when that
-// matters; a failure after some were saved says which were.
+// Saves every vendor's payment as one write, each with its check-queue write
+// when that matters and the ACH mark (or its removal) given, after `before`
+// (the open plans of a changed group taken away): all are paid, or none.
 export async function payVendors(
   request: PaymentsRequest,
-  save: SaveTransaction,
-  afterSave: (id: number) => Promise<void> = async () => undefined,
+  save: SaveBillPayments,
+  extras: { ach?: Write | null; before?: Write[] } = {},
 ): Promise<number[]> {
-  const payments = billPayments(request);
-  const also = request.printLater || request.editedId !== null ? [checkQueueWrite(request.printLater)] : [];
-  const saved: number[] = [];
-  for (const txn of payments) {
-    try {
-      const id = await save(txn, request.editedId, also);
-      saved.push(id);
-      await afterSave(id);
-    } catch (failure) {
-      if (saved.length === 0) throw failure;
-      const text = failure instanceof Error ? failure.message : String(failure);
-      throw new Error(`Saved ${listOf(request.parts.slice(0, saved.length))}, then: ${text}`);
-    }
-  }
-  return saved;
+  const queue = request.printLater || request.editedId !== null ? [checkQueueWrite(request.printLater)] : [];
+  const also = extras.ach ? [...queue, extras.ach] : queue;
+  const saves = billPayments(request).map((txn) => ({ id: request.editedId, txn, also }));
+  return save(saves, { before: extras.before ?? [] });
 }
 
 // Rows read again after a bill or a plan changed elsewhere keep what the

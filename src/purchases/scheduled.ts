@@ -6,6 +6,7 @@ import { getDatabase, newRowId, saveTogether, type SqlValue, type Write } from '
 import { formatDate, formatMoney, today as todayIso } from '../format';
 import { allocatePayment } from '../sales';
 import { BILLS_SQL } from '../ledger';
+import { MARK_FOR_ACH } from './ach';
 
 export type PayMethod = 'check' | 'bill_pay' | 'ach' | 'other';
 
@@ -85,8 +86,6 @@ export function groupScheduledPayments(rows: readonly ScheduledPayment[]): Sched
   return [...groups.values()].sort((a, b) => (a.first.pay_date < b.first.pay_date ? -1 : a.first.pay_date > b.first.pay_date ? 1 : a.key - b.key));
 }
 
-export const groupSchedules = groupScheduledPayments;
-
 export interface PaymentPlan {
   payFromId: number;
   payDate: string;
@@ -95,26 +94,36 @@ export interface PaymentPlan {
   bills: { billId: number; amount: number }[];
 }
 
-// Writes the plans of one payment as a group, replacing the open plans of a
-// group being changed in the same batch. Answers the group id.
-export async function schedulePayments(replaceGroupId: number | null, plan: PaymentPlan): Promise<number> {
+// The writes of the plans of one payment as a group, whose id is its first plan's.
+async function planWrites(plan: PaymentPlan): Promise<{ group: number; writes: Write[] }> {
   const ids: number[] = [];
   for (let i = 0; i < plan.bills.length; i++) ids.push(await newRowId('scheduled_payments'));
   const group = ids[0];
-  const writes: Write[] = replaceGroupId === null ? [] : [cancelGroupWrite(replaceGroupId)];
-  plan.bills.forEach((bill, i) => {
-    const params: SqlValue[] = [bill.billId, plan.payFromId, plan.payDate, bill.amount, plan.memo ?? null, plan.method, group, ids[i]];
-    writes.push({
-      sql: `INSERT INTO scheduled_payments (bill_id, pay_from_account_id, pay_date, amount, memo, method, group_id, id)
-            VALUES ($1, $2, $3, $4, $5, $6, $7, $8)`,
-      params,
-    });
-  });
-  await saveTogether(writes);
-  return group;
+  const writes = plan.bills.map((bill, i) => ({
+    sql: `INSERT INTO scheduled_payments (bill_id, pay_from_account_id, pay_date, amount, memo, method, group_id, id)
+          VALUES ($1, $2, $3, $4, $5, $6, $7, $8)`,
+    params: [bill.billId, plan.payFromId, plan.payDate, bill.amount, plan.memo ?? null, plan.method, group, ids[i]] as SqlValue[],
+  }));
+  return { group, writes };
 }
 
-function cancelGroupWrite(groupId: number): Write {
+// Writes the plans of every vendor's payment, each as a group, in one batch
+// that first takes away the open plans of a group being changed. Answers the
+// groups' ids.
+export async function schedulePayments(replaceGroupId: number | null, plans: readonly PaymentPlan[]): Promise<number[]> {
+  const writes: Write[] = replaceGroupId === null ? [] : [cancelGroupWrite(replaceGroupId)];
+  const groups: number[] = [];
+  for (const plan of plans) {
+    const planned = await planWrites(plan);
+    groups.push(planned.group);
+    writes.push(...planned.writes);
+  }
+  await saveTogether(writes);
+  return groups;
+}
+
+// Takes away the open plans of a group: the plans already recorded stay.
+export function cancelGroupWrite(groupId: number): Write {
   return { sql: 'DELETE FROM scheduled_payments WHERE COALESCE(group_id, id) = $1 AND payment_id IS NULL', params: [groupId] };
 }
 
@@ -224,24 +233,22 @@ export function recordDate(group: ScheduledGroup, today: string = todayIso()): s
   return group.first.pay_date <= today ? group.first.pay_date : today;
 }
 
-export type SaveBillPayment = (txn: ScheduledRecord['txn']) => Promise<number>;
+export type SaveBillPayment = (txn: ScheduledRecord['txn'], also: Write[]) => Promise<number>;
 
-// Records the bill payment that carries out a group; saving it links the
-// plans, so the group leaves the panel. Answers the closing sentence.
+// Records a planned group as its bill payment, marked for the next ACH file
+// by the same save when it goes by ACH.
 export async function recordScheduledGroup(
   group: ScheduledGroup,
   payableAccountId: number | null,
   date: string,
   reference: string,
   save: SaveBillPayment,
-  markForAch: (paymentId: number, on: boolean) => Promise<void>,
 ): Promise<string> {
   const record = scheduledPaymentRecord(group.items, payableAccountId, date, reference);
   if (typeof record === 'string') throw new Error(record);
   const method = payMethod(group.first.method);
   const vendor = group.first.vendor ?? '';
   if (method === 'ach' && !group.first.vendor_has_bank) throw new Error(noBankInfoText(vendor));
-  const id = await save(record.txn);
-  if (method === 'ach') await markForAch(id, true);
+  await save(record.txn, method === 'ach' ? [MARK_FOR_ACH] : []);
   return recordedText(record.amount, vendor, method);
 }

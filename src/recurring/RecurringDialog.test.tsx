@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import type { Template } from '../ledger';
 import { RecurringDialog } from './RecurringDialog';
 

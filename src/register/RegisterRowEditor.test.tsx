@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../testing/fakeBackEnd';
 import type { AccountRow } from '../ledger';
 import { RegisterRowEditor } from './RegisterRowEditor';
 import type { RegisterEntry } from './registerModel';
@@ -40,7 +40,7 @@ function books(bankStatus: 'added' | 'matched' | null) {
       return [];
     },
     'plugin:sql|execute': () => [0, 0],
-    save_transaction: () => 40,
+    save_transactions: () => [40],
     delete_transaction: () => null,
     unmatch_bank_line: () => null,
   });
@@ -69,12 +69,16 @@ describe('RegisterRowEditor', () => {
     fireEvent.mouseDown(await screen.findByRole('option', { name: 'Rent' }));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
     await waitFor(() => expect(onSaved).toHaveBeenCalledWith('Saved.'));
-    const [saved] = backEnd.callsOf('save_transaction');
-    expect(saved.id).toBe(40);
-    expect(saved.txn).toMatchObject({
+    // One write: the payee's vendor mark goes in front of the changed expense.
+    const [call] = backEnd.callsOf('save_transactions') as { saves: { id: number; txn: unknown }[]; before: { sql: string; params: unknown[] }[] }[];
+    expect(call.saves).toHaveLength(1);
+    expect(call.saves[0].id).toBe(40);
+    expect(call.saves[0].txn).toMatchObject({
       memo: 'Toner', payeeId: 8, date: '2025-01-05',
       splits: [{ id: 11, accountId: 1, amount: -500 }, { id: 12, accountId: 3, amount: 500 }],
     });
+    expect(call.before).toEqual([{ sql: expect.stringContaining('UPDATE payees SET is_vendor = 1'), params: [8, 0] }]);
+    expect(backEnd.callsOf('plugin:sql|execute')).toEqual([]);
   });
 
   it('sends a line added from the bank back to review by deleting its transaction', async () => {

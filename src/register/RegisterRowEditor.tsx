@@ -1,14 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { bankLinesOfTransactions, unmatchBankLine } from '../banking';
 import {
-  addPayee,
   deleteTransaction,
-  findPayeeByName,
   loadPayees,
   loadSplitIds,
   loadTransaction,
-  markAsVendor,
-  saveTransaction,
+  namedPayeeForSave,
+  saveTransactions,
   type AccountRow,
   type PayeeRow,
   type TransactionInput,
@@ -109,18 +107,12 @@ function RegisterEditStrip({ entry, accounts, compact, onCancel, onSaved, onOpen
     setBusy(true);
     setError(null);
     try {
-      let payeeId = txn.payeeId ?? null;
-      if (fields.payee) {
-        const name = payee.trim();
-        if (name === '') payeeId = null;
-        else {
-          payeeId = (findPayeeByName(payees, name) ?? (await addPayee(name))).id;
-          if (txn.kind === 'expense') await markAsVendor(payeeId);
-        }
-      }
-      await saveTransaction(
-        applyRowEdit(txn, index, { date, payeeId, memo, categoryId: fields.category ? category : null }),
-        entry.transactionId,
+      // A payee typed new is added by the same write as the change.
+      const named = fields.payee ? await namedPayeeForSave(payee, txn.kind, payees) : null;
+      const payeeId = fields.payee ? (named?.id ?? null) : (txn.payeeId ?? null);
+      await saveTransactions(
+        [{ id: entry.transactionId, txn: applyRowEdit(txn, index, { date, payeeId, memo, categoryId: fields.category ? category : null }) }],
+        { before: named?.writes ?? [] },
       );
       onSaved('Saved.');
       return true;

@@ -1,7 +1,7 @@
 // Reports as the other areas use them.
-export { BASIS_LABELS, ledgerLinesSql, normalizeBasis } from './ledgerLines';
+export { BASIS_LABELS, ledgerLinesSql } from './ledgerLines';
 export type { Basis } from './ledgerLines';
-export { accountRegisterLines, accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql, tagFilterConditions } from './reportData';
+export { accountTotals, balanceBefore, REGISTER_ROW_COLUMNS, registerRowsSql, tagFilterConditions } from './reportData';
 export type { AccountTotal, RegisterLine, RegisterPlaceholders, TagFilters } from './reportData';
 export {
   customerOpenItems,

@@ -17,10 +17,6 @@ export type Basis = 'accrual' | 'cash';
 
 export const BASIS_LABELS: Readonly<Record<Basis, string>> = { accrual: 'Accrual', cash: 'Cash' };
 
-export function normalizeBasis(value: unknown): Basis {
-  return value === 'cash' ? 'cash' : 'accrual';
-}
-
 const ACCRUAL_SQL = `(SELECT 's' || s.id AS row_key, s.id AS split_id, s.transaction_id, t.date, s.account_id, s.amount,
         s.memo, s.reconciliation_id, 1.0 AS share
    FROM splits s JOIN transactions t ON t.id = s.transaction_id)`;

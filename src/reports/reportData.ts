@@ -164,19 +164,6 @@ export interface RegisterLine {
   generated: number;
 }
 
-// Every register line of the account, in register order. The register page
-// itself reads one page at a time; this whole list is for reports and
-// comparisons.
-export function accountRegisterLines(accountId: number, range: { from?: string | null; to?: string | null }, basis: Basis): Promise<RegisterLine[]> {
-  return select<RegisterLine>(
-    `SELECT ${REGISTER_ROW_COLUMNS}
-       FROM (${registerRowsSql(basis, { account: '$1', from: '$2', to: '$3' })}) r
-       JOIN transactions t ON t.id = r.transaction_id LEFT JOIN payees p ON p.id = t.payee_id
-      ORDER BY r.date, r.transaction_id, r.sid, r.row_key`,
-    [accountId, range.from ?? null, range.to ?? null],
-  );
-}
-
 export async function balanceBefore(accountId: number, date: string | null, basis: Basis): Promise<number> {
   if (!date) return 0;
   const rows = await select<{ balance: number }>(

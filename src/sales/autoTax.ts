@@ -12,8 +12,6 @@ export const DELIVERY_METHODS = [
   { value: 'pickup', label: 'Customer picks up', printed: 'Customer pickup' },
 ] as const;
 
-export type DeliveryMethod = (typeof DELIVERY_METHODS)[number]['value'];
-
 export const NO_TAX_REASONS = [
   { value: 'exempt', label: 'Exempt customer' },
   { value: 'resale', label: 'For resale' },

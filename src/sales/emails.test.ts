@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from '../testing/fakeBackEnd';
 import {
   documentEmail,
   emailAddresses,

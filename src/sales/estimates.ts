@@ -1,7 +1,7 @@
 // What the company calls its estimates, and reading one back as the invoice it
 // would become. Estimates are kept in their own table, their lines as the
 // invoice form's splits in JSON; they never touch the books.
-import { getDatabase, newRowId, saveTogether, type Write } from '../db';
+import { getDatabase, newRowId, SAVED_ID, saveTogether, type Write } from '../db';
 import { formatDate, formatMoney } from '../format';
 import type { SplitInput, TransactionInput } from './types';
 
@@ -186,14 +186,13 @@ export async function deleteEstimate(id: number): Promise<void> {
   ]);
 }
 
-// Marks the estimate invoiced by the invoice, accepted, with its event.
-export async function markEstimateInvoiced(estimateId: number, invoiceId: number): Promise<void> {
-  const db = await getDatabase();
-  const [invoice] = await db.select<{ reference: string | null }>('SELECT reference FROM transactions WHERE id = $1', [invoiceId]);
-  await saveTogether([
-    { sql: "UPDATE estimates SET invoice_id = $1, status = 'accepted', updated_at = datetime('now') WHERE id = $2", params: [invoiceId, estimateId] },
-    await eventWrite(estimateId, 'invoiced', invoice?.reference ?? null),
-  ]);
+// The writes that mark the estimate invoiced, and accepted, by the invoice
+// they are saved with, with its event naming the invoice's number.
+export async function estimateInvoicedWrites(estimateId: number, invoiceNumber: string | null): Promise<Write[]> {
+  return [
+    { sql: "UPDATE estimates SET invoice_id = $1, status = 'accepted', updated_at = datetime('now') WHERE id = $2", params: [SAVED_ID, estimateId] },
+    await eventWrite(estimateId, 'invoiced', invoiceNumber),
+  ];
 }
 
 export type EstimateShownStatus = 'invoiced' | 'accepted' | 'declined' | 'expired' | 'open';

@@ -64,7 +64,7 @@ export {
   TAX_CATEGORIES,
   taxQuestion,
 } from './autoTax';
-export type { DeliveryMethod, TaxAnswer, TaxQuestion, TaxQuestionInput, UsAddress } from './autoTax';
+export type { TaxAnswer, TaxQuestion, TaxQuestionInput, UsAddress } from './autoTax';
 export { useAutomaticTax } from './useAutomaticTax';
 export type { AutomaticTax, AutomaticTaxInput, LookupState } from './useAutomaticTax';
 
@@ -78,7 +78,7 @@ export {
   estimateChangeSummary,
   estimateNaming,
   estimateNumbers,
-  markEstimateInvoiced,
+  estimateInvoicedWrites,
   nextEstimateNumber,
   saveEstimate,
   ESTIMATE_STATUS_LABELS,
@@ -160,8 +160,8 @@ export { TimeReportPage } from './TimeReportPage';
 export { groupTimeEntries } from './timeReport';
 
 // The invoice, credit memo and estimate form's data and rules
-export { applyCredits, movePayments, restorePayments } from './documentPayments';
-export type { ChangedPayment, MoveResult, MoveTarget, OpenCredit, PaymentStore } from './documentPayments';
+export { planCreditApplications, planPaymentMoves } from './documentPayments';
+export type { CreditApplications, LoadPayment, MoveTarget, OpenCredit, PaymentMoves } from './documentPayments';
 export {
   automaticTaxError,
   creditOfferText,

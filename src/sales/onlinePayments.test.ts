@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type FakeBackEnd } from '../testing/fakeBackEnd';
 import { disconnectStripe, onlinePayments, payLinkFor, payLinkStatus, stripeStatus, updatePayLinks } from './onlinePayments';
 
 describe('onlinePayments', () => {

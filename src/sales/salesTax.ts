@@ -2,8 +2,8 @@
 // tax and taxable sales per day, rate and state, and the payments of tax made
 // to the agency. Failures are thrown as their sentence.
 import { loadSettings, saveSetting } from '../companyData';
-import { getDatabase, newRowId, SAVED_ID, saveTogether, type SqlValue } from '../db';
-import { payeeByNameWrites, saveTransaction } from '../ledger';
+import { getDatabase, newRowId, SAVED_ID, type SqlValue, type Write } from '../db';
+import { payeeByNameWrites, saveTransactions } from '../ledger';
 import type { TaxActivityRow, TaxPaymentRow } from './returns';
 
 export interface TaxRate {
@@ -156,43 +156,48 @@ export interface SalesTaxPaymentInput {
 }
 
 // The agency paid, as a payee: the one of that name in any case, else a new
-// one; none for an empty name.
-async function agencyPayee(agency: string): Promise<number | null> {
+// one, added by the payment's own write; none for an empty name.
+async function agencyPayee(agency: string): Promise<{ id: number; writes: Write[] } | null> {
   const name = agency.trim();
   if (name === '') return null;
   const db = await getDatabase();
   const [found] = await db.select<{ id: number }>('SELECT id FROM payees WHERE name = $1 COLLATE NOCASE ORDER BY id LIMIT 1', [name]);
-  if (found) return found.id;
-  const { id, writes } = await payeeByNameWrites(name);
-  await saveTogether(writes);
-  return id;
+  if (found) return { id: found.id, writes: [] };
+  return payeeByNameWrites(name);
 }
 
 // A payment of sales tax: an expense from the bank account to the tax
-// account, and the row that says which period it paid, saved in one write.
+// account, the row that says which period it paid and any new agency payee,
+// saved in one write.
 export async function recordSalesTaxPayment(payment: SalesTaxPaymentInput): Promise<number> {
-  const payeeId = await agencyPayee(payment.agency);
+  const payee = await agencyPayee(payment.agency);
+  const payeeId = payee?.id ?? null;
   const reference = payment.reference.trim();
   const { start, end } = payment.period;
   const paymentRowId = await newRowId('sales_tax_payments');
-  return saveTransaction(
-    {
-      kind: 'expense',
-      date: payment.date,
-      ...(reference ? { reference } : {}),
-      memo: `Sales tax ${start} to ${end}`,
-      payeeId,
-      splits: [
-        { accountId: payment.bankId, amount: -payment.amount },
-        { accountId: payment.taxAccountId, amount: payment.amount },
-      ],
-    },
-    null,
+  const [id] = await saveTransactions(
     [
       {
-        sql: 'INSERT INTO sales_tax_payments (id, transaction_id, period_start, period_end) VALUES ($1, $2, $3, $4)',
-        params: [paymentRowId, SAVED_ID, start, end],
+        txn: {
+          kind: 'expense',
+          date: payment.date,
+          ...(reference ? { reference } : {}),
+          memo: `Sales tax ${start} to ${end}`,
+          payeeId,
+          splits: [
+            { accountId: payment.bankId, amount: -payment.amount },
+            { accountId: payment.taxAccountId, amount: payment.amount },
+          ],
+        },
+        also: [
+          {
+            sql: 'INSERT INTO sales_tax_payments (id, transaction_id, period_start, period_end) VALUES ($1, $2, $3, $4)',
+            params: [paymentRowId, SAVED_ID, start, end],
+          },
+        ],
       },
     ],
+    { before: payee?.writes ?? [] },
   );
+  return id;
 }

@@ -4,7 +4,7 @@
 // computers from recording the same activity; an item is confirmed only once
 // every one of its postings is saved, so a failed one is tried again next time.
 import { companyRef, serverRequest } from '../account';
-import { loadSettings } from '../companyData';
+import { loadSettings, readStored, writeStored } from '../companyData';
 import { importBankLines, recordBankBalance, type ImportedLine } from '../banking';
 import { getDatabase } from '../db';
 import { toIsoDate, today } from '../format';
@@ -237,17 +237,20 @@ async function payoutsBookedLater(accountId: number, balance: StripeBalance): Pr
   return payouts.filter((p) => later.has(`stripe:${p.balance_transaction}`)).reduce((sum, p) => sum + p.amount_cents, 0);
 }
 
+// This computer's name for itself towards the payment service, made once.
+const DEVICE_ID_KEY = 'wendrosil.deviceId';
+
 function deviceId(): string {
-  try {
-    let id = localStorage.getItem('wendrosil.deviceId');
-    if (!id) {
+  let id = readStored(DEVICE_ID_KEY);
+  if (!id) {
+    try {
       id = crypto.randomUUID();
-      localStorage.setItem('wendrosil.deviceId', id);
+    } catch {
+      return 'this-computer';
     }
-    return id;
-  } catch {
-    return 'this-computer';
+    writeStored(DEVICE_ID_KEY, id);
   }
+  return id;
 }
 
 export interface StripeDownload {

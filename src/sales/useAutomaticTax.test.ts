@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, type FakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, type FakeBackEnd } from '../testing/fakeBackEnd';
 import type { TaxQuestion, TaxRequestBody } from './autoTax';
 import {
   LOOKUP_PAUSE_MS,

@@ -2,7 +2,6 @@
 // invoke each, the arguments by name. A refusal rejects with the back end's
 // own sentence.
 import type { CompanyInfo } from '../db';
-import type { Locked } from '../companyData';
 import { invoke } from '../shell';
 
 export interface ProtectionHolder {
@@ -36,6 +35,5 @@ export const secureChangePassword = (secret: string, kind: HolderKind, password:
   invoke<null>('secure_change_password', { secret, kind, password });
 export const setAskEachTime = (on: boolean) => invoke<null>('secure_ask_each_time', { on });
 export const encryptCompanyFile = () => invoke<CompanyInfo>('encrypt_company_file');
-export const lockedCompany = () => invoke<Locked | null>('locked_company');
 export const unlockCompanyFile = (path: string, secret: string, remember: boolean) =>
   invoke<null>('unlock_company_file', { path, secret, remember });

@@ -3,7 +3,6 @@
 // once-per-session protection offer.
 export {
   encryptCompanyFile,
-  lockedCompany,
   secureChangePassword,
   secureEnable,
   secureLock,

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from '../testing/fakeBackEnd';
 import { COMPUTER_WORD } from '../ui';
 import { parseLockedError } from '../companyData';
 import { markProtectAsked, wasProtectAsked } from './protectAsked';

@@ -3,7 +3,7 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { fakeBackEnd, settle } from '../db/fakeBackEnd';
+import { fakeBackEnd, settle } from '../testing/fakeBackEnd';
 import { UpdateRow } from './UpdateRow';
 
 function deferred<T>() {

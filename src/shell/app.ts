@@ -6,6 +6,3 @@ export function getVersion(): Promise<string> {
   return invoke<string>('plugin:app|version');
 }
 
-export function getName(): Promise<string> {
-  return invoke<string>('plugin:app|name');
-}

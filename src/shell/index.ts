@@ -10,7 +10,7 @@ export { Database } from './sql';
 export type { ExecuteResult, Row, SqlHandle, SqlValue } from './sql';
 export { openDialog, saveDialog } from './dialogs';
 export type { DialogFilter, DialogOptions, OpenAnswer } from './dialogs';
-export { getName, getVersion } from './app';
+export { getVersion } from './app';
 export { shellMode } from './mode';
 export { listenToWindowDrags, NO_WINDOW_DRAGS_TEXT } from './drags';
 export type { WindowDrag, WindowDragHandler } from './drags';

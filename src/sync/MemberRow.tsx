@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { AccountKeyLine } from '../account';
 import { COMPUTER_WORD } from '../ui';
 import { changeRole, giveKey, removePerson, type Member, type WaitingKey } from './commands';
 import { ROLE_CHOICES, roleLabel } from './roles';
@@ -41,11 +42,7 @@ export function MemberRow({ member, you, manager, waiting, fingerprint, busy, ru
           {mayRemove && <RemoveLink member={member} you={you} busy={busy} run={run} />}
         </div>
       </div>
-      {you && !member.ready && fingerprint && (
-        <p className="muted key-line">
-          Your key: <code className="fingerprint">{fingerprint}</code>. Whoever gives you access checks it against this.
-        </p>
-      )}
+      {you && !member.ready && fingerprint && <AccountKeyLine fingerprint={fingerprint} />}
       {waiting && manager && <KeyHandOver member={member} waiting={waiting} busy={busy} run={run} />}
     </li>
   );
@@ -122,7 +119,7 @@ function KeyHandOver({ member, waiting, busy, run }: Pick<MemberRowProps, 'membe
             </p>
           )}
           <p>
-            Ask {name} what Wendrosil shows as their key (Settings → People, on their {COMPUTER_WORD}). It must be{' '}
+            Ask {name} what Wendrosil shows as their key (Settings → You → Wendrosil account, on their {COMPUTER_WORD}). It must be{' '}
             <code className="fingerprint">{waiting.fingerprint}</code>.
           </p>
           <div className="key-check-buttons">

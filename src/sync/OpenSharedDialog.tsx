@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
-import { AccountForm, accountStatusOrSignedOut } from '../account';
+import { AccountForm, AccountKeyLine, accountStatusOrSignedOut } from '../account';
 import { openCompanyFile, reloadPage } from '../companyData';
+import { currentCompany } from '../db';
 import { fileSizeText } from '../format';
 import { errorText } from '../shell';
 import { COMPUTER_WORD, Dialog, FormError, guardNavigation } from '../ui';
-import { acceptInvitation, openShared, sharedCompanies, type Joined, type SharedCompany } from './commands';
+import { acceptInvitation, accountKeyFingerprint, openShared, sharedCompanies, type Joined, type SharedCompany } from './commands';
 import { useAccountKeyStep } from './useAccountKeyStep';
 import './sync.css';
 
@@ -26,6 +27,8 @@ export function OpenSharedDialog({ onClose, joining = false }: OpenSharedDialogP
   const [code, setCode] = useState('');
   const [joiningNow, setJoiningNow] = useState(false);
   const [joined, setJoined] = useState<Joined | null>(null);
+  const [openPath, setOpenPath] = useState<string | null>(null);
+  const [fingerprint, setFingerprint] = useState<string | null>(null);
   const keyStep = useAccountKeyStep(signedIn === true);
 
   const loadList = useCallback(async () => {
@@ -46,21 +49,45 @@ export function OpenSharedDialog({ onClose, joining = false }: OpenSharedDialogP
       setSignedIn(status.signed_in);
       if (status.signed_in) void loadList();
     });
+    currentCompany().then(
+      (company) => live && setOpenPath(company.path),
+      () => undefined,
+    );
     return () => {
       live = false;
     };
   }, [loadList]);
 
+  // Someone waiting for a company's key is asked for this computer's key by
+  // whoever gives it: it shows here while they wait (once the key step is
+  // done, so it is the key they will be given).
+  const waitingForAccess = (joined !== null && !joined.ready) || (list ?? []).some((company) => !company.ready);
+  useEffect(() => {
+    if (!waitingForAccess || !keyStep.ready || signedIn !== true) return;
+    let live = true;
+    accountKeyFingerprint().then(
+      (shown) => live && setFingerprint(shown),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [waitingForAccess, keyStep.ready, signedIn]);
+
   const running = opening !== null || joiningNow;
 
+  // A company kept here already is switched to; any other is downloaded.
   const open = (company: SharedCompany) =>
     guardNavigation(() => {
       void (async () => {
         setError(null);
         setOpening(company.company_ref);
         try {
-          await keyStep.ensure();
-          const path = await openShared(company.company_ref);
+          let path = company.here;
+          if (path === null) {
+            await keyStep.ensure();
+            path = await openShared(company.company_ref);
+          }
           await openCompanyFile(path);
           reloadPage();
         } catch (e) {
@@ -131,23 +158,18 @@ export function OpenSharedDialog({ onClose, joining = false }: OpenSharedDialogP
           {showList && (
             <ul className="shared-companies">
               {list.map((company) => (
-                <li key={company.company_ref} className="shared-company">
-                  <span>
-                    <strong>{company.name ?? 'Company'}</strong>
-                    <span className="muted">{companyNote(company)}</span>
-                  </span>
-                  <button
-                    type="button"
-                    className="secondary"
-                    disabled={!company.ready || running || !keyStep.ready}
-                    onClick={() => open(company)}
-                  >
-                    {opening === company.company_ref ? 'Downloading…' : 'Open'}
-                  </button>
-                </li>
+                <SharedCompanyRow
+                  key={company.company_ref}
+                  company={company}
+                  openHere={company.here !== null && company.here === openPath}
+                  opening={opening === company.company_ref}
+                  disabled={running || (company.here === null && (!company.ready || !keyStep.ready))}
+                  onOpen={() => open(company)}
+                />
               ))}
             </ul>
           )}
+          {waitingForAccess && fingerprint && <AccountKeyLine fingerprint={fingerprint} />}
           {!joined && codeForm}
         </>
       )}
@@ -165,9 +187,39 @@ export function OpenSharedDialog({ onClose, joining = false }: OpenSharedDialogP
   );
 }
 
-function companyNote(company: SharedCompany): string {
+function companyNote(company: SharedCompany, openHere: boolean): string {
+  if (openHere) return ` · open on this ${COMPUTER_WORD} now`;
+  if (company.here !== null) return ` · already on this ${COMPUTER_WORD}`;
   if (!company.ready) return ' · waiting for its owner to finish sharing';
   return company.snapshot_size != null ? ` · ${fileSizeText(company.snapshot_size)}` : '';
+}
+
+interface SharedCompanyRowProps {
+  company: SharedCompany;
+  openHere: boolean; // the copy here is the company open now
+  opening: boolean;
+  disabled: boolean;
+  onOpen: () => void;
+}
+
+// One company of the account's list: downloaded with Open, or, when this
+// computer keeps a copy already, switched to (nothing to do when it is the
+// one open now).
+function SharedCompanyRow({ company, openHere, opening, disabled, onOpen }: SharedCompanyRowProps) {
+  const here = company.here !== null;
+  return (
+    <li className="shared-company">
+      <span>
+        <strong>{company.name ?? 'Company'}</strong>
+        <span className="muted">{companyNote(company, openHere)}</span>
+      </span>
+      {!openHere && (
+        <button type="button" className="secondary" disabled={disabled} onClick={onOpen}>
+          {here ? (opening ? 'Switching…' : 'Switch to it') : opening ? 'Downloading…' : 'Open'}
+        </button>
+      )}
+    </li>
+  );
 }
 
 function JoinedNote({ joined }: { joined: Joined }) {
@@ -177,7 +229,7 @@ function JoinedNote({ joined }: { joined: Joined }) {
       You've joined {company}.
       {joined.ready
         ? ` Click Open to download your copy to this ${COMPUTER_WORD}.`
-        : ` Waiting for ${joined.inviter || 'the owner'} to finish sharing: it happens the next time their ${COMPUTER_WORD} is online with Wendrosil open. We'll email you at ${joined.email ?? 'your address'} when it's ready, and it will be here to open.`}
+        : ` Waiting for ${joined.inviter || 'the owner'} to give you access: they check your key with you first, so they'll ask what Wendrosil shows as your key (below, and in Settings → You → Wendrosil account). We'll email you at ${joined.email ?? 'your address'} when it's ready, and it will be here to open.`}
     </p>
   );
 }

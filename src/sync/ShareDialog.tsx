@@ -3,6 +3,7 @@ import { companyRef } from '../account';
 import { errorText } from '../shell';
 import { COMPUTER_WORD, Dialog, FormError } from '../ui';
 import { shareCompany } from './commands';
+import { SERVER_KEEPS } from './serverKeeps';
 import { useAccountKeyStep } from './useAccountKeyStep';
 import './sync.css';
 
@@ -56,7 +57,7 @@ export function ShareDialog({ name, onClose, onShared }: ShareDialogProps) {
             only the computers you share with have. Wendrosil can't read them.
           </li>
           <li>
-            <strong>What Wendrosil does see:</strong> which accounts share the company, when changes are made, and how big they are.
+            <strong>What the Wendrosil server keeps:</strong> {SERVER_KEEPS}
           </li>
           <li>
             <strong>Attachments</strong> (receipts, statements) stay on this {COMPUTER_WORD} for now.

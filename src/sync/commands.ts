@@ -15,6 +15,8 @@ export interface SharedCompany {
   role: string;
   ready: boolean;
   snapshot_size: number | null;
+  // The copy this computer keeps already: opening the company switches to it.
+  here: string | null;
 }
 
 export const sharedCompanies = () => invoke<SharedCompany[]>('sync_shared_companies');
@@ -95,6 +97,6 @@ export const waitingKeys = () => invoke<WaitingKey[]>('people_waiting_keys');
 
 export const giveKey = (userId: number, fingerprint: string) => invoke<null>('people_give_key', { userId, fingerprint });
 
-export const accountKeyFingerprint = () => invoke<string | null>('account_key_fingerprint');
+export { accountKeyFingerprint } from '../account';
 
 export const accountKeyPostQuantum = () => invoke<boolean>('account_key_post_quantum');

@@ -10,8 +10,10 @@ export { ViewOnlyBanner, StaleSyncBanner, UnsavedChangesBanner } from './banners
 export { UnsavedChangesDialog } from './UnsavedChangesDialog';
 export { PeopleSection } from './PeopleSection';
 export { syncStatusText } from './statusText';
-export { syncNow, syncStatus } from './commands';
+export { sharedCompanies, syncNow, syncStatus } from './commands';
+export type { SharedCompany } from './commands';
 export { canCloseBooks, isManager, mayChangeProtected, mayClosePeriods, roleLabel, ROLE_CHOICES } from './roles';
 export { sharingDialogs } from './sharingDialogs';
 export type { SharingDialogs } from './sharingDialogs';
+export { usePeopleWaitingForAccess } from './waitingForAccess';
 export { listSyncAdjustments, dismissSyncAdjustment, listUndoneChanges, dismissUndoneChange } from './syncNotes';

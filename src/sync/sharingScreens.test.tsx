@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { resetDatabaseForTests } from '../db/database';
-import type { CommandHandler } from '../db/fakeBackEnd';
+import type { CommandHandler } from '../testing/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { fakeSelects } from '../testing/fakeSelects';
 import { InviteForm } from './InviteForm';
@@ -63,6 +63,15 @@ describe('ShareDialog', () => {
     expect(back.callsOf('account_set_up_key').at(-1)).toEqual({ password: 'secret words', code: '123456' });
   });
 
+  it('says what the server keeps: everything but the books', async () => {
+    fakeSelects([[/FROM settings/, [{ key: 'company_ref', value: 'ref-1' }]]], KEY_READY);
+    render(<ShareDialog name="Acme" onClose={() => undefined} onShared={() => undefined} />);
+    const keeps = (await screen.findByText('What the Wendrosil server keeps:')).closest('li')!;
+    expect(keeps.textContent).toBe(
+      "What the Wendrosil server keeps: the company's name; the name and email address of each person who shares it or is invited, and their role; the name of each computer it's on; and when changes are made and how big they are. It can't read the books themselves.",
+    );
+  });
+
   it("shows the back end's refusal and lets the user try again", async () => {
     fakeSelects([[/FROM settings/, [{ key: 'company_ref', value: 'ref-1' }]]], { ...KEY_READY, sync_share: () => { throw 'This company is already shared.'; } });
     render(<ShareDialog name="Acme" onClose={() => undefined} onShared={() => undefined} />);
@@ -92,8 +101,8 @@ describe('InviteForm', () => {
 });
 
 const LIST = [
-  { company_ref: 'r1', name: 'Acme', role: 'owner', ready: true, snapshot_size: 2_400_000 },
-  { company_ref: 'r2', name: 'Beta Books', role: 'bookkeeper', ready: false, snapshot_size: null },
+  { company_ref: 'r1', name: 'Acme', role: 'owner', ready: true, snapshot_size: 2_400_000, here: null },
+  { company_ref: 'r2', name: 'Beta Books', role: 'bookkeeper', ready: false, snapshot_size: null, here: null },
 ];
 
 describe('OpenSharedDialog', () => {
@@ -106,6 +115,49 @@ describe('OpenSharedDialog', () => {
     const beta = screen.getByText('Beta Books').closest('li')!;
     expect(beta.textContent).toBe('Beta Books · waiting for its owner to finish sharingOpen');
     expect((within(beta).getByRole('button') as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it('switches to a copy kept here instead of downloading another, and says which one is open now', async () => {
+    const back = fakeSelects([], {
+      ...KEY_READY,
+      account_status: () => ({ signed_in: true }),
+      current_company: () => ({ path: '/books/Acme.wendrosil', name: 'Acme', url: 'sqlite:/books/Acme.wendrosil' }),
+      sync_shared_companies: () => [
+        { ...LIST[0], here: '/books/Acme.wendrosil' },
+        { ...LIST[1], ready: true, here: '/home/Shared companies/Beta Books.wendrosil' },
+      ],
+      open_company_file: () => ({ path: '/home/Shared companies/Beta Books.wendrosil' }),
+    });
+    render(<OpenSharedDialog onClose={() => undefined} />);
+    const acme = (await screen.findByText('Acme')).closest('li')!;
+    await vi.waitFor(() => expect(acme.textContent).toMatch(/^Acme · open on this \w+ now$/));
+    expect(within(acme).queryByRole('button')).toBeNull();
+    const beta = screen.getByText('Beta Books').closest('li')!;
+    expect(beta.textContent).toMatch(/^Beta Books · already on this \w+Switch to it$/);
+    fireEvent.click(within(beta).getByRole('button', { name: 'Switch to it' }));
+    await vi.waitFor(() =>
+      expect(back.callsOf('open_company_file')).toEqual([{ path: '/home/Shared companies/Beta Books.wendrosil', force: false }]),
+    );
+    expect(back.callsOf('sync_open_shared')).toEqual([]);
+  });
+
+  it('shows someone who joined and waits for access the key the owner will check', async () => {
+    fakeSelects([], {
+      ...KEY_READY,
+      account_status: () => ({ signed_in: true }),
+      sync_shared_companies: () => [LIST[1]],
+      people_accept: () => ({ company_ref: 'r2', name: 'Beta Books', inviter: 'Pat', email: 'kim@example.com', ready: false }),
+    });
+    render(<OpenSharedDialog onClose={() => undefined} joining />);
+    fireEvent.change(await screen.findByLabelText('Your invitation code'), { target: { value: 'ABCD-EFGH-JKLM' } });
+    await vi.waitFor(() => expect(button('Join').disabled).toBe(false));
+    fireEvent.click(button('Join'));
+    const note = await screen.findByText(/You've joined/);
+    expect(note.textContent).toBe(
+      "You've joined Beta Books. Waiting for Pat to give you access: they check your key with you first, so they'll ask what Wendrosil shows as your key (below, and in Settings → You → Wendrosil account). We'll email you at kim@example.com when it's ready, and it will be here to open.",
+    );
+    const key = (await screen.findByText('ABCD-0123-4567-89EF')).closest('p')!;
+    expect(key.textContent).toBe('Your key: ABCD-0123-4567-89EF. Whoever gives you access to a shared company checks it against this.');
   });
 
   it('joins first and only then shows the list, naming the company without its final full stop', async () => {
@@ -187,7 +239,9 @@ describe('PeopleSection', () => {
     expect(within(kim).queryByText(/Waiting for the owner or an admin/)).toBeNull();
     fireEvent.click(within(kim).getByRole('button', { name: 'Check their key and give access…' }));
     within(kim).getByText('Their key changed since you last gave them access. That happens after a password reset, but check with them first.');
-    expect(within(kim).getByText(/It must be/).textContent).toMatch(/It must be 0A1B-2C3D-4E5F-6071\.$/);
+    expect(within(kim).getByText(/It must be/).textContent).toMatch(
+      /^Ask Kim Keeper what Wendrosil shows as their key \(Settings → You → Wendrosil account, on their \w+\)\. It must be 0A1B-2C3D-4E5F-6071\.$/,
+    );
     fireEvent.click(within(kim).getByRole('button', { name: 'It matches: give access' }));
     await vi.waitFor(() => expect(back.callsOf('people_give_key')).toEqual([{ userId: 2, fingerprint: '0A1B-2C3D-4E5F-6071' }]));
 
@@ -214,7 +268,7 @@ describe('PeopleSection', () => {
     render(<PeopleSection />);
     const kim = (await screen.findByText('Kim Keeper')).closest('li')!;
     expect(kim.textContent).toContain(' (you) kim@example.com · Waiting for the owner or an admin to give you access');
-    expect(kim.textContent).toContain('Your key: ABCD-0123-4567-89EF. Whoever gives you access checks it against this.');
+    expect(kim.textContent).toContain('Your key: ABCD-0123-4567-89EF. Whoever gives you access to a shared company checks it against this.');
     within(kim).getByRole('button', { name: 'Leave…' });
     expect(screen.queryByRole('heading', { name: 'Invite someone' })).toBeNull();
   });

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SyncStatus } from '../db';
-import { fakeBackEnd, type CommandHandler } from '../db/fakeBackEnd';
+import { fakeBackEnd, type CommandHandler } from '../testing/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { COMPUTER_WORD } from '../ui';
 import { OtherComputersPanel as SharingPanel } from './OtherComputersPanel';

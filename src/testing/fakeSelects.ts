@@ -2,7 +2,7 @@
 // end answers current_company and each plugin:sql|select by the first table
 // entry whose pattern the query matches. The SQL itself is tested against a
 // real company file by the end-to-end tests.
-import { fakeBackEnd, TEST_COMPANY, type CommandHandler, type FakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY, type CommandHandler, type FakeBackEnd } from './fakeBackEnd';
 
 export type SelectAnswer = unknown[] | ((values: unknown[]) => unknown[]);
 

@@ -1,6 +1,6 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd } from '../db/fakeBackEnd';
+import { fakeBackEnd } from './fakeBackEnd';
 import { listen } from '../shell/events';
 import { showToast } from '../ui';
 import { resetSharedState } from './sharedState';

@@ -216,6 +216,3 @@ export function useSpotState<T>(key: string, initial: T): [T, (value: T) => void
   return [value, update];
 }
 
-export function currentSpotKey(): string | null {
-  return currentSpot;
-}

@@ -39,5 +39,3 @@ export const ACCOUNT_SUBTYPE_SHORT: Readonly<Record<string, string>> = {
   payable: 'A/P',
 };
 
-// What an entry for a screen that isn't built yet says when chosen.
-export const NOT_AVAILABLE_YET = "This isn't available yet.";

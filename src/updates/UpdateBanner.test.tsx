@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { fakeBackEnd, settle } from '../db/fakeBackEnd';
+import { fakeBackEnd, settle } from '../testing/fakeBackEnd';
 import { closeEvents } from '../shell/events';
 import { registerDirtyForm, setLeavePrompt } from '../ui';
 import { UpdateBanner } from './UpdateBanner';

@@ -56,7 +56,7 @@ describe('invoices and bills import', () => {
     browser = await launchBrowser(app.home);
     const context = await browser.newContext({ bypassCSP: true, viewport: { width: 1400, height: 900 } });
     await offerProtectionAsMade(context);
-    await termsAgreedHere(context);
+    await termsAgreedHere(app);
     page = withBusyMachineLimits(await context.newPage());
     await page.goto(app.url);
     await page.waitForSelector('html[data-booted="1"]');

@@ -101,19 +101,29 @@ export async function startApp(extraArgs: string[] = [], home = freshHome(), cwd
 const HEADLESS_CHROMIUM = '/usr/bin/chromium-headless-shell';
 const browserPath = () => process.env.CHROMIUM ?? (existsSync(HEADLESS_CHROMIUM) ? HEADLESS_CHROMIUM : '/usr/bin/chromium');
 
+const BROWSER_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
 export async function launchBrowser(home: string): Promise<Browser> {
-  return chromium.launch({
+  return chromium.launch({ executablePath: browserPath(), env: homeEnv(home), args: BROWSER_ARGS });
+}
+
+// A browser whose profile is kept in `profile`, as a user's own browser: its
+// storage outlives the browser, and each origin (each port browser mode
+// listens on) has storage of its own.
+export async function launchKeptProfile(home: string, profile: string): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(profile, {
     executablePath: browserPath(),
     env: homeEnv(home),
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    args: BROWSER_ARGS,
+    viewport: { width: 1400, height: 900 },
   });
 }
 
@@ -138,16 +148,19 @@ export async function offerProtectionAsMade(target: Page | BrowserContext): Prom
   });
 }
 
-// A new browser has no record of the terms the user agreed to, so a program
-// started again on a kept home would ask for them once more over the page.
-// Tests of other screens start their pages as if the user had agreed to the
-// current terms in this browser (the welcome dialog records the same).
-export async function termsAgreedHere(target: Page | BrowserContext): Promise<void> {
-  await target.addInitScript(() => {
-    const key = 'wendrosil.termsAccepted';
-    if (window.localStorage.getItem(key) === null)
-      window.localStorage.setItem(key, JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() }));
-  });
+// Values the page keeps on this computer, written where the program keeps
+// them, as the page itself does (null forgets one). The page's own storage is
+// only a copy that each start makes equal to these.
+export async function keepOnThisComputer(app: RunningApp, changes: Record<string, string | null>): Promise<void> {
+  const answer = await app.call('set_page_storage', { changes });
+  if (answer.status !== 200) throw new Error(`set_page_storage: ${JSON.stringify(answer.body)}`);
+}
+
+// A home whose user has not agreed to the current terms on this computer
+// would be asked for them over the page. Tests of other screens start as if
+// the user had agreed (the welcome dialog records the same).
+export async function termsAgreedHere(app: RunningApp): Promise<void> {
+  await keepOnThisComputer(app, { 'wendrosil.termsAccepted': JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() }) });
 }
 
 // `protectOffer` leaves the protection offer to open by itself, for the tests
@@ -156,7 +169,7 @@ export async function termsAgreedHere(target: Page | BrowserContext): Promise<vo
 export async function openPage(browser: Browser, app: RunningApp, { protectOffer = false, termsAsked = false } = {}): Promise<Page> {
   const page = withBusyMachineLimits(await browser.newPage({ viewport: { width: 1400, height: 900 } }));
   if (!protectOffer) await offerProtectionAsMade(page);
-  if (!termsAsked) await termsAgreedHere(page);
+  if (!termsAsked) await termsAgreedHere(app);
   await page.goto(app.url);
   return page;
 }

@@ -108,7 +108,7 @@ describe('chart of accounts', () => {
     expect(await s.select("SELECT COUNT(*) AS n FROM accounts WHERE subtype = 'receivable'")).toEqual([{ n: 1 }]);
   });
 
-  test('an account whose opening balance is refused is saved once and the editor goes on editing it', async () => {
+  test('an account whose opening balance is refused is not added either, and is added once with a date that can be', async () => {
     const { page } = s;
     await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-06-30')" });
     await page.getByRole('button', { name: 'New account' }).click();
@@ -120,11 +120,12 @@ describe('chart of accounts', () => {
     await dialog.getByLabel('As of').blur();
     await dialog.getByRole('button', { name: 'Add account' }).click();
     await dialog.getByText(/The books are closed through 06\/30\/2025/).waitFor();
-    await dialog.getByRole('heading', { name: 'Edit Reserve' }).waitFor();
+    // The account and its opening entry are one write: neither is stored.
+    expect(await s.select("SELECT COUNT(*) AS n FROM accounts WHERE name = 'Reserve'")).toEqual([{ n: 0 }]);
     await dialog.getByLabel('As of').fill('07/01/2025');
     await dialog.getByLabel('As of').blur();
-    await dialog.getByRole('button', { name: 'Save' }).click();
-    await page.getByText('Saved Reserve.').waitFor();
+    await dialog.getByRole('button', { name: 'Add account' }).click();
+    await page.getByText('Added Reserve.').waitFor();
     expect(await s.select("SELECT COUNT(*) AS n FROM accounts WHERE name = 'Reserve'")).toEqual([{ n: 1 }]);
     expect(
       await s.select(

@@ -103,7 +103,7 @@ describe('journal', () => {
     await page.getByText(new RegExp(`reversing #${id} on 12/16/2024\\.`)).waitFor();
   });
 
-  test('an entry whose reversal is refused is posted once, and the form starts afresh', async () => {
+  test('an entry whose reversal is refused is not posted either, and posts once without it', async () => {
     const { page } = s;
     await s.write({ sql: "INSERT INTO settings (key, value) VALUES ('closing_date', '2025-06-30') ON CONFLICT (key) DO UPDATE SET value = excluded.value" });
     const form = page.locator('form.journal-form');
@@ -120,12 +120,20 @@ describe('journal', () => {
     await form.getByRole('button', { name: 'Post transaction' }).click();
     const message = form.locator('.form-message.error');
     await message.waitFor();
+    // The entry and its reversal are one write: the refusal of the second
+    // leaves nothing of the first, and the form keeps what was typed.
+    expect(await message.textContent()).toBe(
+      'The books are closed through 06/30/2025. To change anything dated on or before then, move the closing date in Company settings first.',
+    );
+    expect(await s.select("SELECT id FROM transactions WHERE date = '2025-07-01'")).toHaveLength(0);
+    expect(await form.getByLabel('Debit, line 1').inputValue()).toBe('40.00');
+
+    await form.getByRole('switch', { name: 'Reverse it on' }).click();
+    await form.getByRole('button', { name: 'Post transaction' }).click();
+    await form.locator('.form-message:not(.error)').waitFor();
     const posted = await s.select("SELECT id FROM transactions WHERE date = '2025-07-01'");
     expect(posted).toHaveLength(1);
-    expect(await message.textContent()).toBe(
-      `Posted transaction #${posted[0].id}. The books are closed through 06/30/2025. To change anything dated on or before then, move the closing date in Company settings first.`,
-    );
-    // Nothing is left to post again.
+    expect(await form.locator('.form-message').textContent()).toBe(`Posted transaction #${posted[0].id}.`);
     await expect.poll(() => form.getByLabel('Debit, line 1').inputValue()).toBe('');
     await s.write({ sql: "DELETE FROM settings WHERE key = 'closing_date'" });
   });

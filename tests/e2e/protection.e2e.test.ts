@@ -146,9 +146,10 @@ describe('protecting a company file, encrypting it and unlocking it at the next 
     await unlock.getByText("That password or recovery key doesn't unlock this company file.").waitFor();
     await unlock.getByLabel(/^Password or recovery key/).fill(recoveryKeyTyped);
     await Promise.all([page.waitForEvent('load'), unlock.getByRole('button', { name: 'Unlock', exact: true }).click()]);
-    // This browser is new, so it asks again whether to go on without an account.
-    await page.getByRole('button', { name: 'Use without an account' }).click();
+    // The browser is new, but the program kept the choice to go on without
+    // an account: the frame comes straight back.
     await booted(page);
+    expect(await page.getByRole('button', { name: 'Use without an account' }).count()).toBe(0);
     await openBooksSettings(page);
     await expect.poll(() => protectionText(page)).toBe("Encrypted. Unlocks with this file's password, or the recovery key. Unlocked on this computer.");
   });

@@ -1,5 +1,6 @@
 import { beforeAll, describe, expect, test } from 'vitest';
 import { SAVED_ID, type Write } from '../../src/db';
+import { saveTransactions } from '../../src/ledger';
 import {
   achBatchContents,
   achBatches,
@@ -18,7 +19,7 @@ import {
   loadBills,
   loadPurchaseOrder,
   loadPurchaseOrders,
-  markForAch,
+  achMarkWrite,
   IN_A_FILE_TEXT,
   nextCheckNumberFor,
   numbersForPrinting,
@@ -69,6 +70,11 @@ describe('purchases data against a company file', () => {
     pointPageAt(books.app);
   });
 
+  // An ACH mark set or taken away on its own, as the save of a payment would.
+  const markForAch = async (paymentId: number, on: boolean) => {
+    const write = await achMarkWrite(paymentId, on);
+    if (write) await ok('save_together', { writes: [{ sql: write.sql, params: [paymentId] }] });
+  };
   const save = async (txn: Record<string, unknown>, also: Write[] = [], id: number | null = null) =>
     (await ok('save_transaction', { id, txn, also: also.map((w) => ({ sql: w.sql, params: w.params ?? [] })) })) as number;
   const queue: Write = { sql: 'INSERT INTO checks_to_print (transaction_id) VALUES ($1)', params: [SAVED_ID] };
@@ -180,7 +186,7 @@ describe('purchases data against a company file', () => {
     const a1 = await bill('2025-05-01', 10000, 'V-1');
     const a2 = await bill('2025-05-02', 5000, 'V-2');
     const b1 = await bill('2025-05-03', 2500, 'O-1', ola);
-    const group = await schedulePayments(null, { payFromId: checking, payDate: '2025-06-01', method: 'ach', memo: null, bills: [{ billId: a1, amount: 6000 }, { billId: a2, amount: 5000 }] });
+    const [group] = await schedulePayments(null, [{ payFromId: checking, payDate: '2025-06-01', method: 'ach', memo: null, bills: [{ billId: a1, amount: 6000 }, { billId: a2, amount: 5000 }] }]);
     const plans = await scheduledPayments();
     expect(plans.map((p) => [p.bill_id, p.group_id, p.amount, p.open, p.vendor, p.vendor_has_bank])).toEqual([[a1, group, 6000, 10000, 'Vern Supply', 1], [a2, group, 5000, 5000, 'Vern Supply', 1]]);
     expect((await scheduledPayments(a2)).map((p) => p.bill_id)).toEqual([a2]);
@@ -190,10 +196,7 @@ describe('purchases data against a company file', () => {
     const open = (await openBillsToPay(null, null)).filter((b) => [a1, a2, b1].includes(b.id));
     const rows = billRows(open, { scheduled: new Map(), editing: false }).map((r) => tickRow(r, true));
     const parts = vendorParts(rows, checking, payable);
-    const saved = await payVendors(
-      { parts, date: '2025-05-20', reference: '1001', memo: '', method: 'check', printLater: false, editedId: null },
-      (txn, id, also) => save(txn as unknown as Record<string, unknown>, also, id),
-    );
+    const saved = await payVendors({ parts, date: '2025-05-20', reference: '1001', memo: '', method: 'check', printLater: false, editedId: null }, saveTransactions);
     expect((await select(`SELECT reference, payee_id FROM transactions WHERE id IN (${saved.join(', ')}) ORDER BY id`)).map((r) => [r.reference, r.payee_id]))
       .toEqual([['1001', vern], ['1002', ola]]);
     const bills = (await loadBills()).filter((b) => [a1, b1].includes(b.id));

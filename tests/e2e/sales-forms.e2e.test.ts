@@ -133,6 +133,42 @@ describe('invoices', () => {
     ]);
   });
 
+  // The credit is applied by the invoice's own save, its last step. When the
+  // back end refuses that step (the credit was refunded meanwhile, as from
+  // another computer), nothing of the invoice is saved, where it used to be
+  // saved with "but couldn't apply".
+  test("a new invoice whose credit can no longer be applied saves nothing, and saves once without it", async () => {
+    const { page } = s;
+    const invoices = async () => Number((await s.select("SELECT COUNT(*) AS n FROM transactions WHERE kind = 'invoice'"))[0].n);
+    const before = await invoices();
+    await newForm('Invoice');
+    await page.getByRole('heading', { name: 'New invoice' }).waitFor();
+    await choose('Customer', 'Acme');
+    await page.getByLabel('Description 1').fill('Repair');
+    await page.getByLabel('Rate 1').fill('20');
+    const offer = page.getByLabel("Apply Acme's 50.00 credit to this invoice (20.00 of it; the rest stays)");
+    await offer.waitFor();
+    const refund = await s.save({
+      kind: 'refund', date: '2025-03-20', payeeId: ids.acme,
+      splits: [{ accountId: ids.checking, amount: -5000 }, { accountId: STARTER.receivable, amount: 5000 }],
+      applications: [{ invoiceId: ids.newer, amount: 5000 }],
+    });
+    const applied = await s.select('SELECT payment_id, invoice_id, amount FROM payment_applications ORDER BY payment_id, invoice_id');
+    await page.getByRole('button', { name: 'Save invoice' }).click();
+    await page.locator('.form-message').getByText('This payment has 220.00 applied or refunded, more than its 200.00 total.').waitFor();
+    expect(await invoices()).toBe(before);
+    expect(await s.select('SELECT payment_id, invoice_id, amount FROM payment_applications ORDER BY payment_id, invoice_id')).toEqual(applied);
+
+    await offer.uncheck();
+    await page.getByRole('button', { name: 'Save invoice' }).click();
+    await page.getByText(/^Saved invoice \d+ for Acme \(20\.00\)\.$/).waitFor();
+    expect(await invoices()).toBe(before + 1);
+    // The tests after this one count Acme's invoices and credit without these.
+    const [latest] = (await s.select("SELECT id FROM transactions WHERE kind = 'invoice' ORDER BY id DESC LIMIT 1")) as { id: number }[];
+    await s.ok('delete_transaction', { id: latest.id });
+    await s.ok('delete_transaction', { id: refund });
+  });
+
   test('the list searches by amount and by words, and a paid invoice past due is under Paid', async () => {
     const { page } = s;
     await s.go('Invoices', 'Sales');

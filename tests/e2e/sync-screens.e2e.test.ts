@@ -1,11 +1,9 @@
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
-import { saveScreenshot } from './harness';
+import { saveScreenshot, termsAgreedHere } from './harness';
+import { mailDrop } from './sharedCompanies';
 import { STARTER } from './ledgerSession';
 
 // The sharing screens as new users meet them, against the real account
@@ -28,22 +26,15 @@ async function chooseInSwitcher(page: Page, item: string) {
 
 // The server keeps no invitation code, not even in its outbox: the e-mailed
 // one is read where the mail program it hands mail to puts it.
-const mailDrop = mkdtempSync(join(tmpdir(), 'wendrosil-mail-'));
-writeFileSync(join(mailDrop, 'sendmail'), `#!/bin/sh\ncat >> '${join(mailDrop, 'delivered.txt')}'\n`, { mode: 0o755 });
-const delivered = () => {
-  try {
-    return readFileSync(join(mailDrop, 'delivered.txt'), 'utf8');
-  } catch {
-    return '';
-  }
-};
+const mail = mailDrop();
+const delivered = mail.delivered;
 
 describe('sharing screens against the account server, on several computers', () => {
-  const server = accountServerProcess(() => ({ extraArgs: ['--sendmail', join(mailDrop, 'sendmail')] }));
+  const server = accountServerProcess(() => ({ extraArgs: ['--sendmail', mail.sendmail] }));
   const instances: AccountInstance[] = [];
   afterAll(async () => {
     for (const instance of instances) await instance.stop();
-    rmSync(mailDrop, { recursive: true, force: true });
+    mail.remove();
   });
 
   // A computer of the person, signed in (the account made on its first use),
@@ -63,9 +54,7 @@ describe('sharing screens against the account server, on several computers', () 
     }
     // Signed in from here, not through the welcome: its first start is over.
     await instance.ok('finish_welcome');
-    await instance.page.evaluate(() =>
-      window.localStorage.setItem('wendrosil.termsAccepted', JSON.stringify({ version: '2026-12-08', at: new Date().toISOString() })),
-    );
+    await termsAgreedHere(instance.app);
     await instance.page.reload();
     // Nobody signed in: the start screen asks to sign in.
     if (person) await instance.page.waitForSelector('html[data-booted="1"]');
@@ -213,7 +202,7 @@ describe('sharing screens against the account server, on several computers', () 
     // An e-mailed code came without the company's key: Lee waits for it.
     await dialog
       .getByText(
-        `You've joined ${company}. Waiting for ${PAT.name} to finish sharing: it happens the next time their computer is online with Wendrosil open. We'll email you at ${LEE.email} when it's ready, and it will be here to open.`,
+        `You've joined ${company}. Waiting for ${PAT.name} to give you access: they check your key with you first, so they'll ask what Wendrosil shows as your key (below, and in Settings → You → Wendrosil account). We'll email you at ${LEE.email} when it's ready, and it will be here to open.`,
       )
       .waitFor({ timeout: 30_000 });
     const waitingRow = dialog.locator('li.shared-company', { hasText: company });
@@ -228,7 +217,7 @@ describe('sharing screens against the account server, on several computers', () 
     const row = page.locator('.people-card li.person-row', { hasText: LEE.email });
     await row.getByRole('button', { name: 'Check their key and give access…' }).click();
     expect(await row.locator('.key-check').textContent()).toContain(
-      `Ask ${LEE.name} what Wendrosil shows as their key (Settings → People, on their computer). It must be ${leesKey}.`,
+      `Ask ${LEE.name} what Wendrosil shows as their key (Settings → You → Wendrosil account, on their computer). It must be ${leesKey}.`,
     );
     await saveScreenshot(page, 'sync-key-hand-over');
     await row.getByRole('button', { name: 'It matches: give access' }).click();

@@ -1,6 +1,7 @@
 import { afterAll, describe, expect, test } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
+import { companySql, syncAll as syncSharedCompany, type SyncStatus } from './sharedCompanies';
 
 // A company shared between three computers through the real account server:
 // Ann's two computers and Bob's, each the application in browser mode with a
@@ -14,13 +15,6 @@ const BOB = { email: 'bob@example.com', password: 'bob has a long password', nam
 const REF = 'acme-e2e';
 const IDS_PER_COMPUTER = 2 ** 40;
 
-interface SyncStatus {
-  shared: boolean;
-  state: string;
-  waiting: number;
-  role: string | null;
-  message: string | null;
-}
 
 interface Computer extends AccountInstance {
   select: (query: string, values?: unknown[]) => Promise<Record<string, unknown>[]>;
@@ -43,35 +37,14 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     const instance = await startAccountInstance(server.appArgs());
     const signedIn = await instance.app.call('account_sign_in', { email: account.email, password: account.password });
     expect(signedIn.status, JSON.stringify(signedIn.body)).toBe(200);
-    const select = async (query: string, values: unknown[] = []) => {
-      const { url } = await instance.ok<{ url: string }>('current_company');
-      return instance.ok<Record<string, unknown>[]>('plugin:sql|select', { db: url, query, values });
-    };
-    const insert = async (rows: { table: string; sql: string; params?: unknown[] }[]) => {
-      const ids: number[] = [];
-      for (const row of rows) ids.push(await instance.ok<number>('new_row_id', { table: row.table }));
-      await instance.ok('save_together', { writes: rows.map((row, i) => ({ sql: row.sql, params: [ids[i], ...(row.params ?? [])] })) });
-      return ids;
-    };
+    const { select, insert } = companySql(instance);
     const device = async () => Number((await select('SELECT number FROM sync_device'))[0]?.number ?? -1);
     const computer = { ...instance, select, insert, device };
     computers.push(computer);
     return computer;
   }
 
-  // Passes on each computer in turn until a round leaves them all up to
-  // date at one head (a round's first pass can't see what the later ones send).
-  async function syncAll(): Promise<void> {
-    let statuses: SyncStatus[] = [];
-    for (let round = 0; round < 6; round++) {
-      statuses = [];
-      for (const computer of computers) statuses.push(await computer.ok<SyncStatus>('sync_now'));
-      const heads = new Set<number>();
-      for (const computer of computers) heads.add(Number((await computer.select('SELECT last_seq FROM sync_state'))[0].last_seq));
-      if (heads.size === 1 && statuses.every((status) => status.state === 'up_to_date' && status.waiting === 0)) return;
-    }
-    throw new Error(`the computers never caught up: ${JSON.stringify(statuses)}`);
-  }
+  const syncAll = () => syncSharedCompany(computers);
 
   const payees = async (computer: Computer, like: string) =>
     (await computer.select('SELECT id, name FROM payees WHERE name LIKE $1 ORDER BY id', [like])) as { id: number; name: string }[];
@@ -196,7 +169,7 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     expect(JSON.stringify(undone)).toMatch(/reconciled/);
   });
 
-  test("a bookkeeper's protected numbers and ACH settings are taken back before they go, and bank details flagged", async () => {
+  test("a bookkeeper's protected numbers and ACH settings are kept back before they go, and bank details flagged", async () => {
     const [payee] = await payees(a, 'Offline Supplies');
     const [account] = await a.select("SELECT id FROM accounts WHERE code = 'E1'");
     await c.ok('save_together', { writes: [
@@ -204,18 +177,23 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
       { sql: "INSERT INTO ach_settings (account_id, bank_name, bank_routing, company_id, immediate_origin, company_name) VALUES ($1, 'Bob Bank', '021000021', '1234567890', '1234567890', 'Acme')", params: [account.id] },
     ] });
     await syncAll();
-    // What the others would refuse is taken back on Bob's computer before it
-    // goes; the bank details go, flagged on the others.
+    // What the others would refuse is kept back on Bob's computer before it
+    // goes, and he is told; the bank details go, flagged on the others, and
+    // the owner learns what was kept back.
     for (const computer of [a, c]) {
       const [seen] = await computer.select('SELECT tax_id, bank_routing FROM payees WHERE id = $1', [payee.id]);
       expect(seen).toEqual({ tax_id: null, bank_routing: '021000021' });
       expect(await computer.select('SELECT account_id FROM ach_settings')).toEqual([]);
     }
     const bobsNotes = JSON.stringify(await c.select('SELECT detail FROM sync_adjustments'));
-    expect(bobsNotes).toContain("Bob isn't an owner or admin, so their change to protected numbers (SSN, tax ID or bank account) was skipped; the rest was applied.");
-    expect(bobsNotes).toContain("Bob isn't an owner or admin, so their change to the company's ACH settings was skipped.");
+    expect(bobsNotes).toContain(
+      "You aren't an owner or admin, so your change to the tax ID of Offline Supplies was kept back; the rest was saved. The owner and admins will see a note of it.",
+    );
+    expect(bobsNotes).toContain("You aren't an owner or admin, so your change to the company's ACH settings was kept back. The owner and admins will see a note of it.");
     const annsNotes = JSON.stringify(await a.select('SELECT detail FROM sync_adjustments'));
     expect(annsNotes).toContain('Bob (bob@example.com) changed the bank details for Offline Supplies. Check them before the next payment.');
+    expect(annsNotes).toContain("Bob (bob@example.com) isn't an owner or admin, so their change to the tax ID of Offline Supplies was kept back; the rest was applied.");
+    expect(annsNotes).toContain("Bob (bob@example.com) isn't an owner or admin, so their change to the company's ACH settings was skipped.");
   });
 
   test('an e-mailed invitation: the key handed over by fingerprint, then "changed" after a password reset', async () => {
@@ -286,7 +264,7 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     expect(await bobsSets()).toBe(bobsBefore);
   });
 
-  test('a damaged set in the server\'s store stops every computer\'s pass with nothing of it applied', async () => {
+  test("a set in the server's store that nobody can open is skipped with a note on every computer, and the rest still applies", async () => {
     const token = await signedInToken(ANN);
     const registered = await server.request('POST', `/api/sync/${REF}/devices`, {}, token);
     expect(registered.status).toBe(200);
@@ -297,15 +275,14 @@ describe('a company shared between three computers', { timeout: 180_000 }, () =>
     expect(damaged.status, JSON.stringify(damaged.body)).toBe(200);
     const damagedSeq = Number(damaged.body?.head);
     await a.insert([{ table: 'payees', sql: 'INSERT INTO payees (id, name) VALUES ($1, $2)', params: ['Behind the damage'] }]);
+    await syncAll();
     for (const computer of [a, b, c]) {
-      expect(await computer.ok<SyncStatus>('sync_now')).toMatchObject({
-        state: 'error', message: "A change from the server didn't open with this company's sync key.",
-      });
-      expect(Number((await computer.select('SELECT last_seq FROM sync_state'))[0].last_seq)).toBeLessThan(damagedSeq);
+      const [note] = await computer.select('SELECT detail FROM sync_adjustments WHERE seq = $1', [damagedSeq]);
+      expect(String(note?.detail)).toMatch(
+        /^A change from Ann \(ann@example\.com\), sent \d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC, was skipped: it didn't open with this company's sync key\.$/,
+      );
     }
-    // Nothing went out behind it either: the pass ends before it pushes.
-    expect((await payees(b, 'Behind the damage')).length).toBe(0);
-    expect(await a.ok<SyncStatus>('sync_status')).toMatchObject({ waiting: 1 });
+    expect((await payees(b, 'Behind the damage')).length).toBe(1);
   });
 
   async function signedInToken(account: typeof ANN): Promise<string> {

@@ -208,12 +208,14 @@ lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::p
   const std::size_t limit = name_limit(target->folder.get());
 
   std::string chosen;
+  bool written = false;
   for (std::uint64_t n = 1;; ++n) {
     std::string candidate = candidate_name(cleaned_base, extension, n, limit);
     std::string write_error;
     Placed placed = place(target->folder.get(), candidate, *bytes, write_error);
     if (placed == Placed::Failed) return lib::fail("Couldn't save the attachment: " + write_error);
-    if (placed == Placed::Written || holds(target->folder.get(), candidate, *bytes)) {
+    written = placed == Placed::Written;
+    if (written || holds(target->folder.get(), candidate, *bytes)) {
       chosen = std::move(candidate);
       break;
     }
@@ -223,7 +225,7 @@ lib::Result<StoredFile> store_attachment_file(shell::Events& events, const fs::p
     std::string folder_name = folder.filename().string();
     events.emit(kFolderCreatedEvent, json(company::is_valid_utf8(folder_name) ? folder_name : "attachments"));
   }
-  return StoredFile{join(target->pieces, chosen), size};
+  return StoredFile{join(target->pieces, chosen), size, written};
 }
 
 lib::Result<fs::path> resolve_stored_name(const fs::path& company_path, const std::string& stored_name) {

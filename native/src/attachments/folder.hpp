@@ -25,6 +25,7 @@ inline constexpr const char* kOutsideFolderText =
 struct StoredFile {
   std::string stored_name;  // the path inside the attachments folder, pieces joined with "/"
   std::uint64_t size = 0;
+  bool written = false;  // this store made the file; false when the same content was already there
 };
 
 // Copies `source` into the company's attachments folder under the cleaned

@@ -5,7 +5,6 @@
 #include "attachments/rows.hpp"
 #include "company/open.hpp"
 #include "db/sql.hpp"
-#include "ledger/query.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
 #include "picked/picked.hpp"
@@ -56,8 +55,8 @@ lib::Result<json> attach_statement(lib::App& app, const lib::Args& args) {
   // Through the write path, so a shared company's other computers get the
   // statement's name with the rest of the reconciliation.
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
-    auto updated = ledger::execute(
-        write, "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
+    auto updated = db::execute(
+        write.connection(), "UPDATE reconciliations SET statement_file_name = ?, statement_stored_name = ? WHERE id = ?",
         json::array({file_name, stored->stored_name, reconciliation_id}));
     if (!updated) return updated.failure();
     return json(nullptr);

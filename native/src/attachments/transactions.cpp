@@ -1,10 +1,8 @@
 // A transaction's attached files.
-#include <optional>
-
 #include "attachments/commands.hpp"
 #include "attachments/folder.hpp"
-#include "attachments/names.hpp"
 #include "attachments/rows.hpp"
+#include "attachments/transaction_files.hpp"
 #include "company/file_names.hpp"
 #include "company/open.hpp"
 #include "lib/app.hpp"
@@ -14,21 +12,6 @@ namespace attachments {
 
 using json = nlohmann::ordered_json;
 
-namespace {
-
-std::optional<std::string> optional_text(const json& value) {
-  return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
-}
-
-// What a transaction's files are named after: its kind and date, its payee,
-// its reference and the sum of its debit lines.
-constexpr const char* kTransactionForNaming =
-    "SELECT t.kind AS kind, t.date AS date, p.name AS payee, t.reference AS reference, "
-    "COALESCE((SELECT SUM(amount) FROM splits WHERE transaction_id = t.id AND amount > 0), 0) AS debits "
-    "FROM transactions t LEFT JOIN payees p ON p.id = t.payee_id WHERE t.id = ?";
-
-}  // namespace
-
 lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
   const std::int64_t transaction_id = args.integer("transactionId");
   const std::string path = args.text("path");
@@ -36,19 +19,14 @@ lib::Result<json> add_attachment(lib::App& app, const lib::Args& args) {
   auto company = company_for_changes(app);
   if (!company) return company.failure();
 
-  auto rows = query(*company, kTransactionForNaming, json::array({transaction_id}));
-  if (!rows) return rows.failure();
-  if (rows->empty()) return lib::fail("Save the transaction before attaching files.");
-  const json& txn = rows->front();
-  const std::string kind = txn["kind"].is_string() ? txn["kind"].get<std::string>() : "";
-  const std::string date = txn["date"].is_string() ? txn["date"].get<std::string>() : "";
-  const std::int64_t debits = txn["debits"].is_number_integer() ? txn["debits"].get<std::int64_t>() : 0;
+  auto stored = [&]() -> lib::Result<StoredFile> {
+    auto lease = company->pool->acquire();
+    if (!lease) return lease.failure();
+    return store_transaction_file(lease->connection(), app.events, company->path, transaction_id, path);
+  }();
+  if (!stored) return stored.failure();
 
   const std::string file_name = shown_file_name(path, "attachment");
-  auto stored = store_attachment_file(
-      app.events, company->path, path, dated_folder_parts(std::string(kind_folder_name(kind)), date),
-      transaction_base_name(date, optional_text(txn["payee"]), kind, optional_text(txn["reference"]), debits));
-  if (!stored) return stored.failure();
 
   auto id = insert_with_new_id(
       *company, "attachments",

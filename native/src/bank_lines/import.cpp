@@ -8,6 +8,7 @@
 #include "ledger/query.hpp"
 #include "lib/amounts.hpp"
 #include "lib/app.hpp"
+#include "lib/records.hpp"
 
 namespace bank_lines {
 
@@ -128,15 +129,55 @@ lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t accou
   return counts;
 }
 
+lib::Result<BankBalance> read_bank_balance(const json& value) {
+  static const std::vector<lib::RecordField<BankBalance>> fields = {
+      lib::text_field("date", &BankBalance::date),
+      lib::integer_field("amount", &BankBalance::amount),
+      lib::text_field("source", &BankBalance::source),
+  };
+  auto balance = lib::read_record(value, "BankBalance", fields, {"date", "amount"});
+  if (!balance) return balance.failure();
+  if (balance->source != "file" && balance->source != "download")
+    return lib::fail("unknown variant `" + balance->source + "`, expected `file` or `download`");
+  return balance;
+}
+
+lib::Status check_bank_balance(const BankBalance& balance) {
+  if (!ledger::is_calendar_date(balance.date))
+    return lib::fail("The bank's balance has an impossible date (" + balance.date + "), so nothing was imported.");
+  if (!lib::cents_in_range(balance.amount))
+    return lib::fail(
+        "The bank's balance is too large (the most is 90,071,992,547,409.91), so nothing was imported.");
+  return {};
+}
+
+lib::Status record_bank_balance(syncing::Write& write, std::int64_t account_id, const BankBalance& balance) {
+  auto recorded = execute(write,
+                          "INSERT INTO bank_balances (account_id, amount, as_of, source) VALUES (?1, ?2, ?3, ?4) "
+                          "ON CONFLICT (account_id) DO UPDATE SET amount = excluded.amount, as_of = excluded.as_of, "
+                          "source = excluded.source WHERE excluded.as_of >= bank_balances.as_of",
+                          params(account_id, balance.amount, balance.date, balance.source));
+  if (!recorded) return recorded.failure();
+  return {};
+}
+
 lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
   auto lines = read_imported_lines(args.json("lines"), "import_bank_lines");
   if (!lines) return lines.failure();
+  std::optional<BankBalance> balance;
+  if (args.has("balance")) {
+    auto read = read_bank_balance(args.json("balance"));
+    if (!read) return lib::command_args_failure("balance", "import_bank_lines", read.error());
+    balance = std::move(*read);
+  }
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   // A day that doesn't exist would be stored and sorted among real ones, and
   // a file that holds one was misread: refuse the whole file.
   if (auto dated = check_line_dates(*lines); !dated) return dated.failure();
   if (auto sized = check_line_amounts(*lines); !sized) return sized.failure();
+  if (balance)
+    if (auto checked = check_bank_balance(*balance); !checked) return checked.failure();
   const auto account_id = args.integer("accountId");
   const auto file_name = args.text("fileName");
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
@@ -146,6 +187,8 @@ lib::Result<json> import_bank_lines(lib::App& app, const lib::Args& args) {
     if (*account == 0) return lib::fail("That account doesn't exist.");
     auto counts = store_import(write, account_id, *lines, file_name);
     if (!counts) return counts.failure();
+    if (balance)
+      if (auto recorded = record_bank_balance(write, account_id, *balance); !recorded) return recorded.failure();
     return json{{"added", counts->added}, {"skipped", counts->skipped}};
   });
 }

@@ -45,7 +45,28 @@ lib::Status check_line_amounts(const std::vector<ImportedLine>& lines);
 lib::Result<ImportCounts> store_import(syncing::Write& write, std::int64_t account_id,
                                        const std::vector<ImportedLine>& lines, const std::string& file_name);
 
-// Command import_bank_lines {accountId, lines, fileName} → {added, skipped}.
+// The bank's own balance of the account as of a day, as a file or download
+// states it; `source` is "file" or "download".
+struct BankBalance {
+  std::string date;
+  std::int64_t amount = 0;
+  std::string source = "file";
+};
+
+// Reads {date, amount, source?}; the failure is the reader's description.
+lib::Result<BankBalance> read_bank_balance(const nlohmann::ordered_json& value);
+
+// Refuses a balance whose day doesn't exist or whose amount lies beyond what
+// the books keep, for the whole import.
+lib::Status check_bank_balance(const BankBalance& balance);
+
+// Inside an open write: keeps the account's newest bank balance; one of an
+// earlier day than the stored one is ignored, one of the same day replaces it.
+lib::Status record_bank_balance(syncing::Write& write, std::int64_t account_id, const BankBalance& balance);
+
+// Command import_bank_lines {accountId, lines, fileName, balance?} →
+// {added, skipped}. The balance the file states is stored in the same write
+// as its lines.
 lib::Result<nlohmann::ordered_json> import_bank_lines(lib::App& app, const lib::Args& args);
 
 // Command undo_bank_import {importId} → {removed, kept}: the import's lines

@@ -101,6 +101,41 @@ TEST_F(BankImport, UnreadableLinesAndClosedBooksChangeNothing) {
   EXPECT_EQ(count("bank_lines") + count("bank_imports"), 0);
 }
 
+TEST_F(BankImport, TheStatedBalanceIsStoredInTheSameWriteAsTheLines) {
+  auto import_with = [&](json lines, json balance) {
+    return answer("import_bank_lines",
+                  {{"accountId", kChecking}, {"lines", std::move(lines)}, {"fileName", "March.csv"}, {"balance", balance}});
+  };
+  auto stored_balance = [&] { return company.text("SELECT amount || '|' || as_of || '|' || source FROM bank_balances"); };
+  EXPECT_EQ(import_with(numbered_lines(2), {{"date", "2025-03-31"}, {"amount", 125000}}),
+            (json{{"added", 2}, {"skipped", 0}}));
+  EXPECT_EQ(stored_balance(), "125000|2025-03-31|file");
+  // An older balance is kept out; one of the same day replaces it.
+  EXPECT_EQ(import_with(numbered_lines(3), {{"date", "2025-03-01"}, {"amount", 1}, {"source", "download"}}),
+            (json{{"added", 1}, {"skipped", 2}}));
+  EXPECT_EQ(stored_balance(), "125000|2025-03-31|file");
+  import_with(numbered_lines(4), {{"date", "2025-03-31"}, {"amount", -7}, {"source", "download"}});
+  EXPECT_EQ(stored_balance(), "-7|2025-03-31|download");
+
+  // A balance that can't be right refuses the lines with it.
+  EXPECT_EQ(import_with(numbered_lines(6), {{"date", "2025-02-30"}, {"amount", 1}}),
+            json("The bank's balance has an impossible date (2025-02-30), so nothing was imported."));
+  EXPECT_EQ(import_with(numbered_lines(6), {{"date", "2025-04-01"}, {"amount", std::int64_t{1} << 60}}),
+            json("The bank's balance is too large (the most is 90,071,992,547,409.91), so nothing was imported."));
+  EXPECT_EQ(import_with(numbered_lines(6), {{"date", "2025-04-01"}, {"amount", 1}, {"source", "guess"}}),
+            json("invalid args `balance` for command `import_bank_lines`: unknown variant `guess`, expected `file` or "
+                 "`download`"));
+
+  // The balance is the import's last step: when storing it fails, the lines
+  // it came with are gone too.
+  company.exec("CREATE TRIGGER injected_failure BEFORE UPDATE ON bank_balances "
+               "BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END");
+  EXPECT_EQ(import_with(numbered_lines(6), {{"date", "2025-04-01"}, {"amount", 9}}), json("The disk is full."));
+  EXPECT_EQ(count("bank_lines"), 4);
+  EXPECT_EQ(count("bank_imports"), 3);
+  EXPECT_EQ(stored_balance(), "-7|2025-03-31|download");
+}
+
 TEST_F(BankImport, UndoWithdrawsOnlyTheLinesStillWaiting) {
   ASSERT_EQ(import(numbered_lines(5)), (json{{"added", 5}, {"skipped", 0}}));
   const auto import_id = company.number("SELECT id FROM bank_imports");

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "attachments/transaction_files.hpp"
 #include "ledger/query.hpp"
 #include "lib/app.hpp"
+#include "lib/records.hpp"
 #include "sync/write.hpp"
 
 namespace bank_lines {
@@ -46,13 +48,24 @@ lib::Result<json> change_waiting_lines(lib::App& app, const lib::Args& args, con
 }  // namespace
 
 lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
+  std::vector<attachments::NewAttachment> files;
+  if (args.has("attachments")) {
+    auto read = attachments::read_new_attachments(args.json("attachments"));
+    if (!read) return lib::command_args_failure("attachments", "match_bank_lines", read.error());
+    files = std::move(*read);
+  }
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   const auto line_ids = args.integers("lineIds");
   const auto transaction_ids = args.integers("transactionIds");
   if (transaction_ids.empty()) return lib::fail("Choose at least one transaction.");
   if (line_ids.empty()) return lib::fail("Choose at least one bank line.");
-  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+  if (auto picked = attachments::check_picked(app, files); !picked) return picked.failure();
+  // The files chosen on the lines are copied inside the write and go again
+  // unless it commits.
+  auto copied = attachments::prepare_copies(app, !files.empty());
+  if (!copied) return copied.failure();
+  auto matched = syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
     // Every line keeps the first transaction sent; a deposit of several
     // checks lists them all in its match rows.
     const std::int64_t first = transaction_ids.front();
@@ -68,8 +81,12 @@ lib::Result<json> match_bank_lines(lib::App& app, const lib::Args& args) {
             !row)
           return row.failure();
     }
+    const attachments::FileSink sink{app.events, *copied ? &**copied : nullptr};
+    if (auto attached = attachments::attach_in_write(write, sink, first, files); !attached) return attached.failure();
     return json(nullptr);
   });
+  if (matched && *copied) (*copied)->keep();
+  return matched;
 }
 
 lib::Result<json> merge_bank_line(lib::App& app, const lib::Args& args) {

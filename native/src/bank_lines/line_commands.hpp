@@ -19,8 +19,10 @@ namespace bank_lines {
 // Lines and ids go into an IN list this many at a time.
 inline constexpr std::size_t kIdsPerStatement = 500;
 
-// {lineIds, transactionIds} → null. Every line becomes matched to the first
-// transaction sent and gets a match row for each transaction.
+// {lineIds, transactionIds, attachments?} → null. Every line becomes matched
+// to the first transaction sent and gets a match row for each transaction;
+// the files chosen on the lines are attached to that first transaction in
+// the same write.
 lib::Result<nlohmann::ordered_json> match_bank_lines(lib::App& app, const lib::Args& args);
 
 // {waitingId, handledId} → null. The waiting line takes over the handled

@@ -3,12 +3,17 @@
 // whole command with nothing changed.
 #include "bank_lines/line_commands.hpp"
 
+#include <filesystem>
+#include <fstream>
+
 #include "bank_lines/test_support.hpp"
+#include "company/file_names.hpp"
 
 namespace bank_lines {
 namespace {
 
 using namespace bank_lines_testing;
+namespace fs = std::filesystem;
 
 class BankLineCommands : public BankLinesCompany {
  protected:
@@ -44,6 +49,29 @@ TEST_F(BankLineCommands, MatchingPointsEveryLineAtTheFirstTransactionWithARowFor
   // The first transaction as sent is the one the line keeps.
   EXPECT_EQ(match({9}, {40, 30}), json(nullptr));
   EXPECT_EQ(line_state(9), "matched|40");
+}
+
+// The files chosen on a waiting line go onto the transaction it is matched
+// to in the same write: a file that can't be stored leaves the line waiting.
+TEST_F(BankLineCommands, MatchingAttachesTheLinesFilesInTheSameWrite) {
+  waiting_lines({7});
+  const fs::path slip = company.path().parent_path() / "slip.pdf";
+  std::ofstream(slip) << "%PDF-1.4 slip";
+  app->picked_paths.add(slip.string());
+  const json files = json::array({json{{"path", slip.string()}}});
+  auto match_with_files = [&] {
+    return answer("match_bank_lines", {{"lineIds", {7}}, {"transactionIds", {40}}, {"attachments", files}});
+  };
+  company.exec("CREATE TRIGGER injected_failure BEFORE INSERT ON attachments BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END");
+  EXPECT_EQ(match_with_files(), json("The disk is full."));
+  EXPECT_EQ(line_state(7), "new|-");
+  for (const auto& entry : fs::recursive_directory_iterator(company::attachments_folder(company.path())))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  company.exec("DROP TRIGGER injected_failure");
+
+  EXPECT_EQ(match_with_files(), json(nullptr));
+  EXPECT_EQ(line_state(7), "matched|40");
+  EXPECT_EQ(company.text("SELECT transaction_id || ':' || file_name FROM attachments"), "40:slip.pdf");
 }
 
 TEST_F(BankLineCommands, MatchingNeedsATransactionThenALine) {

@@ -38,7 +38,7 @@ TEST(Migrator, RecordsEveryScriptAndRefusesAChangedOne) {
   auto list = company::migration_source();
   ASSERT_TRUE(company::run_migrations(lease->connection(), list));
   auto rows = (*lease)->query_value("SELECT COUNT(*) FROM _migration_history WHERE success AND length(checksum) = 48 AND execution_time >= 0");
-  EXPECT_EQ(*rows, 73);
+  EXPECT_EQ(*rows, 74);
   ASSERT_TRUE(company::run_migrations(lease->connection(), list)) << "nothing left to apply";
 
   list[2].sql += "\n-- edited";
@@ -64,14 +64,14 @@ TEST(ConnectAndMigrate, UpgradesAnOlderFileAfterABackupAndRefusesANewerOne) {
   const fs::path file = file_at_version(folder, 70);
   auto opened = company::open_checked(file, folder / "backups");
   ASSERT_TRUE(opened) << opened.error();
-  EXPECT_EQ(company::schema_version(opened->pool), 73);
+  EXPECT_EQ(company::schema_version(opened->pool), 74);
   auto backups = company::list_backup_files(folder / "backups");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_NE(backups[0].file_name.find("before upgrade"), std::string::npos);
   {
     auto lease = opened->pool.acquire();
     ASSERT_TRUE((*lease)->exec("INSERT INTO _migration_history (version, description, success, checksum, execution_time) "
-                               "VALUES (74, 'future', 1, x'00', 0)"));
+                               "VALUES (75, 'future', 1, x'00', 0)"));
   }
   opened->pool.close();
   auto newer = company::open_checked(file, folder / "backups");

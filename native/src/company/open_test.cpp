@@ -54,7 +54,7 @@ TEST(OpenCompany, FirstStartOpensTheDefaultDatabaseWithItsLockAndBackup) {
   ASSERT_TRUE(pool);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM accounts"), 18);
   EXPECT_EQ(count(*pool, "SELECT COUNT(*) FROM audit_log"), 4);
-  EXPECT_EQ(company::schema_version(*pool), 73);
+  EXPECT_EQ(company::schema_version(*pool), 74);
   EXPECT_EQ(app->sql.registered_url(), "sqlite:" + db.string());
 
   auto lock = inuse::read_in_use(db);

@@ -21,7 +21,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
-constexpr std::int64_t kLatest = 73;
+constexpr std::int64_t kLatest = 74;
 
 // A company database as the migrator sees it: foreign keys on, default (non-defensive) flags.
 class Db {
@@ -113,9 +113,9 @@ class SchemaTest : public ::testing::Test {
   }
 };
 
-TEST(SchemaMigrations, AreNumberedOneToSeventyThreeWithDescriptions) {
+TEST(SchemaMigrations, AreNumberedOneToSeventyFourWithDescriptions) {
   const auto& list = company::migrations();
-  ASSERT_EQ(list.size(), 73u);
+  ASSERT_EQ(list.size(), 74u);
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].version, static_cast<std::int64_t>(i + 1));
     EXPECT_FALSE(list[i].description.empty());
@@ -123,7 +123,7 @@ TEST(SchemaMigrations, AreNumberedOneToSeventyThreeWithDescriptions) {
   }
   EXPECT_EQ(list.front().description, "core double-entry schema");
   EXPECT_EQ(list[58].description, "people's keys given the company's key, change sets received");
-  EXPECT_EQ(list.back().description, "bank feed accounts without a key to bank feeds");
+  EXPECT_EQ(list.back().description, "notes sent with unsent changes");
 }
 
 TEST_F(SchemaTest, FreshFileHasTheFinalShape) {

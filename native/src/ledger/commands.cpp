@@ -6,6 +6,7 @@
 #include "lib/text.hpp"
 #include "ledger/input.hpp"
 #include "ledger/query.hpp"
+#include "ledger/saves.hpp"
 #include "ledger/store.hpp"
 #include "lib/app.hpp"
 #include "lib/records.hpp"
@@ -195,22 +196,24 @@ lib::Result<std::int64_t> move_one(syncing::Write& write, std::int64_t id, const
 lib::Result<json> save_transaction(lib::App& app, const lib::Args& args) {
   auto txn = read_transaction_arg(args.json("txn"), "txn", "save_transaction");
   if (!txn) return txn.failure();
-  std::vector<writes::Write> also;
+  SaveCall call;
+  call.saves.resize(1);
+  TransactionSave& save = call.saves.front();
+  save.id = args.optional_integer("id");
+  save.txn = std::move(*txn);
   if (args.has("also")) {
     auto read = writes::read_writes(args.json("also"));
     if (!read) return lib::command_args_failure("also", "save_transaction", read.error());
-    also = std::move(*read);
+    save.also = std::move(*read);
   }
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   // A bad extra write is refused before anything begins.
-  if (auto checked = writes::check_writes(also); !checked) return checked.failure();
-  const auto id = args.optional_integer("id");
+  if (auto checked = writes::check_writes(save.also); !checked) return checked.failure();
   return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
-    auto saved = store_transaction(write, id, *txn);
+    auto saved = store_saves(write, call, attachments::FileSink{app.events});
     if (!saved) return saved.failure();
-    if (auto ran = writes::run_writes(write, also, *saved); !ran) return ran.failure();
-    return json(*saved);
+    return json(saved->front());
   });
 }
 
@@ -246,13 +249,23 @@ lib::Result<json> expense_to_bill(lib::App& app, const lib::Args& args) {
     if (!read) return read.failure();
     payment = std::move(*read);
   }
+  std::vector<writes::Write> before;
+  if (args.has("before")) {
+    auto read = writes::read_writes(args.json("before"));
+    if (!read) return lib::command_args_failure("before", "expense_to_bill", read.error());
+    before = std::move(*read);
+  }
   auto pool = syncing::write_pool(app);
   if (!pool) return pool.failure();
   if (bill->kind != "bill" || (payment && payment->kind != "bill_payment"))
     return lib::fail("An expense can only become a bill and its payment.");
+  if (auto checked = writes::check_writes(before); !checked) return checked.failure();
   const auto id = args.integer("id");
-  return syncing::in_write(app.sync_wake, *pool,
-                  [&](syncing::Write& write) { return change_expense_to_bill(write, id, *bill, payment); });
+  return syncing::in_write(app.sync_wake, *pool, [&](syncing::Write& write) -> lib::Result<json> {
+    // The payee the bill names (added, or made a vendor) goes first.
+    if (auto ran = writes::run_writes(write, before, writes::SavedIds{}); !ran) return ran.failure();
+    return change_expense_to_bill(write, id, *bill, payment);
+  });
 }
 
 lib::Result<json> delete_transaction(lib::App& app, const lib::Args& args) {

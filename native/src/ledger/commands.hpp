@@ -16,7 +16,8 @@ namespace ledger {
 
 // {id?, txn, also?} → the transaction's id. `also` are extra writes that are
 // stored with the transaction or not at all; a parameter {"savedId": true}
-// stands for the saved transaction's id.
+// stands for the saved transaction's id. Several transactions saved as one:
+// save_transactions (ledger/saves.hpp).
 lib::Result<nlohmann::ordered_json> save_transaction(lib::App& app, const lib::Args& args);
 
 // {delete: [id], create: [TransactionInput]} → the new ids, in order. All
@@ -24,9 +25,10 @@ lib::Result<nlohmann::ordered_json> save_transaction(lib::App& app, const lib::A
 // held.
 lib::Result<nlohmann::ordered_json> replace_transactions(lib::App& app, const lib::Args& args);
 
-// {id, bill, payment?} → the new bill payment's id, or null. The expense keeps
-// its id and becomes the bill; its reconciliation marks and bank lines move to
-// where the money now is.
+// {id, bill, payment?, before?} → the new bill payment's id, or null. The
+// expense keeps its id and becomes the bill; its reconciliation marks and bank
+// lines move to where the money now is. `before` are writes run first in the
+// same write (the payee the bill names, added or made a vendor).
 lib::Result<nlohmann::ordered_json> expense_to_bill(lib::App& app, const lib::Args& args);
 
 // {id} → null.

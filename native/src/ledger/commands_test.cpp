@@ -230,17 +230,21 @@ TEST_F(LedgerCommands, ExpenseBecomesABillAndItsPayment) {
   json pay = bill_payment(100, json::array({apply(id, 100)}));
   pay["date"] = "2025-05-01";
 
-  EXPECT_EQ(failure("expense_to_bill", {{"id", id}, {"bill", as_bill}}),
+  // The payee's change rides in front of the change, and goes with its refusal.
+  const json vendor_first = json::array({json{{"sql", "UPDATE payees SET notes = 'Now a vendor' WHERE id = 3"}}});
+  EXPECT_EQ(failure("expense_to_bill", {{"id", id}, {"bill", as_bill}, {"before", vendor_first}}),
             "The Checking line (1.00) was reconciled on the 2025-05-31 statement, so it has to stay paid from "
             "Checking for the same amount. Undo that reconciliation first.");
+  EXPECT_EQ(count("payees WHERE notes IS NOT NULL"), 0);
   json wrong = as_bill;
   wrong["kind"] = "expense";
   EXPECT_EQ(failure("expense_to_bill", {{"id", id}, {"bill", wrong}}), "An expense can only become a bill and its payment.");
   EXPECT_EQ(failure("expense_to_bill", {{"id", 4242}, {"bill", as_bill}}), "Transaction #4242 no longer exists.");
 
-  auto changed = call("expense_to_bill", {{"id", id}, {"bill", as_bill}, {"payment", pay}});
+  auto changed = call("expense_to_bill", {{"id", id}, {"bill", as_bill}, {"payment", pay}, {"before", vendor_first}});
   ASSERT_TRUE(changed.ok) << changed.value;
   const auto payment_id = changed.value.get<std::int64_t>();
+  EXPECT_EQ(company.text("SELECT notes FROM payees WHERE id = 3"), "Now a vendor");
   EXPECT_EQ(company.text("SELECT kind FROM transactions WHERE id = " + id_text(id)), "bill");
   EXPECT_EQ(count("splits WHERE id = " + id_text(first_line) + " AND account_id = 5"), 1);
   EXPECT_EQ(company.number("SELECT transaction_id FROM splits WHERE reconciliation_id = 1"), payment_id);

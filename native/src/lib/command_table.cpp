@@ -31,6 +31,7 @@
 #include "ledger/commands.hpp"
 #include "ledger/payroll.hpp"
 #include "ledger/reconcile.hpp"
+#include "ledger/saves.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/own_commands.hpp"
 #include "lib/print_window.hpp"
@@ -119,7 +120,8 @@ std::vector<Command> build_table() {
       {"check_books", Task, {}, books_check::check_books},
       {"delete_transaction", Task, {integer("id")}, ledger::delete_transaction},
       {"expense_to_bill", Task,
-       {integer("id"), record("bill", "TransactionInput"), {"payment", ArgType::Record, true, "TransactionInput"}},
+       {integer("id"), record("bill", "TransactionInput"), {"payment", ArgType::Record, true, "TransactionInput"},
+        maybe_json("before")},
        ledger::expense_to_bill},
       {"merge_accounts", Task, {integer("fromId"), integer("intoId")}, accounts::merge_accounts},
       {"merge_payees", Task, {integer("fromId"), integer("intoId")}, contacts::merge_payees},
@@ -127,6 +129,9 @@ std::vector<Command> build_table() {
        ledger::replace_transactions},
       {"save_transaction", Task,
        {maybe_integer("id"), record("txn", "TransactionInput"), maybe_json("also")}, ledger::save_transaction},
+      {"save_transactions", Task,
+       {records("saves", "TransactionSave"), maybe_json("before"), {"delete", ArgType::IntegerList, true}},
+       ledger::save_transactions},
       {"void_transaction", Task, {integer("id"), maybe_text("reason")}, ledger::void_transaction},
 
       // Reports and budgets
@@ -139,9 +144,12 @@ std::vector<Command> build_table() {
       {"finish_reconciliation", Task,
        {integer("accountId"), text("statementDate"), integer("statementBalance"), integers("splitIds")},
        ledger::finish_reconciliation},
-      {"import_bank_lines", Task, {integer("accountId"), records("lines", "ImportedLine"), text("fileName")},
+      {"import_bank_lines", Task,
+       {integer("accountId"), records("lines", "ImportedLine"), text("fileName"),
+        {"balance", ArgType::Record, true, "BankBalance"}},
        bank_lines::import_bank_lines},
-      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds")}, bank_lines::match_bank_lines},
+      {"match_bank_lines", Task, {integers("lineIds"), integers("transactionIds"), maybe_json("attachments")},
+       bank_lines::match_bank_lines},
       {"merge_bank_line", Task, {integer("waitingId"), integer("handledId")}, bank_lines::merge_bank_line},
       {"read_bank_file", Direct, {text("path")}, bank_lines::read_bank_file, OffMainThread},
       {"undo_bank_import", Task, {integer("importId")}, bank_lines::undo_bank_import},
@@ -250,7 +258,9 @@ std::vector<Command> build_table() {
       {"finish_welcome", Direct, {}, you::finish_welcome},
       {"installed_update", Direct, {}, updates::installed_update},
       {"is_first_launch", Direct, {}, you::is_first_launch},
+      {"page_storage", Direct, {}, you::page_storage},
       {"restart_for_update", Direct, {}, updates::restart_for_update},
+      {"set_page_storage", Task, {record("changes")}, you::set_page_storage},
       {"set_you_settings", Task, {record("changes")}, you::set_you_settings},
   };
 }

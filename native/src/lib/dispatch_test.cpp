@@ -21,7 +21,7 @@ using testing_support::TestApp;
 const std::set<std::string> direct_commands = {
     "account_key_fingerprint", "account_key_post_quantum", "account_set_server", "account_status",
     "compose_email", "daily_backup_state", "file_size", "finish_welcome", "forget_recent_company", "installed_update",
-    "is_first_launch", "locked_company", "open_url", "print_window", "read_bank_file", "recent_companies",
+    "is_first_launch", "locked_company", "open_url", "page_storage", "print_window", "read_bank_file", "recent_companies",
     "restart_for_update", "secure_decrypt", "spreadsheet_to_csv", "sync_soon", "take_opened_file",
     "unlock_company_file", "write_csv_file", "write_payment_file", "you_settings",
 };
@@ -41,8 +41,9 @@ const std::set<std::string> task_commands = {
     "remove_payee_attachment", "rename_recent_company", "replace_transactions", "restore_backup",
     "restore_backup_as", "save_budget", "save_company_copy", "save_inventory_count", "save_page_pdf",
     "save_pay_run", "save_purchase_order", "save_stock_change", "save_together", "save_transaction",
-    "secure_ask_each_time", "secure_change_password", "secure_enable", "secure_encrypt", "secure_lock",
-    "secure_status", "secure_unlock", "send_feedback", "server_request", "set_you_settings",
+    "save_transactions", "secure_ask_each_time", "secure_change_password", "secure_enable", "secure_encrypt",
+    "secure_lock", "secure_status", "secure_unlock", "send_feedback", "server_request", "set_page_storage",
+    "set_you_settings",
     "show_attachments_folder", "sync_now", "sync_open_shared", "sync_share", "sync_shared_companies",
     "sync_status", "undo_bank_import", "undo_reconciliation", "unmatch_bank_line", "view_backup",
     "void_transaction",
@@ -55,11 +56,11 @@ bool is_argument_failure(const lib::Answer& answer) {
   return text.starts_with("command ") || text.starts_with("invalid args ");
 }
 
-TEST(DispatchTest, TableHoldsExactly113NamesAnsweredAsListed) {
+TEST(DispatchTest, TableHoldsExactly116NamesAnsweredAsListed) {
   const auto& table = lib::command_table();
-  ASSERT_EQ(table.size(), 113u);
-  ASSERT_EQ(direct_commands.size(), 25u);
-  ASSERT_EQ(task_commands.size(), 88u);
+  ASSERT_EQ(table.size(), 116u);
+  ASSERT_EQ(direct_commands.size(), 26u);
+  ASSERT_EQ(task_commands.size(), 90u);
 
   std::set<std::string> direct, tasks;
   for (const auto& command : table) {

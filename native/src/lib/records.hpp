@@ -107,6 +107,21 @@ RecordField<Record> optional_boolean_field(std::string_view key, std::optional<b
   return record_detail::optional(key, member, &boolean_problem);
 }
 
+// A JSON list read element by element with `read_element`; the failure is
+// the first element's that doesn't fit.
+template <class Element>
+Result<std::vector<Element>> read_list(const nlohmann::ordered_json& value,
+                                       Result<Element> (*read_element)(const nlohmann::ordered_json&)) {
+  if (!value.is_array()) return fail(describe_mismatch(value, ArgType::RecordList));
+  std::vector<Element> elements;
+  for (const auto& element : value) {
+    auto read = read_element(element);
+    if (!read) return read.failure();
+    elements.push_back(std::move(*read));
+  }
+  return elements;
+}
+
 // A list of records read by `read_element`; null is refused (lists have a
 // default, or are required).
 template <class Record, class Element>

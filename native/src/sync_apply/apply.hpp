@@ -19,9 +19,10 @@ lib::Result<ApplySummary> apply_change_sets(const db::Pool& pool, const std::opt
 
 // Run before every push: in one transaction, this computer's unsent sets are
 // taken back and done again under the rules the others apply, so a set they
-// would skip (a closed period, a reconciled line, protected numbers or ACH
-// settings from someone who is neither owner nor admin) is taken back here
-// too rather than sent and kept only on this computer.
+// would skip (a closed period, a reconciled line) is taken back here too
+// rather than sent and kept only on this computer, and protected numbers or
+// ACH settings changed by someone who is neither owner nor admin are kept
+// back here as everywhere, with a note that goes with the set.
 lib::Result<ApplySummary> refuse_unsendable_sets(const db::Pool& pool, const std::optional<std::string>& role,
                                                  std::int64_t device);
 

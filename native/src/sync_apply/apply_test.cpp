@@ -7,6 +7,7 @@
 
 #include "sync/capture.hpp"
 #include "sync/write.hpp"
+#include "cipher/keyed.hpp"
 #include "sync_apply/outbox.hpp"
 #include "sync_apply/unique.hpp"
 #include "testing/company_fixture.hpp"
@@ -61,8 +62,41 @@ class ApplySets : public ::testing::Test {
     return apply_change_sets(company.pool(), role, sets, kHere, isolate);
   }
 
-  std::string notes() {
-    return company.text("SELECT group_concat(detail, ' | ') FROM (SELECT detail FROM sync_adjustments ORDER BY id)");
+  std::string notes() { return notes_in(company); }
+
+  static std::string notes_in(testing_support::TestCompany& copy) {
+    return copy.text("SELECT group_concat(detail, ' | ') FROM (SELECT detail FROM sync_adjustments ORDER BY id)");
+  }
+
+  // Another computer's copy of the same books, with the same starting rows.
+  static std::unique_ptr<testing_support::TestCompany> another_copy(std::int64_t device, const std::string& rows) {
+    auto copy = std::make_unique<testing_support::TestCompany>();
+    copy->exec("UPDATE sync_state SET capture = 1; UPDATE sync_device SET number = " + std::to_string(device) +
+               "; UPDATE sync_state SET applying = 1;" + rows + "; UPDATE sync_state SET applying = 0");
+    EXPECT_TRUE(syncing::install_capture_triggers(copy->pool()).ok());
+    return copy;
+  }
+
+  // This computer's unsent sets as another computer receives them: sealed,
+  // sent as its author and role, opened there.
+  std::vector<IncomingSet> as_received_elsewhere(std::int64_t first_seq, const std::string& role,
+                                                 std::int64_t receiver) {
+    auto lease = company.pool().acquire();
+    EXPECT_TRUE(lease.ok());
+    auto pending = pending_sets(lease->connection());
+    EXPECT_TRUE(pending.ok()) << pending.error();
+    const cipher::Key key = cipher::random_key();
+    std::vector<FetchedSet> fetched;
+    for (PendingSet& set : *pending) {
+      set.body.device = kHere;
+      set.body.client_id = set.key;
+      fetched.push_back(FetchedSet{first_seq++, kHere, set.key, write_change_set(key, set.body), "Bea",
+                                   "bea@example.com", role});
+    }
+    auto incoming = receive_fetched_sets(key, fetched, "", receiver);
+    EXPECT_TRUE(incoming.ok()) << incoming.error();
+    for (IncomingSet& set : *incoming) set.user_name = "Bea (bea@example.com)";
+    return *incoming;
   }
 
   testing_support::TestCompany company;
@@ -264,17 +298,56 @@ TEST_F(ApplySets, BeforeAPushABookkeepersOwnClosingDateIsTakenBack) {
   EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_outbox"), 2);
 }
 
-TEST_F(ApplySets, BeforeAPushABookkeepersOwnTaxIdIsPutBack) {
-  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name, tax_id) VALUES (7, 'V', '1');"
-               "UPDATE sync_state SET applying = 0");
-  save_here("UPDATE payees SET tax_id = '2', name = 'V2' WHERE id = 7");
-  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "bookkeeper", kHere).ok());
-  EXPECT_EQ(company.text("SELECT name || ' ' || tax_id FROM payees WHERE id = 7"), "V2 1");
-  EXPECT_EQ(company.text("SELECT json_extract(row_values, '$.tax_id') FROM sync_outbox"), "1");
-  ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "bookkeeper", kHere).ok());
-  EXPECT_EQ(company.number("SELECT COUNT(*) FROM sync_adjustments"), 1);  // noted once
+// A bookkeeper's own tax ID and ACH settings: kept back here before they go,
+// as everywhere, with a note that speaks to them; the owner's computer, which
+// never sees the numbers, is told what was kept back and by whom.
+TEST_F(ApplySets, ABookkeepersKeptBackNumbersReachTheOwnerAsANote) {
+  const std::string rows = "INSERT INTO payees (id, name, tax_id) VALUES (7, 'Vend', '11-111');"
+                           "INSERT INTO accounts (id, code, name, type) VALUES (9001, 'X1', 'Bank', 'asset')";
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name, tax_id) VALUES (7, 'Vend', "
+               "'11-111'); UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET tax_id = '22-222', phone = '555' WHERE id = 7");
+  save_here("INSERT INTO ach_settings (account_id, bank_name, bank_routing, company_id, immediate_origin, "
+            "company_name) VALUES (9001, 'B', '021000021', '1234567890', '1234567890', 'Us')");
+  for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(refuse_unsendable_sets(company.pool(), "bookkeeper", kHere).ok());
+  EXPECT_EQ(company.text("SELECT tax_id || ' ' || phone FROM payees WHERE id = 7"), "11-111 555");
+  EXPECT_EQ(company.number("SELECT COUNT(*) FROM ach_settings"), 0);
+  EXPECT_EQ(notes(),
+            "You aren't an owner or admin, so your change to the tax ID of Vend was kept back; the rest was saved. "
+            "The owner and admins will see a note of it. | "
+            "You aren't an owner or admin, so your change to the company's ACH settings was kept back. The owner "
+            "and admins will see a note of it.");
+  // The numbers themselves never leave this computer.
+  EXPECT_EQ(company.text("SELECT group_concat(COALESCE(row_values, '-'), ' ') FROM sync_outbox").find("22-222"),
+            std::string::npos);
+
+  auto owner = another_copy(0, rows);
+  auto summary = apply_change_sets(owner->pool(), "owner", as_received_elsewhere(1, "bookkeeper", 0), 0, false);
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(owner->text("SELECT tax_id || ' ' || phone FROM payees WHERE id = 7"), "11-111 555");
+  EXPECT_EQ(owner->number("SELECT COUNT(*) FROM ach_settings"), 0);
+  EXPECT_EQ(notes_in(*owner),
+            "Bea (bea@example.com) isn't an owner or admin, so their change to the tax ID of Vend was kept back; "
+            "the rest was applied. | "
+            "Bea (bea@example.com) isn't an owner or admin, so their change to the company's ACH settings was "
+            "skipped.");
 }
 
+
+// A bookkeeper's edit of a payee carries the payee's numbers as they were:
+// when the owner changed one meanwhile, the edit is done again without
+// touching it, and nobody is told of a change the bookkeeper never made.
+TEST_F(ApplySets, ABookkeepersEditOfAPayeeLeavesANumberTheOwnerChangedMeanwhile) {
+  company.exec("UPDATE sync_state SET applying = 1; INSERT INTO payees (id, name, tax_id) VALUES (7, 'Vend', "
+               "'11-111'); UPDATE sync_state SET applying = 0");
+  save_here("UPDATE payees SET phone = '555' WHERE id = 7");
+  auto summary = apply({from_there(1, "owner", R"([{"t":"payees","k":[7],"a":"update",
+      "v":{"id":7,"name":"Vend","tax_id":"33-333"}}])")}, false, "bookkeeper");
+  ASSERT_TRUE(summary.ok()) << summary.error();
+  EXPECT_EQ(company.text("SELECT tax_id || ' ' || phone FROM payees WHERE id = 7"), "33-333 555");
+  EXPECT_EQ(notes(), "");
+  EXPECT_EQ(company.text("SELECT COALESCE(json_extract(row_values, '$.tax_id'), '-') FROM sync_outbox"), "-");
+}
 
 // With isolate, each set's reference check looks only at the rows it wrote:
 // their own references and, for a row gone or re-keyed, the rows pointing to
@@ -668,6 +741,17 @@ TEST_F(ApplySets, AnUnsentInvoiceWhoseReferenceIsTakenIsNumberedAndNotedOnce) {
   EXPECT_EQ(company.text("SELECT reference FROM transactions WHERE id = 1099511627900"), "1001-2");
   EXPECT_EQ(notes(), "reference \"1001\" was already used, so this one is \"1001-2\".");
   EXPECT_EQ(company.text("SELECT json_extract(row_values, '$.reference') FROM sync_outbox"), "1001-2");
+
+  // A third computer that gets both invoices shows the same note.
+  auto third = another_copy(3, "SELECT 1");
+  auto first = apply_change_sets(third->pool(), "owner", {from_there(1, "owner", R"([{"t":"transactions",
+      "k":[2199023255600],"a":"insert","v":{"id":2199023255600,"kind":"invoice","date":"2025-03-02",
+      "reference":"1001"}}])")}, 3, false);
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto renumbered = apply_change_sets(third->pool(), "owner", as_received_elsewhere(4, "owner", 3), 3, false);
+  ASSERT_TRUE(renumbered.ok()) << renumbered.error();
+  EXPECT_EQ(third->text("SELECT reference FROM transactions WHERE id = 1099511627900"), "1001-2");
+  EXPECT_EQ(notes_in(*third), "reference \"1001\" was already used, so this one is \"1001-2\".");
 }
 
 }  // namespace

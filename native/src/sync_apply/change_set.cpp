@@ -56,6 +56,37 @@ lib::Status expect_array(const StrictJson& text, const json& value) {
   return lib::fail("invalid type: " + describe_json_value(value) + ", expected a sequence" + text.at_end());
 }
 
+lib::Result<SetNote> read_note(const StrictJson& text, const json& record) {
+  if (auto status = text.check_record(record, {"t", "k", "n", "c", "was", "now"}, {"t", "k", "n"}); !status)
+    return status.failure();
+  auto table = located(read_text(record, "t"), text);
+  if (!table) return table.failure();
+  auto kind = located(read_text(record, "n"), text);
+  if (!kind) return kind.failure();
+  auto was = located(read_optional_text(record, "was"), text);
+  if (!was) return was.failure();
+  auto now = located(read_optional_text(record, "now"), text);
+  if (!now) return now.failure();
+  SetNote note{std::move(*table), record.at("k"), std::move(*kind), {}, std::move(*was), std::move(*now)};
+  if (auto columns = record.find("c"); columns != record.end() && !columns->is_null()) {
+    if (auto status = expect_array(text, *columns); !status) return status.failure();
+    for (const json& column : *columns) {
+      if (!column.is_string())
+        return lib::fail("invalid type: " + describe_json_value(column) + ", expected a string" + text.at_end());
+      note.c.push_back(column.get<std::string>());
+    }
+  }
+  return note;
+}
+
+ordered_json note_json(const SetNote& note) {
+  ordered_json out{{"t", note.t}, {"k", ordered_json(note.k)}, {"n", note.n}};
+  if (!note.c.empty()) out["c"] = note.c;
+  if (note.was) out["was"] = *note.was;
+  if (note.now) out["now"] = *note.now;
+  return out;
+}
+
 ordered_json change_json(const Change& change) {
   ordered_json out;
   out["t"] = change.t;
@@ -67,7 +98,8 @@ ordered_json change_json(const Change& change) {
 }
 
 lib::Result<FetchedSet> read_fetched_set(const StrictJson& text, const json& record) {
-  if (auto status = text.check_record(record, {"seq", "device", "client_id", "body", "user_name", "user_email", "role"},
+  if (auto status = text.check_record(record,
+                                      {"seq", "device", "client_id", "body", "user_name", "user_email", "role", "sent_at"},
                                       {"seq", "device", "client_id", "body"});
       !status)
     return status.failure();
@@ -86,12 +118,15 @@ lib::Result<FetchedSet> read_fetched_set(const StrictJson& text, const json& rec
   if (!user_email) return user_email.failure();
   auto role = located(read_optional_text(record, "role"), text);
   if (!role) return role.failure();
+  auto sent_at = located(read_optional_text(record, "sent_at"), text);
+  if (!sent_at) return sent_at.failure();
   set.seq = *seq;
   set.device = *device;
   set.client_id = std::move(*client_id);
   set.body = std::move(*body);
   set.user_name = std::move(*user_name);
   set.user_email = std::move(*user_email);
+  set.sent_at = std::move(*sent_at);
   set.role = std::move(*role);
   return set;
 }
@@ -130,6 +165,11 @@ ordered_json set_body_json(const SetBody& body) {
     out["keep"] = std::move(keeps);
   }
   if (body.at) out["at"] = *body.at;
+  if (!body.notes.empty()) {
+    ordered_json notes = ordered_json::array();
+    for (const SetNote& note : body.notes) notes.push_back(note_json(note));
+    out["notes"] = std::move(notes);
+  }
   return out;
 }
 
@@ -137,8 +177,9 @@ lib::Result<SetBody> read_set_body(std::string_view text) {
   auto parsed = StrictJson::parse(text);
   if (!parsed) return parsed.failure();
   const json& record = parsed->root();
-  if (auto status = parsed->check_record(record, {"schema", "changes", "company", "device", "client_id", "keep", "at"},
-                                         {"schema", "changes"});
+  if (auto status = parsed->check_record(
+          record, {"schema", "changes", "company", "device", "client_id", "keep", "at", "notes"},
+          {"schema", "changes"});
       !status)
     return status.failure();
   SetBody body;
@@ -173,6 +214,14 @@ lib::Result<SetBody> read_set_body(std::string_view text) {
       body.keep.push_back(std::move(*keep));
     }
   }
+  if (auto notes = record.find("notes"); notes != record.end() && !notes->is_null()) {
+    if (auto status = expect_array(*parsed, *notes); !status) return status.failure();
+    for (const json& one : *notes) {
+      auto note = read_note(*parsed, one);
+      if (!note) return note.failure();
+      body.notes.push_back(std::move(*note));
+    }
+  }
   return body;
 }
 
@@ -200,14 +249,53 @@ lib::Result<Fetched> read_fetched(std::string_view answer_json) {
   return Fetched{std::move(*sets), *head};
 }
 
-lib::Result<SetBody> open_change_set(const cipher::Key& sync_key, std::string_view body) {
+namespace {
+
+// A body opened, or why it couldn't be: the pass's failure text and the
+// note's reason.
+struct Opened {
+  std::optional<SetBody> body;
+  std::string failure;
+  std::string reason;
+};
+
+Opened open_body(const cipher::Key& sync_key, std::string_view body) {
   auto sealed = cipher::base64_decode(body);
-  if (!sealed) return lib::fail(kDamagedText);
+  if (!sealed) return {std::nullopt, kDamagedText, "it was damaged"};
   auto plain = cipher::open_with_key(sync_key, *sealed);
-  if (!plain) return lib::fail(kWrongKeyText);
+  if (!plain) return {std::nullopt, kWrongKeyText, "it didn't open with this company's sync key"};
   auto read = read_set_body(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
-  if (!read) return lib::fail("A change from the server didn't make sense: " + read.error());
-  return read;
+  if (!read) return {std::nullopt, "A change from the server didn't make sense: " + read.error(),
+                     "it didn't make sense (" + read.error() + ")"};
+  return {std::move(*read), {}, {}};
+}
+
+// "A change from Ann (ann@example.com), sent 2026-03-01 09:30 UTC, was
+// skipped: it was damaged."
+std::string skipped_note(const FetchedSet& fetched, const std::string& reason) {
+  const auto sender = sender_label(fetched.user_name, fetched.user_email);
+  std::string note = "A change from " + (sender ? *sender : "computer " + std::to_string(fetched.device));
+  const std::string& at = fetched.sent_at.value_or("");
+  // The server's UTC time to the minute: "2026-03-01T09:30:00Z".
+  if (at.size() >= 16 && at[10] == 'T') note += ", sent " + at.substr(0, 10) + " " + at.substr(11, 5) + " UTC,";
+  return note + " was skipped: " + reason + ".";
+}
+
+}  // namespace
+
+std::optional<std::string> sender_label(const std::optional<std::string>& name,
+                                        const std::optional<std::string>& email) {
+  std::string label = name.value_or("");
+  const auto first = label.find_first_not_of(" \t\r\n");
+  label = first == std::string::npos ? "" : label.substr(first, label.find_last_not_of(" \t\r\n") - first + 1);
+  if (!label.empty()) return email ? label + " (" + *email + ")" : label;
+  return email;
+}
+
+lib::Result<SetBody> open_change_set(const cipher::Key& sync_key, std::string_view body) {
+  Opened opened = open_body(sync_key, body);
+  if (!opened.body) return lib::fail(opened.failure);
+  return std::move(*opened.body);
 }
 
 lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sync_key,
@@ -217,10 +305,19 @@ lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sy
   incoming.reserve(sets.size());
   std::optional<std::int64_t> newer_schema;
   for (const FetchedSet& fetched : sets) {
-    auto body = open_change_set(sync_key, fetched.body);
-    if (!body) return body.failure();
+    Opened opened = open_body(sync_key, fetched.body);
+    if (!opened.body) {
+      // One set nobody can read must not stop every computer for good: it
+      // is skipped with a note, and the others still apply.
+      IncomingSet skipped{fetched.seq, fetched.device, fetched.client_id, fetched.user_name, fetched.role, {}, {}, {},
+                          std::nullopt, {}};
+      skipped.problem = skipped_note(fetched, opened.reason);
+      incoming.push_back(std::move(skipped));
+      continue;
+    }
+    std::optional<SetBody>& body = opened.body;
     IncomingSet set{fetched.seq, fetched.device, fetched.client_id, fetched.user_name, fetched.role, {}, {}, {},
-                    body->at};
+                    body->at, {}};
     const bool same_company = !body->company || *body->company == company_ref;
     const bool same_device = !body->device || *body->device == fetched.device;
     const bool same_id = !body->client_id || *body->client_id == fetched.client_id;
@@ -229,6 +326,7 @@ lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sy
     } else if (fetched.device != own_device) {
       set.changes = std::move(body->changes);
       set.keep = std::move(body->keep);
+      set.notes = std::move(body->notes);
     }
     if (body->schema > newest_schema() && !newer_schema) newer_schema = body->schema;
     incoming.push_back(std::move(set));

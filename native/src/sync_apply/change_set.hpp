@@ -37,6 +37,24 @@ struct Keep {
   std::vector<Json> k;         // the key array of every row it keeps
 };
 
+// What the sending computer's own rules did to one of its rows before it sent
+// the set: every computer that applies the set writes the same note, not only
+// the one where it happened.
+struct SetNote {
+  std::string t;                    // the table
+  Json k;                           // the row's key, as the change gives it
+  std::string n;                    // kNoteFitted or kNoteKept; other kinds are passed over
+  std::vector<std::string> c;       // the columns concerned
+  std::optional<std::string> was;   // fitted: the value before
+  std::optional<std::string> now;   // fitted: the value it was given
+};
+
+// A unique value (a reference, a name) given a number to fit this company
+// file, and protected numbers of a person who is neither owner nor admin
+// kept back.
+inline constexpr const char* kNoteFitted = "fitted";
+inline constexpr const char* kNoteKept = "kept";
+
 struct SetBody {
   std::int64_t schema = 0;
   std::vector<Change> changes;
@@ -45,6 +63,7 @@ struct SetBody {
   std::optional<std::string> client_id;
   std::vector<Keep> keep;
   std::optional<std::string> at;
+  std::vector<SetNote> notes;
 };
 
 // The server's record of one stored set.
@@ -56,6 +75,7 @@ struct FetchedSet {
   std::optional<std::string> user_name;
   std::optional<std::string> user_email;
   std::optional<std::string> role;
+  std::optional<std::string> sent_at;  // when the server took it, "2026-03-01T09:30:00Z"
 };
 
 struct Fetched {
@@ -67,7 +87,8 @@ struct Fetched {
 std::int64_t newest_schema();
 
 // The body as JSON, keys in the format's order, absent values left out (and
-// `keep` when empty, `ok` unless the key changed, `v` for a delete).
+// `keep` and `notes` when empty, `ok` unless the key changed, `v` for a
+// delete).
 nlohmann::ordered_json set_body_json(const SetBody& body);
 
 // Reads a body's JSON text under the format's strict rules: a missing
@@ -94,6 +115,7 @@ struct IncomingSet {
   std::vector<Change> changes;
   std::vector<Keep> keep;
   std::optional<std::string> at;
+  std::vector<SetNote> notes;
 };
 
 inline constexpr const char* kDamagedText = "A change from the server was damaged.";
@@ -106,11 +128,18 @@ inline constexpr const char* kNotWhatServerSaysText =
 // failure is the sync pass's text, which ends the pass.
 lib::Result<SetBody> open_change_set(const cipher::Key& sync_key, std::string_view body);
 
-// The receive checks over a whole answer, in order: every body opened; a body
-// that is another company's or another computer's emptied and given the
-// note; this computer's own sets emptied (only confirmed); and then, when any
-// set was written by a newer program, the whole answer refused. Nothing of
-// the answer is to be applied when this fails.
+// "{name} ({e-mail})", the name alone, the e-mail alone, or none: who sent a
+// set, as notes name them.
+std::optional<std::string> sender_label(const std::optional<std::string>& name,
+                                        const std::optional<std::string>& email);
+
+// The receive checks over a whole answer, in order: every body opened, and
+// one that can't be opened or read emptied and given a note naming who sent
+// it and when (it is skipped, and the rest still apply); a body that is
+// another company's or another computer's emptied and given the note; this
+// computer's own sets emptied (only confirmed); and then, when any set was
+// written by a newer program, the whole answer refused. Nothing of the answer
+// is to be applied when this fails.
 lib::Result<std::vector<IncomingSet>> receive_fetched_sets(const cipher::Key& sync_key,
                                                            const std::vector<FetchedSet>& sets,
                                                            std::string_view company_ref, std::int64_t own_device);

@@ -38,6 +38,9 @@ TEST(ChangeSetFormat, StrictReadingTexts) {
            Case{R"({"schema":73,"changes":[{"t":"x","a":"insert"}]})", "missing field `k`"},
            Case{R"({"schema":73,"changes":[{"t":"x","k":[1],"a":"insert","v":[1]}]})", "invalid type: sequence"},
            Case{R"({"schema":73,"changes":[)", "syntax error"},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","k":[1],"n":"later kind","extra":1}]})", ""},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","n":"fitted"}]})", "missing field `k`"},
+           Case{R"({"schema":73,"changes":[],"notes":[{"t":"x","k":[1],"n":"kept","c":[5]}]})", "invalid type: integer"},
        }) {
     auto read = read_set_body(c.text);
     if (std::string(c.starts_with).empty()) {
@@ -55,6 +58,8 @@ TEST(ChangeSetFormat, SealedTwiceDiffersAndOpensToTheSameBody) {
   body.schema = 73;
   body.client_id = "o42";
   body.keep.push_back(Keep{"splits", "transactions:42", {Json::array({7})}});
+  body.notes.push_back(SetNote{"transactions", Json::array({9}), kNoteFitted, {"reference"}, "7001", "7001-2"});
+  body.notes.push_back(SetNote{"payees", Json::array({5}), kNoteKept, {"tax_id"}, std::nullopt, std::nullopt});
   const auto first = write_change_set(key, body), second = write_change_set(key, body);
   EXPECT_NE(first, second);
   auto opened = open_change_set(key, second);
@@ -115,6 +120,38 @@ TEST(ChangeSetFormat, ReceiveChecksIdentityOwnSetsAndNewerSchemas) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Another computer is using a newer version of Wendrosil (company file version " +
                                  std::to_string(newest_schema() + 1) + "). Update Wendrosil here to keep syncing.");
+}
+
+// A set that can't be opened or read is skipped with a note naming who sent
+// it and when; the sets around it are received as usual.
+TEST(ChangeSetFormat, ASetThatCantBeOpenedOrReadIsSkippedWithANote) {
+  const auto key = sync_key_for_tests();
+  SetBody body;
+  body.schema = newest_schema();
+  body.changes.push_back(Change{"payees", Json::array({5}), std::nullopt, "insert", Json{{"name", "Acme"}}});
+  const std::string unreadable = cipher::base64_encode(cipher::seal_with_key(key, std::string(R"({"schema":1})")));
+  const struct {
+    std::string body;
+    std::optional<std::string> name, email, sent_at;
+    std::string note;
+  } cases[] = {
+      {"not a change set", "Ann", "ann@example.com", "2026-03-01T09:30:00Z",
+       "A change from Ann (ann@example.com), sent 2026-03-01 09:30 UTC, was skipped: it was damaged."},
+      {write_change_set(cipher::random_key(), body), std::nullopt, "ann@example.com", std::nullopt,
+       "A change from ann@example.com was skipped: it didn't open with this company's sync key."},
+      {unreadable, std::nullopt, std::nullopt, "not a time",
+       "A change from computer 2 was skipped: it didn't make sense (missing field `changes` at line 1 column 12)."},
+  };
+  for (const auto& c : cases) {
+    FetchedSet damaged{2, 2, "o2", c.body, c.name, c.email, "owner", c.sent_at};
+    auto received =
+        receive_fetched_sets(key, {fetched(key, body, 1, 2, "o1"), damaged, fetched(key, body, 3, 2, "o3")}, "C1", 3);
+    ASSERT_TRUE(received.ok()) << received.error();
+    EXPECT_EQ((*received)[1].problem.value_or(""), c.note);
+    EXPECT_TRUE((*received)[1].changes.empty());
+    EXPECT_EQ((*received)[0].changes.size(), 1u);
+    EXPECT_EQ((*received)[2].changes.size(), 1u);
+  }
 }
 
 TEST(ChangeSetFormat, FetchedSetsNeedABody) {

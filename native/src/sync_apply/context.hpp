@@ -75,6 +75,9 @@ class ApplyContext {
   // value), so this computer's own change can keep them: cleared before
   // each of its changes.
   std::map<std::string, Json> fitted_columns;
+  // The same values as notes (column, value before, value given), in the
+  // order they were given, for the change's set to carry to the others.
+  std::vector<SetNote> fitted_notes;
 
   // The rows written so far, in order; a savepoint rolled back forgets the
   // rows written since its mark.

@@ -92,8 +92,8 @@ struct DocumentKeys {
 
 lib::Result<std::vector<OutboxRow>> read_outbox(db::Connection& connection) {
   auto statement = connection.prepare(
-      "SELECT id, set_id, stamp, table_name, row_key, old_key, doc, action, row_values, old_values FROM sync_outbox "
-      "ORDER BY id");
+      "SELECT id, set_id, stamp, table_name, row_key, old_key, doc, action, row_values, old_values, notes FROM "
+      "sync_outbox ORDER BY id");
   if (!statement) return statement.failure();
   std::vector<OutboxRow> rows;
   for (;;) {
@@ -111,6 +111,7 @@ lib::Result<std::vector<OutboxRow>> read_outbox(db::Connection& connection) {
     row.action = statement->column_text(7);
     row.row_values = optional_text(*statement, 8);
     row.old_values = optional_text(*statement, 9);
+    row.notes = optional_text(*statement, 10);
     rows.push_back(std::move(row));
   }
   return rows;
@@ -124,6 +125,40 @@ Change change_of_outbox_row(const OutboxRow& row) {
   change.a = row.action;
   if (row.row_values) change.v = parse_row_values(*row.row_values);
   return change;
+}
+
+std::vector<SetNote> notes_of_outbox_row(const OutboxRow& row) {
+  std::vector<SetNote> notes;
+  if (!row.notes) return notes;
+  const std::optional<Json> stored = parse_any(*row.notes);
+  if (!stored || !stored->is_array()) return notes;
+  const Json key = parse_any(row.row_key).value_or(Json(nullptr));
+  for (const Json& one : *stored) {
+    if (!one.is_object() || !one.contains("n") || !one["n"].is_string()) continue;
+    SetNote note{row.table_name, key, one["n"].get<std::string>(), {}, std::nullopt, std::nullopt};
+    if (auto columns = one.find("c"); columns != one.end() && columns->is_array())
+      for (const Json& column : *columns)
+        if (column.is_string()) note.c.push_back(column.get<std::string>());
+    if (auto was = one.find("was"); was != one.end() && was->is_string()) note.was = was->get<std::string>();
+    if (auto now = one.find("now"); now != one.end() && now->is_string()) note.now = now->get<std::string>();
+    notes.push_back(std::move(note));
+  }
+  return notes;
+}
+
+lib::Status add_outbox_note(db::Connection& connection, ApplyContext& context, std::int64_t outbox_id,
+                            const SetNote& note) {
+  Json stored = Json::object();
+  stored["n"] = note.n;
+  if (!note.c.empty()) stored["c"] = note.c;
+  if (note.was) stored["was"] = *note.was;
+  if (note.now) stored["now"] = *note.now;
+  auto statement = context.statement(
+      connection, "UPDATE sync_outbox SET notes = json_insert(COALESCE(notes, '[]'), '$[#]', json(?)) WHERE id = ?");
+  if (!statement) return statement.failure();
+  (void)(*statement)->bind_text(1, stored.dump());
+  (void)(*statement)->bind_int64(2, outbox_id);
+  return (*statement)->run();
 }
 
 namespace {
@@ -192,6 +227,7 @@ lib::Result<std::vector<PendingSet>> pending_sets(db::Connection& connection) {
     PendingSet& set = sets.back();
     set.ids.push_back(row.id);
     set.body.changes.push_back(change_of_outbox_row(row));
+    for (SetNote& note : notes_of_outbox_row(row)) set.body.notes.push_back(std::move(note));
     const syncing::SharedTable* entry = syncing::find_shared_table(row.table_name);
     if (row.action == "delete" && entry && entry->replaced && row.doc) {
       auto pair = std::make_pair(row.table_name, *row.doc);

@@ -24,6 +24,9 @@ struct OutboxRow {
   std::string action;
   std::optional<std::string> row_values;
   std::optional<std::string> old_values;
+  // What the rules did to the row here before it was sent: a JSON array of
+  // SetNote objects without their table and key (those are the row's own).
+  std::optional<std::string> notes;
 };
 
 struct PendingSet {
@@ -34,6 +37,11 @@ struct PendingSet {
 
 lib::Result<std::vector<OutboxRow>> read_outbox(db::Connection& connection);
 Change change_of_outbox_row(const OutboxRow& row);
+// The notes the row carries, each with the row's table and key.
+std::vector<SetNote> notes_of_outbox_row(const OutboxRow& row);
+// Adds one note to an outbox row's notes.
+lib::Status add_outbox_note(db::Connection& connection, ApplyContext& context, std::int64_t outbox_id,
+                            const SetNote& note);
 lib::Result<std::vector<PendingSet>> pending_sets(db::Connection& connection);
 
 // The key arrays of the rows of `table` that belong to the document.

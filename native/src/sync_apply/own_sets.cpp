@@ -61,45 +61,102 @@ lib::Status apply_rows(db::Connection& connection, ApplyContext& context, const 
   return {};
 }
 
+// A change of this person's that the rules kept back, noted here once the
+// set's rows are in (the payee's name is then in the books).
+struct KeptBack {
+  std::string table;
+  std::optional<std::int64_t> id;
+  std::vector<std::string> columns;  // none: the change to the ACH settings
+  std::optional<Json> values;
+};
+
+lib::Status rewrite_outbox_row(db::Connection& connection, ApplyContext& context, const OutboxRow& row) {
+  auto update = context.statement(
+      connection, "UPDATE sync_outbox SET action = ?, old_key = ?, row_values = ? WHERE id = ?");
+  if (!update) return update.failure();
+  (void)(*update)->bind_text(1, row.action);
+  (void)(row.old_key ? (*update)->bind_text(2, *row.old_key) : (*update)->bind_null(2));
+  (void)(row.row_values ? (*update)->bind_text(3, *row.row_values) : (*update)->bind_null(3));
+  (void)(*update)->bind_int64(4, row.id);
+  return (*update)->run();
+}
+
+// The protected numbers the person changed: those the row's values hold
+// other than the row held before their change, as captured (the stored row
+// may since hold another person's number, which this change didn't touch);
+// for a row that had none before, those other than the stored ones.
+lib::Result<std::vector<std::string>> protected_columns_changed_here(db::Connection& connection,
+                                                                     ApplyContext& context, const OutboxRow& row,
+                                                                     const Change& change) {
+  const std::optional<Json> before = row.old_values ? parse_row_values(*row.old_values) : std::nullopt;
+  if (!before) return protected_columns_changed(connection, context, change);
+  std::vector<std::string> changed;
+  for (const auto& column : protected_columns_held(change)) {
+    auto was = before->find(column);
+    if (!json_equal(change.v->at(column), was == before->end() ? Json(nullptr) : *was)) changed.push_back(column);
+  }
+  return changed;
+}
+
 // What the others make of a person's own change to protected numbers or the
-// ACH settings when they are neither owner nor admin: the same is done here.
-// The answer is the rows to do again: a row the others skip whole is dropped
-// from the outbox and left out, and a row whose protected values they keep
-// is stored in the outbox as they will apply it (so its note is written once)
-// and answered as that altered copy.
+// ACH settings when they are neither owner nor admin is done here once, in
+// the outbox itself, so this copy ends as theirs do whatever role the server
+// gives the set: the protected values leave the row (the stored ones stay,
+// everywhere), and a change to the ACH settings becomes one without values,
+// which changes nothing anywhere while the others still learn of it from
+// their own rule. Numbers that were changed go with the set as a note, so
+// the owner and admins learn what was kept back; the note here (`kept`)
+// speaks to the person, once the rows are in. The answer is the rows to do
+// again.
 lib::Result<std::vector<OutboxRow>> fit_own_protected_values(db::Connection& connection, ApplyContext& context,
                                                              const OwnSets& own,
                                                              const std::vector<const OutboxRow*>& rows,
-                                                             ApplySummary& summary) {
+                                                             std::vector<KeptBack>& kept) {
   std::vector<OutboxRow> fitted;
   fitted.reserve(rows.size());
-  if (!own.role || is_owner_or_admin(own.role)) {
-    for (const OutboxRow* row : rows) fitted.push_back(*row);
-    return fitted;
-  }
-  const std::string author = own.local_name && !own.local_name->empty() ? *own.local_name : "Someone";
-  for (const OutboxRow* row : rows) {
-    const Change change = change_of_outbox_row(*row);
-    auto kept = keep_protected_numbers(connection, context, std::nullopt, author, change, summary);
-    if (!kept) return kept.failure();
-    auto skipped = skip_ach_settings(connection, std::nullopt, author, *kept, summary);
-    if (!skipped) return skipped.failure();
-    if (*skipped) {
-      if (auto status = drop_pushed_outbox_row(connection, {row->id}); !status) return status.failure();
+  for (const OutboxRow* row : rows) fitted.push_back(*row);
+  if (!own.role || is_owner_or_admin(own.role)) return fitted;
+  for (OutboxRow& row : fitted) {
+    const Change change = change_of_outbox_row(row);
+    if (change.t == "ach_settings") {
+      if (!change.v) continue;  // done at an earlier pass
+      row.action = "update";
+      row.old_key.reset();
+      row.row_values.reset();
+      if (auto status = rewrite_outbox_row(connection, context, row); !status) return status.failure();
+      kept.push_back(KeptBack{change.t, key_id(change.k), {}, std::nullopt});
       continue;
     }
-    OutboxRow copy = *row;
-    if (kept->v && change.v && !json_equal(*kept->v, *change.v)) {
-      copy.row_values = kept->v->dump();
-      auto update = context.statement(connection, "UPDATE sync_outbox SET row_values = ? WHERE id = ?");
-      if (!update) return update.failure();
-      (void)(*update)->bind_text(1, *copy.row_values);
-      (void)(*update)->bind_int64(2, row->id);
-      if (auto status = (*update)->run(); !status) return status.failure();
-    }
-    fitted.push_back(std::move(copy));
+    if (protected_columns_held(change).empty()) continue;
+    auto changed = protected_columns_changed_here(connection, context, row, change);
+    if (!changed) return changed.failure();
+    row.row_values = without_protected_values(change).v->dump();
+    if (auto status = rewrite_outbox_row(connection, context, row); !status) return status.failure();
+    if (changed->empty()) continue;
+    const SetNote note{change.t, change.k, kNoteKept, *changed, std::nullopt, std::nullopt};
+    if (auto status = add_outbox_note(connection, context, row.id, note); !status) return status.failure();
+    kept.push_back(KeptBack{change.t, key_id(change.k), *changed, change.v});
   }
   return fitted;
+}
+
+lib::Status note_kept_back(db::Connection& connection, ApplyContext& context, const std::vector<KeptBack>& kept,
+                           ApplySummary& summary) {
+  for (const KeptBack& one : kept) {
+    std::string detail = "You aren't an owner or admin, so your change to the company's ACH settings was kept back.";
+    if (!one.columns.empty()) {
+      auto numbers = kept_back_numbers(connection, context, one.table, one.id, one.columns, one.values);
+      if (!numbers) return numbers.failure();
+      detail = "You aren't an owner or admin, so your change to the " + *numbers +
+               " was kept back; the rest was saved.";
+    }
+    if (auto status = note_adjustment(connection, std::nullopt, one.table, one.id,
+                                      detail + " The owner and admins will see a note of it.");
+        !status)
+      return status;
+    ++summary.noted_rows;
+  }
+  return {};
 }
 
 // Keeps the values of the row a change of this computer's lands on, as they
@@ -127,7 +184,8 @@ lib::Status keep_landing_values(db::Connection& connection, ApplyContext& contex
 // again (its invoice's reference taken meanwhile by another computer's) is
 // kept in the outbox row, as the row now holds it: the next replay then
 // doesn't clash again and note the same change at every pull, and the others
-// get the reference this copy shows.
+// get the reference this copy shows. The note goes with the row, so they
+// note it too.
 lib::Status keep_fitted_values(db::Connection& connection, ApplyContext& context, const OutboxRow& row,
                                const Change& change) {
   if (context.fitted_columns.empty() || !change.v) return {};
@@ -137,7 +195,10 @@ lib::Status keep_fitted_values(db::Connection& connection, ApplyContext& context
   if (!update) return update.failure();
   (void)(*update)->bind_text(1, values.dump());
   (void)(*update)->bind_int64(2, row.id);
-  return (*update)->run();
+  if (auto status = (*update)->run(); !status) return status;
+  for (const SetNote& note : context.fitted_notes)
+    if (auto status = add_outbox_note(connection, context, row.id, note); !status) return status;
+  return {};
 }
 
 // This computer's rows done again. Each change first keeps the values of the
@@ -151,6 +212,7 @@ lib::Status apply_own_rows(db::Connection& connection, ApplyContext& context,
     const Change change = change_of_outbox_row(*row);
     if (auto status = keep_landing_values(connection, context, *row, change); !status) return status;
     context.fitted_columns.clear();
+    context.fitted_notes.clear();
     if (auto status = apply_upsert_change(connection, context, std::nullopt, change); !status) return status;
     if (auto status = keep_fitted_values(connection, context, *row, change); !status) return status;
   }
@@ -313,7 +375,8 @@ lib::Status replay_own_sets(db::Connection& connection, ApplyContext& context, c
     const ApplySummary summary_before = summary;
     const std::uint64_t fitted_before = context.fitted;
     if (auto status = connection.exec("SAVEPOINT own_set"); !status) return status;
-    auto fitted = fit_own_protected_values(connection, context, own, own_rows, summary);
+    std::vector<KeptBack> kept;
+    auto fitted = fit_own_protected_values(connection, context, own, own_rows, kept);
     if (!fitted) return fitted.failure();
     std::vector<const OutboxRow*> replayed;
     for (const OutboxRow& row : *fitted) replayed.push_back(&row);
@@ -332,6 +395,7 @@ lib::Status replay_own_sets(db::Connection& connection, ApplyContext& context, c
       continue;
     }
     if (auto status = connection.exec("RELEASE own_set"); !status) return status;
+    if (auto status = note_kept_back(connection, context, kept, summary); !status) return status;
     for (const Keep& keep : set.body.keep) keeps.push_back(&keep);
   }
   if (auto status = set_replaying(connection, true); !status) return status;

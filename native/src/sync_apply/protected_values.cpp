@@ -1,5 +1,6 @@
 #include "sync_apply/protected_values.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "sync_apply/rows.hpp"
@@ -57,7 +58,83 @@ const Json* member(const Json& object, const std::string& name) {
   return found == object.end() ? nullptr : &*found;
 }
 
+// A protected column as the screens name the number it holds.
+std::string number_words(const std::string& column) {
+  if (column == "tax_id") return "tax ID";
+  if (column == "bank_account") return "bank account number";
+  if (column == "ssn") return "SSN";
+  if (column == "deposit_account") return "direct deposit account number";
+  if (column == "deposit2_account") return "second direct deposit account number";
+  if (column == "offset_account") return "ACH offset account number";
+  return column;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> protected_columns_held(const Change& change) {
+  std::vector<std::string> held;
+  const GuardedTable* table = guarded(change.t);
+  if (!table || !change.v) return held;
+  for (const auto& column : table->protected_columns)
+    if (change.v->contains(column)) held.push_back(column);
+  return held;
+}
+
+lib::Result<std::vector<std::string>> protected_columns_changed(db::Connection& connection, ApplyContext& context,
+                                                                const Change& change) {
+  std::vector<std::string> changed;
+  const auto held = protected_columns_held(change);
+  if (held.empty()) return changed;
+  auto stored = stored_values(connection, context, *guarded(change.t), held, key_id(change.k));
+  if (!stored) return stored.failure();
+  for (const auto& column : held) {
+    const Json* here = member(*stored, column);
+    if (!json_equal(change.v->at(column), here ? *here : Json(nullptr))) changed.push_back(column);
+  }
+  return changed;
+}
+
+Change without_protected_values(const Change& change) {
+  Change kept = change;
+  for (const auto& column : protected_columns_held(change)) kept.v->erase(column);
+  return kept;
+}
+
+lib::Result<std::string> kept_back_numbers(db::Connection& connection, ApplyContext& context,
+                                           const std::string& table, std::optional<std::int64_t> id,
+                                           const std::vector<std::string>& columns,
+                                           const std::optional<Json>& values) {
+  std::vector<std::string> words;
+  for (const auto& column : columns) words.push_back(number_words(column));
+  std::optional<std::string> name;
+  if (id) {
+    auto statement = context.statement(connection, "SELECT name FROM payees WHERE id = ?");
+    if (!statement) return statement.failure();
+    (void)(*statement)->bind_int64(1, *id);
+    auto row = (*statement)->step();
+    if (!row) return row.failure();
+    if (*row) name = (*statement)->column_text(0);
+    (*statement)->reset();
+  }
+  if (!name && values)
+    if (const Json* own = member(*values, "name"); own && own->is_string()) name = own->get<std::string>();
+  if (!name) name = table == "employees" ? "an employee" : "a payee";
+  return listed(words) + " of " + *name;
+}
+
+bool is_protected_column(const std::string& table, const std::string& column) {
+  const GuardedTable* entry = guarded(table);
+  return entry && std::find(entry->protected_columns.begin(), entry->protected_columns.end(), column) !=
+                      entry->protected_columns.end();
+}
 
 lib::Result<Change> keep_protected_numbers(db::Connection& connection, ApplyContext& context,
                                            std::optional<std::int64_t> seq, const std::string& author,

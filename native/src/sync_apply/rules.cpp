@@ -87,6 +87,38 @@ lib::Result<bool> only_billing_changes(db::Connection& connection, const Change&
   return true;
 }
 
+// The notes the sending computer's own rules left on its rows: written here
+// too, so every computer that applies the set notes the same. A note of a
+// kind this version doesn't know, or that doesn't fit the set, is passed
+// over.
+lib::Status note_what_the_sender_noted(db::Connection& connection, ApplyContext& context, const IncomingSet& set,
+                                       bool owner, ApplySummary& summary) {
+  for (const SetNote& note : set.notes) {
+    if (!context.table(note.t)) continue;
+    const auto id = key_id(note.k);
+    const std::optional<std::int64_t> row_id =
+        id ? std::optional<std::int64_t>(resolve_alias(context, note.t, Json(*id)).get<std::int64_t>()) : std::nullopt;
+    std::string detail;
+    if (note.n == kNoteFitted && note.c.size() == 1 && note.was && note.now) {
+      detail = fitted_text(note.c.front(), *note.was, *note.now);
+    } else if (note.n == kNoteKept && !owner) {
+      std::vector<std::string> columns;
+      for (const auto& column : note.c)
+        if (is_protected_column(note.t, column)) columns.push_back(column);
+      if (columns.empty()) continue;
+      auto numbers = kept_back_numbers(connection, context, note.t, row_id, columns, std::nullopt);
+      if (!numbers) return numbers.failure();
+      detail = author_of(set) + " isn't an owner or admin, so their change to the " + *numbers +
+               " was kept back; the rest was applied.";
+    } else {
+      continue;
+    }
+    if (auto status = note_adjustment(connection, set.seq, note.t, row_id, detail); !status) return status;
+    ++summary.noted_rows;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool is_owner_or_admin(const std::optional<std::string>& role) {
@@ -284,7 +316,7 @@ lib::Status check_change(db::Connection& connection, ApplyContext& context, cons
   }
   for (const Keep& keep : set.keep)
     if (auto status = apply_keep(connection, context, keep); !status) return status;
-  return {};
+  return note_what_the_sender_noted(connection, context, set, owner, summary);
 }
 
 }  // namespace sync_apply

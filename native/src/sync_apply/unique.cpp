@@ -129,6 +129,10 @@ std::vector<std::string> unique_clash_columns(std::string_view error) {
   return columns;
 }
 
+std::string fitted_text(const std::string& column, const std::string& before, const std::string& after) {
+  return column + " \"" + before + "\" was already used, so this one is \"" + after + "\".";
+}
+
 std::string suffix_base(const std::string& value) {
   const auto cut = value.find_last_of("- ");
   if (cut == std::string::npos) return value;
@@ -162,12 +166,13 @@ lib::Result<ClashOutcome> fit_unique_clash(db::Connection& connection, ApplyCont
   const std::string after = numbered(*column, base, attempt);
   (*change.v)[*column] = after;
   context.fitted_columns[*column] = after;
+  context.fitted_notes.push_back(SetNote{change.t, change.k, kNoteFitted, {*column}, before, after});
   ++context.fitted;
   std::optional<std::int64_t> row_id;
   if (auto id = change.v->find("id"); id != change.v->end() && id->is_number_integer())
     row_id = id->get<std::int64_t>();
-  const std::string detail = *column + " \"" + before + "\" was already used, so this one is \"" + after + "\".";
-  if (auto status = note_adjustment(connection, seq, change.t, row_id, detail); !status) return status.failure();
+  if (auto status = note_adjustment(connection, seq, change.t, row_id, fitted_text(*column, before, after)); !status)
+    return status.failure();
   return ClashOutcome::TryAgain;
 }
 

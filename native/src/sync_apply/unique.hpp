@@ -30,6 +30,10 @@ lib::Result<ClashOutcome> fit_unique_clash(db::Connection& connection, ApplyCont
                                            std::optional<std::int64_t> seq, Change& change, int attempt,
                                            const std::string& error);
 
+// The note of a value given a number to fit: the column, the value before in
+// double quotes, and the one it was given.
+std::string fitted_text(const std::string& column, const std::string& before, const std::string& after);
+
 // The base a numbered value is made from at attempt 3 and later: the value
 // without a trailing "-7" or " (7)".
 std::string suffix_base(const std::string& value);

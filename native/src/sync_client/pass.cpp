@@ -146,6 +146,44 @@ lib::Result<PushEnd> push(const Pass& pass) {
   return PushEnd::Done;
 }
 
+// The sequence number of the newest snapshot the server holds for the
+// company; none when it holds none, or when the list can't be read (the
+// upload then goes ahead).
+std::optional<std::int64_t> server_snapshot_seq(lib::App& app, const std::string& company_ref) {
+  auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
+  if (!list || !list->is_object() || !list->contains("companies") || !(*list)["companies"].is_array())
+    return std::nullopt;
+  for (const json& company : (*list)["companies"]) {
+    if (!company.is_object() || company.value("ref", json()) != json(company_ref)) continue;
+    const json snapshot = company.value("snapshot", json());
+    if (snapshot.is_object() && snapshot.contains("seq") && snapshot["seq"].is_number_integer())
+      return snapshot["seq"].get<std::int64_t>();
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// One snapshot per sequence point is enough: when another computer of an
+// owner or admin already uploaded one at or past this computer's point (less
+// than the interval behind its head), this one takes that as its own last
+// snapshot instead of uploading the same books again. A company with no
+// snapshot of its own yet (just shared, perhaps under a new key) uploads.
+bool snapshot_held_already(Pass& pass, const syncing::SyncStateRow& state) {
+  {
+    auto lease = pass.pool.acquire();
+    if (!lease) return false;
+    auto missing = (*lease)->query_value("SELECT snapshot_seq IS NULL FROM sync_state");
+    if (!missing || *missing != json(0)) return false;
+  }
+  const auto held = server_snapshot_seq(pass.app, pass.company_ref);
+  if (!held || state.last_seq - *held >= kSnapshotEvery) return false;
+  auto lease = pass.pool.acquire();
+  if (lease)
+    (void)db::execute(**lease, "UPDATE sync_state SET snapshot_seq = $1 WHERE id = 1 AND snapshot_seq < $1",
+                      json::array({*held}));
+  return true;
+}
+
 bool snapshot_due(const db::Pool& pool) {
   auto state = syncing::read_sync_state(pool);
   if (!state) return false;
@@ -179,7 +217,7 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
   if (syncing::count_waiting_sets(pass.pool) == 0 && (pass.role == "owner" || pass.role == "admin") &&
       snapshot_due(pass.pool)) {
     auto state = syncing::read_sync_state(pass.pool);
-    if (state)
+    if (state && !snapshot_held_already(pass, *state))
       if (auto uploaded = upload_snapshot(pass.app, pass.company.path, pass.pool, pass.key, pass.company_ref,
                                           state->device);
           !uploaded)
@@ -192,17 +230,24 @@ lib::Result<std::optional<std::string>> exchange(Pass& pass) {
 
 std::optional<std::string> author_label(const std::optional<std::string>& name,
                                         const std::optional<std::string>& email) {
-  const std::string label = name ? trimmed(*name) : "";
-  if (!label.empty()) return email ? label + " (" + *email + ")" : label;
-  return email;
+  return sync_apply::sender_label(name, email);
 }
 
 namespace {
 
+// A pass that fails keeps the role the last one learned: offline, a View
+// only person's books stay read-only, and the screens keep saying why.
+syncing::SyncStatus failed_status(std::optional<std::int64_t> synced_at, const std::string& text, const db::Pool& pool,
+                                  const std::optional<std::string>& role) {
+  syncing::SyncStatus status = syncing::unreachable_status(synced_at, text, pool);
+  status.role = role;
+  return status;
+}
+
 syncing::SyncStatus exchange_and_report(Pass& pass, std::optional<std::int64_t> synced_at) {
   lib::App& app = pass.app;
   const db::Pool& pool = pass.pool;
-  auto fail = [&](const std::string& text) { return syncing::unreachable_status(synced_at, text, pool); };
+  auto fail = [&](const std::string& text) { return failed_status(synced_at, text, pool, pass.role); };
   if (pass.role != "view_only")
     if (auto registered = register_again_if_restored(app, pass.company_ref, pool); !registered)
       return fail(registered.error());
@@ -228,7 +273,7 @@ syncing::SyncStatus sync_company(lib::App& app, const company::OpenCompany& comp
                                  const db::Pool& pool) {
   std::optional<std::int64_t> synced_at;
   if (auto last = syncing::last_sync_status(app)) synced_at = last->synced_at;
-  auto fail = [&](const std::string& text) { return syncing::unreachable_status(synced_at, text, pool); };
+  auto fail = [&](const std::string& text) { return failed_status(synced_at, text, pool, company.role); };
 
   if (!state.company_ref) return fail(kNoCompanyIdText);
   Pass pass{app, company, pool, *state.company_ref, {}, std::nullopt};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "company/open.hpp"
@@ -88,6 +89,26 @@ class RealSyncServer : public ::testing::Test {
     json path = joiner->ok("sync_open_shared", {{"companyRef", kRef}});
     if (path.is_string()) joiner->open(path.get<std::string>());
     return joiner;
+  }
+
+  // One set of Ann's from a computer registered outside the test's
+  // computers, pushed right after `after` with its body sealed under `key`.
+  void push_from_another_computer(std::int64_t schema, const cipher::Key& key, std::int64_t after) {
+    const std::string token = testing_support::real_server_link(server).new_token(kAnn);
+    auto [registered, device] = server.send("POST", "/api/sync/" + std::string(kRef) + "/devices", json::object(), token);
+    ASSERT_EQ(registered, 200) << device.dump();
+    sync_apply::SetBody body;
+    body.schema = schema;
+    body.company = kRef;
+    body.device = device["device"].get<std::int64_t>();
+    body.client_id = "o1";
+    auto [pushed, answer] = server.send(
+        "POST", "/api/sync/" + std::string(kRef) + "/changes",
+        {{"device", body.device.value()},
+         {"after", after},
+         {"sets", {{{"client_id", "o1"}, {"body", sync_apply::write_change_set(key, body)}}}}},
+        token);
+    ASSERT_EQ(pushed, 200) << answer.dump();
   }
 
   // Bob joins with a code Ann gives him herself, in this role.
@@ -348,32 +369,43 @@ TEST_F(RealSyncServer, ASetFromANewerProgramStopsThePassWithNothingApplied) {
   auto b = joining_computer(kAnn);
   const auto key = sync_client::fetch_company_key(a->app(), kRef);
   ASSERT_TRUE(key) << key.error();
-  const std::string token = testing_support::real_server_link(server).new_token(kAnn);
-  auto [registered, device] = server.send("POST", "/api/sync/" + std::string(kRef) + "/devices", json::object(), token);
-  ASSERT_EQ(registered, 200) << device.dump();
   b->payee("Sent before the newer set");
   b->ok("sync_now");
-
-  sync_apply::SetBody body;
-  body.schema = sync_apply::newest_schema() + 1;
-  body.company = kRef;
-  body.device = device["device"].get<std::int64_t>();
-  body.client_id = "o1";
   const std::int64_t head = b->number("SELECT last_seq FROM sync_state");
-  auto [pushed, answer] = server.send("POST", "/api/sync/" + std::string(kRef) + "/changes",
-                                      {{"device", body.device.value()},
-                                       {"after", head},
-                                       {"sets", {{{"client_id", "o1"}, {"body", sync_apply::write_change_set(*key, body)}}}}},
-                                      token);
-  ASSERT_EQ(pushed, 200) << answer.dump();
+  const std::int64_t newer = sync_apply::newest_schema() + 1;
+  push_from_another_computer(newer, *key, head);
 
   json status = a->ok("sync_now");
   EXPECT_EQ(status["state"], "error") << status.dump();
   EXPECT_EQ(status["message"], "Another computer is using a newer version of Wendrosil (company file version " +
-                                   std::to_string(body.schema) + "). Update Wendrosil here to keep syncing.");
+                                   std::to_string(newer) + "). Update Wendrosil here to keep syncing.");
   EXPECT_EQ(a->number("SELECT COUNT(*) FROM payees WHERE name = 'Sent before the newer set'"), 0)
       << "a set of the page that stopped was applied";
   EXPECT_LT(a->number("SELECT last_seq FROM sync_state"), head + 1);
+}
+
+// A set the server took but no computer can open (here: sealed with some
+// other key) between two that open: every computer skips it with a note
+// naming who sent it and when, applies the rest, and goes on syncing.
+TEST_F(RealSyncServer, ASetNobodyCanOpenIsSkippedWithANoteAndTheRestApply) {
+  auto a = sharing_computer();
+  auto b = joining_computer(kAnn);
+  b->payee("Sent before the unreadable set");
+  b->ok("sync_now");
+  const std::int64_t head = b->number("SELECT last_seq FROM sync_state");
+  push_from_another_computer(sync_apply::newest_schema(), cipher::random_key(), head);
+  b->payee("Sent after the unreadable set");
+  EXPECT_EQ(b->ok("sync_now")["state"], "up_to_date");
+
+  json status = a->ok("sync_now");
+  EXPECT_EQ(status["state"], "up_to_date") << status.dump();
+  EXPECT_EQ(a->number("SELECT COUNT(*) FROM payees WHERE name LIKE 'Sent % the unreadable set'"), 2);
+  const std::string note = a->text("SELECT detail FROM sync_adjustments WHERE seq = " + std::to_string(head + 1));
+  EXPECT_TRUE(std::regex_match(note, std::regex("A change from ann \\(ann@example\\.com\\), sent "
+                                                "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} UTC, was skipped: it "
+                                                "didn't open with this company's sync key\\.")))
+      << note;
+  EXPECT_GT(a->number("SELECT last_seq FROM sync_state"), head + 1);
 }
 
 // What the server holds after a company was shared, changed, copied and

@@ -9,6 +9,7 @@
 #include "sync/capture.hpp"
 #include "sync/loop.hpp"
 #include "sync/status.hpp"
+#include "sync_client/copies_here.hpp"
 #include "sync_client/pass.hpp"
 #include "sync_client/paths.hpp"
 #include "sync_client/snapshot.hpp"
@@ -92,8 +93,15 @@ lib::Result<json> sync_shared_companies(lib::App& app, const lib::Args&) {
   auto list = account::send_signed_json(app, "GET", "/api/sync/companies", nullptr);
   if (!list) return list.failure();
   json entries = json::array();
-  if (list->is_object() && list->contains("companies") && (*list)["companies"].is_array())
-    for (const json& element : (*list)["companies"]) entries.push_back(shared_company_entry(element));
+  if (!list->is_object() || !list->contains("companies") || !(*list)["companies"].is_array()) return entries;
+  // A company already kept here is switched to, not downloaded again.
+  const auto here = copies_here(app);
+  for (const json& element : (*list)["companies"]) {
+    json entry = shared_company_entry(element);
+    const auto copy = here.find(entry["company_ref"].get<std::string>());
+    entry["here"] = copy == here.end() ? json(nullptr) : json(copy->second);
+    entries.push_back(std::move(entry));
+  }
   return entries;
 }
 

@@ -209,6 +209,65 @@ TEST_F(SyncStandIn, AViewOnlyMemberPullsButNeverPosts) {
   EXPECT_EQ(b->refused("sync_share"), sync_client::kAlreadySharedText);
 }
 
+// Offline, a View only member's books stay read-only (the pool the last pass
+// made query-only), so the status keeps the role that pass learned and the
+// screens keep saying why.
+TEST_F(SyncStandIn, AFailedPassKeepsTheRoleTheLastPassLearned) {
+  auto a = sharing_computer();
+  auto b = joining_computer(kAnn);
+  routes.set_role(kRef, kAnn, "view_only");
+  sync_client::clear_role_cache();
+  EXPECT_EQ(b->ok("sync_now")["role"], "view_only");
+  // The server can't be reached from here now (its certificate isn't trusted).
+  b->app().account_server_ca = std::nullopt;
+  json offline = b->ok("sync_now");
+  EXPECT_EQ(offline["state"], "offline") << offline.dump();
+  EXPECT_EQ(offline["role"], "view_only") << offline.dump();
+  EXPECT_EQ(b->ok("sync_status")["role"], "view_only");
+}
+
+// Two computers of one owner due for a snapshot at the same point: the one
+// that comes second takes the one already on the server as its own.
+TEST_F(SyncStandIn, TheSecondComputerOfAnOwnerSkipsASnapshotTheServerHoldsAtItsPoint) {
+  auto a = sharing_computer();
+  auto b = joining_computer(kAnn);
+  const std::string uploads = "/api/sync/" + std::string(kRef) + "/snapshots?seq=1500&device=";
+  const auto uploaded_at_1500 = [&] {
+    std::size_t count = 0;
+    for (const auto& request : server.requests())
+      if (request.method == "POST" && request.path.rfind(uploads, 0) == 0) ++count;
+    return count;
+  };
+  for (auto* computer : {a.get(), b.get()})
+    computer->exec("UPDATE sync_state SET last_seq = 1500, snapshot_seq = 1000");
+  a->ok("sync_now");
+  ASSERT_EQ(uploaded_at_1500(), 1u);
+  json status = b->ok("sync_now");
+  EXPECT_EQ(status["message"], nullptr) << status.dump();
+  EXPECT_EQ(uploaded_at_1500(), 1u);
+  EXPECT_EQ(b->number("SELECT snapshot_seq FROM sync_state"), 1500);
+  // Five hundred further on, it uploads its own.
+  b->exec("UPDATE sync_state SET last_seq = 2000");
+  b->ok("sync_now");
+  EXPECT_EQ(routes.snapshot(kRef)->first, 2000);
+}
+
+// The account's list names the copy this computer keeps already, so the
+// screens switch to it rather than download a second one.
+TEST_F(SyncStandIn, TheSharedListNamesTheCopyKeptHere) {
+  auto a = sharing_computer();
+  json list = a->ok("sync_shared_companies");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["here"], a->company_path().string());
+  auto b = joining_computer(kAnn);
+  const std::string downloaded = b->company_path().string();
+  // Another company open there now: the download is still found among the recent ones.
+  b->new_company("Other", "other-ref");
+  EXPECT_EQ(b->ok("sync_shared_companies")[0]["here"], downloaded);
+  auto c = std::make_unique<SyncComputer>(server, kAnn);
+  EXPECT_EQ(c->ok("sync_shared_companies")[0]["here"], nullptr);
+}
+
 // The snapshot as a joining computer would open it: the sealed body opened
 // with the sync key, the company file inside keyed with the shared file key.
 struct OpenedSnapshot {
@@ -552,9 +611,9 @@ TEST_F(SyncStandIn, SharedCompaniesListFillsInWhatTheServerLeavesOut) {
                 R"({"snapshot":{"size":1.5},"locked_key":"y"},{}]})");
   json list = a.ok("sync_shared_companies");
   EXPECT_EQ(list.dump(),
-            R"([{"company_ref":"r1","name":"Acme","role":"admin","ready":true,"snapshot_size":12},)"
-            R"({"company_ref":"","name":null,"role":"member","ready":true,"snapshot_size":null},)"
-            R"({"company_ref":"","name":null,"role":"member","ready":false,"snapshot_size":null}])");
+            R"([{"company_ref":"r1","name":"Acme","role":"admin","ready":true,"snapshot_size":12,"here":null},)"
+            R"({"company_ref":"","name":null,"role":"member","ready":true,"snapshot_size":null,"here":null},)"
+            R"({"company_ref":"","name":null,"role":"member","ready":false,"snapshot_size":null,"here":null}])");
   server.answer("GET", "/api/sync/companies", 200, "{}");
   EXPECT_EQ(a.ok("sync_shared_companies"), json::array());
 }

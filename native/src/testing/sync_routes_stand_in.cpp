@@ -181,7 +181,8 @@ StandInReply SyncRoutesStandIn::companies(const std::string& email) const {
     if (member == company.members.end()) continue;
     json entry = {{"ref", ref}, {"name", company.name}, {"role", member->second.role}};
     if (member->second.locked_key) entry["locked_key"] = *member->second.locked_key;
-    if (company.snapshot) entry["snapshot"] = {{"size", company.snapshot->second.size()}};
+    if (company.snapshot)
+      entry["snapshot"] = {{"size", company.snapshot->second.size()}, {"seq", company.snapshot->first}};
     list.push_back(entry);
   }
   return json_reply(200, {{"companies", list}});

@@ -105,24 +105,35 @@ bool is_saved_id_marker(const json& value) {
   return found != value.end() && found->is_boolean() && found->get<bool>();
 }
 
-// The parameters with every saved-id marker replaced by the saved id.
-lib::Result<json> resolved_params(const json& params, std::optional<std::int64_t> saved_id) {
+// The place in the call that a {"savedOf": k} marker names; none for any
+// other value.
+std::optional<std::size_t> saved_of_marker(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto found = value.find("savedOf");
+  if (found == value.end() || !found->is_number_integer() || found->get<std::int64_t>() < 0) return std::nullopt;
+  return found->get<std::size_t>();
+}
+
+// The parameters with every marker replaced by the id it names.
+lib::Result<json> resolved_params(const json& params, const SavedIds& saved) {
   json resolved = json::array();
   for (const auto& value : params) {
-    if (!is_saved_id_marker(value)) {
-      resolved.push_back(value);
-    } else if (saved_id) {
-      resolved.push_back(*saved_id);
+    if (is_saved_id_marker(value)) {
+      if (!saved.own) return lib::fail("A write names the saved transaction, but none was saved.");
+      resolved.push_back(*saved.own);
+    } else if (auto place = saved_of_marker(value)) {
+      if (*place >= saved.in_call.size())
+        return lib::fail("A write names a transaction of this save that isn't saved yet.");
+      resolved.push_back(saved.in_call[*place]);
     } else {
-      return lib::fail("A write names the saved transaction, but none was saved.");
+      resolved.push_back(value);
     }
   }
   return resolved;
 }
 
-lib::Result<WriteResult> run_one(db::Connection& connection, const Write& write,
-                                 std::optional<std::int64_t> saved_id) {
-  auto params = resolved_params(write.params, saved_id);
+lib::Result<WriteResult> run_one(db::Connection& connection, const Write& write, const SavedIds& saved) {
+  auto params = resolved_params(write.params, saved);
   if (!params) return params.failure();
   auto statement = connection.prepare(write.sql);
   if (!statement) return statement.failure();
@@ -181,11 +192,16 @@ json WriteResult::to_json() const {
 lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
                                                  const std::vector<Write>& writes,
                                                  std::optional<std::int64_t> saved_id) {
+  return run_writes(write, writes, SavedIds{saved_id, {}});
+}
+
+lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write, const std::vector<Write>& writes,
+                                                 const SavedIds& saved) {
   // Callers check before their write begins; the runner doesn't rely on it.
   if (auto status = check_writes(writes); !status) return status.failure();
   std::vector<WriteResult> results;
   for (const auto& one : writes) {
-    auto result = run_one(write.connection(), one, saved_id);
+    auto result = run_one(write.connection(), one, saved);
     if (!result) return result.failure();
     results.push_back(*result);
   }

@@ -48,10 +48,20 @@ struct WriteResult {
   nlohmann::ordered_json to_json() const;
 };
 
-// Runs the writes in order on an open write. A parameter {"savedId": true}
-// binds `saved_id` (and fails when there is none); every other value binds by
-// its JSON type. The first failure ends the batch; the caller then drops the
-// write, which undoes the statements that already ran.
+// The transactions a write's marker parameters may name: the one saved with
+// it ({"savedId": true}) and, when several are saved in one call, each of them
+// by its place in the call ({"savedOf": 0} is the first).
+struct SavedIds {
+  std::optional<std::int64_t> own;
+  std::vector<std::int64_t> in_call;
+};
+
+// Runs the writes in order on an open write. A marker parameter binds the id
+// it names (and fails when that transaction isn't saved); every other value
+// binds by its JSON type. The first failure ends the batch; the caller then
+// drops the write, which undoes the statements that already ran.
+lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write, const std::vector<Write>& writes,
+                                                 const SavedIds& saved);
 lib::Result<std::vector<WriteResult>> run_writes(syncing::Write& write,
                                                  const std::vector<Write>& writes,
                                                  std::optional<std::int64_t> saved_id);

@@ -6,6 +6,7 @@
 #include "company/user_name.hpp"
 #include "lib/app.hpp"
 #include "lib/text.hpp"
+#include "you/page_storage.hpp"
 #include "you/you.hpp"
 
 namespace you {
@@ -50,6 +51,16 @@ lib::Result<ordered_json> set_you_settings(lib::App& app, const lib::Args& args)
   });
   if (!written) return written.failure();
   if (holds_name) company::update_company_user_name(app);
+  return ordered_json(nullptr);
+}
+
+lib::Result<ordered_json> page_storage(lib::App& app, const lib::Args&) {
+  return read_page_storage(app.folders.data).value_or(ordered_json(nullptr));
+}
+
+lib::Result<ordered_json> set_page_storage(lib::App& app, const lib::Args& args) {
+  auto kept = change_page_storage(app.folders.data, args.json("changes"));
+  if (!kept) return kept.failure();
   return ordered_json(nullptr);
 }
 

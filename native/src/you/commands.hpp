@@ -15,4 +15,11 @@ lib::Result<nlohmann::ordered_json> finish_welcome(lib::App& app, const lib::Arg
 // step whenever the file holds a name.
 lib::Result<nlohmann::ordered_json> set_you_settings(lib::App& app, const lib::Args& args);
 
+// What the page keeps on this computer (see page_storage.hpp): the kept
+// values as an object of texts, or null when nothing was kept yet.
+lib::Result<nlohmann::ordered_json> page_storage(lib::App& app, const lib::Args& args);
+
+// Keeps each key of `changes` with its text, or forgets it when null.
+lib::Result<nlohmann::ordered_json> set_page_storage(lib::App& app, const lib::Args& args);
+
 }  // namespace you

@@ -43,13 +43,16 @@ std::string you_settings_text(const ordered_json& settings) {
   return sorted.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace);
 }
 
-lib::Status write_you_settings(const DataFolder& data_folder, const ordered_json& settings) {
-  auto path = you_settings_path(data_folder);
-  if (!path) return path.failure();
+lib::Status write_data_file(const DataFolder& data_folder, const std::string& name, std::string_view contents) {
+  if (!data_folder) return lib::fail(platform::kNoDataFolderText);
   std::error_code error;
   fs::create_directories(*data_folder, error);
   if (error) return lib::fail("Couldn't create " + data_folder->string() + ": " + error.message());
-  return lib::write_file_atomically(*path, you_settings_text(settings));
+  return lib::write_file_atomically(*data_folder / name, contents);
+}
+
+lib::Status write_you_settings(const DataFolder& data_folder, const ordered_json& settings) {
+  return write_data_file(data_folder, "you.json", you_settings_text(settings));
 }
 
 lib::Status change_you_settings(const DataFolder& data_folder, const std::function<void(ordered_json&)>& change) {

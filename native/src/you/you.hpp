@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,11 @@ std::string you_settings_text(const nlohmann::ordered_json& settings);
 // failure it holds exactly its earlier content. Fails with the file system's text.
 // Callers that change what they read use change_you_settings instead.
 lib::Status write_you_settings(const DataFolder& data_folder, const nlohmann::ordered_json& settings);
+
+// Writes the file `name` of the data folder whole (through a synced temporary
+// file and a rename), creating the folder and its parents first. Fails with
+// the file system's text, or when the folder is unknown.
+lib::Status write_data_file(const DataFolder& data_folder, const std::string& name, std::string_view contents);
 
 // Reads the file, lets `change` edit the object and writes it back, all under
 // one process-wide lock: two writers at once (a theme saved while a name is

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBackEnd, TEST_COMPANY } from '../../db/fakeBackEnd';
+import { fakeBackEnd, TEST_COMPANY } from '../../testing/fakeBackEnd';
 import { resetDatabaseForTests } from '../../db/database';
 import { closeEvents } from '../../shell/events';
 import { readOnlyReason, useReadOnly } from '../context';

@@ -1,6 +1,6 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { fakeBackEnd, settle, TEST_COMPANY, type FakeBackEnd } from '../../db/fakeBackEnd';
+import { fakeBackEnd, settle, TEST_COMPANY, type FakeBackEnd } from '../../testing/fakeBackEnd';
 import { resetDatabaseForTests } from '../../db/database';
 import { closeEvents } from '../../shell/events';
 import { saveSetting, settingWrite, SETTINGS_CHANGED_EVENT, usePrefs, type PrefsContextValue } from '../../companyData';

@@ -3,7 +3,11 @@ import { accountStatusOrSignedOut } from '../../account';
 import { invoke, listen } from '../../shell';
 import { isWithoutAccount } from '../storage';
 import { reloadPage } from '../../companyData';
-import { SignedOutScreen } from './SignedOutScreen';
+import { lazyPart } from '../root/lazyArea';
+
+// Drawn only for someone signed out: its script (the sign-in form with it)
+// loads when it is.
+const SignedOutScreen = lazyPart(() => import('./SignedOutScreen').then((module) => module.SignedOutScreen));
 
 export type { AccountStatus } from '../../account';
 export function isFirstLaunch(): Promise<boolean> {

@@ -1,6 +1,9 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { invoke } from '../../shell';
-import { LockedCompanyScreen } from './LockedCompanyScreen';
+import { lazyPart } from '../root/lazyArea';
+
+// Drawn only for a company left locked: its script loads when it is.
+const LockedCompanyScreen = lazyPart(() => import('./LockedCompanyScreen').then((module) => module.LockedCompanyScreen));
 import type { Locked } from '../../companyData';
 
 type GateState = { kind: 'checking' } | { kind: 'open' } | { kind: 'locked'; locked: Locked };

@@ -1,16 +1,17 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { formatDate, formatMoney } from '../../format';
 import { errorText } from '../../shell';
-import { loadPayees, recentTransactions, searchTransactions, transactionTitle, type TransactionSummary } from '../../ledger';
-import { frameParts } from '../root/frameParts';
-import { goToHits, type GoToHit, type PayeeRow } from './goTo';
+import { goToHits, type GoToHit, type HelpHit, type PayeeRow } from './goTo';
+import type { FoundTransaction } from './goToLookups';
 import type { GoToTarget } from './goToCommands';
 import { isAnyModifierKey, isMacPlatform, shortcutText } from './shortcuts';
 
 const CLOSE_DELAY_MS = 120;
 const SEARCH_DELAY_MS = 150;
 
-type Results = { status: 'loading' } | { status: 'ok'; rows: TransactionSummary[] } | { status: 'error'; text: string };
+type Results = { status: 'loading' } | { status: 'ok'; rows: FoundTransaction[] } | { status: 'error'; text: string };
+
+const lookups = () => import('./goToLookups');
 
 export interface GoToSearchProps {
   onRunTarget: (target: GoToTarget, contactId: number | null) => void;
@@ -23,6 +24,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
   const [query, setQuery] = useState('');
   const [open, setOpen] = useState(false);
   const [payees, setPayees] = useState<PayeeRow[]>([]);
+  const [searchHelp, setSearchHelp] = useState<((query: string) => HelpHit[]) | null>(null);
   const [results, setResults] = useState<Results>({ status: 'loading' });
   const [highlight, setHighlight] = useState(0);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -40,30 +42,33 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
 
   useEffect(() => {
     if (!open) return;
-    loadPayees().then(setPayees, () => {
-      // The previous list stays; people just don't show.
-    });
+    lookups()
+      .then((found) => {
+        setSearchHelp(() => found.searchHelp);
+        return found.loadPayees();
+      })
+      .then(setPayees, () => {
+        // The previous list stays; people just don't show.
+      });
   }, [open]);
 
-  const { title, hits } = useMemo(
-    () => goToHits(query, payees, frameParts.searchHelp ?? (() => [])),
-    [query, payees],
-  );
+  const { title, hits } = useMemo(() => goToHits(query, payees, searchHelp ?? (() => [])), [query, payees, searchHelp]);
 
   useEffect(() => {
     if (!open) return;
     const run = ++searchRun.current;
     const text = query.trim();
     const search = () => {
-      const answer = text === '' ? recentTransactions(10) : searchTransactions(text, 20);
-      answer.then(
-        (rows) => {
-          if (run !== searchRun.current) return;
-          setResults({ status: 'ok', rows });
-          setHighlight(0);
-        },
-        (e: unknown) => run === searchRun.current && setResults({ status: 'error', text: errorText(e) }),
-      );
+      lookups()
+        .then((found) => found.findTransactions(text))
+        .then(
+          (rows) => {
+            if (run !== searchRun.current) return;
+            setResults({ status: 'ok', rows });
+            setHighlight(0);
+          },
+          (e: unknown) => run === searchRun.current && setResults({ status: 'error', text: errorText(e) }),
+        );
     };
     if (text === '') {
       search();
@@ -88,7 +93,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
     finish();
     onRunTarget(hit.target, hit.contactId);
   };
-  const openRow = (row: TransactionSummary) => {
+  const openRow = (row: FoundTransaction) => {
     finish();
     onOpenTransaction(row.id);
   };
@@ -185,7 +190,7 @@ export function GoToSearch({ onRunTarget, onOpenTransaction }: GoToSearchProps) 
                   }}
                   onMouseEnter={() => setHighlight(position)}
                 >
-                  <span className="goto-label">{transactionTitle(row.kind, row.reference)}</span>
+                  <span className="goto-label">{row.title}</span>
                   <span className="goto-detail">{detail}</span>
                   <span className="goto-date">{formatDate(row.date)}</span>
                   <span className="goto-amount">${formatMoney(row.total)}</span>

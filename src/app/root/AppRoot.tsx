@@ -1,14 +1,25 @@
-import { useCallback, useEffect, useMemo } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { helpTargetFor, NeedHelpButton, showsNeedHelp } from '../../help';
-import { enterSpot, guardNavigation, KeepAlivePage, PinContext, SaveBeforeLeavingDialog, SpotContext, Toast, useShortcuts } from '../../ui';
+import {
+  enterSpot,
+  guardNavigation,
+  KeepAlivePage,
+  PinContext,
+  SaveBeforeLeavingDialog,
+  SpotContext,
+  StartupQuestions,
+  StartupQueue,
+  Toast,
+  useShortcuts,
+} from '../../ui';
 import { GoToSearch } from '../nav/GoToSearch';
 import { visibleSections } from '../nav/navSections';
 import { ShortcutKeyHandler } from '../nav/ShortcutKeyHandler';
 import { Sidebar } from '../nav/Sidebar';
 import { useSidebarCollapsed } from '../nav/useSidebarCollapsed';
 import { CompanySwitcherSlot } from './CompanyName';
+import { lazyPart } from './lazyArea';
 import { frameBackLink, type BackLink, keptAliveMounted, pinLabel, spotKey } from './frameLogic';
-import { frameParts } from './frameParts';
 import type { HelpTarget, NavState } from './navState';
 import { renderPage } from './pageRegistry';
 import { isPageId, KEPT_ALIVE_PAGES, type PageId } from './pages';
@@ -17,10 +28,13 @@ import { useFrame, type FrameApi } from './useFrame';
 import { UserChip } from './UserChip';
 import { WelcomeDialog } from './WelcomeDialog';
 
+const GlobalElements = lazyPart(() => import('./GlobalElements').then((module) => module.GlobalElements));
+
 // The one screen inside the providers: the sidebar, the top bar, the
 // banners and dialogs of every page, and the current page.
 export function AppRoot() {
   const { state, frame } = useFrame();
+  const [startupQueue] = useState(() => new StartupQueue());
   const { naming, inventoryOn } = useCompanySettings();
   const { collapsed, toggle } = useSidebarCollapsed();
   const pinnedIds = useShortcuts();
@@ -69,62 +83,62 @@ export function AppRoot() {
   const context = { state, frame };
 
   return (
-    <div className={collapsed ? 'app-frame sidebar-collapsed' : 'app-frame'}>
-      <Sidebar
-        sections={sections}
-        state={state}
-        collapsed={collapsed}
-        onToggleCollapsed={toggle}
-        onNavigate={frame.sidebarNavigate}
-        onNew={frame.startNew}
-        onHelp={help}
-        estimateName={naming.name}
-      />
-      <div className="app-column">
-        <header className="top-bar">
-          <CompanySwitcherSlot onSettings={() => openSettings('company')} onManage={() => frame.navigateTo('company-file')} />
-          <GoToSearch onRunTarget={frame.runGoToTarget} onOpenTransaction={frame.openTransaction} />
-          <UserChip onOpen={() => openSettings('you')} />
-        </header>
-        {frameParts.globalElements.map((Element, index) => (
-          <Element key={index} {...globalProps} />
-        ))}
-        <main className="main" id="main">
-          <div className="page-frame">
-            {back && (
-              <button
-                type="button"
-                className="link back-link"
-                onClick={() => goBack(back, state, frame)}
-              >
-                {`← Back to ${back.label}`}
-              </button>
-            )}
-            {showsNeedHelp(state.page) && (
-              <NeedHelpButton target={helpTargetFor(state.page, { formKind: state.form?.kind, settingsSection: state.settingsSection })} />
-            )}
-            {flash && <Toast message={flash} onDismiss={clearFlash} />}
-            <PinContext.Provider value={{ pageId: state.page, label: pinLabel(state.page, naming.plural) }}>
-              {[...KEPT_ALIVE_PAGES].map((page) =>
-                keptAliveMounted(page, state) ? (
-                  <KeepAlivePage key={page} shown={state.page === page}>
-                    {renderPage(page as PageId, context)}
-                  </KeepAlivePage>
-                ) : null,
+    <StartupQuestions queue={startupQueue}>
+      <div className={collapsed ? 'app-frame sidebar-collapsed' : 'app-frame'}>
+        <Sidebar
+          sections={sections}
+          state={state}
+          collapsed={collapsed}
+          onToggleCollapsed={toggle}
+          onNavigate={frame.sidebarNavigate}
+          onNew={frame.startNew}
+          onHelp={help}
+          estimateName={naming.name}
+        />
+        <div className="app-column">
+          <header className="top-bar">
+            <CompanySwitcherSlot onSettings={() => openSettings('company')} onManage={() => frame.navigateTo('company-file')} />
+            <GoToSearch onRunTarget={frame.runGoToTarget} onOpenTransaction={frame.openTransaction} />
+            <UserChip onOpen={() => openSettings('you')} />
+          </header>
+          <GlobalElements {...globalProps} />
+          <main className="main" id="main">
+            <div className="page-frame">
+              {back && (
+                <button
+                  type="button"
+                  className="link back-link"
+                  onClick={() => goBack(back, state, frame)}
+                >
+                  {`← Back to ${back.label}`}
+                </button>
               )}
-              {!KEPT_ALIVE_PAGES.has(state.page) && (
-                <div className="page" key={spot} data-page={state.page}>
-                  <SpotContext.Provider value={spot}>{renderPage(state.page, context)}</SpotContext.Provider>
-                </div>
+              {showsNeedHelp(state.page) && (
+                <NeedHelpButton target={helpTargetFor(state.page, { formKind: state.form?.kind, settingsSection: state.settingsSection })} />
               )}
-            </PinContext.Provider>
-          </div>
-        </main>
+              {flash && <Toast message={flash} onDismiss={clearFlash} />}
+              <PinContext.Provider value={{ pageId: state.page, label: pinLabel(state.page, naming.plural) }}>
+                {[...KEPT_ALIVE_PAGES].map((page) =>
+                  keptAliveMounted(page, state) ? (
+                    <KeepAlivePage key={page} shown={state.page === page}>
+                      {renderPage(page as PageId, context)}
+                    </KeepAlivePage>
+                  ) : null,
+                )}
+                {!KEPT_ALIVE_PAGES.has(state.page) && (
+                  <div className="page" key={spot} data-page={state.page}>
+                    <SpotContext.Provider value={spot}>{renderPage(state.page, context)}</SpotContext.Provider>
+                  </div>
+                )}
+              </PinContext.Provider>
+            </div>
+          </main>
+        </div>
+        <SaveBeforeLeavingDialog />
+        <ShortcutKeyHandler onNew={frame.startNew} onSettings={() => openSettings('company')} onHelp={help} />
+        <WelcomeDialog />
       </div>
-      <SaveBeforeLeavingDialog />
-      <ShortcutKeyHandler onNew={frame.startNew} onSettings={() => openSettings('company')} onHelp={help} />
-      <WelcomeDialog />
-    </div>
+    </StartupQuestions>
   );
 }
 

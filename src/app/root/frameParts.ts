@@ -1,21 +1,21 @@
 // The pieces of the frame that the areas of the application provide: the
-// gates' dialogs, the company switcher, the welcome dialog's company step
-// and the banners and dialogs present on every page. The app fills each
-// entry from the area's index.ts; while an entry is missing, the frame leaves
-// that piece out (or shows a plain stand-in where the flow needs one). The
-// sharing dialogs have their own slots in the sync area, which the company
-// screens read too.
+// gates' dialogs, the welcome dialog's company step and the banners and
+// dialogs present on every page. The app fills each entry from the area's
+// index.ts; while an entry is missing, the frame leaves that piece out (or
+// shows a plain stand-in where the flow needs one). None of them is drawn by
+// a first page, so only screens loaded later import this table, and the
+// page's first script holds none of it. The sharing dialogs have their own
+// slots in the sync area, which the company screens read too
+// (sharingSlots.ts).
 import type { ComponentType } from 'react';
 import type { AccountStatus } from '../../account';
 import type { Locked } from '../../companyData';
-import type { HelpHit } from '../nav/goTo';
 import { AccountForm, recordTermsAccepted, TermsCheckbox, TermsUpdateDialog } from '../../account';
 import { AttachmentsFolderDialog, DropOverlay } from '../../attachments';
 import { BooksCheckBanner } from '../../booksCheck';
-import { BackupViewBanner, CompanySwitcher, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
+import { BackupViewBanner, InUseBanner, NewCompanyStep, OpenedFileHandler } from '../../company';
 import { LockedBanner, ProtectionPrompts, UnlockFileDialog, UnlockFilePrompt } from '../../protection';
-import { OpenSharedDialog, ShareDialog, sharingDialogs, StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
-import { searchHelp } from '../../help';
+import { StaleSyncBanner, UnsavedChangesBanner, ViewOnlyBanner } from '../../sync';
 import { UpdateBanner } from '../../updates';
 
 // What the frame hands the global elements so they can send the user on.
@@ -37,9 +37,6 @@ export interface FrameParts {
   TermsCheckbox?: ComponentType<{ checked: boolean; onChange: (checked: boolean) => void }>;
   recordTermsAccepted?: () => void;
   NewCompanyStep?: ComponentType<{ onDone: () => void }>;
-  CompanySwitcher?: ComponentType<{ onSettings: () => void; onManage: () => void }>;
-  // The help guides' search, for the go-to search's help hits.
-  searchHelp?: (query: string) => HelpHit[];
   // Banners and dialogs shown on every page, in the order they appear.
   globalElements: ComponentType<GlobalElementProps>[];
 }
@@ -50,9 +47,7 @@ export const frameParts: FrameParts = {
   SignInForm: AccountForm,
   TermsCheckbox,
   recordTermsAccepted,
-  CompanySwitcher,
   NewCompanyStep,
-  searchHelp,
   // The banners of locked and unprotected books and the prompts that unlock
   // a company file or protect one; the attachments folder's first-use notice
   // and the drop overlay; once per start the books are checked and a banner
@@ -75,6 +70,3 @@ export const frameParts: FrameParts = {
   ],
 };
 
-// The company screens and the start screen open these through the sync area's slots.
-sharingDialogs.ShareDialog = ShareDialog;
-sharingDialogs.JoinCompanyDialog = OpenSharedDialog;

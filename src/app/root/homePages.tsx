@@ -31,6 +31,7 @@ export const HOME_PAGES: PageTable = {
       onOpenRecurring={() => frame.navigateTo('recurring')}
       onOpenProducts={() => frame.navigateTo('products')}
       onOpenSnapshot={() => frame.navigateTo('snapshot')}
+      onOpenPeople={() => frame.update((s) => openSettings(s, 'people'))}
       onOpenUnbilledTime={() => frame.update((s) => {
         const next = navigateTo(s, 'time-report');
         return { ...next, reports: { ...next.reports, unbilledOnly: true } };

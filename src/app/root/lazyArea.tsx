@@ -1,7 +1,7 @@
 // An area's pages as one component the script loads the first time it is
 // drawn (React's lazy loading), with the notices the frame shows while it
 // loads or when it can't.
-import { Component, lazy, useEffect, type ComponentType, type ReactNode } from 'react';
+import { Component, lazy, Suspense, useEffect, type ComponentType, type ReactNode } from 'react';
 import { errorText } from '../../shell';
 import { PageStatus } from '../../ui';
 import type { PageId } from './pages';
@@ -29,6 +29,20 @@ export function lazyArea(loadModule: () => Promise<PageTable>): AreaPage {
     return { default: ({ page, context }: AreaPageProps) => table[page]?.(context) ?? null };
   });
   return { Page, load, preload: () => void load().catch(() => undefined) };
+}
+
+// A screen or dialog that no first page draws (a gate's screen, the welcome,
+// a dialog opened later): its script loads the first time it is drawn, and
+// nothing shows in its place meanwhile.
+export function lazyPart<P extends object>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
+  const Part = lazy(async () => ({ default: await load() }));
+  return function LazyPart(props: P) {
+    return (
+      <Suspense fallback={null}>
+        <Part {...props} />
+      </Suspense>
+    );
+  };
 }
 
 // Marks the moment the first page of this start is drawn (Home, any page, or

@@ -71,18 +71,6 @@ export function isPageId(value: string): value is PageId {
   return PAGE_ID_SET.has(value);
 }
 
-export const SETTINGS_SECTIONS = [
-  'company',
-  'you',
-  'books',
-  'file',
-  'invoices',
-  'estimates',
-  'payments',
-  'people',
-  'tracking',
-] as const;
-
 // Reports that stay mounted while the user drills into a register or a
 // transaction, so they come back with their settings and scroll.
 export const KEPT_ALIVE_PAGES: ReadonlySet<PageId> = new Set<PageId>([

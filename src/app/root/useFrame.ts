@@ -5,9 +5,6 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../shell';
 import { forgetSpot, guardNavigation } from '../../ui';
-import { transactionKind } from '../../ledger';
-import { payRunOfPaycheck } from '../../payroll';
-import { loadStockChange } from '../../inventory';
 import type { GoToTarget } from '../nav/goToCommands';
 import type { NewAction } from '../nav/navSections';
 import { resolveGoToTarget } from './goToTarget';
@@ -89,21 +86,23 @@ export function useFrame(): { state: NavState; frame: FrameApi } {
 // Journal, focused on it.
 async function openTransaction(id: number, apply: (change: (s: NavState) => NavState) => void): Promise<void> {
   let kind: string | null;
+  let lookups: typeof import('./transactionLookups');
   try {
-    kind = await transactionKind(id);
+    lookups = await import('./transactionLookups');
+    kind = await lookups.transactionKind(id);
   } catch (e) {
     console.warn(`Couldn't open transaction ${id}: ${errorText(e)}`);
     return;
   }
   const now = Date.now();
   if (kind === 'paycheck') {
-    const payRun = await payRunOfPaycheck(id).catch(() => null);
+    const payRun = await lookups.payRunOfPaycheck(id).catch(() => null);
     if (payRun !== null) {
       apply((s) => ({ ...s, flash: null, payRunForm: { id: payRun, key: now, returnTo: s.page }, page: 'payroll-form' }));
       return;
     }
   } else if (kind === 'build' || kind === 'stock_adjustment') {
-    apply(await stockChangeTarget(kind, id, now));
+    apply(await stockChangeTarget(kind, id, now, lookups));
     return;
   } else if (kind !== null && kind !== 'journal') {
     apply((s) => nav.openForm(s, kind, { id }, now));
@@ -115,8 +114,13 @@ async function openTransaction(id: number, apply: (change: (s: NavState) => NavS
 // A build opens the build form; a stock adjustment opens its count when a
 // count made it, the Stock tab with the starting quantities when it is the
 // opening stock, and the Adjust stock form otherwise.
-async function stockChangeTarget(kind: string, id: number, now: number): Promise<(s: NavState) => NavState> {
-  const change = kind === 'build' ? null : await loadStockChange(id).catch(() => null);
+async function stockChangeTarget(
+  kind: string,
+  id: number,
+  now: number,
+  lookups: typeof import('./transactionLookups'),
+): Promise<(s: NavState) => NavState> {
+  const change = kind === 'build' ? null : await lookups.loadStockChange(id).catch(() => null);
   if (change?.countId != null) {
     const countId = change.countId;
     return (s) => ({ ...s, flash: null, stockForm: { kind: 'count', id: countId, productId: null, key: now, returnTo: s.page }, page: 'stock-form' });

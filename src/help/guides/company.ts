@@ -129,7 +129,7 @@ Each person uses their own Wendrosil account and keeps their own copy of the boo
 1. Under **Invite someone**, enter their **Name**, **Email** and **Role**.
 2. Choose **How they get the invitation code**: **I'll give them the code myself** (more secure, and the default: the e-mail only says how to join, and the code is shown here once), or **Email them the code**.
 3. **Send invitation**, and give them the code if you kept it.
-4. They join with the code from Wendrosil on their ${COMPUTER}. Their row then says they're waiting for access: **Check their key and give access…**, compare the key with them (by phone or in person), and give it.
+4. They join with the code from Wendrosil on their ${COMPUTER} (**Join with an invitation code…** in the company menu). Their row then says they're waiting for access, and **Home** lists them too: **Check their key and give access…**, compare the key with the one Wendrosil shows them (in **Settings → You → Wendrosil account**, and where they joined) by phone or in person, and give it. They get an e-mail when it's done.
 
 Invitations waiting to be used are listed under the people with the day their code expires; **Cancel** withdraws one.`,
     },

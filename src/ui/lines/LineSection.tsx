@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode, type TextareaHTMLAttributes } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { formatMoney } from '../../format';
 import './lines.css';
 
@@ -44,27 +44,6 @@ export function useSectionOpen(count: number): [boolean, (open: boolean) => void
     lastCount.current = count;
   }, [count]);
   return [open, setOpen];
-}
-
-// A text area that grows with what is typed into it.
-export function GrowingTextarea({ className, value, ...rest }: TextareaHTMLAttributes<HTMLTextAreaElement>) {
-  const ref = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    element.style.height = 'auto';
-    const borders = element.offsetHeight - element.clientHeight;
-    element.style.height = `${element.scrollHeight + borders}px`;
-  }, [value]);
-  return (
-    <textarea
-      {...rest}
-      ref={ref}
-      rows={1}
-      value={value}
-      className={className ? `${className} growing-textarea` : 'growing-textarea'}
-    />
-  );
 }
 
 // The sentence under a line that can't be saved as it is, across the table.

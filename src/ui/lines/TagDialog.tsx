@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Dialog } from '../Dialog';
-import { tagSummary, type FormLine, type FormProject, type LineTags, type TagChoices } from './tags';
+import { tagSummary, type FormLine, type LineTags, type TagChoices } from './tags';
 
 const toId = (value: string) => (value === '' ? null : Number(value));
 
@@ -165,41 +165,3 @@ export function LineTagButton({ line, choices, billable = false, iconOnly = fals
   );
 }
 
-interface FormProjectFieldProps {
-  choices: TagChoices | null;
-  form: FormProject;
-  customerId?: number | null;
-  billable?: boolean;
-  className?: string;
-}
-
-export function FormProjectField({ choices, form, customerId, billable = false, className }: FormProjectFieldProps) {
-  if (!choices) return null;
-  const forCustomer = customerId !== undefined && customerId !== null;
-  const offered = choices.projects.filter(
-    (p) => (!forCustomer || p.customer_id === customerId) && (p.status === 'active' || p.id === form.project),
-  );
-  if (offered.length === 0) return null;
-  const chosen = choices.projects.find((p) => p.id === form.project);
-  return (
-    <div className={className}>
-      <label className="field">
-        <span>Project</span>
-        <select value={form.project ?? ''} onChange={(e) => form.choose(toId(e.target.value))}>
-          <option value="">None</option>
-          {offered.map((p) => (
-            <option key={p.id} value={p.id}>
-              {forCustomer ? p.name : projectLabel(p)}
-            </option>
-          ))}
-        </select>
-      </label>
-      {billable && choices.billable && chosen && (
-        <label className="check">
-          <input type="checkbox" checked={form.billable} onChange={(e) => form.setBillable(e.target.checked)} />
-          {`Billable to ${chosen.customer_name}`}
-        </label>
-      )}
-    </div>
-  );
-}

@@ -7,8 +7,8 @@ export {
   TagChoicesSourceContext,
 } from './tags';
 export type { FormLine, LineTags, TagChoices, TagChoicesSource, TagProject, TagCategory, TagOption, FormProject } from './tags';
-export { TagDialog, LineTagButton, FormProjectField } from './TagDialog';
-export { LineSection, LineErrorRow, useSectionOpen, GrowingTextarea } from './LineSection';
+export { TagDialog, LineTagButton } from './TagDialog';
+export { LineSection, LineErrorRow, useSectionOpen } from './LineSection';
 export {
   ItemLinesSection,
   inventoryAccountFor,

@@ -2,7 +2,7 @@
 // from a table of handlers and carries an event stream the test can push
 // events into. The real bridge is exercised by the end-to-end tests.
 import { vi } from 'vitest';
-import { commandOf, jsonResponse, stubFetch } from '../testing/fetchStub';
+import { commandOf, jsonResponse, stubFetch } from './fetchStub';
 
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
 
