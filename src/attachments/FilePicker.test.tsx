@@ -19,8 +19,8 @@ function picker(accept: string[], chosen: string | null = null) {
 function backEnd() {
   return fakeBackEnd({
     read_bank_file: ({ path }) => `text of ${String(path)}`,
-    pdf_text: (args) => (args.path ? `pdf text of ${String(args.path)}` : `pdf of ${(args.bytes as number[]).length} bytes`),
-    spreadsheet_to_csv: ({ bytes }) => `csv of ${(bytes as number[]).length} bytes`,
+    pdf_text: (args) => (args.path ? `pdf text of ${String(args.path)}` : `pdf of ${(args.fileBytes as number[]).length} bytes`),
+    spreadsheet_to_csv: ({ fileBytes }) => `csv of ${(fileBytes as number[]).length} bytes`,
   });
 }
 
@@ -76,19 +76,32 @@ describe('FilePicker, chosen files', () => {
   });
 
   it.each([
-    ['a workbook as bytes', 'Bank.XLSX', 'spreadsheet_to_csv', 'csv of 4 bytes'],
-    ['a workbook with macros as bytes', 'Items.xlsm', 'spreadsheet_to_csv', 'csv of 4 bytes'],
-    ['a binary workbook as bytes', 'Items.xlsb', 'spreadsheet_to_csv', 'csv of 4 bytes'],
-    ['an old workbook as bytes', 'Items.xls', 'spreadsheet_to_csv', 'csv of 4 bytes'],
-    ['an OpenDocument spreadsheet as bytes', 'Items.ODS', 'spreadsheet_to_csv', 'csv of 4 bytes'],
-    ['a PDF as bytes', 'statement.pdf', 'pdf_text', 'pdf of 4 bytes'],
-  ])('sends %s, never its path', async (_, name, command, text) => {
+    ['a workbook', 'Bank.XLSX', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['a workbook with macros', 'Items.xlsm', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['a binary workbook', 'Items.xlsb', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['an old workbook', 'Items.xls', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['an OpenDocument spreadsheet', 'Items.ODS', 'spreadsheet_to_csv', 'csv of 4 bytes'],
+    ['a PDF', 'statement.pdf', 'pdf_text', 'pdf of 4 bytes'],
+  ])('sends %s as the bytes of the call body, never its path', async (_, name, command, text) => {
     const back = backEnd();
     const { onFile } = picker([...SHEET_EXTENSIONS, 'pdf']);
     choose(fileOf(name, [1, 2, 3, 4]));
     await waitFor(() => expect(onFile).toHaveBeenCalledWith(name, text));
-    expect(back.callsOf(command)).toEqual([{ bytes: [1, 2, 3, 4] }]);
+    expect(back.callsOf(command)).toEqual([{ fileBytes: [1, 2, 3, 4] }]);
     expect((screen.getByTestId('file-picker-input') as HTMLInputElement).value).toBe('');
+  });
+
+  it.each([['Big.xlsx'], ['big.csv'], ['Scan.pdf']])('refuses %s over 20 MB before reading a byte of it', async (name) => {
+    const back = backEnd();
+    const { onFile, onError } = picker([...SHEET_EXTENSIONS, 'pdf']);
+    const file = fileOf(name, [1]);
+    Object.defineProperty(file, 'size', { value: 50 * 1024 * 1024 });
+    const reads = [vi.spyOn(file, 'arrayBuffer'), vi.spyOn(file, 'text')];
+    choose(file);
+    await waitFor(() => expect(onError).toHaveBeenCalledWith('That file is larger than 20 MB.'));
+    expect(onFile).not.toHaveBeenCalled();
+    expect(back.calls).toEqual([]);
+    for (const read of reads) expect(read).not.toHaveBeenCalled();
   });
 
   it('reads any other file in the page, busy meanwhile', async () => {

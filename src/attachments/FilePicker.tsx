@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState, type ChangeEvent } from 'react';
 import { readTextFile } from '../format';
-import { errorText } from '../shell';
-import { pdfTextOfBytes, pdfTextOfPath, readBankFile, spreadsheetToCsv } from './commands';
+import { errorText, FILE_TOO_LARGE_TEXT, MAX_FILE_BYTES } from '../shell';
+import { pdfTextOfFile, pdfTextOfPath, readBankFile, spreadsheetToCsv } from './commands';
 import { useFileDrop } from './drops';
 import { extensionOf, fileNameOfPath, isWorkbook } from './fileNames';
 import './attachments.css';
@@ -20,10 +20,13 @@ export interface FilePickerProps {
 export const DROP_TO_IMPORT = 'Drop the file to import it';
 
 // The text of a file chosen in the page's own file input. Its path never
-// reaches the back end: workbooks and PDFs go there as bytes.
+// reaches the back end: workbooks and PDFs go there as the call's body. Its
+// size is known before anything is read, and one too large for any import
+// is refused at once, as the back end refuses a dropped one.
 async function readChosenFile(file: File): Promise<string> {
-  if (isWorkbook(file.name)) return spreadsheetToCsv(new Uint8Array(await file.arrayBuffer()));
-  if (extensionOf(file.name) === 'pdf') return pdfTextOfBytes(new Uint8Array(await file.arrayBuffer()));
+  if (file.size > MAX_FILE_BYTES) throw FILE_TOO_LARGE_TEXT;
+  if (isWorkbook(file.name)) return spreadsheetToCsv(file);
+  if (extensionOf(file.name) === 'pdf') return pdfTextOfFile(file);
   return readTextFile(file);
 }
 

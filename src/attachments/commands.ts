@@ -1,7 +1,7 @@
 // The back end's attachment, document-reading and file-picking commands, and
 // the attachment rows the page reads itself.
 import { getDatabase } from '../db';
-import { invoke } from '../shell';
+import { invoke, invokeWithFile } from '../shell';
 import { READABLE_DOCUMENT_EXTENSIONS } from './fileNames';
 
 // ---- transactions' files ------------------------------------------------
@@ -52,9 +52,10 @@ export const removeAttachment = (id: number) => invoke<null>('remove_attachment'
 export const readAttachment = (id: number) => invoke<string>('read_attachment', { id });
 export const readDocument = (path: string) => invoke<string>('read_document', { path });
 
-// A PDF's own text layer, from a picked or dropped path or from its bytes.
+// A PDF's own text layer, from a picked or dropped path or from a file
+// chosen in the page.
 export const pdfTextOfPath = (path: string) => invoke<string>('pdf_text', { path });
-export const pdfTextOfBytes = (bytes: Uint8Array) => invoke<string>('pdf_text', { bytes: Array.from(bytes) });
+export const pdfTextOfFile = (file: Blob) => invokeWithFile<string>('pdf_text', file);
 
 // ---- payees' files ------------------------------------------------------
 
@@ -108,5 +109,5 @@ export const pickOpenPaths = (options: OpenPanelOptions) => invoke<string[]>('pi
 
 // A bank file's text, from a picked or dropped path.
 export const readBankFile = (path: string) => invoke<string>('read_bank_file', { path });
-// A workbook's first sheet as CSV text, from its bytes.
-export const spreadsheetToCsv = (bytes: Uint8Array) => invoke<string>('spreadsheet_to_csv', { bytes: Array.from(bytes) });
+// A workbook's first sheet as CSV text, from a file chosen in the page.
+export const spreadsheetToCsv = (file: Blob) => invokeWithFile<string>('spreadsheet_to_csv', file);

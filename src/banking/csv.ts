@@ -1,7 +1,57 @@
 // Comma-separated text as the bank-file and payroll-report readers receive
-// it: statement exports, spreadsheets converted to CSV, payroll reports.
+// it: statement exports, spreadsheets converted to CSV, payroll reports; and
+// the same with semicolons (as spreadsheets set to a decimal comma save it)
+// or tabs (a spreadsheet's "Unicode text" or "Text (tab delimited)").
 
-const SPECIAL = new Set([',', '"', '\n', '\r']);
+export type CsvSeparator = ',' | ';' | '\t';
+
+// The first lines are enough to tell the separator.
+const SAMPLE_LINES = 50;
+const SAMPLE_CHARS = 64 * 1024;
+
+// How many of each separator every non-blank line among the first ones
+// holds, outside quotes.
+function separatorCounts(text: string): Record<CsvSeparator, number>[] {
+  const lines: Record<CsvSeparator, number>[] = [];
+  let line = { ',': 0, ';': 0, '\t': 0 };
+  let blank = true;
+  let quoted = false;
+  const end = Math.min(text.length, SAMPLE_CHARS);
+  for (let i = 0; i < end && lines.length < SAMPLE_LINES; i++) {
+    const ch = text[i];
+    if (ch === '"') quoted = !quoted;
+    if (quoted) continue;
+    if (ch === '\n' || ch === '\r') {
+      if (!blank) lines.push(line);
+      line = { ',': 0, ';': 0, '\t': 0 };
+      blank = true;
+    } else if (ch === ',' || ch === ';' || ch === '\t') {
+      line[ch] += 1;
+    } else if (ch.trim() !== '') {
+      blank = false;
+    }
+  }
+  if (!blank) lines.push(line);
+  return lines;
+}
+
+// The separator that splits the first lines most alike: the most lines with
+// the same, non-zero number of them (title rows hold none); a tie goes to the
+// one making more fields, then to the comma. A comma inside a tab-separated
+// name, or a decimal comma in a semicolon-separated amount, comes and goes
+// from line to line and loses.
+export function csvSeparator(text: string): CsvSeparator {
+  const lines = separatorCounts(text);
+  let best: { separator: CsvSeparator; lines: number; fields: number } = { separator: ',', lines: 0, fields: 0 };
+  for (const separator of [',', '\t', ';'] as const) {
+    const tally = new Map<number, number>();
+    for (const counts of lines) if (counts[separator] > 0) tally.set(counts[separator], (tally.get(counts[separator]) ?? 0) + 1);
+    for (const [fields, count] of tally) {
+      if (count > best.lines || (count === best.lines && fields > best.fields)) best = { separator, lines: count, fields };
+    }
+  }
+  return best.separator;
+}
 
 export interface CsvScan {
   rows: string[][];
@@ -12,9 +62,10 @@ export interface CsvScan {
 }
 
 // Rows of cell texts, cells as written (not trimmed). Fields are separated by
-// "," and rows by LF, CR or CR LF; a double quote starts a quoted part in
-// which "" is one quote and a lone quote ends it, so separators inside quotes
-// are text. Rows whose cells are all blank are left out.
+// "," (or the semicolon or tab the text is written with, see csvSeparator)
+// and rows by LF, CR or CR LF; a double quote starts a quoted part in which
+// "" is one quote and a lone quote ends it, so separators inside quotes are
+// text. Rows whose cells are all blank are left out.
 export function readCsv(text: string): string[][] {
   return scanCsv(text).rows;
 }
@@ -27,6 +78,8 @@ const unguarded = (cell: string) => (GUARDED.test(cell) ? cell.slice(1) : cell);
 // readCsv, also telling whether a quote was left open at the end.
 export function scanCsv(text: string): CsvScan {
   const source = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  const separator = csvSeparator(source);
+  const special = new Set([separator, '"', '\n', '\r']);
   const rows: string[][] = [];
   let row: string[] = [];
   let cell = '';
@@ -66,7 +119,7 @@ export function scanCsv(text: string): CsvScan {
         cell += '"';
         j = close + 2;
       }
-    } else if (ch === ',') {
+    } else if (ch === separator) {
       row.push(unguarded(cell));
       cell = '';
       started = true;
@@ -77,7 +130,7 @@ export function scanCsv(text: string): CsvScan {
     } else {
       // Plain text up to the next separator, quote or line end.
       let j = i + 1;
-      while (j < source.length && !SPECIAL.has(source[j])) j++;
+      while (j < source.length && !special.has(source[j])) j++;
       cell += source.slice(i, j);
       started = true;
       i = j;

@@ -2,7 +2,7 @@
 // accounts in the user's order, their balances and waiting counts, the
 // search over handled lines, and the words of its messages.
 import { getDatabase } from '../db';
-import { formatDate } from '../format';
+import { countOf, formatDate } from '../format';
 import { bankingHidden, bankingOrder, loadAccounts, orderByIds, type AccountRow } from '../ledger';
 import { loadBankChecks, type BankCheck } from './balanceCheck';
 import { newLineCountsByAccount, type LoadedBankLine, type UndoableImport } from './lineStore';
@@ -41,7 +41,7 @@ export async function loadBankingPage(): Promise<BankingPageData> {
 }
 
 // "1 line", "3 lines"; the same for any noun whose plural takes an s.
-export const countOf = (n: number, noun: string) => `${n} ${noun}${n === 1 ? '' : 's'}`;
+export { countOf };
 
 export const isCashAccount = (account: Pick<AccountRow, 'subtype' | 'is_active'>) =>
   account.is_active === 1 && (account.subtype === 'bank' || account.subtype === 'credit_card');

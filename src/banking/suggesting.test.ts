@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { liveCountText, positionsAfterMove, ruleFormProblem, ruleFromLine, ruleMatches, ruleSummary, firstMatchingRule, type BankRule } from './rules';
-import { accountNameKey, cardLabel, PayeeIndex, Suggester, withCategoryChosen, type Suggestion, type SuggestionData, type SuggestLine } from './suggestions';
+import { accountNameKey, AccountIndex, cardLabel, PayeeIndex, Suggester, withCategoryChosen, type Suggestion, type SuggestionData, type SuggestLine } from './suggestions';
 import type { BankingAccount, OpenDocument } from './types';
 
 const rule = (over: Partial<BankRule>): BankRule => ({
@@ -187,5 +187,41 @@ describe('suggestFor', () => {
       [1, { payeeName: 'Paper Depot', categoryId: 17 }],
       [2, { payeeName: 'PAPER DEPOT', categoryId: 17, sameAs: 'Paper Depot' }],
     ]);
+  });
+});
+
+describe('accounts named in a file', () => {
+  const account = (id: number, name: string, extra: Partial<BankingAccount> = {}): BankingAccount => ({
+    id, name, type: 'expense', subtype: null, is_active: 1, ...extra,
+  });
+  const index = new AccountIndex([
+    account(1, 'Utilities: Gas'),
+    account(2, 'Vehicle Expenses: Gas'),
+    account(3, 'Office Supplies'),
+    account(4, 'Expenses: Utilities: Water'),
+    account(5, 'Checking', { type: 'asset', subtype: 'bank', account_last4: '4821' }),
+    account(6, 'Accounts Receivable', { type: 'asset', subtype: 'receivable' }),
+  ]);
+  it.each([
+    // Full names, whatever blanks stand around the colons.
+    ['Utilities:Gas', 1],
+    ['utilities : gas', 1],
+    ['Vehicle Expenses:Gas', 2],
+    // A short name only when it names one account.
+    ['Gas', null],
+    ['Expenses:Office Supplies', 3],
+    ['6100 · Office Supplies', 3],
+    // Among accounts sharing a short name, the one sharing most parent names.
+    ['Expenses:Utilities:Gas', 1],
+    ['Vehicle:Gas', null],
+    ['Water', 4],
+    ['Utilities:Water', 4],
+    ['Main Checking (4821)', 5],
+    ['A/R', 6],
+    ['', null],
+  ])('%s → %s', (hint, id) => expect(index.fromHint(hint, null)).toBe(id));
+
+  it('an excluded account leaves the other one of its short name', () => {
+    expect(index.fromHint('Gas', 2)).toBe(1);
   });
 });

@@ -175,6 +175,21 @@ export function accountNameKey(name: string): string {
 const RECEIVABLE_HINT = /^(?:accounts receivable|a\/r)(?: \(a\/r\))?$/;
 const PAYABLE_HINT = /^(?:accounts payable|a\/p)(?: \(a\/p\))?$/;
 
+// The parts of a full account name, lower-cased, whatever blanks stand
+// around its colons: "Utilities:Gas", "Utilities: Gas" and "Utilities : Gas"
+// are the same name.
+const nameParts = (name: string) => name.split(':').map((part) => part.replace(/\s+/g, ' ').trim().toLowerCase());
+export const accountFullNameKey = (name: string) => nameParts(name).join(':');
+const fullNameKey = accountFullNameKey;
+
+// How many parts two full names share from the end ("Expenses:Utilities:Gas"
+// and "Utilities: Gas" share two).
+function sharedTail(a: readonly string[], b: readonly string[]): number {
+  let n = 0;
+  while (n < a.length && n < b.length && a[a.length - 1 - n] === b[b.length - 1 - n]) n += 1;
+  return n;
+}
+
 // Accounts found by a name read from a file, the way people and other
 // applications write them.
 export class AccountIndex {
@@ -192,7 +207,7 @@ export class AccountIndex {
     };
     for (const account of accounts) {
       this.byIdMap.set(account.id, account);
-      add(this.byName, account.name.toLowerCase(), account);
+      add(this.byName, fullNameKey(account.name), account);
       add(this.byKey, accountNameKey(account.name), account);
       if (account.account_last4) add(this.byLast4, account.account_last4, account);
       if (account.subtype) add(this.bySubtype, account.subtype, account);
@@ -207,8 +222,11 @@ export class AccountIndex {
     return (this.bySubtype.get(subtype) ?? []).filter((a) => a.id !== exclude);
   }
 
-  // The account a hint names: by name, by short name, by bracketed last
-  // digits, or the receivable or payable account for those words.
+  // The account a hint names: by its full name (whatever blanks stand around
+  // its colons); else by its short name, only when that names one account
+  // (or one shares more of the hint's parent names than any other), so
+  // "Utilities:Gas" never lands on "Vehicle: Gas"; by bracketed last digits;
+  // or the receivable or payable account for those words.
   fromHint(hint: string | null, exclude: number | null): number | null {
     const text = (hint ?? '').trim();
     if (text === '') return null;
@@ -216,12 +234,22 @@ export class AccountIndex {
     const lower = text.toLowerCase();
     const digits = /\((\d{4})\)\s*$/.exec(text);
     return (
-      pick(this.byName.get(lower)) ??
-      pick(this.byKey.get(accountNameKey(text))) ??
+      pick(this.byName.get(fullNameKey(text))) ??
+      this.byShortName(text, exclude) ??
       (digits ? pick(this.byLast4.get(digits[1])) : null) ??
       (RECEIVABLE_HINT.test(lower) ? pick(this.bySubtype.get('receivable')) : null) ??
       (PAYABLE_HINT.test(lower) ? pick(this.bySubtype.get('payable')) : null)
     );
+  }
+
+  private byShortName(text: string, exclude: number | null): number | null {
+    const candidates = (this.byKey.get(accountNameKey(text)) ?? []).filter((a) => a.id !== exclude);
+    if (candidates.length <= 1) return candidates[0]?.id ?? null;
+    const parts = nameParts(text);
+    const scored = candidates.map((account) => ({ account, shared: sharedTail(parts.slice(0, -1), nameParts(account.name).slice(0, -1)) }));
+    const best = Math.max(...scored.map((s) => s.shared));
+    const winners = scored.filter((s) => s.shared === best);
+    return best > 0 && winners.length === 1 ? winners[0].account.id : null;
   }
 
   // The one active bank or card account, other than `own`, whose last digits

@@ -14,7 +14,8 @@ it('reads an OpenDocument budget as a workbook, and a chosen file alone closes w
   const input = screen.getByLabelText('Budget from your old app') as HTMLInputElement;
   expect(input.accept.split(',')).toEqual(expect.arrayContaining(['.ods', '.xlsm', '.xlsb']));
   fireEvent.change(input, { target: { files: [fileOf('Budget 2026.ods', [7, 8, 9])] } });
-  await waitFor(() => expect(back.callsOf('spreadsheet_to_csv')).toEqual([{ bytes: [7, 8, 9] }]));
+  // The file's bytes are the call's body, not a JSON list of numbers.
+  await waitFor(() => expect(back.callsOf('spreadsheet_to_csv')).toEqual([{ fileBytes: [7, 8, 9] }]));
   fireEvent.keyDown(screen.getByRole('dialog', { hidden: true }), { key: 'Escape' });
   expect(onClose).toHaveBeenCalled();
   expect(screen.queryByText('Discard your changes?')).toBeNull();

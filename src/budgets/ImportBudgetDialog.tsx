@@ -2,12 +2,12 @@
 // files are read here, workbooks are turned into CSV by the back end (whose
 // failure text is shown as it comes).
 import { useState } from 'react';
-import { isWorkbook, SHEET_EXTENSIONS } from '../attachments';
+import { isWorkbook, SHEET_EXTENSIONS, spreadsheetToCsv } from '../attachments';
 import { readCsv } from '../banking';
 import { formatMoney, parseMoney, readTextFile } from '../format';
 import { ImportGuide, ImportGuideToggle } from '../imports';
 import { loadAccounts, type AccountRow } from '../ledger';
-import { errorText, invoke } from '../shell';
+import { errorText, FILE_TOO_LARGE_TEXT, MAX_FILE_BYTES } from '../shell';
 import { Dialog } from '../ui';
 import { saveBudget } from './budgetData';
 import { budgetMonths, fiscalYearLabel, matchBudgetAccount, parseBudgetSheet, type BudgetLine, type SheetRow } from './budgetModel';
@@ -18,16 +18,14 @@ export interface ImportBudgetDialogProps {
   onImported: (id: number, name: string) => void;
 }
 
-// A text file with tabs is tab-separated (as spreadsheets save text);
-// anything else is read as CSV.
-export function sheetRows(text: string, csv = false): string[][] {
-  if (!csv && text.includes('\t')) return text.split(/\r\n|\n|\r/).filter((line) => line.trim() !== '').map((line) => line.split('\t'));
-  return readCsv(text);
-}
+// A text file's rows, comma-, semicolon- or tab-separated (as spreadsheets
+// save text): the CSV reader finds which.
+export const sheetRows = (text: string): string[][] => readCsv(text);
 
 async function readSheet(file: File): Promise<string[][]> {
-  if (isWorkbook(file.name)) return readCsv(await invoke<string>('spreadsheet_to_csv', { bytes: Array.from(new Uint8Array(await file.arrayBuffer())) }));
-  return sheetRows(await readTextFile(file), /\.csv$/i.test(file.name));
+  if (file.size > MAX_FILE_BYTES) throw FILE_TOO_LARGE_TEXT;
+  if (isWorkbook(file.name)) return readCsv(await spreadsheetToCsv(file));
+  return sheetRows(await readTextFile(file));
 }
 
 // The matched rows' non-zero amounts summed per account and month.

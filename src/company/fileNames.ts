@@ -46,9 +46,7 @@ export function reasonLabel(reason: string): string {
 
 export { fileSizeText as sizeText } from '../format';
 
-export function countText(n: number, word: string): string {
-  return `${n} ${word}${n === 1 ? '' : 's'}`;
-}
+export { countOf as countText } from '../format';
 
 export function timeText(iso: string | null | undefined): string {
   if (!iso) return 'an unknown time';

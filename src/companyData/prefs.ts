@@ -8,6 +8,9 @@ export interface Prefs {
   showAccountCodes: boolean;
   theme: Theme;
   reportBasis: 'accrual' | 'cash';
+  // The settings were saved once (the report basis is stored): until then
+  // they are the defaults, not yet confirmed.
+  settingsConfirmed: boolean;
   ledgerView: boolean;
   fiscalStartMonth: number;
 }
@@ -26,6 +29,7 @@ export function defaultPrefs(): Prefs {
     showAccountCodes: false,
     theme: readStoredTheme(),
     reportBasis: 'accrual',
+    settingsConfirmed: false,
     ledgerView: false,
     fiscalStartMonth: 1,
   };
@@ -39,6 +43,7 @@ export function computePrefs(you: YouSettings, settings: CompanySettings): Prefs
       typeof you.show_account_codes === 'boolean' ? you.show_account_codes : settings.show_account_codes === '1',
     theme: asTheme(you.theme ?? settings.theme),
     reportBasis: settings.report_basis === 'cash' ? 'cash' : 'accrual',
+    settingsConfirmed: settings.report_basis !== undefined,
     ledgerView: typeof you.ledger_view === 'boolean' ? you.ledger_view : settings.ledger_view === '1',
     fiscalStartMonth:
       settings.fiscal_year_start === undefined || !Number.isFinite(month) ? 1 : Math.min(12, Math.max(1, Math.trunc(month))),

@@ -29,3 +29,4 @@ export type { DateRange, PeriodPresetId } from './dates';
 export { fileSizeText } from './fileSize';
 export { isWindows, isMac, COMPUTER_WORD, KEY_STORE_WORD, FILE_MANAGER_WORD } from './platform';
 export { decodeText, readTextFile } from './textFile';
+export { countOf } from './counts';

@@ -68,7 +68,7 @@ describe('balance cards', () => {
       ['Cash on hand', '$0.00', 'Checking and savings'],
       ['Owed to you', '$0.00', 'Accounts receivable'],
       ['You owe', '$0.00', 'Accounts payable'],
-      ['Credit cards', '$320.00', 'Cards and lines of credit'],
+      ['Credit cards', '$320.00', 'What you owe on your cards'],
     ]);
   });
 });

@@ -47,7 +47,7 @@ export function balanceCards(snapshot: BalanceSnapshot, overdueTotal: number, bi
       hint: billsDueSoon > 0 ? `${formatDollars(billsDueSoon)} due within a week` : 'Accounts payable',
     },
   ];
-  if (snapshot.cards !== null) cards.push({ id: 'cards', label: 'Credit cards', value: formatDollars(snapshot.cards), hint: 'Cards and lines of credit' });
+  if (snapshot.cards !== null) cards.push({ id: 'cards', label: 'Credit cards', value: formatDollars(snapshot.cards), hint: 'What you owe on your cards' });
   return cards;
 }
 

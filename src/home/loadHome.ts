@@ -6,7 +6,7 @@
 import { loadSettings, settingWrite, type CompanySettings } from '../companyData';
 import { saveTogether, selectRow, selectRows } from '../db';
 import { addDays, today as localToday } from '../format';
-import { runDueRecurring, type RecurringRun } from '../ledger';
+import { isCardAccount, runDueRecurring, type RecurringRun } from '../ledger';
 import { bankLinesToReview } from '../banking';
 import { staleProductCosts, type CostCheckRow } from '../inventory';
 import { payrollLiabilities, stalePayrollTaxes } from '../payroll';
@@ -172,7 +172,7 @@ export async function loadHome(basis: Basis, today: string = localToday()): Prom
     settings,
     snapshot: balanceSnapshot(bySubtype),
     bankIds: accounts.filter((a) => a.subtype === 'bank').map((a) => a.id),
-    cardIds: accounts.filter((a) => a.subtype === 'credit_card' && a.detail !== 'loan').map((a) => a.id),
+    cardIds: accounts.filter(isCardAccount).map((a) => a.id),
     incomeIds: accounts.filter((a) => a.type === 'income').map((a) => a.id),
     expenseIds: accounts.filter((a) => a.type === 'expense' && !leftOut(a.id)).map((a) => a.id),
     overdueTotal: overdue.reduce((sum, d) => sum + open(d), 0),

@@ -48,4 +48,17 @@ describe('the Add missing categories dialog (stand-in back end)', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(back.callsOf('new_row_id')).toEqual([{ table: 'accounts', count: 4 }]);
   });
+
+  it.each([
+    [true, "Bank and card accounts come in with no balance; the next step sets every account's opening balance from your Trial Balance."],
+    [false, "Bank and card accounts come in with no balance; set each one's opening balance in Banking."],
+  ])('moving in (%s), says where the new bank accounts get their balances', async (movingIn, text) => {
+    fakeSelects([[/FROM accounts/, BOOKS]]);
+    render(<AccountListImport movingIn={movingIn} onClose={vi.fn()} />);
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Add accounts' })).toBeTruthy());
+    const csv = 'Account,Type,Detail Type\nBusiness Checking (4821),Bank,Checking\nRent,Expenses,Rent\n';
+    const file = Object.assign(new File([csv], 'Accounts.csv'), { text: async () => csv });
+    fireEvent.change(screen.getByTestId('file-picker-input'), { target: { files: [file] } });
+    expect(await screen.findByText(text)).toBeTruthy();
+  });
 });

@@ -22,8 +22,14 @@ import './imports.css';
 export interface AccountListImportProps {
   planned?: readonly ParsedAccount[];
   intro?: string;
+  // Opened by the moving-in wizard, whose next step sets the balances.
+  movingIn?: boolean;
   onClose: (result: string | null) => void;
 }
+
+// Where the new bank and card accounts get their balances.
+const BALANCES_IN_BANKING = "Bank and card accounts come in with no balance; set each one's opening balance in Banking.";
+const BALANCES_NEXT_STEP = "Bank and card accounts come in with no balance; the next step sets every account's opening balance from your Trial Balance.";
 
 interface Row extends ParsedAccount {
   include: boolean;
@@ -44,7 +50,7 @@ function plannedRows(planned: readonly ParsedAccount[]): Row[] {
   return planned.map((row) => ({ ...row, include: row.kindId !== null && row.kindId !== 'receivable' && row.kindId !== 'payable' }));
 }
 
-export function AccountListImport({ planned, intro, onClose }: AccountListImportProps) {
+export function AccountListImport({ planned, intro, movingIn = false, onClose }: AccountListImportProps) {
   const [accounts, setAccounts] = useState<AccountRow[] | null>(null);
   const [rows, setRows] = useState<Row[]>(() => (planned ? plannedRows(planned) : []));
   const [fileName, setFileName] = useState<string | null>(null);
@@ -128,7 +134,7 @@ export function AccountListImport({ planned, intro, onClose }: AccountListImport
             {showsDetailHint && (
               <p className="muted">
                 {planned ? 'Lines moving money to or from a bank, card, or loan account are recorded as transfers. ' : ''}
-                Bank and card accounts come in with no balance; set each one's opening balance in Banking.
+                {movingIn ? BALANCES_NEXT_STEP : BALANCES_IN_BANKING}
               </p>
             )}
           </div>

@@ -32,9 +32,9 @@ describe('the contact import dialog (stand-in back end)', () => {
     const onClose = vi.fn();
     render(<ContactListImport role="vendor" onClose={onClose} />);
     choose('Vendor,Email\n"Acme, Inc.",new@acme.test\nBo Tran,bo@tran.test\n');
-    await screen.findByText('2 in the file: 0 new, 2 already in your books (1 get missing details filled in).');
+    await screen.findByText('2 in the file: 0 new, 2 already in your books (1 gets its missing details filled in).');
     fireEvent.click(screen.getByLabelText('Acme, Inc. → same as ACME Inc'));
-    expect(screen.getByText('2 in the file: 1 new, 1 already in your books (1 get missing details filled in).')).toBeTruthy();
+    expect(screen.getByText('2 in the file: 1 new, 1 already in your books (1 gets its missing details filled in).')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Import 2' }));
     await waitFor(() => expect(onClose).toHaveBeenCalledWith("Added 1 vendor; 1 already in your books marked as vendors and given the file's missing details."));
     expect(writes.filter((w) => w.sql.startsWith('INSERT INTO payees')).map((w) => w.params.slice(0, 2))).toEqual([[100, 'Acme, Inc.']]);

@@ -12,6 +12,7 @@ import { errorText } from '../shell';
 import { AccountPicker, Dialog } from '../ui';
 import { planDocuments, type DocumentPlan, type LeftOutDocument } from './documentPlan';
 import { parseDocumentsFile, type DocumentSide } from './documentRows';
+import { NOTHING_CHANGED, plainImportFailure } from './importRun';
 import {
   bringInDocuments,
   loadDocumentsContext,
@@ -146,7 +147,7 @@ export function DocumentsImport({ onClose, linkExistingPayments = linkPaymentsIn
       if (leftOut > 0) setResult(message);
       else onClose(message);
     } catch (e) {
-      setError(e instanceof RunNotTakenBack ? e.message : `Nothing was changed: ${errorText(e)}`);
+      setError(e instanceof RunNotTakenBack ? e.message : `${NOTHING_CHANGED}${plainImportFailure(errorText(e))}`);
     } finally {
       setBusy(false);
     }

@@ -1,9 +1,15 @@
 import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, test } from 'vitest';
 import { ExportGuide, ExportGuideToggle } from './ExportGuide';
 import { exportSources } from './exportGuides';
+import { parseAccountList } from './accountList';
+import { parseAgingDetail } from './aging';
+import { parseContactList } from './contactList';
+import { parseDocumentsFile } from './documentRows';
+import { parseTrialBalance } from './openingBalances';
+import { parseProductList } from '../inventory/productImport';
 
 function ToggledGuide({ initial }: { initial?: string }) {
   const [open, setOpen] = useState(false);
@@ -41,7 +47,7 @@ describe('export guide', () => {
 });
 
 describe('export guide topics', () => {
-  const topics = ['bank', 'payroll', 'accounts', 'budget', 'trial', 'months', 'aging', 'journal', 'employee', 'products', 'customer', 'vendor'];
+  const topics = ['bank', 'payroll', 'accounts', 'budget', 'trial', 'months', 'aging', 'journal', 'documents', 'employee', 'products', 'customer', 'vendor'];
 
   it('every source of every topic has its steps, and only the untested ones say so', () => {
     for (const topic of topics) {
@@ -79,5 +85,41 @@ describe('export guide topics', () => {
   it('an untested source says so under its steps', () => {
     render(<ExportGuide topic="payroll" initial="adp" />);
     expect(screen.getByText(/^We haven't tried a real report from ADP yet\./)).toBeTruthy();
+  });
+});
+
+// The headings a guide's step names ("…head the columns A, B (or C) and D."),
+// as a file made by following it would have them.
+function namedHeadings(topic: string, source: string, step: number): string[] {
+  const text = exportSources(topic).find((s) => s.id === source)!.steps[step].replace(/\.$/, '');
+  const starts = ['columns ', 'headings ', 'For bills, ', 'for invoices '].map((word) => text.lastIndexOf(word) + (text.includes(word) ? word.length : 0));
+  return text
+    .slice(Math.max(...starts))
+    .replace(/ \([^)]*\)/g, '')
+    .split(/, | and /)
+    .map((h) => h.trim())
+    .filter((h) => h !== '' && !/still owed/.test(h));
+}
+
+describe('what the guides promise is what the importers read', () => {
+  test("a trial balance from an accountant: Debit and Credit, or one balance column with credits marked", () => {
+    const guide = exportSources('trial').find((s) => s.id === 'other')!.steps[1];
+    expect(guide).toContain('one Balance column with credits negative, in brackets or marked Cr');
+    const parsed = parseTrialBalance([['Account', 'Balance'], ['Checking', '100.00'], ['Loan', '(60.00)'], ['Sales', '-30.00'], ['Card', '10.00 Cr']]);
+    expect([parsed.missingColumns, parsed.debits, parsed.credits]).toEqual([false, 10000, 10000]);
+  });
+
+  test.each([
+    ['aging', 'other', 1, (h: string[]) => parseAgingDetail([h, ['12/01/2025', '7', 'Lee', '01/01/2026', '50.00']]).missingColumns],
+    ['documents', 'sheet', 1, (h: string[]) => parseDocumentsFile([h]).missingColumns.length > 0 || parseDocumentsFile([h]).side !== 'invoices'],
+    ['documents', 'sheet', 2, (h: string[]) => parseDocumentsFile([h]).missingColumns.length > 0 || parseDocumentsFile([h]).side !== 'bills'],
+    ['documents', 'other', 1, (h: string[]) => parseDocumentsFile([h]).missingColumns.length > 0],
+    ['accounts', 'sheet', 1, (h: string[]) => parseAccountList([h], []).missingColumns],
+    ['customer', 'sheet', 1, (h: string[]) => parseContactList([h, h.map(() => 'x')], 'customer').contacts.length === 0],
+    ['products', 'sheet', 1, (h: string[]) => parseProductList([h, h.map(() => 'x')], []).products.length === 0],
+  ] as const)('the %s guide from %s (step %s) names columns the import finds', (topic, source, step, missing) => {
+    const headings = namedHeadings(topic, source, step);
+    expect(headings.length, headings.join('|')).toBeGreaterThan(1);
+    expect(missing([...headings]), headings.join('|')).toBe(false);
   });
 });

@@ -97,7 +97,7 @@ export function JournalCatchUpImport({ source = null, onClose }: JournalCatchUpI
       {plan && (
         <div className="import-preview">
           <p role="status">
-            {`${plan.planned.length} to bring in · ${plan.viaBank} come with your bank files`}
+            {`${plan.planned.length} to bring in · ${plan.viaBank} ${plan.viaBank === 1 ? 'comes' : 'come'} with your bank files`}
             {plan.beforeStart > 0 && ` · ${plan.beforeStart} before your start date`}
           </p>
           {blocked ? (

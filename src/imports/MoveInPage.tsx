@@ -229,6 +229,7 @@ export function MoveInPage({ onSetup }: MoveInPageProps) {
           title="Invoices and bills since your start date"
           done={settings.move_documents_done === '1'}
           skip={skip('documents', settings.move_documents_done === '1')}
+          help={{ topic: 'documents', source: 'sheet' }}
           detail="A file with a row for each line of each invoice or bill, with due dates, quantities, rates, and taxed lines."
         >
           <button type="button" className="secondary" onClick={() => setDialog('documents')}>
@@ -249,7 +250,7 @@ export function MoveInPage({ onSetup }: MoveInPageProps) {
         </MoveInStep>
       </ol>
 
-      {dialog === 'accounts' && <AccountListImport onClose={(r) => void closeDialog('accounts', r)} />}
+      {dialog === 'accounts' && <AccountListImport movingIn onClose={(r) => void closeDialog('accounts', r)} />}
       {dialog === 'trial' && <TrialBalanceImport defaultAsOf={asOf ?? ''} source={helpSource ?? 'other'} onClose={(r) => void closeDialog('trial', r)} />}
       {dialog === 'months' && <PlHistoryImport onClose={(r) => void closeDialog('months', r)} />}
       {dialog === 'journal' && <JournalCatchUpImport source={helpSource} onClose={(r) => void closeDialog('journal', r)} />}

@@ -8,6 +8,7 @@ import { errorText } from '../shell';
 import { Dialog, useQuery } from '../ui';
 import { addOpenDocuments, AGING_SIDES, agingPreviewLine, parseAgingDetail, type AgingReport, type AgingSide } from './aging';
 import { ImportFooter, Muted, ReportFileField } from './ImportParts';
+import { plural } from './reportRows';
 
 export interface OpenDocumentsImportProps {
   side: AgingSide;
@@ -41,7 +42,6 @@ export function OpenDocumentsImport({ side, asOf, source = null, onClose }: Open
   const [fileError, setFileError] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const noun = side === 'receivable' ? 'invoices' : 'bills';
 
   const readRows = async (name: string, rows: string[][]) => {
     setError(null);
@@ -122,13 +122,13 @@ export function OpenDocumentsImport({ side, asOf, source = null, onClose }: Open
           </table>
           {report.items.length > SAMPLE && <p className="muted">{`…and ${report.items.length - SAMPLE} more.`}</p>}
           {report.cancelled > 0 && (
-            <p className="muted">{`${report.cancelled} items for ${words.who}s whose items cancel out (nothing owed) were left out.`}</p>
+            <p className="muted">{`${plural(report.cancelled, 'item')} for ${words.who}s whose items cancel out (nothing owed) ${report.cancelled === 1 ? 'was' : 'were'} left out.`}</p>
           )}
         </div>
       )}
       <ImportFooter
         error={error}
-        label={report ? `Add ${report.items.length} ${noun}` : 'Add'}
+        label={report ? `Add ${plural(report.items.length, words.document)}` : 'Add'}
         busy={busy}
         busyLabel="Adding…"
         disabled={!report || accounts.status !== 'ok'}

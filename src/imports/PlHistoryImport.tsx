@@ -8,6 +8,7 @@ import { loadSettings, saveSetting } from '../companyData';
 import { addDays, formatDate, formatMoney } from '../format';
 import { loadAccounts, replaceTransactions, type AccountRow } from '../ledger';
 import { runImport } from './importRun';
+import { plural } from './reportRows';
 import { AccountCodes, openingEquityForRun } from './runAdditions';
 import { openingEntriesBefore, type OpeningEntriesBefore } from '../reports';
 import { errorText } from '../shell';
@@ -94,6 +95,8 @@ export function PlHistoryImport({ onClose }: PlHistoryImportProps) {
 
   const unmatched = report?.lines.flatMap((line, i) => (line.accountId === null ? [{ line, i }] : [])) ?? [];
   const matchedCount = (report?.lines.length ?? 0) - unmatched.length;
+  const combined = report?.lines.filter((line) => line.combined && line.accountId !== null) ?? [];
+  const accountName = (id: number | null) => loaded?.accounts.find((a) => a.id === id)?.name ?? '';
   const differences =
     report && loaded?.opening && unmatched.length === 0 ? compareWithYearSoFar(report.lines, loaded.accounts, loaded.opening.totals) : [];
   const ready = Boolean(report && hasOpening && unmatched.length === 0 && differences.length === 0);
@@ -151,8 +154,17 @@ export function PlHistoryImport({ onClose }: PlHistoryImportProps) {
             <p className="import-summary">
               {`${report.months.length} month${report.months.length === 1 ? '' : 's'} (${monthShortLabel(report.months[0].key)} to ${monthShortLabel(
                 report.months[report.months.length - 1].key,
-              )}) · ${matchedCount} accounts matched${unmatched.length > 0 ? ` · ${unmatched.length} to match` : ''}`}
+              )}) · ${plural(matchedCount, 'account')} matched${unmatched.length > 0 ? ` · ${unmatched.length} to match` : ''}`}
             </p>
+            {combined.length > 0 && (
+              <div className="warning-text" role="note">
+                {combined.map((line) => (
+                  <p key={line.name}>
+                    {`${[line.name, ...(line.combined ?? [])].map((n) => `“${n}”`).join(' and ')} go to ${accountName(line.accountId)}; their months are added together.`}
+                  </p>
+                ))}
+              </div>
+            )}
             {unmatched.length > 0 && (
               <ul className="import-unmatched">
                 {unmatched.map(({ line, i }) => (

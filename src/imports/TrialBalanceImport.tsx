@@ -2,12 +2,13 @@
 // day before the books start, set at once against Opening Balance Equity.
 import { useMemo, useState } from 'react';
 import { saveTogether } from '../db';
-import { announceSettingsChanged, settingWrite } from '../companyData';
+import { announceSettingsChanged, loadSettings, settingWrite } from '../companyData';
 import { addDays, formatDate, formatMoney } from '../format';
 import { ACCOUNT_KINDS, loadAccounts, OPENING_BALANCE_EQUITY } from '../ledger';
 import { errorText } from '../shell';
 import { DateField, Dialog, useQuery } from '../ui';
 import { ImportFooter, Muted, ReportFileField, useRowsWhenReady } from './ImportParts';
+import { plural } from './reportRows';
 import { openingEntries, parseTrialBalance, planTrialBalance, setOpeningBalances, type PlannedBalance, type TrialBalance } from './openingBalances';
 
 export interface TrialBalanceImportProps {
@@ -21,11 +22,31 @@ const ALL_ZERO = 'Every account in that file has a zero balance.';
 const KIND_GROUPS = [...new Set(ACCOUNT_KINDS.map((k) => k.group))];
 
 const loadBooks = async () => {
-  const [accounts, entries] = await Promise.all([loadAccounts(), openingEntries()]);
-  return { accounts, entries };
+  const [accounts, entries, settings] = await Promise.all([loadAccounts(), openingEntries(), loadSettings()]);
+  return { accounts, entries, booksStart: settings.books_start || null };
 };
 
 const drCr = (cents: number) => `${formatMoney(Math.abs(cents))} ${cents > 0 ? 'Dr' : 'Cr'}`;
+const COMBINED_SHOWN = 5;
+
+// The account a balance goes to: the books' account, or the new one's name.
+const targetName = (balance: PlannedBalance, names: ReadonlyMap<number, string>) =>
+  (balance.accountId !== null ? names.get(balance.accountId) : balance.newName) ?? balance.name;
+
+const quoted = (names: readonly string[]) => names.map((n) => `“${n}”`);
+const listed = (items: readonly string[]) => (items.length <= 2 ? items.join(' and ') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
+
+// Lines of the file that go to one account: never summed unsaid.
+function CombinedLines({ balances, more, names }: { balances: PlannedBalance[]; more: number; names: ReadonlyMap<number, string> }) {
+  return (
+    <div className="warning-text" role="note">
+      {balances.map((b) => (
+        <p key={b.name}>{`${listed(quoted([b.name, ...(b.combined ?? [])]))} ${b.combined?.length === 1 ? 'both' : 'all'} go to ${targetName(b, names)}; their balances are added together.`}</p>
+      ))}
+      {more > 0 && <p>{`…and ${plural(more, 'more account')} with lines added together.`}</p>}
+    </div>
+  );
+}
 
 export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: TrialBalanceImportProps) {
   const books = useQuery(loadBooks, []);
@@ -49,15 +70,19 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
     }
     setFileError(null);
     setFile({ name, report });
-    setPlan(planTrialBalance(report.lines, data.accounts));
+    // A line of no balance only matters for an account whose opening balance
+    // it clears.
+    const plan = planTrialBalance(report.lines, data.accounts, report.zeroNames);
+    setPlan(plan.filter((p) => p.amount !== 0 || (p.accountId !== null && data.entries.has(p.accountId))));
     setAsOf(report.asOf ?? defaultAsOf);
   };
   const onRows = useRowsWhenReady(data !== null, readRows);
 
   const names = useMemo(() => new Map((data?.accounts ?? []).map((a) => [a.id, a.name])), [data]);
-  const matched = plan.filter((p) => p.accountId !== null || p.equity);
+  const matched = plan.filter((p) => (p.accountId !== null && p.amount !== 0) || p.equity);
   const toAdd = plan.filter((p) => p.accountId === null && !p.equity);
-  const replacing = matched.filter((p) => p.accountId !== null && data?.entries.has(p.accountId)).length;
+  const replacing = plan.filter((p) => p.accountId !== null && data?.entries.has(p.accountId)).length;
+  const combined = plan.filter((p) => p.combined);
   const balanced = file !== null && file.report.debits === file.report.credits;
   const shown = showAll ? plan : toAdd;
 
@@ -68,9 +93,14 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
     setBusy(true);
     setError(null);
     try {
-      const result = await setOpeningBalances(plan, asOf, data.accounts);
-      // The start date marks the step done only once the balances are in.
-      await saveTogether([settingWrite('books_start', addDays(asOf, 1)), settingWrite('opening_from_trial_balance', asOf)]);
+      const result = await setOpeningBalances(plan, asOf, data.accounts, data.booksStart);
+      // The start date marks the step done only once the balances are in; a
+      // split of the year into months was replaced, so its step is open again.
+      await saveTogether([
+        settingWrite('books_start', addDays(asOf, 1)),
+        settingWrite('opening_from_trial_balance', asOf),
+        ...(result.yearSoFarReplaced ? [settingWrite('history_from', null)] : []),
+      ]);
       announceSettingsChanged();
       onClose(result.text);
     } catch (e) {
@@ -105,6 +135,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
             {toAdd.length > 0 && ` · ${toAdd.length} to add`}
             {file.report.zero > 0 && ` · ${file.report.zero} with no balance left out`}
           </p>
+          {combined.length > 0 && <CombinedLines balances={combined.slice(0, COMBINED_SHOWN)} more={combined.length - COMBINED_SHOWN} names={names} />}
           {!balanced && (
             <p className="form-error" role="alert">
               {`Debits (${formatMoney(file.report.debits)}) and credits (${formatMoney(file.report.credits)}) don't match. Export the Trial Balance again; nothing can be set from an unbalanced one.`}
@@ -117,9 +148,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
                   <tr key={balance.name}>
                     <td>
                       {balance.name}
-                      {balance.accountId !== null && names.get(balance.accountId) !== balance.name && (
-                        <span className="muted">{` → ${names.get(balance.accountId)}`}</span>
-                      )}
+                      {targetName(balance, names) !== balance.name && <span className="muted">{` → ${targetName(balance, names)}`}</span>}
                     </td>
                     <td>
                       {balance.accountId === null && !balance.equity ? (
@@ -138,7 +167,7 @@ export function TrialBalanceImport({ defaultAsOf, source = null, onClose }: Tria
                         <span className="muted">Your account</span>
                       )}
                     </td>
-                    <td className="amount">{drCr(balance.amount)}</td>
+                    <td className="amount">{balance.amount === 0 ? 'No balance' : drCr(balance.amount)}</td>
                   </tr>
                 ))}
               </tbody>

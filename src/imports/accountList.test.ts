@@ -50,9 +50,12 @@ describe('parseAccountList', () => {
     ['any receivable account', books({ name: 'A/R', subtype: 'receivable' }), 'Accounts Receivable (A/R)'],
     ['an account with the last digits', books({ name: 'Old bank', account_last4: '4321' }), 'Business Checking'],
     ['an account of the same name key', books({ name: '6100 · Water (city)' }), 'Water'],
+    // Kept whole for the other Gas: only that whole name is the same account.
+    ['the whole name, colons written any way', books({ name: 'Utilities:Gas' }), 'Utilities: Gas'],
+    ['a short name of its own', books({ name: 'Gas' }), null],
   ])('counts a row as existing when the books have %s', (_, accounts, name) => {
     const parsed = parseAccountList(list, accounts).accounts;
-    expect(parsed.filter((a) => a.existing).map((a) => a.name)).toEqual([name]);
+    expect(parsed.filter((a) => a.existing).map((a) => a.name)).toEqual(name === null ? [] : [name]);
   });
 
   it('takes the code column when the name carries none', () => {

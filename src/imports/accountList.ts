@@ -1,7 +1,7 @@
 // Reading another application's chart of accounts: the header row, short
 // names, the kind each exported account type maps to, which accounts the
 // books already have, and the category accounts an imported bank file names.
-import { accountNameKey } from '../banking';
+import { accountFullNameKey, accountNameKey } from '../banking';
 import { newRowIds, saveTogether } from '../db';
 import { accountInsertWrite, ACCOUNT_KINDS, CODE_BASES, type AccountInput, type AccountKind, type AccountRow } from '../ledger';
 import { findHeaderRow, headerKey } from './headers';
@@ -170,6 +170,7 @@ export function kindFromCategoryName(name: string): string | null {
 // time per row.
 export class BooksAccounts {
   private readonly keys = new Set<string>();
+  private readonly fullNames = new Set<string>();
   private readonly last4s = new Set<string>();
   private readonly subtypes = new Set<string>();
 
@@ -179,6 +180,7 @@ export class BooksAccounts {
 
   add(account: AccountInBooks): void {
     this.keys.add(accountNameKey(account.name));
+    this.fullNames.add(accountFullNameKey(account.name));
     if (account.account_last4) this.last4s.add(account.account_last4);
     if (account.subtype) this.subtypes.add(account.subtype);
   }
@@ -187,8 +189,11 @@ export class BooksAccounts {
     return this.subtypes.has(subtype);
   }
 
+  // A name kept whole ("Vehicle Expenses: Insurance", because the list also
+  // holds another "Insurance") is in the books only under that whole name:
+  // the books' "Insurance" is the other one.
   has(name: string, kindId: string | null, last4?: string): boolean {
-    if (this.keys.has(accountNameKey(name))) return true;
+    if (name.includes(':') ? this.fullNames.has(accountFullNameKey(name)) : this.keys.has(accountNameKey(name))) return true;
     if (last4 && this.last4s.has(last4)) return true;
     if (kindId === 'receivable' || kindId === 'payable') return this.subtypes.has(kindId);
     return false;

@@ -9,13 +9,14 @@ import { replaceTransactions, TRANSACTION_TOTAL_SQL, type AccountRow, type Trans
 import { runImport } from './importRun';
 import { openingEntries, rewrittenEntry } from './openingBalances';
 import { cellText, moneyOrZero, plural, reportDate } from './reportRows';
-import { AccountCodes, contactNameKey, loadPayeeBook, openingEquityForRun, queuePayeesWithRole } from './runAdditions';
+import { payeeKey } from './payeeNames';
+import { AccountCodes, PayeeBook, openingEquityForRun, queuePayeesWithRole } from './runAdditions';
 
 export type AgingSide = 'receivable' | 'payable';
 
-export const AGING_SIDES: Readonly<Record<AgingSide, { documents: string; who: string; control: string; role: 'customer' | 'vendor' }>> = {
-  receivable: { documents: 'open invoices', who: 'customer', control: 'Accounts Receivable', role: 'customer' },
-  payable: { documents: 'open bills', who: 'vendor', control: 'Accounts Payable', role: 'vendor' },
+export const AGING_SIDES: Readonly<Record<AgingSide, { documents: string; document: string; who: string; control: string; role: 'customer' | 'vendor' }>> = {
+  receivable: { documents: 'open invoices', document: 'invoice', who: 'customer', control: 'Accounts Receivable', role: 'customer' },
+  payable: { documents: 'open bills', document: 'bill', who: 'vendor', control: 'Accounts Payable', role: 'vendor' },
 };
 
 export interface AgingItem {
@@ -93,9 +94,10 @@ export function parseAgingDetail(rows: readonly (readonly string[])[]): AgingRep
     });
   }
   // A name whose items cancel out owes nothing: its lines stay behind.
+  // Names are summed as the payees they become.
   const sums = new Map<string, number>();
-  for (const item of found) sums.set(item.name.toLowerCase(), (sums.get(item.name.toLowerCase()) ?? 0) + item.open);
-  const items = found.filter((item) => sums.get(item.name.toLowerCase()) !== 0);
+  for (const item of found) sums.set(payeeKey(item.name), (sums.get(payeeKey(item.name)) ?? 0) + item.open);
+  const items = found.filter((item) => sums.get(payeeKey(item.name)) !== 0);
   return {
     side,
     asOf: reportDate(title),
@@ -153,7 +155,7 @@ export interface PlannedDocuments {
 export function planOpenDocuments(
   items: readonly AgingItem[],
   side: AgingSide,
-  payeeIds: ReadonlyMap<string, number>,
+  payeeOf: (name: string) => number | null,
   existing: DocumentKeys,
   controlId: number,
   equityId: number,
@@ -164,7 +166,7 @@ export function planOpenDocuments(
     const credit = item.open < 0;
     const kind = side === 'receivable' ? (credit ? 'credit_memo' : 'invoice') : credit ? 'vendor_credit' : 'bill';
     const amount = Math.abs(item.open);
-    const payeeId = payeeIds.get(contactNameKey(item.name)) ?? null;
+    const payeeId = payeeOf(item.name);
     let reference: string | null = item.number || null;
     if (!reference && kind === 'invoice') reference = `OPEN-${item.date}-${++generated}`;
     // Generated numbers differ from run to run, so an item without a number
@@ -197,16 +199,18 @@ export function planOpenDocuments(
 
 export function agingResultText(side: AgingSide, added: number, skipped: number, names: number, adjusted: boolean): string {
   const words = AGING_SIDES[side];
-  const documents = words.documents.replace(/^open /, '');
   const already = skipped > 0 ? ` (${skipped} already here)` : '';
   const still = adjusted ? `; ${words.control} still totals the same` : '';
-  return `Added ${added} ${documents}${already} for ${plural(names, words.who)}${still}.`;
+  return `Added ${plural(added, words.document)}${already} for ${plural(names, words.who)}${still}.`;
 }
+
+// The payees the items become.
+export const agingNameCount = (items: readonly AgingItem[]) => new Set(items.map((i) => payeeKey(i.name))).size;
 
 export function agingPreviewLine(report: AgingReport, side: AgingSide): string {
   const words = AGING_SIDES[side];
-  const names = new Set(report.items.map((i) => i.name.toLowerCase())).size;
-  return `${report.items.length} ${words.documents} · ${plural(names, words.who)} · ${formatMoney(report.total)}`;
+  const names = agingNameCount(report.items);
+  return `${plural(report.items.length, `open ${words.document}`)} · ${plural(names, words.who)} · ${formatMoney(report.total)}`;
 }
 
 // Adds the report's open documents in one run: the payees it names (and the
@@ -220,19 +224,19 @@ export async function addOpenDocuments(report: AgingReport, side: AgingSide, acc
     const control = controls.find((a) => entries.has(a.id)) ?? controls[0];
     const entry = entries.get(control.id) ?? null;
     const equityId = await openingEquityForRun(run, accounts, new AccountCodes(accounts));
-    const payeeIds = await queuePayeesWithRole(run, await loadPayeeBook(), report.items.map((i) => i.name), words.role);
+    const payees = await PayeeBook.load();
+    await queuePayeesWithRole(run, payees, report.items.map((i) => i.name), words.role);
     await run.flush();
-    const plan = planOpenDocuments(report.items, side, payeeIds, new DocumentKeys(await existingDocuments()), control.id, equityId);
+    const plan = planOpenDocuments(report.items, side, (name) => payees.idOf(name), new DocumentKeys(await existingDocuments()), control.id, equityId);
     const deletes: number[] = [];
     const creates = [...plan.creates];
     const adjusted = entry !== null && plan.sum !== 0;
     if (entry && adjusted) {
       const remaining = entry.amount - plan.sum;
       deletes.push(entry.txnId);
-      if (remaining !== 0) creates.push(await rewrittenEntry(entry, control.id, entry.date, remaining));
+      if (remaining !== 0) creates.push(await rewrittenEntry(entry, control, entry.date, remaining));
     }
     await replaceTransactions(deletes, creates);
-    const names = new Set(report.items.map((i) => contactNameKey(i.name))).size;
-    return agingResultText(side, plan.creates.length, plan.skipped, names, adjusted);
+    return agingResultText(side, plan.creates.length, plan.skipped, agingNameCount(report.items), adjusted);
   });
 }

@@ -149,7 +149,7 @@ describe('matchContacts', () => {
   it('counts and words the summary and result', () => {
     const plan = matchContacts([contact('Acme, Inc.', { email: 'a@b.c' }), contact('Bo Tran'), contact('Cy Ng')], payees);
     const ticked = contactCounts(plan, new Set([0]));
-    expect(contactSummaryText(3, ticked, 2)).toBe('3 in the file: 1 new, 2 already in your books (1 get missing details filled in). 2 rows skipped (no name, or repeated).');
+    expect(contactSummaryText(3, ticked, 2)).toBe('3 in the file: 1 new, 2 already in your books (1 gets its missing details filled in). 2 rows skipped (no name, or repeated).');
     expect(contactSummaryText(3, contactCounts(plan, new Set()), 0)).toBe('3 in the file: 2 new, 1 already in your books.');
     expect(contactResultText('customer', 1, 2)).toBe("Added 1 customer; 2 already in your books marked as customers and given the file's missing details.");
     expect(contactResultText(null, 0, 0)).toBe('Added 0 payees.');

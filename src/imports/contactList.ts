@@ -3,7 +3,7 @@
 // cleaned names, phones, addresses, terms and pay, and each contact matched
 // with the payees already in the books, exactly or by a looser name key.
 import { readBankDate } from '../banking';
-import { parseMoney } from '../format';
+import { countOf, parseMoney } from '../format';
 import { CONTACT_FIELDS, emptyContact, type Contact, type EmployeeContact, type PayeeRole, type PayeeRow } from '../ledger';
 import { claimColumns, findHeaderRow, isBlankRow, REPORT_FOOTER } from './headers';
 
@@ -337,6 +337,9 @@ const COMPANY_ENDING = /\s+(inc|incorporated|llc|l l c|llp|ltd|limited|co|corp|c
 
 export function contactNameKey(name: string): string {
   let key = name
+    // Accents are dropped rather than splitting a word: "Noël" keys as "noel".
+    .normalize('NFKD')
+    .replace(/\p{M}+/gu, '')
     .toLowerCase()
     .replace(/\s*\((vendor|customer|employee|v|c)\)\s*$/, '')
     .replace(/&/g, ' and ')
@@ -457,8 +460,8 @@ export function contactCounts(entries: readonly ContactPlanEntry[], ticked: Read
 export function contactSummaryText(total: number, counts: ContactCounts, skipped: number): string {
   let summary = `${total} in the file: ${counts.fresh} new`;
   if (counts.merging > 0) summary += `, ${counts.merging} already in your books`;
-  if (counts.filled > 0) summary += ` (${counts.filled} get missing details filled in)`;
-  if (skipped > 0) summary += `. ${skipped} rows skipped (no name, or repeated)`;
+  if (counts.filled > 0) summary += ` (${counts.filled} ${counts.filled === 1 ? 'gets its' : 'get their'} missing details filled in)`;
+  if (skipped > 0) summary += `. ${countOf(skipped, 'row')} skipped (no name, or repeated)`;
   return `${summary}.`;
 }
 

@@ -8,6 +8,7 @@
 import { AccountIndex, type BankingAccount } from '../banking';
 import { formatMoney } from '../format';
 import type { DocumentKind, DocumentLine, ParsedDocument } from './documentRows';
+import { PayeeNames, payeeKey } from './payeeNames';
 
 export const DOCUMENT_KIND_WORDS: Record<DocumentKind, string> = {
   invoice: 'invoice',
@@ -88,43 +89,17 @@ export interface DocumentPlan {
   ratesUsed: number[];
 }
 
-const lettersDigits = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '');
 const referenceKey = (reference: string | null) => (reference ?? '').trim().toLowerCase();
 const money = (cents: number) => formatMoney(cents, false);
-
-// Payees by name in any case, then by letters and digits alone.
-export class PayeeNames<P extends PlanPayee> {
-  private readonly byLower = new Map<string, P>();
-  private readonly byLetters = new Map<string, P>();
-  private readonly byIdMap = new Map<number, P>();
-
-  constructor(payees: readonly P[]) {
-    for (const payee of payees) {
-      this.byIdMap.set(payee.id, payee);
-      const lower = payee.name.trim().toLowerCase();
-      if (!this.byLower.has(lower)) this.byLower.set(lower, payee);
-      const key = lettersDigits(payee.name);
-      if (key !== '' && !this.byLetters.has(key)) this.byLetters.set(key, payee);
-    }
-  }
-
-  match(name: string): P | null {
-    return this.byLower.get(name.trim().toLowerCase()) ?? (lettersDigits(name) === '' ? null : (this.byLetters.get(lettersDigits(name)) ?? null));
-  }
-
-  byId(id: number | null): P | null {
-    return id === null ? null : (this.byIdMap.get(id) ?? null);
-  }
-}
 
 // The payee a name in a file stands for.
 export function matchPayee<P extends PlanPayee>(name: string, payees: readonly P[]): P | null {
   return new PayeeNames(payees).match(name);
 }
 
-// Who a document is for: the matched payee, else its name reduced to
-// letters and digits, so two new names that are one contact compare equal.
-const whoOf = (payeeId: number | null, name: string) => (payeeId !== null ? `#${payeeId}` : `~${lettersDigits(name)}`);
+// Who a document is for: the matched payee, else its name's payee key, so
+// two new names that are one contact compare equal.
+const whoOf = (payeeId: number | null, name: string) => (payeeId !== null ? `#${payeeId}` : `~${payeeKey(name)}`);
 
 interface Known {
   who: string;

@@ -8,11 +8,12 @@
 // that says "Nothing was changed" has changed nothing.
 import type { BankingAccount } from '../banking';
 import { newRowId, saveTogether, selectRows, type Write } from '../db';
-import { replaceTransactions, TRANSACTION_TOTAL_SQL, type TrackingTags, type TransactionInput } from '../ledger';
+import { normalizePayeeName, replaceTransactions, TRANSACTION_TOTAL_SQL, type TrackingTags, type TransactionInput } from '../ledger';
 import { errorText } from '../shell';
 import type { ExistingDocument, PlanProduct, ReadyDocument, ReadyLine } from './documentPlan';
 import { documentTransaction, type CategoryAccounts, type DocumentRate } from './documentTransaction';
 import type { DocumentSide } from './documentRows';
+import { PayeeNames, payeeKey } from './payeeNames';
 
 export interface RunPayee {
   id: number;
@@ -137,10 +138,8 @@ export type IdSource = (table: string) => Promise<number>;
 
 const lower = (text: string) => text.trim().toLowerCase();
 
-// One contact per name as the plan compares them: letters and digits only,
-// so "New Diner" and "NEW DINER!" in one file make one payee.
-const contactKey = (name: string) => name.toLowerCase().replace(/[^a-z0-9]/g, '') || lower(name);
-
+// Each document's contact as a payee, found by the imports' one name key:
+// existing payees get the side's role, the others are added once per key.
 async function preparePayees(
   ready: readonly ReadyDocument[],
   context: DocumentsContext,
@@ -149,35 +148,30 @@ async function preparePayees(
   additions: RunAdditions,
   run: PreparedRun,
 ) {
-  const byName = new Map(context.payees.map((p) => [lower(p.name), p]));
-  const byId = new Map(context.payees.map((p) => [p.id, p]));
-  const payeeIds = new Map<string, number>();
+  const names = new PayeeNames(context.payees);
   const fresh = new Map<string, string>();
+  const given = new Set<number>();
   for (const document of ready) {
-    const key = contactKey(document.contact);
-    if (payeeIds.has(key) || fresh.has(key)) continue;
-    const known = (document.payeeId !== null ? byId.get(document.payeeId) : undefined) ?? byName.get(lower(document.contact));
-    if (!known) {
-      fresh.set(key, document.contact.replace(/\s+/g, ' ').trim());
+    const known = names.byId(document.payeeId) ?? names.match(document.contact);
+    if (known) {
+      if (known[role] !== 1 && !given.has(known.id)) {
+        additions.change({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] }, { sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
+        given.add(known.id);
+      }
       continue;
     }
-    payeeIds.set(key, known.id);
-    if (known[role] !== 1) {
-      additions.change({ sql: `UPDATE payees SET ${role} = 1 WHERE id = $1`, params: [known.id] }, { sql: `UPDATE payees SET ${role} = 0 WHERE id = $1`, params: [known.id] });
-    }
+    const key = payeeKey(document.contact);
+    if (!fresh.has(key)) fresh.set(key, normalizePayeeName(document.contact));
   }
   // Asked for together: a file of thousands of new contacts waits for the
   // back end, not for one round trip after another.
   const newIds = await Promise.all([...fresh.keys()].map(() => ids('payees')));
-  [...fresh].forEach(([key, name], i) => {
-    payeeIds.set(key, newIds[i]);
+  [...fresh.values()].forEach((name, i) => {
+    names.add({ id: newIds[i], name, is_customer: role === 'is_customer' ? 1 : 0, is_vendor: role === 'is_vendor' ? 1 : 0 });
     additions.add('payees', newIds[i], { sql: `INSERT INTO payees (id, name, ${role}) VALUES ($1, $2, 1)`, params: [newIds[i], name] });
   });
-  run.payeeOf = (document) => payeeIds.get(contactKey(document.contact)) as number;
-  // Project names are written with the contact's name as the file has it.
-  const byContact = new Map<string, number>();
-  for (const document of ready) byContact.set(lower(document.contact), run.payeeOf(document));
-  return byContact;
+  run.payeeOf = (document) => (names.byId(document.payeeId) ?? names.match(document.contact))!.id;
+  return names;
 }
 
 async function prepareRates(
@@ -215,7 +209,7 @@ async function prepareTags(
   ready: readonly ReadyDocument[],
   context: DocumentsContext,
   choices: RunChoices,
-  payeeIds: ReadonlyMap<string, number>,
+  payees: PayeeNames<RunPayee>,
   ids: IdSource,
   additions: RunAdditions,
   run: PreparedRun,
@@ -243,8 +237,6 @@ async function prepareTags(
     }
   }
 
-  const customers = new Map(context.payees.map((p) => [lower(p.name), p.id]));
-  for (const [key, id] of payeeIds) if (!customers.has(key)) customers.set(key, id);
   const projects = new Map(context.tracking.projects.map((p) => [`${p.customer_id}|${lower(p.name)}`, p.id]));
   const projectKey = (line: ReadyLine, document: ReadyDocument): { customer: number; name: string } | null => {
     const text = line.project.trim();
@@ -252,7 +244,7 @@ async function prepareTags(
     const colon = text.indexOf(':');
     const customerName = colon > 0 ? text.slice(0, colon) : choices.side === 'invoices' ? document.contact : '';
     const name = (colon > 0 ? text.slice(colon + 1) : text).trim();
-    const customer = customers.get(lower(customerName));
+    const customer = payees.match(customerName)?.id;
     return customer === undefined || name === '' ? null : { customer, name };
   };
   for (const document of ready)
@@ -285,9 +277,9 @@ export async function prepareRun(
   ids: IdSource = newRowId,
 ): Promise<PreparedRun> {
   const run: PreparedRun = { payeeOf: () => 0, rateOf: () => null, tagsOf: () => ({}) };
-  const payeeIds = await preparePayees(ready, context, choices.side === 'invoices' ? 'is_customer' : 'is_vendor', ids, additions, run);
+  const payees = await preparePayees(ready, context, choices.side === 'invoices' ? 'is_customer' : 'is_vendor', ids, additions, run);
   await prepareRates(ready, context, choices.taxAccountId, ids, additions, run);
-  await prepareTags(ready, context, choices, payeeIds, ids, additions, run);
+  await prepareTags(ready, context, choices, payees, ids, additions, run);
   return run;
 }
 

@@ -181,7 +181,7 @@ const TRIAL: readonly ExportSource[] = [
     label: 'an accountant or other app',
     steps: [
       'Ask for a Trial Balance as of the day before your start date.',
-      'It needs a column of account names and a Debit and a Credit column (or one column of balances).',
+      'It needs a column of account names and either a Debit and a Credit column, or one Balance column with credits negative, in brackets or marked Cr.',
       'Save it as CSV or Excel, then choose it here.',
     ],
   },
@@ -262,10 +262,41 @@ const AGING: readonly ExportSource[] = [
     id: 'other',
     label: 'another app',
     steps: [
-      'Make a list of the invoices (or bills) still unpaid on the day before your start date.',
-      'Give each one its date, number, customer or vendor, due date and the amount still owed.',
+      'Make a list of the invoices (or bills) still unpaid on the day before your start date, one row each.',
+      'Head the columns Date, Num, Customer (or Vendor), Due Date and Open Balance, the amount still owed.',
       'Save it as CSV or Excel, then choose it here.',
     ],
+  },
+];
+
+// The invoices-and-bills import reads one row per line of each document,
+// found by these headings.
+const INVOICE_HEADINGS = 'Invoice, Customer, Date, Due Date (or Terms), Item, Description, Quantity, Rate, Amount, Taxable, Tax and Total';
+const BILL_HEADINGS = 'Bill, Vendor, Date, Due Date (or Terms), Category, Description, Amount and Total';
+const DOCUMENTS_NOTE = 'Each line of one invoice or bill repeats its number, name, date and Total; invoices and bills go in as two files.';
+
+const DOCUMENTS: readonly ExportSource[] = [
+  {
+    id: 'sheet',
+    label: SHEET_LABEL,
+    steps: [
+      'List the invoices (or the bills) dated from your start date on, one row for each of their lines.',
+      `For invoices, head the columns ${INVOICE_HEADINGS}.`,
+      `For bills, head the columns ${BILL_HEADINGS}.`,
+      'Save it as CSV or Excel, then choose it here.',
+    ],
+    note: DOCUMENTS_NOTE,
+  },
+  {
+    id: 'other',
+    label: 'another app',
+    steps: [
+      'Export the invoices (or the bills) dated from your start date on with a row for each of their lines, as CSV or Excel.',
+      `Open it in a spreadsheet and rename the headings: for invoices ${INVOICE_HEADINGS}.`,
+      `For bills, ${BILL_HEADINGS}.`,
+      'Save it, then choose it here.',
+    ],
+    note: DOCUMENTS_NOTE,
   },
 ];
 
@@ -375,6 +406,7 @@ export const EXPORT_TOPICS: Readonly<Record<string, readonly ExportSource[]>> = 
   months: MONTHS,
   aging: AGING,
   journal: JOURNAL,
+  documents: DOCUMENTS,
   employee: EMPLOYEES,
   customer: contactGuides('customer'),
   vendor: contactGuides('vendor'),

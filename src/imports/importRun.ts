@@ -51,6 +51,26 @@ export class ImportFailed extends Error {
   }
 }
 
+// What an import adds is written with save_together, which hands back
+// SQLite's own text when a row is refused. The user gets a sentence instead,
+// naming what clashed and what to do.
+const UNIQUE_CLASHES: Readonly<Record<string, string>> = {
+  payees: 'A name in the file is already taken by a payee in your books; rename one of them and choose the file again.',
+  accounts: "An account the file adds has the name or number of one already in your chart; rename or renumber it there and choose the file again.",
+  tax_rates: 'A tax rate the file adds has the name of one you already have; rename that rate in Sales tax and choose the file again.',
+  products: 'A product the file adds has the name of one you already have; rename one of them and choose the file again.',
+};
+
+export function plainImportFailure(text: string): string {
+  const unique = /UNIQUE constraint failed: (\w+)\./.exec(text);
+  if (unique) {
+    return UNIQUE_CLASHES[unique[1]] ?? 'Something the file adds has the name of something already in your books; rename one of them and choose the file again.';
+  }
+  if (/FOREIGN KEY constraint failed/i.test(text)) return 'Something the file names was removed from your books meanwhile; close this, open it again, and choose the file again.';
+  if (/constraint failed/i.test(text)) return "Something in the file doesn't fit your books; check the file against the preview and choose it again.";
+  return text;
+}
+
 export function deleteAddedRow(table: ImportedTable, id: number): Write {
   return { sql: `DELETE FROM ${table} WHERE ${UNDO_KEYS[table]} = $1`, params: [id] };
 }
@@ -100,12 +120,12 @@ export async function runImport<T>(work: (run: ImportRun) => Promise<T>): Promis
   try {
     return await work(run);
   } catch (failure) {
-    const reason = errorText(failure);
+    const reason = plainImportFailure(errorText(failure));
     try {
       await saveTogether(run.undoWrites());
     } catch (undoFailure) {
       throw new ImportFailed(
-        `${reason} Some accounts or names this import added couldn't be removed again (${errorText(undoFailure)}); check them before importing again.`,
+        `${reason} Some accounts or names this import added couldn't be removed again (${plainImportFailure(errorText(undoFailure))}); check them before importing again.`,
         false,
       );
     }

@@ -86,4 +86,4 @@ export {
   taxRatePpm,
 } from './journalCatchUp';
 // What an import run adds before its transactions, queued so a failure takes it back.
-export { AccountCodes, loadPayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate, ReservedIds } from './runAdditions';
+export { AccountCodes, PayeeBook, loadTaxRateBook, openingEquityForRun, queueAccount, queuePayeesWithRole, queueTags, queueTaxRate, ReservedIds } from './runAdditions';

@@ -10,8 +10,7 @@ import { errorText } from '../shell';
 import { runImport } from './importRun';
 import { cellText, moneyOrZero, plural } from './reportRows';
 import {
-  contactNameKey,
-  loadPayeeBook,
+  PayeeBook,
   loadTaxRateBook,
   queuePayeesWithRole,
   queueTags,
@@ -252,18 +251,22 @@ function transactionKey(kind: string, date: string, total: number, reference: st
 
 export function catchUpResultText(saved: number, skipped: number, linked: number): string {
   const already = skipped > 0 ? ` (${skipped} already here)` : '';
-  const payments = linked > 0 ? `; ${plural(linked, 'payment')} already in your books now pay their invoices or bills` : '';
+  const payments =
+    linked === 1
+      ? '; 1 payment already in your books now pays its invoice or bill'
+      : linked > 1
+        ? `; ${linked} payments already in your books now pay their invoices or bills`
+        : '';
   return `Brought in ${plural(saved, 'transaction')}${already}${payments}.`;
 }
 
 export async function bringInJournal(selected: readonly PlannedJournalTxn[], accounts: readonly AccountRow[], trackNames: TrackNames): Promise<string> {
   const byId = new Map(accounts.map((a) => [a.id, a]));
   const { saved, skipped } = await runImport(async (run) => {
-    const payees = await loadPayeeBook();
-    const customers = await queuePayeesWithRole(run, payees, selected.filter((t) => t.group === 'invoices').map((t) => t.name), 'customer');
-    const vendors = await queuePayeesWithRole(run, payees, selected.filter((t) => t.group === 'bills').map((t) => t.name), 'vendor');
-    const payeeOf = (t: PlannedJournalTxn) =>
-      t.group === 'invoices' ? (customers.get(contactNameKey(t.name)) ?? null) : t.group === 'bills' ? (vendors.get(contactNameKey(t.name)) ?? null) : null;
+    const payees = await PayeeBook.load();
+    await queuePayeesWithRole(run, payees, selected.filter((t) => t.group === 'invoices').map((t) => t.name), 'customer');
+    await queuePayeesWithRole(run, payees, selected.filter((t) => t.group === 'bills').map((t) => t.name), 'vendor');
+    const payeeOf = (t: PlannedJournalTxn) => (t.group === 'invoices' || t.group === 'bills' ? payees.idOf(t.name) : null);
 
     // First pass: note every (account, rate) pair the invoices need.
     const rates = await loadTaxRateBook();

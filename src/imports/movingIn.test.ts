@@ -1,7 +1,10 @@
 import { describe, expect, test } from 'vitest';
-import { agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
-import { journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
+import { agingPreviewLine, agingResultText, DocumentKeys, parseAgingDetail, planOpenDocuments } from './aging';
+import { contactSummaryText } from './contactList';
+import { productSummaryText } from '../inventory/ImportProductsDialog';
+import { catchUpResultText, journalGroup, journalTransaction, pairDocumentsWithPayments, parseJournalReport, planJournal, taxRatePpm, type OpenDocument, type PlannedJournalTxn, type UnappliedPayment } from './journalCatchUp';
 import { accountNameParts, kindOfAccount, parseTrialBalance, planTrialBalance, setBalancesText, type PlanAccount } from './openingBalances';
+import { PayeeNames } from './payeeNames';
 import { reportDate } from './reportRows';
 import { AccountCodes, ratePercentText } from './runAdditions';
 
@@ -62,6 +65,7 @@ describe('trial balance', () => {
       debits: 120000,
       credits: 120000,
       zero: 1,
+      zeroNames: ['Office Supplies'],
       missingColumns: false,
     });
   });
@@ -102,6 +106,106 @@ describe('trial balance', () => {
       // The books already have a receivable account.
       ['Other Receivable', 40, null, 'other_asset'],
     ]);
+  });
+
+  test('sub-accounts sharing a last part each get their own line; lines that meet on one account say so', () => {
+    const chart = [...CHART, account(30, 'Utilities: Gas', 'expense'), account(31, 'Vehicle Expenses: Gas', 'expense')];
+    const plan = planTrialBalance(
+      [
+        { name: 'Checking', amount: 1000 },
+        { name: 'Checking (4821)', amount: 500 },
+        { name: 'Utilities:Gas', amount: 357977 },
+        { name: 'Vehicle Expenses:Gas', amount: 235049 },
+        { name: 'Gas', amount: 100 },
+      ],
+      chart,
+    );
+    expect(plan.map((p) => [p.name, p.amount, p.accountId, p.combined ?? null])).toEqual([
+      ['Checking', 1500, 1, ['Checking (4821)']],
+      ['Utilities:Gas', 357977, 30, null],
+      ['Vehicle Expenses:Gas', 235049, 31, null],
+      // Names two accounts: a new one, shown to the user with its kind.
+      ['Gas', 100, null, null],
+    ]);
+  });
+
+  test('without an account list, kinds come from names, sections and the place in the report, and new names never repeat', () => {
+    const chart = [...CHART, account(40, 'Retained Earnings', 'equity')];
+    const plan = planTrialBalance(
+      [
+        { name: 'Retained Earnings', amount: -500 },
+        { name: 'Product Sales', amount: -9000 },
+        { name: 'Design Services', amount: -4000 },
+        { name: 'Cost of Goods Sold', amount: 2000 },
+        { name: 'Rent Expense', amount: 1200 },
+        { name: 'Utilities:Gas', amount: 300 },
+        { name: 'Vehicle Expenses:Gas', amount: 200 },
+        { name: 'Bank Service Charges', amount: 30 },
+        { name: 'Interest Income', amount: -12 },
+        { name: "Owner's Draw", amount: 800 },
+        { name: 'Prepaid Insurance', amount: 600 },
+        { name: 'Consulting', amount: -700, section: 'other_income' },
+        { name: 'Line of Credit', amount: -1000, section: 'other_liability' },
+      ],
+      chart,
+    );
+    expect(plan.slice(1).map((p) => [p.newName, p.kindId])).toEqual([
+      ['Product Sales', 'income'],
+      ['Design Services', 'income'],
+      ['Cost of Goods Sold', 'cogs'],
+      ['Rent Expense', 'expense'],
+      ['Utilities: Gas', 'expense'],
+      ['Vehicle Expenses: Gas', 'expense'],
+      ['Bank Service Charges', 'expense'],
+      ['Interest Income', 'other_income'],
+      ["Owner's Draw", 'equity'],
+      ['Prepaid Insurance', 'other_asset'],
+      ['Consulting', 'other_income'],
+      ['Line of Credit', 'line_of_credit'],
+    ]);
+  });
+
+  test("a new account doesn't take the name of one in the books", () => {
+    const [gas] = planTrialBalance([{ name: 'Vehicle:Office Supplies', amount: 5 }], [account(17, 'Office Supplies', 'expense'), account(18, 'Office Supplies', 'asset')]);
+    expect([gas.accountId, gas.newName]).toEqual([null, 'Vehicle: Office Supplies']);
+  });
+
+  test('a zero line clears the opening balance of an account of the books; one naming nothing is left out', () => {
+    const plan = planTrialBalance([{ name: 'Checking', amount: 1000 }], CHART, ['Office Supplies', 'Nowhere']);
+    expect(plan.map((p) => [p.accountId, p.amount])).toEqual([
+      [1, 1000],
+      [17, 0],
+    ]);
+  });
+
+  test('one column of signed balances, with Dr and Cr, and section headings', () => {
+    const parsed = parseTrialBalance([
+      ['Trial Balance as at 31 December 2025'],
+      ['Account', 'Balance'],
+      ['Assets'],
+      ['Checking', '1,250.00'],
+      ['Equipment', '400.00 Dr'],
+      ['Liabilities'],
+      ['Visa', '(300.00)'],
+      ['Loan', '250.00 Cr'],
+      ['Revenue'],
+      ['Consulting', 'Cr 1,300.00'],
+      ['Expenses'],
+      ['Office', '200'],
+      ['Total', '0.00'],
+    ]);
+    expect(parsed.asOf).toBe('2025-12-31');
+    expect(parsed.lines).toEqual([
+      { name: 'Checking', amount: 125000, section: 'other_asset' },
+      { name: 'Equipment', amount: 40000, section: 'other_asset' },
+      { name: 'Visa', amount: -30000, section: 'other_liability' },
+      { name: 'Loan', amount: -25000, section: 'other_liability' },
+      { name: 'Consulting', amount: -130000, section: 'income' },
+      { name: 'Office', amount: 20000, section: 'expense' },
+    ]);
+    expect([parsed.debits, parsed.credits]).toEqual([185000, 185000]);
+    const kinds = planTrialBalance(parsed.lines, []).map((p) => p.kindId);
+    expect(kinds).toEqual(['checking', 'other_asset', 'credit_card', 'loan', 'income', 'expense']);
   });
 
   test('an unmatched first line with a credit is income, with a debit an expense', () => {
@@ -189,7 +293,8 @@ describe('aging detail', () => {
   });
 
   const parsed = parseAgingDetail(AR);
-  const payees = new Map([['ann lee', 40], ['bo park', 41]]);
+  const names = new PayeeNames([{ id: 40, name: 'Ann Lee' }, { id: 41, name: 'Bo Park' }]);
+  const payees = (name: string) => names.match(name)?.id ?? null;
 
   test('planning makes invoices and credits, numbers the unnumbered and keeps the control total', () => {
     const plan = planOpenDocuments(parsed.items, 'receivable', payees, new DocumentKeys([]), 3, 9);
@@ -220,9 +325,9 @@ describe('aging detail', () => {
 
   test('20,000 lines against 20,000 documents plan through keyed lookups', () => {
     const items = Array.from({ length: 20_000 }, (_, k) => ({ date: '2025-11-01', dueDate: null, type: 'Invoice', number: `N${k}`, name: `C${k % 500}`, open: 100 + k }));
-    const names = new Map(Array.from({ length: 500 }, (_, k) => [`c${k}`, 1000 + k]));
+    const many = new PayeeNames(Array.from({ length: 500 }, (_, k) => ({ id: 1000 + k, name: `C${k}` })));
     const existing = new DocumentKeys(items.slice(0, 10_000).map((i, k) => ({ kind: 'invoice', payee_id: 1000 + (k % 500), reference: i.number, date: i.date, total: i.open })));
-    const plan = planOpenDocuments(items, 'receivable', names, existing, 3, 9);
+    const plan = planOpenDocuments(items, 'receivable', (name) => many.match(name)?.id ?? null, existing, 3, 9);
     expect([plan.creates.length, plan.skipped]).toEqual([10_000, 10_000]);
   });
 
@@ -384,5 +489,22 @@ describe('at scale and the codes of new accounts', () => {
       '1020', '1030', '6020', '3000', '3010',
     ]);
     expect([codes.claim('equity', '3800'), codes.claim('equity', '3800')]).toEqual([true, false]);
+  });
+});
+
+describe('counts agree with their nouns', () => {
+  const oneItem = { side: 'payable' as const, asOf: null, total: 4000, cancelled: 0, missingColumns: false, items: [{ date: '2025-12-01', dueDate: null, type: 'Bill', number: '7', name: 'Lee', open: 4000 }] };
+  test.each([
+    [agingResultText('payable', 1, 0, 1, false), 'Added 1 bill for 1 vendor.'],
+    [agingResultText('receivable', 1, 1, 2, false), 'Added 1 invoice (1 already here) for 2 customers.'],
+    [agingPreviewLine(oneItem, 'payable'), '1 open bill · 1 vendor · 40.00'],
+    [setBalancesText(1, 1, '2025-12-31'), 'Set opening balances for 1 account as of 12/31/2025, adding 1. Import bank transactions from 01/01/2026 on.'],
+    [contactSummaryText(2, { merging: 0, fresh: 2, filled: 0, differing: 0 }, 1), '2 in the file: 2 new. 1 row skipped (no name, or repeated).'],
+    [productSummaryText(3, 3, 0), '3 in the file: 3 new.'],
+    [productSummaryText(2, 1, 1), '2 in the file: 1 new, 1 you already have (its missing details get filled in).'],
+    [catchUpResultText(1, 0, 1), 'Brought in 1 transaction; 1 payment already in your books now pays its invoice or bill.'],
+    [catchUpResultText(3, 0, 2), 'Brought in 3 transactions; 2 payments already in your books now pay their invoices or bills.'],
+  ])('%s', (text, expected) => {
+    expect(text).toBe(expected);
   });
 });

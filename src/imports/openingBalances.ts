@@ -3,17 +3,22 @@
 // account's opening-balance entry in one run.
 import { AccountIndex } from '../banking';
 import { addDays, formatDate } from '../format';
-import { ACCOUNT_KINDS, OPENING_BALANCE_EQUITY, loadTransaction, replaceTransactions, type AccountRow, type TransactionInput } from '../ledger';
+import { ACCOUNT_KINDS, OPENING_BALANCE_EQUITY, loadAccounts, loadTransaction, replaceTransactions, type AccountRow, type TransactionInput } from '../ledger';
+import { openingEntriesBefore } from '../reports';
 import { selectRows } from '../db';
 import { runImport } from './importRun';
-import { cellText, isBlank, isTotalRow, moneyOrZero, titleDate } from './reportRows';
+import { findHeaderRow } from './headers';
+import { cellText, isBlank, isTotalRow, moneyOrZero, plural, titleDate } from './reportRows';
+import { guessTrialBalanceKind, trialBalanceSection } from './trialBalanceKinds';
 import { AccountCodes, openingEquityForRun, queueAccount, ReservedIds } from './runAdditions';
-import { kindFromCategoryName } from './accountList';
+import { shortAccountNames } from './accountList';
 
 export interface TrialBalanceLine {
   name: string;
   // Cents, debit positive.
   amount: number;
+  // The kind of the report section the line sits in, when it has sections.
+  section?: string | null;
 }
 
 export interface TrialBalance {
@@ -22,36 +27,72 @@ export interface TrialBalance {
   debits: number;
   credits: number;
   zero: number;
+  // The names of the lines whose balance is zero: an account of the books
+  // among them loses the opening balance an earlier import gave it.
+  zeroNames: string[];
   missingColumns: boolean;
 }
 
-const HEADER_SEARCH_ROWS = 15;
-
 const startsWith = (cell: string, word: string) => cell.trim().toLowerCase().startsWith(word);
+const isNameHeader = (cell: string) => /account|name/.test(cell.toLowerCase());
+// One column of signed balances, as an accountant's or another application's
+// trial balance may have instead of Debit and Credit.
+const isBalanceHeader = (cell: string) => /^((closing|ending|end|net|account) )?(balance|amount)\b/.test(cell.trim().toLowerCase());
 
-export function parseTrialBalance(rows: readonly (readonly string[])[]): TrialBalance {
-  const empty: TrialBalance = { asOf: null, lines: [], debits: 0, credits: 0, zero: 0, missingColumns: true };
-  const headerRow = rows
-    .slice(0, HEADER_SEARCH_ROWS)
-    .findIndex((row) => row.some((c) => startsWith(c, 'debit')) && row.some((c) => startsWith(c, 'credit')));
-  if (headerRow < 0) return empty;
-  const header = rows[headerRow];
+// A balance written with its side: "1,250.00 Dr", "Cr 300.00", "(300.00)",
+// "-300.00". Blank or unreadable counts as 0.
+export function signedBalance(text: string | undefined): number {
+  const written = (text ?? '').trim();
+  const side = /^(dr|cr)\.?\s*|\s*(dr|cr)\.?$/i.exec(written);
+  const amount = moneyOrZero(side ? written.replace(side[0], '') : written);
+  return side && (side[1] ?? side[2]).toLowerCase() === 'cr' ? -Math.abs(amount) : amount;
+}
+
+interface TrialColumns {
+  name: number;
+  amount: (row: readonly string[]) => number;
+  blank: (row: readonly string[]) => boolean;
+}
+
+// Debit and Credit columns, else one balance column beside a name column.
+function trialColumns(header: readonly string[]): TrialColumns | null {
+  const named = header.findIndex(isNameHeader);
   const debit = header.findIndex((c) => startsWith(c, 'debit'));
   const credit = header.findIndex((c) => startsWith(c, 'credit'));
-  const named = header.findIndex((c) => /account|name/.test(c.toLowerCase()));
-  const nameColumn = named < 0 ? 0 : named;
+  if (debit >= 0 && credit >= 0) {
+    return {
+      name: named < 0 ? 0 : named,
+      amount: (row) => moneyOrZero(row[debit]) - moneyOrZero(row[credit]),
+      blank: (row) => isBlank(row[debit]) && isBlank(row[credit]),
+    };
+  }
+  const balance = header.findIndex(isBalanceHeader);
+  if (named < 0 || balance < 0) return null;
+  return { name: named, amount: (row) => signedBalance(row[balance]), blank: (row) => isBlank(row[balance]) };
+}
 
-  const result: TrialBalance = { ...empty, asOf: titleDate(rows, headerRow), missingColumns: false };
-  for (const row of rows.slice(headerRow + 1)) {
-    const name = cellText(row, nameColumn);
+export function parseTrialBalance(rows: readonly (readonly string[])[]): TrialBalance {
+  const empty: TrialBalance = { asOf: null, lines: [], debits: 0, credits: 0, zero: 0, zeroNames: [], missingColumns: true };
+  const header = findHeaderRow(rows, trialColumns);
+  if (!header) return empty;
+  const columns = header.found;
+
+  const result: TrialBalance = { ...empty, asOf: titleDate(rows, header.at), missingColumns: false };
+  let section: string | null = null;
+  for (const row of rows.slice(header.at + 1)) {
+    const name = cellText(row, columns.name);
     if (name === '' || isTotalRow(name)) continue;
-    if (isBlank(row[debit]) && isBlank(row[credit])) continue;
-    const amount = moneyOrZero(row[debit]) - moneyOrZero(row[credit]);
-    if (amount === 0) {
-      result.zero += 1;
+    if (columns.blank(row)) {
+      section = trialBalanceSection(name) ?? section;
       continue;
     }
-    result.lines.push({ name, amount });
+    const amount = columns.amount(row);
+    if (amount === 0) {
+      result.zero += 1;
+      result.zeroNames.push(name);
+      continue;
+    }
+    result.lines.push(section ? { name, amount, section } : { name, amount });
     if (amount > 0) result.debits += amount;
     else result.credits -= amount;
   }
@@ -69,9 +110,10 @@ export function kindOfAccount(type: string, costOfSales: boolean | number): stri
 }
 
 // The name and last four digits of an account made from a report line:
-// "Expenses:Office (1234)" → Office, 1234.
-export function accountNameParts(name: string): { name: string; last4: string | null } {
-  const last = name.slice(name.lastIndexOf(':') + 1).trim();
+// "Expenses:Office (1234)" → Office, 1234 (the whole name, when `lastPart`
+// is false).
+export function accountNameParts(name: string, lastPart = true): { name: string; last4: string | null } {
+  const last = lastPart ? name.slice(name.lastIndexOf(':') + 1).trim() : name.trim();
   const digits = /\s*\(\s*(\d{4})\s*\)\s*$/.exec(last);
   return digits ? { name: last.slice(0, digits.index).trim(), last4: digits[1] } : { name: last, last4: null };
 }
@@ -86,6 +128,11 @@ export interface PlannedBalance {
   // The line of Opening Balance Equity itself, before the account exists:
   // it is the other side of every entry, so it gets none of its own.
   equity?: boolean;
+  // Other lines of the file that went to the same account, added in.
+  combined?: string[];
+  // For a line that becomes a new account: its name and last digits.
+  newName?: string;
+  last4?: string | null;
 }
 
 export type PlanAccount = Pick<AccountRow, 'id' | 'name' | 'type' | 'subtype' | 'is_active' | 'account_last4' | 'cost_of_sales' | 'detail'>;
@@ -97,15 +144,26 @@ function kindIdOf(account: PlanAccount): string {
   return (sameClass.find((k) => k.detail === (account.detail ?? null)) ?? sameClass[0])?.id ?? kindOfAccount(account.type, account.cost_of_sales);
 }
 
-export function planTrialBalance(lines: readonly TrialBalanceLine[], accounts: readonly PlanAccount[]): PlannedBalance[] {
+// Lines of the file are matched in file order; `zeroNames` are lines of no
+// balance, planned only when they name an account of the books (its opening
+// balance is cleared).
+export function planTrialBalance(
+  lines: readonly TrialBalanceLine[],
+  accounts: readonly PlanAccount[],
+  zeroNames: readonly string[] = [],
+): PlannedBalance[] {
   const index = new AccountIndex(accounts);
   const byId = new Map(accounts.map((a) => [a.id, a]));
   const hasSubtype = (subtype: string) => accounts.some((a) => a.subtype === subtype);
   const planned: PlannedBalance[] = [];
   // One balance per account, and per unmatched name: two lines of the file
-  // that name one account add up.
+  // that name one account add up, and the preview says so.
   const byAccount = new Map<number, PlannedBalance>();
   const byNewName = new Map<string, PlannedBalance>();
+  const combine = (into: PlannedBalance, line: TrialBalanceLine) => {
+    into.amount += line.amount;
+    into.combined = [...(into.combined ?? []), line.name];
+  };
   let lastKind: string | null = null;
   for (const line of lines) {
     const accountId = index.fromHint(line.name, null);
@@ -114,7 +172,7 @@ export function planTrialBalance(lines: readonly TrialBalanceLine[], accounts: r
       lastKind = kindOfAccount(account.type, account.cost_of_sales);
       const earlier = byAccount.get(account.id);
       if (earlier) {
-        earlier.amount += line.amount;
+        combine(earlier, line);
         continue;
       }
       const balance = { name: line.name, amount: line.amount, accountId: account.id, kindId: kindIdOf(account) };
@@ -126,20 +184,46 @@ export function planTrialBalance(lines: readonly TrialBalanceLine[], accounts: r
       planned.push({ name: line.name, amount: line.amount, accountId: null, kindId: 'equity', equity: true });
       continue;
     }
-    const key = line.name.toLowerCase();
+    const key = line.name.trim().toLowerCase();
     const earlier = byNewName.get(key);
     if (earlier) {
-      earlier.amount += line.amount;
+      combine(earlier, line);
       continue;
     }
-    let kindId = kindFromCategoryName(line.name) ?? lastKind ?? (line.amount > 0 ? 'expense' : 'income');
+    let kindId = guessTrialBalanceKind(line.name, line.amount, { section: line.section ?? null, lastKind });
     if (kindId === 'receivable' && hasSubtype('receivable')) kindId = 'other_asset';
     if (kindId === 'payable' && hasSubtype('payable')) kindId = 'other_liability';
-    const balance = { name: line.name, amount: line.amount, accountId: null, kindId };
+    const balance: PlannedBalance = { name: line.name, amount: line.amount, accountId: null, kindId };
     byNewName.set(key, balance);
     planned.push(balance);
   }
+  nameNewAccounts(planned.filter((p) => p.accountId === null && !p.equity), accounts);
+  for (const name of zeroNames) {
+    const accountId = index.fromHint(name, null);
+    const account = accountId === null ? undefined : byId.get(accountId);
+    if (account && !byAccount.has(account.id)) {
+      const cleared = { name, amount: 0, accountId: account.id, kindId: kindIdOf(account) };
+      byAccount.set(account.id, cleared);
+      planned.push(cleared);
+    }
+  }
   return planned;
+}
+
+// The names new accounts get: the last part of the line's name, unless
+// another new account or one of the books has that name; then the whole
+// name, written "Utilities: Gas", so two sub-accounts never share a name.
+function nameNewAccounts(balances: PlannedBalance[], accounts: readonly PlanAccount[]): void {
+  const shortNames = shortAccountNames(balances.map((b) => b.name));
+  const taken = new Set(accounts.map((a) => a.name.trim().toLowerCase()));
+  balances.forEach((balance, i) => {
+    const short = accountNameParts(shortNames[i], false);
+    const whole = accountNameParts(balance.name.trim().replace(/\s*:\s*/g, ': '), false);
+    const parts = taken.has(short.name.toLowerCase()) ? whole : short;
+    balance.newName = parts.name;
+    balance.last4 = parts.last4;
+    taken.add(parts.name.toLowerCase());
+  });
 }
 
 // --- Opening-balance entries -----------------------------------------------------
@@ -171,13 +255,15 @@ export async function openingEntries(): Promise<Map<number, OpeningEntry>> {
 
 // An opening entry written again with another date and amount, memos kept:
 // the record that replaces it in the run's one replace_transactions.
-export async function rewrittenEntry(entry: OpeningEntry, accountId: number, date: string, amount: number): Promise<TransactionInput> {
+export async function rewrittenEntry(entry: OpeningEntry, account: Pick<AccountRow, 'id' | 'name'>, date: string, amount: number): Promise<TransactionInput> {
   const txn = await loadTransaction(entry.txnId);
-  if (!txn) throw new Error('The opening balance entry no longer exists.');
-  const own = txn.splits.find((s) => s.accountId === accountId);
-  const other = txn.splits.filter((s) => s.accountId !== accountId);
+  if (!txn) throw new Error(`The opening balance entry of ${account.name} was deleted meanwhile; close this and import the file again.`);
+  const own = txn.splits.find((s) => s.accountId === account.id);
+  const other = txn.splits.filter((s) => s.accountId !== account.id);
   if (!own || other.length !== 1 || txn.splits.length !== 2) {
-    throw new Error("That opening balance entry has an unexpected shape; edit it in the Journal.");
+    throw new Error(
+      `The opening balance entry of ${account.name} has more lines than its own and ${OPENING_BALANCE_EQUITY}; edit it in the Journal to those two lines, then import again.`,
+    );
   }
   const { id: _ownId, ...ownLine } = own;
   const { id: _otherId, ...otherLine } = other[0];
@@ -189,60 +275,98 @@ export async function rewrittenEntry(entry: OpeningEntry, accountId: number, dat
 export interface SetBalancesResult {
   count: number;
   added: number;
+  // The year so far an earlier import brought over (as one entry per
+  // account, or split into months) was replaced: a split into months is gone.
+  yearSoFarReplaced: boolean;
   text: string;
 }
 
 export function setBalancesText(count: number, added: number, asOf: string): string {
   const adding = added > 0 ? `, adding ${added}` : '';
-  return `Set opening balances for ${count} accounts as of ${formatDate(asOf)}${adding}. Import bank transactions from ${formatDate(addDays(asOf, 1))} on.`;
+  return `Set opening balances for ${plural(count, 'account')} as of ${formatDate(asOf)}${adding}. Import bank transactions from ${formatDate(addDays(asOf, 1))} on.`;
+}
+
+interface BalanceTarget {
+  account: Pick<AccountRow, 'id' | 'name'>;
+  amount: number;
+}
+
+const openingJournal = (target: BalanceTarget, asOf: string, equityId: number): TransactionInput => ({
+  kind: 'journal',
+  date: asOf,
+  memo: `Opening balance: ${target.account.name}`,
+  splits: [
+    { accountId: target.account.id, amount: target.amount },
+    { accountId: equityId, amount: -target.amount },
+  ],
+});
+
+// The entries that set the balances. The year so far of the income and
+// expense accounts, whether one entry per account or split into months, is
+// replaced whole by one entry per account (those the file doesn't name keep
+// their totals); any other account's own opening entry is rewritten, or
+// deleted for a balance of zero.
+async function openingWrites(targets: readonly BalanceTarget[], asOf: string, equityId: number, yearSoFarBefore: string) {
+  const [entries, yearSoFar] = await Promise.all([openingEntries(), openingEntriesBefore(yearSoFarBefore)]);
+  const inYearSoFar = new Set(yearSoFar.ids);
+  const deletes = new Set<number>(yearSoFar.ids);
+  const creates: TransactionInput[] = [];
+  for (const target of targets) {
+    const entry = entries.get(target.account.id);
+    if (entry && !inYearSoFar.has(entry.txnId) && !deletes.has(entry.txnId)) {
+      deletes.add(entry.txnId);
+      if (target.amount !== 0) creates.push(await rewrittenEntry(entry, target.account, asOf, target.amount));
+    } else if (target.amount !== 0) {
+      creates.push(openingJournal(target, asOf, equityId));
+    }
+  }
+  const named = new Set(targets.map((t) => t.account.id));
+  const kept = [...yearSoFar.totals].filter(([id, total]) => !named.has(id) && total !== 0);
+  if (kept.length > 0) {
+    const names = new Map((await loadAccounts()).map((a) => [a.id, a]));
+    for (const [id, total] of kept) {
+      const account = names.get(id);
+      if (account) creates.push(openingJournal({ account, amount: total }, asOf, equityId));
+    }
+  }
+  return { deletes: [...deletes], creates, yearSoFarReplaced: yearSoFar.ids.length > 0 };
 }
 
 // Adds the missing accounts and sets every planned balance as of the date,
 // all in one run: the accounts are taken back when the entries can't be
-// saved. The start date is the caller's to save, after success.
-export async function setOpeningBalances(plan: readonly PlannedBalance[], asOf: string, accounts: readonly AccountRow[]): Promise<SetBalancesResult> {
-  const { count, added } = await runImport(async (run) => {
+// saved. The start date is the caller's to save, after success; `booksStart`
+// is the one saved before, if any (the year so far lies before it).
+export async function setOpeningBalances(
+  plan: readonly PlannedBalance[],
+  asOf: string,
+  accounts: readonly AccountRow[],
+  booksStart: string | null = null,
+): Promise<SetBalancesResult> {
+  const newStart = addDays(asOf, 1);
+  const result = await runImport(async (run) => {
     const codes = new AccountCodes(accounts);
     const equityId = await openingEquityForRun(run, accounts, codes);
-    const targets: { accountId: number; name: string; amount: number }[] = [];
-    let addedCount = 0;
+    const byId = new Map(accounts.map((a) => [a.id, a]));
+    const targets: BalanceTarget[] = [];
+    let added = 0;
     const ids = await ReservedIds.of('accounts', plan.filter((b) => b.accountId === null && !b.equity).length);
     for (const balance of plan) {
-      if (balance.accountId === equityId) continue;
-      if (balance.equity) continue;
-      let accountId = balance.accountId;
-      let name = accounts.find((a) => a.id === accountId)?.name ?? balance.name;
-      if (accountId === null) {
-        const parts = accountNameParts(balance.name);
-        name = parts.name;
-        accountId = await queueAccount(run, codes, { name: parts.name, kindId: balance.kindId, last4: parts.last4 }, ids);
-        addedCount += 1;
-      }
-      targets.push({ accountId, name, amount: balance.amount });
-    }
-    await run.flush();
-    const entries = await openingEntries();
-    const deletes = new Set<number>();
-    const creates: TransactionInput[] = [];
-    for (const target of targets) {
-      const entry = entries.get(target.accountId);
-      if (entry && !deletes.has(entry.txnId)) {
-        creates.push(await rewrittenEntry(entry, target.accountId, asOf, target.amount));
-        deletes.add(entry.txnId);
+      if (balance.accountId === equityId || balance.equity) continue;
+      const known = balance.accountId === null ? undefined : byId.get(balance.accountId);
+      if (known) {
+        targets.push({ account: known, amount: balance.amount });
         continue;
       }
-      creates.push({
-        kind: 'journal',
-        date: asOf,
-        memo: `Opening balance: ${target.name}`,
-        splits: [
-          { accountId: target.accountId, amount: target.amount },
-          { accountId: equityId, amount: -target.amount },
-        ],
-      });
+      const parts = balance.newName ? { name: balance.newName, last4: balance.last4 ?? null } : accountNameParts(balance.name);
+      const id = await queueAccount(run, codes, { name: parts.name, kindId: balance.kindId, last4: parts.last4 }, ids);
+      targets.push({ account: { id, name: parts.name }, amount: balance.amount });
+      added += 1;
     }
-    await replaceTransactions([...deletes], creates);
-    return { count: targets.length, added: addedCount };
+    await run.flush();
+    const yearSoFarBefore = booksStart && booksStart > newStart ? booksStart : newStart;
+    const writes = await openingWrites(targets, asOf, equityId, yearSoFarBefore);
+    await replaceTransactions(writes.deletes, writes.creates);
+    return { count: targets.filter((t) => t.amount !== 0).length, added, yearSoFarReplaced: writes.yearSoFarReplaced };
   });
-  return { count, added, text: setBalancesText(count, added, asOf) };
+  return { ...result, text: setBalancesText(result.count, result.added, asOf) };
 }

@@ -58,14 +58,25 @@ describe('matching, comparing and splitting', () => {
   const planned = matchPlLines(parsePlByMonth(REPORT).lines, ACCOUNTS);
 
   it('finds accounts by name, by code before a dash and by name key, and adds lines of one account together', () => {
-    expect(planned.map((l) => [l.name, l.accountId, l.amounts])).toEqual([
-      ['Income:4000 - Sales', 1, [100000, 50000, 0]],
-      ['Rent', 2, [40000, 40000, 0]],
-      ['Expenses:Office Supplies (old)', 3, [0, 3000, 0]],
-      ['Misc Stuff', null, [0, 0, 1000]],
+    expect(planned.map((l) => [l.name, l.accountId, l.amounts, l.combined ?? null])).toEqual([
+      ['Income:4000 - Sales', 1, [100000, 50000, 0], null],
+      ['Rent', 2, [40000, 40000, 0], null],
+      ['Expenses:Office Supplies (old)', 3, [0, 3000, 0], ['Office Supplies']],
+      ['Misc Stuff', null, [0, 0, 1000], null],
     ]);
     const assigned = assignPlLine(planned, 3, 3);
-    expect(assigned.map((l) => [l.accountId, l.amounts])).toEqual([[1, [100000, 50000, 0]], [2, [40000, 40000, 0]], [3, [0, 3000, 1000]]]);
+    expect(assigned.map((l) => [l.accountId, l.amounts, l.combined ?? null])).toEqual([
+      [1, [100000, 50000, 0], null],
+      [2, [40000, 40000, 0], null],
+      [3, [0, 3000, 1000], ['Office Supplies', 'Misc Stuff']],
+    ]);
+  });
+
+  it('sub-accounts sharing a last part stay apart', () => {
+    const accounts = [...ACCOUNTS, { id: 30, name: 'Utilities: Gas', type: 'expense', code: null, subtype: null, account_last4: null, is_active: 1 },
+      { id: 31, name: 'Vehicle Expenses: Gas', type: 'expense', code: null, subtype: null, account_last4: null, is_active: 1 }];
+    const lines = matchPlLines([{ name: 'Expenses:Utilities:Gas', amounts: [100] }, { name: 'Vehicle Expenses:Gas', amounts: [50] }, { name: 'Gas', amounts: [1] }], accounts);
+    expect(lines.map((l) => [l.accountId, l.amounts, l.combined ?? null])).toEqual([[30, [100], null], [31, [50], null], [null, [1], null]]);
   });
 
   it('compares the signed totals with the opening entry, naming unknown accounts', () => {

@@ -20,6 +20,8 @@ export interface PlLine {
 
 export interface PlannedPlLine extends PlLine {
   accountId: number | null;
+  // Other lines of the file that went to the same account, added in.
+  combined?: string[];
 }
 
 const MONTH_WORD = '(jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\\.?';
@@ -71,19 +73,27 @@ type ResultAccount = Pick<AccountRow, 'id' | 'name' | 'type' | 'code' | 'subtype
 const isResultAccount = (a: Pick<AccountRow, 'type'>) => a.type === 'income' || a.type === 'expense';
 const CODED_NAME = /^(\S*\d\S*)\s[-–—]\s(.+)$/;
 
-// The income or expense account each line names; lines reaching the same
-// account are added together month by month.
+// Two lines month by month as one, remembering which lines were added in.
+const addedTogether = (into: PlannedPlLine, line: PlLine & { combined?: string[] }): PlannedPlLine => ({
+  ...into,
+  amounts: into.amounts.map((amount, i) => amount + (line.amounts[i] ?? 0)),
+  combined: [...(into.combined ?? []), line.name, ...(line.combined ?? [])],
+});
+
+// The income or expense account each line names: by its full name first
+// (a short name only when it names one account, so "Utilities:Gas" and
+// "Vehicle Expenses:Gas" stay apart), then a coded name (4000 - Sales).
+// Lines reaching the same account are added together month by month, and
+// say so.
 export function matchPlLines(lines: readonly PlLine[], accounts: readonly ResultAccount[]): PlannedPlLine[] {
   const results = accounts.filter(isResultAccount);
   const index = new AccountIndex(results);
   const byCode = new Map(results.filter((a) => a.code).map((a) => [a.code!, a.id]));
   const accountOf = (name: string): number | null => {
-    const last = name.slice(name.lastIndexOf(':') + 1).trim();
-    const found = index.fromHint(last, null);
+    const found = index.fromHint(name, null);
     if (found !== null) return found;
-    const coded = CODED_NAME.exec(last);
-    if (coded) return byCode.get(coded[1]) ?? index.fromHint(coded[2], null);
-    return index.fromHint(name, null);
+    const coded = CODED_NAME.exec(name.slice(name.lastIndexOf(':') + 1).trim());
+    return coded ? (byCode.get(coded[1]) ?? index.fromHint(coded[2], null)) : null;
   };
   const planned: PlannedPlLine[] = [];
   const byAccount = new Map<number, PlannedPlLine>();
@@ -91,7 +101,7 @@ export function matchPlLines(lines: readonly PlLine[], accounts: readonly Result
     const accountId = accountOf(line.name);
     const same = accountId === null ? undefined : byAccount.get(accountId);
     if (same) {
-      same.amounts = same.amounts.map((amount, i) => amount + (line.amounts[i] ?? 0));
+      Object.assign(same, addedTogether(same, line));
       continue;
     }
     const entry = { ...line, amounts: [...line.amounts], accountId };
@@ -106,7 +116,7 @@ export function matchPlLines(lines: readonly PlLine[], accounts: readonly Result
 export function assignPlLine(lines: readonly PlannedPlLine[], index: number, accountId: number): PlannedPlLine[] {
   const target = lines.findIndex((line, i) => i !== index && line.accountId === accountId);
   if (target < 0) return lines.map((line, i) => (i === index ? { ...line, accountId } : line));
-  const merged = { ...lines[target], amounts: lines[target].amounts.map((amount, m) => amount + (lines[index].amounts[m] ?? 0)) };
+  const merged = addedTogether(lines[target], lines[index]);
   return lines.flatMap((line, i) => (i === index ? [] : i === target ? [merged] : [line]));
 }
 

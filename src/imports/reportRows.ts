@@ -48,4 +48,4 @@ export function titleDate(rows: readonly (readonly string[])[], headerRow: numbe
   return null;
 }
 
-export const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+export { countOf as plural } from '../format';

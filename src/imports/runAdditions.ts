@@ -4,7 +4,7 @@
 // customer projects. Everything is looked up in maps built once per run, so
 // a file of 20,000 rows never scans the books per row.
 import { newRowId, newRowIds, selectRows } from '../db';
-import { contactNameKey } from './contactList';
+import { PayeeNames, payeeKey } from './payeeNames';
 import { ACCOUNT_KINDS, CODE_BASES, OPENING_BALANCE_EQUITY, ROLE_COLUMNS, normalizePayeeName, type AccountRow, type PayeeRole } from '../ledger';
 import type { TrackingTags } from '../ledger';
 import { trackingTags } from '../ledger';
@@ -118,48 +118,54 @@ export async function openingEquityForRun(run: ImportRun, accounts: readonly Acc
 
 // --- Payees --------------------------------------------------------------------
 
-// Names are matched by the contact list's key (case, punctuation, "Inc." and
-// the like don't tell two payees apart).
-export { contactNameKey };
-
-export interface PayeeBook {
-  byKey: Map<string, { id: number; roles: Set<PayeeRole> }>;
+interface BookPayee {
+  id: number;
+  name: string;
+  roles: Set<PayeeRole>;
 }
 
-export async function loadPayeeBook(): Promise<PayeeBook> {
-  const rows = await selectRows<{ id: number; name: string; is_customer: number; is_vendor: number; is_employee: number }>(
-    'SELECT id, name, is_customer, is_vendor, is_employee FROM payees',
-  );
-  const byKey = new Map<string, { id: number; roles: Set<PayeeRole> }>();
-  for (const r of rows) {
-    const roles = new Set<PayeeRole>();
-    if (r.is_customer) roles.add('customer');
-    if (r.is_vendor) roles.add('vendor');
-    if (r.is_employee) roles.add('employee');
-    if (!byKey.has(contactNameKey(r.name))) byKey.set(contactNameKey(r.name), { id: r.id, roles });
+// The books' payees as an import finds them (see payeeNames), with the roles
+// each has; payees the run adds join it.
+export class PayeeBook {
+  readonly names: PayeeNames<BookPayee>;
+
+  constructor(payees: readonly BookPayee[]) {
+    this.names = new PayeeNames(payees);
   }
-  return { byKey };
+
+  static async load(): Promise<PayeeBook> {
+    const rows = await selectRows<{ id: number; name: string; is_customer: number; is_vendor: number; is_employee: number }>(
+      'SELECT id, name, is_customer, is_vendor, is_employee FROM payees ORDER BY id',
+    );
+    return new PayeeBook(
+      rows.map((r) => {
+        const roles = new Set<PayeeRole>();
+        if (r.is_customer) roles.add('customer');
+        if (r.is_vendor) roles.add('vendor');
+        if (r.is_employee) roles.add('employee');
+        return { id: r.id, name: r.name, roles };
+      }),
+    );
+  }
+
+  // The payee id a name in the file stands for, or null.
+  idOf(name: string): number | null {
+    return this.names.match(name)?.id ?? null;
+  }
 }
 
-// Every name (without case) becomes a payee with the role: an existing payee
-// gets the role (taken away again if the run fails), a missing one is added
-// with it. Answers the payee id of each name key.
-export async function queuePayeesWithRole(
-  run: ImportRun,
-  book: PayeeBook,
-  names: Iterable<string>,
-  role: PayeeRole | null,
-): Promise<Map<string, number>> {
-  const ids = new Map<string, number>();
-  const missing: string[] = [];
+// Every name becomes a payee with the role: an existing payee gets the role
+// (taken away again if the run fails), a missing one is added with it, once
+// for all the names that are one payee. Afterwards `book.idOf` answers for
+// each of the names.
+export async function queuePayeesWithRole(run: ImportRun, book: PayeeBook, names: Iterable<string>, role: PayeeRole | null): Promise<void> {
+  const missing = new Map<string, string>();
   for (const raw of names) {
     const name = normalizePayeeName(raw);
-    const key = name.toLowerCase();
-    if (name === '' || ids.has(key)) continue;
-    const found = book.byKey.get(key);
+    if (name === '') continue;
+    const found = book.names.match(name);
     if (!found) {
-      ids.set(key, -1);
-      missing.push(name);
+      if (!missing.has(payeeKey(name))) missing.set(payeeKey(name), name);
       continue;
     }
     if (role && !found.roles.has(role)) {
@@ -170,22 +176,19 @@ export async function queuePayeesWithRole(
       );
       found.roles.add(role);
     }
-    ids.set(key, found.id);
   }
   // One run of ids for every new payee: a call per name would make a file
   // of a thousand new customers wait on a thousand round trips.
-  const first = missing.length > 0 ? await newRowIds('payees', missing.length) : 0;
+  const first = missing.size > 0 ? await newRowIds('payees', missing.size) : 0;
   const column = role ? ROLE_COLUMNS[role] : null;
-  missing.forEach((name, k) => {
+  [...missing.values()].forEach((name, k) => {
     const id = first + k;
     run.add('payees', id, {
       sql: column ? `INSERT INTO payees (id, name, ${column}) VALUES ($1, $2, 1)` : 'INSERT INTO payees (id, name) VALUES ($1, $2)',
       params: [id, name],
     });
-    book.byKey.set(name.toLowerCase(), { id, roles: new Set(role ? [role] : []) });
-    ids.set(name.toLowerCase(), id);
+    book.names.add({ id, name, roles: new Set(role ? [role] : []) });
   });
-  return ids;
 }
 
 // --- Tax rates -----------------------------------------------------------------
@@ -286,7 +289,7 @@ export async function queueTags(
     const value = text?.trim();
     if (!value) return null;
     const colon = value.indexOf(':');
-    const customer = colon > 0 ? (payees.byKey.get(contactNameKey(value.slice(0, colon)))?.id ?? null) : customerId;
+    const customer = colon > 0 ? payees.idOf(value.slice(0, colon)) : customerId;
     const name = colon > 0 ? value.slice(colon + 1).trim() : value;
     return customer === null || customer === undefined || name === '' ? null : { customer, name };
   };

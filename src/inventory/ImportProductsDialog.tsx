@@ -24,6 +24,12 @@ export function importedText(added: number, updated: number): string {
   return `${text}.`;
 }
 
+// What the file holds, the counts agreeing with their words.
+export function productSummaryText(total: number, fresh: number, existing: number): string {
+  const have = existing > 0 ? `, ${existing} you already have (${existing === 1 ? 'its' : 'their'} missing details get filled in)` : '';
+  return `${total} in the file: ${fresh} new${have}.`;
+}
+
 export function ImportProductsDialog({ products, accounts, onClose }: {
   products: readonly ProductRow[];
   accounts: readonly AccountRow[];
@@ -73,7 +79,7 @@ export function ImportProductsDialog({ products, accounts, onClose }: {
         <FilePicker accept={SHEET_EXTENSIONS} types="CSV or Excel" chosen={preview?.fileName ?? null} onFile={read} onError={setError} />
         {preview && (
           <div className="import-preview">
-            <p>{`${preview.matches.length} in the file: ${fresh} new, ${existing} you already have (missing details get filled in).`}</p>
+            <p>{productSummaryText(preview.matches.length, fresh, existing)}</p>
             {preview.skipped > 0 && <p className="muted">{`${preview.skipped} ${preview.skipped === 1 ? 'row was' : 'rows were'} skipped.`}</p>}
             {preview.unmatchedAccounts.length > 0 && (
               <p className="muted">{`Income accounts not in your books: ${preview.unmatchedAccounts.join(', ')}. Their products go to ${firstIncome?.name ?? 'no income account'}; change it on each product later.`}</p>

@@ -135,6 +135,16 @@ export const ACCOUNT_KINDS: readonly AccountKind[] = [
 
 export const BANK_KIND_GROUP = BANK_GROUP;
 
+// A credit card. Lines of credit and loans are kept on card-like accounts
+// (they import and reconcile like one) but are not cards: they never count
+// or show as cards.
+export function isCardAccount(account: { subtype: string | null; detail: string | null }): boolean {
+  return account.subtype === 'credit_card' && account.detail !== 'loan' && account.detail !== 'line_of_credit';
+}
+
+// The same test in SQL, on an accounts table named `a`.
+export const CARD_ACCOUNT_SQL = "(a.subtype = 'credit_card' AND COALESCE(a.detail, '') NOT IN ('loan', 'line_of_credit'))";
+
 export const CODE_BASES: Readonly<Record<string, number>> = {
   asset: 1000,
   liability: 2000,

@@ -48,6 +48,10 @@ describe('balance sheet', () => {
     ['Equipment Loan', 'credit_card', null, 'long_term'],
     ['Visa', 'credit_card', null, 'credit_card'],
     ['Line', 'credit_card', 'loan', 'long_term'],
+    // Each kind under its own group: a line of credit isn't a card.
+    ['Business Line', 'credit_card', 'line_of_credit', 'line_of_credit'],
+    ['Amex', 'credit_card', 'credit_card', 'credit_card'],
+    ['Kubota Financing', 'credit_card', 'loan', 'long_term'],
     ['Notebook fund', null, null, 'other_current'],
     ['Mortgage', null, null, 'long_term'],
     ['Bills due', 'payable', 'loan', 'payable'],

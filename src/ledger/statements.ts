@@ -3,6 +3,7 @@
 // balances become sections of lines that read positive in their usual
 // direction, with the derived lines (retained earnings, net income) the
 // statements add.
+import { isCardAccount } from './accounts';
 
 export interface StatementAccount {
   id: number;
@@ -82,7 +83,7 @@ export function plSections(accounts: readonly StatementAccount[], showZero: bool
 // --- balance sheet --------------------------------------------------------
 
 export type AssetGroup = 'bank' | 'receivable' | 'other_current' | 'fixed';
-export type LiabilityGroup = 'payable' | 'credit_card' | 'other_current' | 'long_term';
+export type LiabilityGroup = 'payable' | 'credit_card' | 'line_of_credit' | 'other_current' | 'long_term';
 
 export function assetGroup(account: { subtype: string | null; detail: string | null }): AssetGroup {
   if (account.subtype === 'bank') return 'bank';
@@ -93,12 +94,13 @@ export function assetGroup(account: { subtype: string | null; detail: string | n
 
 const LONG_TERM_NAME = /\b(note|notes|loan|loans|mortgage)\b/i;
 
-// Loans are kept on card-like accounts, so the long-term test comes before
-// the card test.
+// Loans and lines of credit are kept on card-like accounts, so their tests
+// come before the card test: each shows under its own kind's group.
 export function liabilityGroup(account: { name: string; subtype: string | null; detail: string | null }): LiabilityGroup {
   if (account.subtype === 'payable') return 'payable';
   if (account.detail === 'loan' || LONG_TERM_NAME.test(account.name)) return 'long_term';
-  if (account.subtype === 'credit_card') return 'credit_card';
+  if (account.detail === 'line_of_credit') return 'line_of_credit';
+  if (isCardAccount(account)) return 'credit_card';
   return 'other_current';
 }
 

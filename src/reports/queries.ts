@@ -4,6 +4,7 @@
 // the dashboard. All amounts are cents, debit positive; dates ISO text.
 import { type SqlValue, selectRows as select } from '../db';
 import { addDays, today } from '../format';
+import { CARD_ACCOUNT_SQL } from '../ledger';
 import { ledgerLinesSql, type Basis, type LineBounds } from './ledgerLines';
 import { ACCOUNT_LIST_SQL, accountTotals, rangeBalances, type AccountTotal, type TagFilters } from './reportData';
 
@@ -240,15 +241,15 @@ export async function linesForAccounts(from: string, to: string, basis: Basis, a
   );
 }
 
-// All-time sums per kind of money account, for the dashboard; loans kept on
-// card accounts are not cards. A kind whose accounts have no lines yet still
-// has its row (of 0), so a company with a card account has a card total.
+// All-time sums per kind of money account, for the dashboard; loans and
+// lines of credit kept on card accounts are not cards. A kind whose accounts
+// have no lines yet still has its row (of 0), so a company with a card
+// account has a card total.
 export function subtypeBalances(): Promise<{ subtype: string; total: number }[]> {
   return select<{ subtype: string; total: number }>(
     `SELECT CASE a.subtype WHEN 'credit_card' THEN 'card' ELSE a.subtype END AS subtype, COALESCE(SUM(s.amount), 0) AS total
        FROM accounts a LEFT JOIN splits s ON s.account_id = a.id
-      WHERE a.subtype IN ('bank', 'receivable', 'payable')
-         OR (a.subtype = 'credit_card' AND (a.detail IS NULL OR a.detail <> 'loan'))
+      WHERE a.subtype IN ('bank', 'receivable', 'payable') OR ${CARD_ACCOUNT_SQL}
       GROUP BY 1`,
   );
 }

@@ -5,10 +5,10 @@ import { describe, expect, it } from 'vitest';
 import { ReadOnlyContext } from '../companyData';
 import { SettingsFormCard } from './SettingsFormCard';
 
-function NameForm({ save, alwaysWritable = false }: { save: (name: string) => Promise<void>; alwaysWritable?: boolean }) {
+function NameForm({ save, alwaysWritable = false, unconfirmed = false }: { save: (name: string) => Promise<void>; alwaysWritable?: boolean; unconfirmed?: boolean }) {
   const [name, setName] = useState('Acme');
   return (
-    <SettingsFormCard title="Company" snapshot={JSON.stringify({ name })} loaded save={() => save(name)} alwaysWritable={alwaysWritable}>
+    <SettingsFormCard title="Company" snapshot={JSON.stringify({ name })} loaded save={() => save(name)} alwaysWritable={alwaysWritable} unconfirmed={unconfirmed}>
       <label className="field">
         <span>Company name</span>
         <input value={name} onChange={(e) => setName(e.target.value)} />
@@ -45,6 +45,15 @@ describe('SettingsFormCard', () => {
     expect(saved).toEqual(['Acme Bakery']);
     expect(screen.queryByRole('alert')).toBeNull();
     expect(saveButton().disabled).toBe(true);
+  });
+
+  it('saves defaults never saved as they stand: confirming them needs no change', async () => {
+    const user = userEvent.setup();
+    const saved: string[] = [];
+    render(<NameForm unconfirmed save={async (name) => void saved.push(name)} />);
+    expect(saveButton().disabled).toBe(false);
+    await user.click(saveButton());
+    expect(saved).toEqual(['Acme']);
   });
 
   it.each([

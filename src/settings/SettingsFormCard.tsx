@@ -17,10 +17,13 @@ export interface SettingsFormCardProps {
   save: () => Promise<void>;
   // Writable even in read-only books (the user's own settings live outside them).
   alwaysWritable?: boolean;
+  // The values shown were never saved: saving them as they stand confirms
+  // them, so Save is enabled without a change.
+  unconfirmed?: boolean;
   children: ReactNode;
 }
 
-export function SettingsFormCard({ title, intro, snapshot, loaded, save, alwaysWritable = false, children }: SettingsFormCardProps) {
+export function SettingsFormCard({ title, intro, snapshot, loaded, save, alwaysWritable = false, unconfirmed = false, children }: SettingsFormCardProps) {
   const { readOnly } = useReadOnly();
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -42,6 +45,7 @@ export function SettingsFormCard({ title, intro, snapshot, loaded, save, alwaysW
   };
   const { dirty, markClean } = useUnsavedChanges(snapshot, submit, loaded, alwaysWritable);
   const mayWrite = alwaysWritable || !readOnly;
+  const savable = dirty || unconfirmed;
 
   return (
     <form
@@ -50,7 +54,7 @@ export function SettingsFormCard({ title, intro, snapshot, loaded, save, alwaysW
       aria-label={title}
       onSubmit={(event) => {
         event.preventDefault();
-        if (dirty && !saving && mayWrite) void submit();
+        if (savable && !saving && mayWrite) void submit();
       }}
     >
       <h3>{title}</h3>
@@ -62,7 +66,7 @@ export function SettingsFormCard({ title, intro, snapshot, loaded, save, alwaysW
         </p>
       )}
       <div className="form-actions">
-        <button type="submit" className="primary" disabled={!dirty || saving || !mayWrite || !loaded}>
+        <button type="submit" className="primary" disabled={!savable || saving || !mayWrite || !loaded}>
           {saving ? 'Saving…' : 'Save'}
         </button>
       </div>

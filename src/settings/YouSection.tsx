@@ -94,6 +94,7 @@ function YouForm({ onSaved }: { onSaved: (phrase: string) => void }) {
       loaded
       save={submit}
       alwaysWritable
+      unconfirmed={!prefs.settingsConfirmed && !readOnly}
     >
       <label className="field">
         <span>Your name</span>

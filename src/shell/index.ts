@@ -2,7 +2,7 @@
 // commands, listens for events, reads the database and asks for files
 // through these functions and knows nothing of the transport behind them.
 
-export { invoke, errorText } from './invoke';
+export { invoke, invokeWithFile, errorText, FILE_TOO_LARGE_TEXT, MAX_FILE_BYTES } from './invoke';
 export type { InvokeArgs } from './invoke';
 export { listen } from './events';
 export type { EventHandler, UnlistenFn } from './events';

@@ -31,6 +31,23 @@ describe('invoke against a stubbed fetch', () => {
     expect(fetch.mock.calls[1][1]?.body).toBe('{}');
   });
 
+  it("sends a file as the call's body itself, and refuses one over 20 MB without a call", async () => {
+    const fetch = stubFetch(() => jsonResponse(200, 'Account,Type\n'));
+    const { invokeWithFile } = await loadShell();
+    const file = new Blob([new Uint8Array([80, 75, 3, 4])]);
+    Object.assign(file, { arrayBuffer: async () => new Uint8Array([80, 75, 3, 4]).buffer });
+    await expect(invokeWithFile('spreadsheet_to_csv', file)).resolves.toBe('Account,Type\n');
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe('/ipc/spreadsheet_to_csv');
+    expect(headerOf(init, 'Content-Type')).toBe('application/octet-stream');
+    expect(Array.from(new Uint8Array(init?.body as ArrayBuffer))).toEqual([80, 75, 3, 4]);
+
+    const big = new Blob([new Uint8Array(1)]);
+    Object.defineProperty(big, 'size', { value: 20 * 1024 * 1024 + 1 });
+    await expect(invokeWithFile('spreadsheet_to_csv', big)).rejects.toBe('That file is larger than 20 MB.');
+    expect(fetch).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
     ['a JSON null answer', () => jsonResponse(200, null), { resolves: null }],
     ['a refusal with its text', () => jsonResponse(400, 'Choose a company file.'), { rejects: 'Choose a company file.' }],

@@ -19,14 +19,35 @@ export function bridgeHeaders(extra: Record<string, string> = {}): Record<string
   return headers;
 }
 
-export async function invoke<T = unknown>(name: string, args: InvokeArgs = {}): Promise<T> {
+export function invoke<T = unknown>(name: string, args: InvokeArgs = {}): Promise<T> {
+  return call<T>(name, 'application/json', JSON.stringify(args));
+}
+
+// The largest file a command reads; the back end refuses anything larger
+// with the same sentence.
+export const MAX_FILE_BYTES = 20 * 1024 * 1024;
+export const FILE_TOO_LARGE_TEXT = 'That file is larger than 20 MB.';
+
+// A command that reads a file's bytes (a workbook, a PDF) gets them as the
+// call's body, as they are: not as JSON (a list of numbers, twenty times the
+// file's size to build and parse). A file too large for any command is
+// refused before a byte of it is read. The back end hands the body to the
+// command's one bytes argument. The bytes are read out of the file first:
+// the desktop window's web view can't send a file object as a body to the
+// back end (it crashes reading one).
+export async function invokeWithFile<T = unknown>(name: string, file: Blob): Promise<T> {
+  if (file.size > MAX_FILE_BYTES) throw FILE_TOO_LARGE_TEXT;
+  return call<T>(name, 'application/octet-stream', await file.arrayBuffer());
+}
+
+async function call<T>(name: string, contentType: string, payload: BodyInit): Promise<T> {
   let status: number;
   let body: string;
   try {
     const response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
       method: 'POST',
-      headers: bridgeHeaders({ 'Content-Type': 'application/json' }),
-      body: JSON.stringify(args),
+      headers: bridgeHeaders({ 'Content-Type': contentType }),
+      body: payload,
     });
     status = response.status;
     body = await response.text();

@@ -25,7 +25,13 @@ export function fakeBackEnd(handlers: Record<string, CommandHandler> = {}): Fake
       const body = new ReadableStream<Uint8Array>({ start: (c) => void streams.push(c) });
       return new Response(body, { status: 200, headers: { 'Content-Type': 'text/event-stream' } });
     }
-    const args = init.body ? (JSON.parse(String(init.body)) as Record<string, unknown>) : {};
+    // A file's bytes sent as the call's body are recorded as { fileBytes }.
+    const args =
+      init.body instanceof ArrayBuffer
+        ? { fileBytes: Array.from(new Uint8Array(init.body)) }
+        : init.body
+          ? (JSON.parse(String(init.body)) as Record<string, unknown>)
+          : {};
     calls.push({ name, args });
     const handler = fake.handlers[name];
     if (!handler) return jsonResponse(400, "This isn't available yet.");

@@ -49,14 +49,19 @@ describe('the bridge', () => {
     await expect(app.call(name, args)).resolves.toEqual({ status: 400, body: text });
   });
 
-  test('a bytes payload is refused for a command that reads a key', async () => {
-    const answer = await app.call('spreadsheet_to_csv', undefined, {
+  test("a file's bytes as the body go to the command's bytes argument; a command with none refuses them", async () => {
+    const file = await app.call('spreadsheet_to_csv', undefined, {
       headers: { 'Content-Type': 'application/octet-stream' },
       body: new Uint8Array([1, 2, 3]),
     });
-    expect(answer).toEqual({
+    expect(file).toEqual({ status: 400, body: "Couldn't read that spreadsheet: Cannot detect file format" });
+    const keyed = await app.call('file_size', undefined, {
+      headers: { 'Content-Type': 'application/octet-stream' },
+      body: new Uint8Array([1, 2, 3]),
+    });
+    expect(keyed).toEqual({
       status: 400,
-      body: 'command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload',
+      body: 'command file_size expected a value for key path but the IPC call used a bytes payload',
     });
   });
 

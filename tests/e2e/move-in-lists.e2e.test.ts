@@ -90,7 +90,7 @@ describe('moving lists in', () => {
     await dialog.getByText('Go to Reports and open Customer Contact List', { exact: false }).waitFor();
     await dialog.getByRole('button', { name: 'Hide steps' }).click();
     await dialog.locator('input[type="file"]').setInputFiles(file);
-    await dialog.getByText('3 in the file: 2 new, 1 already in your books (1 get missing details filled in). 2 rows skipped (no name, or repeated).').waitFor();
+    await dialog.getByText('3 in the file: 2 new, 1 already in your books (1 gets its missing details filled in). 2 rows skipped (no name, or repeated).').waitFor();
     await dialog.getByText('Acme, Inc. → same as ACME Inc').waitFor();
     await saveScreenshot(page, 'move-in-customers');
     await dialog.getByRole('button', { name: 'Import 3' }).click();
@@ -120,7 +120,7 @@ describe('moving lists in', () => {
     await page.getByRole('menuitem', { name: 'Import vendors…' }).click();
     const dialog = page.locator('dialog.contact-list-import');
     await dialog.locator('input[type="file"]').setInputFiles(file);
-    await dialog.getByText('2 in the file: 1 new, 1 already in your books (1 get missing details filled in).').waitFor();
+    await dialog.getByText('2 in the file: 1 new, 1 already in your books (1 gets its missing details filled in).').waitFor();
     await dialog.getByRole('button', { name: 'Import 2' }).click();
     await page.getByText("Added 1 vendor; 1 already in your books marked as vendors and given the file's missing details.").waitFor();
     expect(await s.select("SELECT name, is_customer, is_vendor, track_1099, email FROM payees WHERE name IN ('Cy Ng', 'Paper Co') ORDER BY name")).toEqual([
@@ -245,7 +245,7 @@ describe('moving lists in', () => {
     await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
     const dialog = page.locator('dialog.import-products');
     await dialog.locator('input[type="file"]').setInputFiles(file);
-    await dialog.getByText('3 in the file: 3 new, 0 you already have (missing details get filled in).').waitFor();
+    await dialog.getByText('3 in the file: 3 new.').waitFor();
     await dialog.getByText(/^Income accounts not in your books: Equipment Rental\. Their products go to /).waitFor();
     await saveScreenshot(page, 'move-in-products');
     await dialog.getByRole('button', { name: 'Import 3' }).click();

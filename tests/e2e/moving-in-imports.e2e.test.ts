@@ -4,6 +4,8 @@ import { addOpenDocuments, parseAgingDetail } from '../../src/imports/aging';
 import { ImportFailed, runImport } from '../../src/imports/importRun';
 import { bringInJournal, parseJournalReport, planJournal } from '../../src/imports/journalCatchUp';
 import { parseTrialBalance, planTrialBalance, setOpeningBalances } from '../../src/imports/openingBalances';
+import { monthlyOpeningEntries } from '../../src/imports/plHistory';
+import { openingEntriesBefore } from '../../src/reports';
 import { loadAccounts, replaceTransactions } from '../../src/ledger';
 import { bridgeCalls, startApp, type RunningApp } from './harness';
 import { pageCodeTalksTo } from './pageOnApp';
@@ -198,7 +200,7 @@ describe('moving-in imports', () => {
       splits: [{ accountId: checking, amount: 32175 }, { accountId: STARTER.sales, amount: -32175 }],
     } })) as number;
     expect(await bringInJournal(plan.planned, withTax, parsed.trackNames)).toBe(
-      'Brought in 2 transactions; 1 payment already in your books now pay their invoices or bills.',
+      'Brought in 2 transactions; 1 payment already in your books now pays its invoice or bill.',
     );
     expect(await select('SELECT kind FROM transactions WHERE id = $1', [deposit])).toEqual([{ kind: 'payment' }]);
     expect(await select("SELECT a.amount, t.reference FROM payment_applications a JOIN transactions t ON t.id = a.invoice_id WHERE a.payment_id = $1", [deposit])).toEqual([
@@ -211,5 +213,131 @@ describe('moving-in imports', () => {
     ]);
     expect(await select('SELECT name FROM projects')).toEqual([{ name: 'Kitchen' }]);
     expect(await bringInJournal(plan.planned, withTax, parsed.trackNames)).toBe('Brought in 0 transactions (2 already here).');
+  });
+
+  // Names as real books write them: commas, accents, apostrophes, "&" and
+  // company endings. The customer list came first; the reports spell the
+  // names their own way.
+  test('open invoices and the journal catch-up find every payee by one key, and add each new one once', async () => {
+    const ids = await Promise.all([newRowId('payees'), newRowId('payees'), newRowId('payees')]);
+    await ok('save_together', { writes: [
+      { sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Dupont, Marie', 1)", params: [ids[0]] },
+      { sql: "INSERT INTO payees (id, name, is_customer) VALUES ($1, 'Café Noël & Fils', 1)", params: [ids[1]] },
+      { sql: "INSERT INTO payees (id, name, is_vendor) VALUES ($1, 'Müller Werkzeug GmbH', 1)", params: [ids[2]] },
+    ] });
+    const payeesBefore = await count('payees');
+    const report = parseAgingDetail([
+      ['A/R Aging Detail'],
+      ['Date', 'Transaction Type', 'Num', 'Customer', 'Due Date', 'Open Balance'],
+      ['11/02/2025', 'Invoice', '3001', 'Dupont, Marie', '12/02/2025', '410.00'],
+      ['11/09/2025', 'Invoice', '3002', 'DUPONT MARIE', '12/09/2025', '90.00'],
+      ['11/12/2025', 'Invoice', '3003', 'Cafe Noel and Fils', '12/12/2025', '1,200.00'],
+      ['11/15/2025', 'Invoice', '3004', "O'Brien Ltd.", '12/15/2025', '75.50'],
+      ['11/16/2025', 'Invoice', '3005', "O'BRIEN LTD", '12/16/2025', '24.50'],
+      ['11/20/2025', 'Invoice', '3006', 'Smith & Sons, Inc.', '12/20/2025', '300.00'],
+    ]);
+    // Receivable's opening entry went to the earlier report's invoices.
+    expect(await addOpenDocuments(report, 'receivable', await loadAccounts())).toBe('Added 6 invoices for 4 customers.');
+    // O'Brien and Smith & Sons are new, once each.
+    expect(await count('payees')).toBe(payeesBefore + 2);
+    expect(await select(
+      "SELECT t.reference, p.name FROM transactions t JOIN payees p ON p.id = t.payee_id WHERE t.reference BETWEEN '3001' AND '3006' ORDER BY t.reference",
+    )).toEqual([
+      { reference: '3001', name: 'Dupont, Marie' },
+      { reference: '3002', name: 'Dupont, Marie' },
+      { reference: '3003', name: 'Café Noël & Fils' },
+      { reference: '3004', name: "O'Brien Ltd." },
+      { reference: '3005', name: "O'Brien Ltd." },
+      { reference: '3006', name: 'Smith & Sons, Inc.' },
+    ]);
+
+    const journal = parseJournalReport([
+      ['Date', 'Transaction Type', 'Num', 'Name', 'Memo/Description', 'Account', 'Debit', 'Credit'],
+      ['01/12/2026', 'Invoice', '3010', 'dupont marie', '', 'Accounts Receivable (A/R)', '55.00', ''],
+      ['01/12/2026', 'Invoice', '3010', 'dupont marie', 'Repairs', 'Sales', '', '55.00'],
+      ['01/13/2026', 'Bill', 'M-1', 'Muller Werkzeug GmbH', '', 'Accounts Payable (A/P)', '', '64.00'],
+      ['01/13/2026', 'Bill', 'M-1', 'Muller Werkzeug GmbH', 'Tools', 'Office Supplies', '64.00', ''],
+      // A vendor no list brought: added once, and found again for its bill.
+      ['01/14/2026', 'Bill', 'E-2', "Papeterie L'Étoile, S.A.", '', 'Accounts Payable (A/P)', '', '20.00'],
+      ['01/14/2026', 'Bill', 'E-2', "Papeterie L'Étoile, S.A.", 'Paper', 'Office Supplies', '20.00', ''],
+    ]);
+    const accounts = await loadAccounts();
+    const plan = planJournal(journal.txns, accounts, '2026-01-01');
+    expect(await bringInJournal(plan.planned, accounts, journal.trackNames)).toBe('Brought in 3 transactions.');
+    expect(await count('payees')).toBe(payeesBefore + 3);
+    expect(await select(
+      "SELECT t.kind, p.name, p.is_customer, p.is_vendor FROM transactions t JOIN payees p ON p.id = t.payee_id WHERE t.reference IN ('3010', 'M-1', 'E-2') ORDER BY t.reference",
+    )).toEqual([
+      { kind: 'invoice', name: 'Dupont, Marie', is_customer: 1, is_vendor: 0 },
+      { kind: 'bill', name: "Papeterie L'Étoile, S.A.", is_customer: 0, is_vendor: 1 },
+      { kind: 'bill', name: 'Müller Werkzeug GmbH', is_customer: 0, is_vendor: 1 },
+    ]);
+  });
+
+  test('a trial balance imported again after the year was split into months replaces the months with its own figures', async () => {
+    const start = '2025-07-01';
+    const asOf = '2025-06-30';
+    const first = parseTrialBalance([
+      ['Trial Balance'],
+      ['As of June 30, 2025'],
+      ['Account', 'Debit', 'Credit'],
+      ['Split Checking', '2,000.00', ''],
+      ['Split Consulting', '', '1,500.00'],
+      ['Split Rent', '300.00', ''],
+      ['Split Postage', '50.00', ''],
+    ]);
+    let accounts = await loadAccounts();
+    const equityBefore = (await select<{ total: number | null }>(
+      "SELECT SUM(s.amount) AS total FROM splits s JOIN accounts a ON a.id = s.account_id WHERE a.name = 'Opening Balance Equity'",
+    ))[0].total ?? 0;
+    // A company whose earlier year so far is there already (the first test's
+    // entries are dated December 31, 2025): this one starts earlier.
+    await setOpeningBalances(planTrialBalance(first.lines, accounts), asOf, accounts, null);
+    accounts = await loadAccounts();
+    const id = (name: string) => accounts.find((a) => a.name === name)!.id;
+    const equity = id('Opening Balance Equity');
+    // The months, as the month-by-month import writes them.
+    const before = await openingEntriesBefore(start);
+    const months = monthlyOpeningEntries(
+      [{ key: '2025-05', end: '2025-05-31', column: 1 }, { key: '2025-06', end: '2025-06-30', column: 2 }],
+      [
+        { name: 'Split Consulting', accountId: id('Split Consulting'), amounts: [100000, 50000] },
+        { name: 'Split Rent', accountId: id('Split Rent'), amounts: [15000, 15000] },
+        { name: 'Split Postage', accountId: id('Split Postage'), amounts: [2000, 3000] },
+      ],
+      accounts,
+      equity,
+    );
+    await replaceTransactions(before.ids, months);
+
+    // The corrected file: Consulting was wrong, Postage is now nothing.
+    const corrected = parseTrialBalance([
+      ['Trial Balance'],
+      ['As of June 30, 2025'],
+      ['Account', 'Debit', 'Credit'],
+      ['Split Checking', '2,000.00', ''],
+      ['Split Consulting', '', '1,650.00'],
+      ['Split Rent', '300.00', ''],
+      ['Split Postage', '0.00', '0.00'],
+      ['Opening Balance Equity', '', '650.00'],
+    ]);
+    const result = await setOpeningBalances(planTrialBalance(corrected.lines, accounts, corrected.zeroNames), asOf, accounts, start);
+    expect(result.yearSoFarReplaced).toBe(true);
+    expect(result.text).toBe('Set opening balances for 3 accounts as of 06/30/2025. Import bank transactions from 07/01/2025 on.');
+    expect(await select(
+      `SELECT a.name, COALESCE(SUM(s.amount), 0) AS balance FROM accounts a LEFT JOIN splits s ON s.account_id = a.id
+        WHERE a.name LIKE 'Split %' GROUP BY a.id ORDER BY a.name`,
+    )).toEqual([
+      { name: 'Split Checking', balance: 200000 },
+      { name: 'Split Consulting', balance: -165000 },
+      { name: 'Split Postage', balance: 0 },
+      { name: 'Split Rent', balance: 30000 },
+    ]);
+    // The months are gone; every account has one entry again, and the
+    // equity account still balances them.
+    expect(await select("SELECT COUNT(*) AS n FROM transactions WHERE memo LIKE 'Opening balance: % results'")).toEqual([{ n: 0 }]);
+    expect((await select<{ total: number }>(
+      "SELECT SUM(s.amount) AS total FROM splits s JOIN accounts a ON a.id = s.account_id WHERE a.name = 'Opening Balance Equity'",
+    ))[0].total - equityBefore).toBe(-65000);
   });
 });

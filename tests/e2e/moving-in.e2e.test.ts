@@ -127,8 +127,8 @@ describe('moving in', () => {
     await chooseFile(page, 'AR Aging.csv', Buffer.from(AR));
     await page.locator('dialog[open]').getByText("That's an A/R report (invoices customers owe). Use Open invoices (A/R) for it, and choose the A/P Aging Detail here.").waitFor();
     await chooseFile(page, 'AP Aging.csv', Buffer.from(AP));
-    await page.locator('dialog[open]').getByRole('button', { name: 'Add 1 bills' }).click();
-    await toast(page, 'Added 1 bills for 1 vendor; Accounts Payable still totals the same.');
+    await page.locator('dialog[open]').getByRole('button', { name: 'Add 1 bill' }).click();
+    await toast(page, 'Added 1 bill for 1 vendor; Accounts Payable still totals the same.');
     await expect.poll(() => mark(page, title).textContent()).toBe('✓');
   });
 
@@ -140,7 +140,7 @@ describe('moving in', () => {
     await dialog.getByText("These accounts aren't in your Chart of Accounts yet: Postage. Add them (or import your account list) and choose the file again.").waitFor();
     expect(await dialog.getByRole('button', { name: 'Bring in 3' }).isDisabled()).toBe(true);
     await chooseFile(page, 'Journal.csv', Buffer.from(JOURNAL));
-    await dialog.getByText('2 to bring in · 1 come with your bank files').waitFor();
+    await dialog.getByText('2 to bring in · 1 comes with your bank files').waitFor();
     await saveScreenshot(page, 'move-in-journal-preview');
     await dialog.getByRole('button', { name: 'Bring in 2' }).click();
     await toast(page, 'Brought in 2 transactions.');

@@ -1,10 +1,15 @@
 // An .xlsx workbook of one sheet, written by hand as a spreadsheet program
 // saves one: a zip of deflated XML parts, text cells in the shared-string
-// table and numbers as numbers, so the page's importers read what a user's
-// export would give them.
+// table, numbers as numbers and dates as date-formatted serial numbers, so
+// the page's importers read what a user's export would give them.
 import { crc32, deflateRawSync } from 'node:zlib';
 
-export type XlsxCell = string | number | null;
+// A date cell ({ date: '2025-11-03' }), or a formula saved without its
+// value ({ formula: 'SUM(B2:B9)' }), as some programs write them.
+export type XlsxCell = string | number | null | { date: string } | { formula: string };
+
+// Days from the spreadsheet epoch (1899-12-30) to an ISO date.
+const serialOf = (iso: string) => Math.round((Date.parse(`${iso}T00:00:00Z`) - Date.UTC(1899, 11, 30)) / 86_400_000);
 
 const escapeXml = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 
@@ -23,6 +28,8 @@ function sheetParts(rows: readonly (readonly XlsxCell[])[]): { sheet: string; st
       const at = `${columnName(c)}${r + 1}`;
       if (value === null || value === '') return '';
       if (typeof value === 'number') return `<c r="${at}"><v>${value}</v></c>`;
+      if (typeof value === 'object' && 'date' in value) return `<c r="${at}" s="1"><v>${serialOf(value.date)}</v></c>`;
+      if (typeof value === 'object') return `<c r="${at}"><f>${escapeXml(value.formula)}</f></c>`;
       if (!indexOf.has(value)) {
         indexOf.set(value, shared.length);
         shared.push(value);
@@ -42,7 +49,7 @@ function sheetParts(rows: readonly (readonly XlsxCell[])[]): { sheet: string; st
 }
 
 // A zip archive of the parts, each deflated, with its central directory.
-function zip(parts: readonly { name: string; data: string }[]): Buffer {
+export function zip(parts: readonly { name: string; data: string }[]): Buffer {
   const locals: Buffer[] = [];
   const centrals: Buffer[] = [];
   let offset = 0;
@@ -107,6 +114,7 @@ export function xlsxWorkbook(sheetName: string, rows: readonly (readonly XlsxCel
         `<Override PartName="/xl/workbook.xml" ContentType="${types}.sheet.main+xml"/>` +
         `<Override PartName="/xl/worksheets/sheet1.xml" ContentType="${types}.worksheet+xml"/>` +
         `<Override PartName="/xl/sharedStrings.xml" ContentType="${types}.sharedStrings+xml"/>` +
+        `<Override PartName="/xl/styles.xml" ContentType="${types}.styles+xml"/>` +
         `</Types>`,
     },
     {
@@ -125,9 +133,17 @@ export function xlsxWorkbook(sheetName: string, rows: readonly (readonly XlsxCel
         `${head}<Relationships xmlns="${package_}/relationships">` +
         `<Relationship Id="rId1" Type="${office}/worksheet" Target="worksheets/sheet1.xml"/>` +
         `<Relationship Id="rId2" Type="${office}/sharedStrings" Target="sharedStrings.xml"/>` +
+        `<Relationship Id="rId3" Type="${office}/styles" Target="styles.xml"/>` +
         `</Relationships>`,
     },
     { name: 'xl/worksheets/sheet1.xml', data: sheet },
     { name: 'xl/sharedStrings.xml', data: strings },
+    {
+      // Style 1 is the built-in short date (number format 14).
+      name: 'xl/styles.xml',
+      data:
+        `${head}<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">` +
+        `<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>`,
+    },
   ]);
 }

@@ -325,6 +325,24 @@ bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, Ca
   return read_call_text_in_full(text, specs, args);
 }
 
+bool take_file_body(std::string_view body, const std::vector<ArgSpec>& specs, CallArgs& args) {
+  const ArgSpec* file = nullptr;
+  for (const auto& spec : specs) {
+    if (spec.type != ArgType::Bytes) continue;
+    if (file) return false;
+    file = &spec;
+  }
+  if (!file) return false;
+  ByteArray array;
+  const auto kept = body.substr(0, kMaxFileBytes + 1);
+  array.bytes.assign(kept.begin(), kept.end());
+  args.object = json::object({{std::string(file->key), json::array()}});
+  args.byte_arrays = {};
+  args.byte_arrays.emplace(std::string(file->key), std::move(array));
+  args.bytes_payload = false;
+  return true;
+}
+
 Status check_args(std::string_view command, const std::vector<ArgSpec>& specs, const CallArgs& args) {
   for (const auto& spec : specs) {
     if (args.repeated && args.repeated->argument == spec.key) return fail(repeated_key_failure(command, *args.repeated));

@@ -77,6 +77,14 @@ struct CallArgs {
 // False when the text isn't JSON.
 bool read_call_text(std::string_view text, const std::vector<ArgSpec>& specs, CallArgs& args);
 
+// A call whose body is a file's own bytes (sent as application/octet-stream,
+// as the page sends every file it reads) rather than JSON: the body becomes
+// the value of the command's one Bytes argument (kept up to kMaxFileBytes + 1
+// bytes, enough to tell it is too large), and the call has no other argument.
+// Answers false, leaving args a bytes payload that check_args refuses, for a
+// command that has no Bytes argument or more than one.
+bool take_file_body(std::string_view body, const std::vector<ArgSpec>& specs, CallArgs& args);
+
 // Parses JSON text (discarded on a syntax error) as read_call_text does for a
 // command without Bytes arguments, noting the first repeated key in `repeated`.
 nlohmann::ordered_json parse_call_text(std::string_view text, std::optional<RepeatedKey>& repeated);

@@ -46,6 +46,29 @@ TEST(ArgsTest, BytesPayloadIsRefusedForTheFirstDeclaredKey) {
   EXPECT_EQ(failure_of("sync_now", {}, bytes), "");
 }
 
+TEST(ArgsTest, AFileBodyIsTheOneBytesArgumentKeptToOneByteOverTheLimit) {
+  const std::vector<ArgSpec> pdf = {{"path", ArgType::Text, true}, {"bytes", ArgType::Bytes, true}};
+  lib::CallArgs small;
+  ASSERT_TRUE(lib::take_file_body(std::string("%PDF\0\xff", 6), pdf, small));
+  EXPECT_EQ(failure_of("pdf_text", pdf, small), "");
+  const lib::Args read(small);
+  EXPECT_FALSE(read.has("path"));
+  EXPECT_EQ(std::vector<std::uint8_t>(read.bytes("bytes").begin(), read.bytes("bytes").end()),
+            (std::vector<std::uint8_t>{'%', 'P', 'D', 'F', 0, 0xff}));
+
+  lib::CallArgs large;
+  ASSERT_TRUE(lib::take_file_body(std::string(lib::kMaxFileBytes + 5000, 'x'), pdf, large));
+  EXPECT_EQ(lib::Args(large).bytes("bytes").size(), lib::kMaxFileBytes + 1);
+  EXPECT_EQ(lib::Args(large).file_bytes("bytes").error(), lib::kFileTooLargeText);
+
+  // Nowhere to put it, or no telling where: left a bytes payload.
+  lib::CallArgs none;
+  none.bytes_payload = true;
+  EXPECT_FALSE(lib::take_file_body("x", {{"path", ArgType::Text}}, none));
+  EXPECT_FALSE(lib::take_file_body("x", {{"a", ArgType::Bytes}, {"b", ArgType::Bytes}}, none));
+  EXPECT_TRUE(none.bytes_payload);
+}
+
 TEST(ArgsTest, OptionalAbsentOrNullReadsAsNone) {
   std::vector<ArgSpec> specs = {{"id", ArgType::Integer, true}, {"reason", ArgType::Text, true}};
   for (const json& object : {json::object(), json{{"id", nullptr}, {"reason", nullptr}}}) {

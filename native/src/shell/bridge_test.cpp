@@ -12,6 +12,7 @@
 #include "platform/paths.hpp"
 #include "testing/open_company_test.hpp"
 #include "testing/test_app.hpp"
+#include "testing/workbook_writer.hpp"
 
 namespace {
 
@@ -122,11 +123,18 @@ TEST_F(BridgeTest, ArgumentsMustBeAJsonObject) {
   EXPECT_EQ(call("is_first_launch", "").value, json(false));
 }
 
-TEST_F(BridgeTest, BytesPayloadReachesTheArgumentReader) {
-  auto answer = call("spreadsheet_to_csv", "\x01\x02\xff", true);
-  EXPECT_FALSE(answer.ok);
-  EXPECT_EQ(answer.value,
-            json("command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload"));
+// The page sends a file it reads as the call's body itself: it reaches the
+// command's one bytes argument. A command without one refuses such a call.
+TEST_F(BridgeTest, AFileSentAsTheBodyIsTheCommandsBytesArgument) {
+  const auto book = testing_support::write_xlsx({{{"Sheet", {{"A1", testing_support::TestCell::Kind::Text, 0, "Café, Noël"}}}}});
+  auto converted = call("spreadsheet_to_csv", std::string(book.begin(), book.end()), true);
+  EXPECT_TRUE(converted.ok);
+  EXPECT_EQ(converted.value, json("\"Café, Noël\"\n"));
+  EXPECT_EQ(call("spreadsheet_to_csv", "\x01\x02\xff", true).value,
+            json("Couldn't read that spreadsheet: Cannot detect file format"));
+  EXPECT_EQ(call("pdf_text", "not a pdf", true).value, call("pdf_text", R"({"bytes":[110,111,116]})").value);
+  EXPECT_EQ(call("file_size", "\x01", true).value,
+            json("command file_size expected a value for key path but the IPC call used a bytes payload"));
 }
 
 // A call as the page sends a file of `count` bytes: a JSON array under `key`.
@@ -145,6 +153,7 @@ TEST_F(BridgeTest, EveryCommandTakingAFileRefusesOneByteMoreThanTwentyMegabytes)
       ++commands;
       const std::string name(command.name);
       EXPECT_EQ(call(name, file_call(spec.key, lib::kMaxFileBytes + 1)).value, json(lib::kFileTooLargeText)) << name;
+      EXPECT_EQ(call(name, std::string(lib::kMaxFileBytes + 1, '7'), true).value, json(lib::kFileTooLargeText)) << name;
       auto at_the_limit = call(name, file_call(spec.key, lib::kMaxFileBytes));
       EXPECT_FALSE(at_the_limit.ok) << name;  // seven after seven is no file of any kind
       EXPECT_NE(at_the_limit.value, json(lib::kFileTooLargeText)) << name;

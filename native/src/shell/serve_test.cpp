@@ -99,11 +99,11 @@ TEST_F(ServeLoopbackTest, ServesThePageAndAnswersCallsWithTheToken) {
   EXPECT_EQ(json::parse(refused->body), json("Command plugin:window|set_size not allowed by ACL"));
 
   httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
+  // A file sent as the body itself is read as the command's bytes.
   auto bytes = client.Post("/ipc/spreadsheet_to_csv", bearer, std::string("PK\x03\x04", 4), "application/octet-stream");
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->status, 400);
-  EXPECT_EQ(json::parse(bytes->body),
-            json("command spreadsheet_to_csv expected a value for key bytes but the IPC call used a bytes payload"));
+  EXPECT_EQ(json::parse(bytes->body), json("Couldn't read that spreadsheet: Cannot detect file format"));
 
   auto missing = post("new_row_id", R"({"table":5})", token);
   ASSERT_TRUE(missing);

@@ -2,6 +2,7 @@
 // What the readers hand over: the cells of one sheet, each already rendered as
 // its CSV field text, and the writing of the sheet's range as CSV.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,12 @@ class FieldTexts {
   std::vector<Span> spans_;
 };
 
+// A cell's place in its sheet, zero-based.
+struct CellPlace {
+  std::uint64_t row;
+  std::uint64_t column;
+};
+
 class SheetCells {
  public:
   // shared: the workbook's shared strings that cells may refer to, or null.
@@ -69,6 +76,13 @@ class SheetCells {
   // The same field in every cell of a block of rows and columns.
   lib::Status put_block(std::uint64_t row, std::uint64_t rows, std::uint64_t column, std::uint64_t columns,
                         std::string_view field);
+
+  // A formula cell saved without its last result: its value is unknown, so
+  // the sheet can't be read as it stands. The first such cell is kept.
+  void note_formula_without_value(std::uint64_t row, std::uint64_t column) {
+    if (!formula_without_value_) formula_without_value_ = CellPlace{row, column};
+  }
+  std::optional<CellPlace> formula_without_value() const { return formula_without_value_; }
 
   bool empty() const { return cells_.empty(); }
   std::size_t count() const { return cells_.size(); }
@@ -91,6 +105,7 @@ class SheetCells {
   const FieldTexts* shared_;
   FieldTexts own_;
   std::vector<Cell> cells_;
+  std::optional<CellPlace> formula_without_value_;
 };
 
 // The field as it stands in a CSV line: quoted when it holds a comma, a double

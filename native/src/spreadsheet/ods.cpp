@@ -163,8 +163,11 @@ class OdsWorkbook : public Workbook {
       const std::uint64_t columns = repeat_count(cell, "number-columns-repeated");
       auto field = cell_field(cell);
       if (!field) return field.failure();
-      if (*field)
+      if (*field) {
         if (auto put = cells.put_block(row, rows, column, columns, **field); !put) return put;
+      } else if (attribute_named(cell, "formula")) {
+        cells.note_formula_without_value(row, column);  // never calculated: no value or text
+      }
       column = std::min(column + columns, kFarAway);
     }
     row = std::min(row + rows, kFarAway);
@@ -193,7 +196,7 @@ Opening open_ods(std::span<const std::uint8_t> bytes) {
   auto manifest = package->read_whole("META-INF/manifest.xml");
   if (!manifest) return Opening::refused(manifest.error());
   if (*manifest && (*manifest)->find("encryption-data") != std::string::npos)
-    return Opening::refused("It is protected with a password.");
+    return Opening::refused_for_user("It is protected with a password.", kProtectedText);
   auto moved = std::make_unique<ZipPackage>(std::move(*package));
   auto content = moved->open_entry(kContent);
   if (!content) return Opening::refused(content.error());

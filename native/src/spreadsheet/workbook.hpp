@@ -47,14 +47,28 @@ class ListedSheets : public Workbook {
 // What a reader makes of the bytes of a file.
 struct Opening {
   std::unique_ptr<Workbook> workbook;  // when it opened
-  // Else why not (for the reader's own tests: the conversion describes every
-  // file no reader opens alike); empty when the bytes aren't of its kind at all.
+  // Else why not (for the reader's own tests: the conversion describes the
+  // files no reader opens alike); empty when the bytes aren't of its kind at all.
   std::string problem;
+  // Else a refusal the user can act on, answered as it stands: a workbook
+  // of a known kind that is locked or too old, which no retry opens.
+  std::string for_user;
 
   static Opening not_this_kind() { return {}; }
-  static Opening refused(std::string problem) { return {nullptr, std::move(problem)}; }
-  static Opening opened(std::unique_ptr<Workbook> workbook) { return {std::move(workbook), {}}; }
+  static Opening refused(std::string problem) { return {nullptr, std::move(problem), {}}; }
+  static Opening refused_for_user(std::string problem, std::string sentence) {
+    return {nullptr, std::move(problem), std::move(sentence)};
+  }
+  static Opening opened(std::unique_ptr<Workbook> workbook) { return {std::move(workbook), {}, {}}; }
 };
+
+// The sentences of the refusals a user can act on.
+inline constexpr const char* kProtectedText =
+    "That spreadsheet is protected with a password; open it in its program, save a copy without the password, and "
+    "choose that copy.";
+inline constexpr const char* kExcel5Text =
+    "That's an Excel 5.0/95 workbook, a format too old to read here; open it in your spreadsheet program, save it as "
+    "an Excel Workbook (.xlsx), and choose that file.";
 
 // The readers, in the order they are tried. Each keeps a view of the bytes,
 // which must outlive the workbook.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "spreadsheet/workbook.hpp"
 #include "testing/spreadsheet_fixtures.hpp"
@@ -233,18 +234,40 @@ TEST(XlsReaderTest, WorkbooksItCannotOpenAreRefusedForTheirReason) {
   Bytes protected_records = records;
   // A FILEPASS record right after the first BOF.
   protected_records.insert(protected_records.begin() + 20, {0x2F, 0x00, 0x02, 0x00, 0x00, 0x00});
-  const std::pair<Bytes, std::string> cases[] = {
-      {cfb_of(u"EncryptedPackage", Bytes(5000, 1)), "It is protected with a password."},
-      {cfb_of(u"Workbook", protected_records), "It is protected with a password."},
-      {cfb_of(u"Book", Bytes(100, 0)), "It is an Excel 5 workbook, a format too old to be read here."},
-      {cfb_of(u"WordDocument", Bytes(100, 0)), "It holds no workbook."},
-      {cfb_of(u"Workbook", Bytes(100, 0)), "Its workbook stream isn't in the Excel 97-2003 format."},
-      {cut_short, "Its header is cut short."},
+  // An Excel 5 workbook saved under the later stream name: a BIFF5 BOF.
+  Bytes biff5 = records;
+  biff5[4] = 0x00;
+  biff5[5] = 0x05;
+  const std::string protected_text = std::string("failed: ") + spreadsheet::kProtectedText;
+  const std::string excel5_text = std::string("failed: ") + spreadsheet::kExcel5Text;
+  // The file's reason; what the conversion answers (the user can act on a
+  // password or an old format, not on damage).
+  const std::tuple<Bytes, std::string, std::string> cases[] = {
+      {cfb_of(u"EncryptedPackage", Bytes(5000, 1)), "It is protected with a password.", protected_text},
+      {cfb_of(u"Workbook", protected_records), "It is protected with a password.", protected_text},
+      {cfb_of(u"Book", Bytes(100, 0)), "It is an Excel 5 workbook, a format too old to be read here.", excel5_text},
+      {cfb_of(u"Workbook", biff5), "It is an Excel 5 workbook, a format too old to be read here.", excel5_text},
+      {cfb_of(u"WordDocument", Bytes(100, 0)), "It holds no workbook.", kNotDetected},
+      {cfb_of(u"Workbook", Bytes(100, 0)), "Its workbook stream isn't in the Excel 97-2003 format.", kNotDetected},
+      {cut_short, "Its header is cut short.", kNotDetected},
   };
-  for (const auto& [bytes, problem] : cases) {
+  for (const auto& [bytes, problem, answer] : cases) {
     EXPECT_EQ(spreadsheet::open_xls(bytes).problem, problem);
-    EXPECT_EQ(csv_of(bytes), kNotDetected) << problem;
+    EXPECT_EQ(csv_of(bytes), answer) << problem;
   }
+}
+
+TEST(WorkbookToCsvTest, AFormulaSavedWithoutItsValueNamesItsCellAndTheWayOut) {
+  // Its neighbours read; the missing value would read as a blank.
+  TestWorkbook book{{{"Empty"},
+                     {"Trial Balance",
+                      {{"A1", Kind::Text, 0, "Checking"}, {"B1", Kind::FormulaNumber, 5}, {"A2", Kind::Text, 0, "Sales"},
+                       {"C2", Kind::FormulaNoValue}}}}};
+  const std::string expected =
+      "failed: Cell C2 of sheet “Trial Balance” holds a formula saved without its value; open the file in its "
+      "spreadsheet program and save it again (or paste the values over the formulas), then choose it again.";
+  EXPECT_EQ(csv_of(testing_support::write_xlsx(book)), expected);
+  EXPECT_EQ(csv_of(testing_support::write_ods(book)), expected);
 }
 
 // ---- ods -------------------------------------------------------------------
@@ -276,7 +299,7 @@ TEST(OdsReaderTest, APasswordProtectedSpreadsheetIsRefused) {
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><manifest:file-entry "
         "manifest:full-path=\"content.xml\"><manifest:encryption-data/></manifest:file-entry></manifest:manifest>"}});
   EXPECT_EQ(spreadsheet::open_ods(bytes).problem, "It is protected with a password.");
-  EXPECT_EQ(csv_of(bytes), kNotDetected);
+  EXPECT_EQ(csv_of(bytes), std::string("failed: ") + spreadsheet::kProtectedText);
 }
 
 // The committed fixtures, made by scripts/make-spreadsheet-fixtures.sh: each

@@ -205,6 +205,16 @@ class XlsWorkbook : public ListedSheets<SheetEntry> {
 };
 
 const char* const kDamaged = "Its records are damaged.";
+const char* const kProtectedProblem = "It is protected with a password.";
+const char* const kExcel5Problem = "It is an Excel 5 workbook, a format too old to be read here.";
+constexpr std::uint16_t kBiff5 = 0x0500;
+
+// The BIFF version of a workbook stream's first record, when it is a BOF.
+std::optional<std::uint16_t> biff_version(std::span<const std::uint8_t> stream) {
+  auto bof = record_at(stream, 0);
+  if (!bof || bof->type != kBof || bof->body.size() < 2) return std::nullopt;
+  return le16(&bof->body[0]);
+}
 
 lib::Status XlsWorkbook::load_globals() {
   auto bof = record_at(stream_, 0);
@@ -215,7 +225,7 @@ lib::Status XlsWorkbook::load_globals() {
     ByteReader reader(record->body);
     switch (record->type) {
       case kEof: return {};
-      case kFilePass: return fail("It is protected with a password.");
+      case kFilePass: return fail(kProtectedProblem);
       case kDateMode: date1904_ = reader.u16().value_or(0) == 1; break;
       case kXf: {
         reader.skip(2);  // the font
@@ -376,14 +386,19 @@ Opening open_xls(std::span<const std::uint8_t> bytes) {
   if (!file) return Opening::refused(file.error());
   auto workbook = file->find_stream(u"Workbook");
   if (!workbook) {
-    if (file->find_stream(u"EncryptedPackage")) return Opening::refused("It is protected with a password.");
-    if (file->find_stream(u"Book")) return Opening::refused("It is an Excel 5 workbook, a format too old to be read here.");
+    // An encrypted xlsx or xlsb comes as a compound file holding the package.
+    if (file->find_stream(u"EncryptedPackage")) return Opening::refused_for_user(kProtectedProblem, kProtectedText);
+    if (file->find_stream(u"Book")) return Opening::refused_for_user(kExcel5Problem, kExcel5Text);
     return Opening::refused("It holds no workbook.");
   }
   auto stream = file->read_stream(*workbook);
   if (!stream) return Opening::refused(stream.error());
+  if (biff_version(*stream) == kBiff5) return Opening::refused_for_user(kExcel5Problem, kExcel5Text);
   auto opened = std::make_unique<XlsWorkbook>(std::move(*stream));
-  if (auto loaded = opened->load_globals(); !loaded) return Opening::refused(loaded.error());
+  if (auto loaded = opened->load_globals(); !loaded) {
+    if (loaded.error() == kProtectedProblem) return Opening::refused_for_user(kProtectedProblem, kProtectedText);
+    return Opening::refused(loaded.error());
+  }
   return Opening::opened(std::move(opened));
 }
 

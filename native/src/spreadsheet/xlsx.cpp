@@ -171,12 +171,20 @@ lib::Status XlsxWorkbook::read_cell(pugi::xml_node cell, std::uint64_t row, std:
     if (!inline_string) return {};
     return cells.put(row, column, text_field(rich_text(inline_string)));
   }
-  if (!value_node) return {};  // formatting only: no value
+  const bool formula = static_cast<bool>(child_named(cell, "f"));
+  if (!value_node) {
+    // Formatting only: no value; a formula without one was never calculated.
+    if (formula) cells.note_formula_without_value(row, column);
+    return {};
+  }
   const std::string value = xml_text(value_node);
   // Some writers leave an empty <v/> in a cell that has no value, a shared
   // string cell among them: it is an empty cell, as for a cell without <v>.
   // Only a formula's text result is really the empty text.
-  if (value.empty() && type != "str") return {};
+  if (value.empty() && type != "str") {
+    if (formula) cells.note_formula_without_value(row, column);
+    return {};
+  }
   auto cannot_read = [&](std::string_view what) {
     return fail("Its cell " + cell_ref_text(row, column) + " holds " + std::string(what) + " that can't be read (“" +
                 value + "”).");

@@ -267,6 +267,7 @@ Bytes write_xlsx(const TestWorkbook& workbook, const XlsxOptions& options) {
           case Kind::FormulaText: c += " t=\"str\">" + formula + v_open + xml_escape(cell.text, true) + v_close; break;
           case Kind::FormulaBoolean: c += " t=\"b\">" + formula + v_open + (cell.flag ? "1" : "0") + v_close; break;
           case Kind::FormulaError: c += " t=\"e\">" + formula + v_open + "#DIV/0!" + v_close; break;
+          case Kind::FormulaNoValue: c += ">" + formula; break;
           default: c += ">" + v_open + number_text(cell.number) + v_close; break;
         }
         xml += c + "</" + p + "c>";
@@ -383,6 +384,7 @@ std::string ods_cell(const TestCell& cell) {
              ods_paragraphs(cell.text) + "</table:table-cell>";
     case Kind::FormulaNumber:
       return "<table:table-cell" + formula + " " + float_value + "><text:p>" + number + "</text:p></table:table-cell>";
+    case Kind::FormulaNoValue: return "<table:table-cell" + formula + "/>";
     default: return "<table:table-cell " + float_value + "><text:p>" + number + "</text:p></table:table-cell>";
   }
 }

@@ -32,6 +32,7 @@ struct TestCell {
     FormulaText,
     FormulaBoolean,
     FormulaError,
+    FormulaNoValue,  // xlsx, ods: a formula saved without its result (as some programs write them)
   };
   std::string at;  // "B2"
   Kind kind = Kind::Number;

@@ -79,8 +79,16 @@ describe('preferences and the read-only reason', () => {
       theme: 'system',
       fiscalStartMonth: 12,
       reportBasis: 'cash',
+      settingsConfirmed: true,
     });
-    expect(computePrefs({}, { ledger_view: '1', theme: 'dark', fiscal_year_start: 'x' })).toMatchObject({ ledgerView: true, theme: 'dark', fiscalStartMonth: 1 });
+    // Never saved: the defaults, not yet confirmed.
+    expect(computePrefs({}, { ledger_view: '1', theme: 'dark', fiscal_year_start: 'x' })).toMatchObject({
+      ledgerView: true,
+      theme: 'dark',
+      fiscalStartMonth: 1,
+      reportBasis: 'accrual',
+      settingsConfirmed: false,
+    });
   });
 
   it('lets a View only role win, and a backup view win over an in-use view', () => {

@@ -47,7 +47,12 @@ export function PrefsProvider({ children }: { children: ReactNode }) {
       const month = changes.fiscalStartMonth;
       await saveSetting('fiscal_year_start', month === 1 ? null : String(month));
     }
-    setPrefs((p) => ({ ...p, ...changes, ...(changes.yourName !== undefined ? { yourName: changes.yourName.trim() } : {}) }));
+    setPrefs((p) => ({
+      ...p,
+      ...changes,
+      ...(changes.yourName !== undefined ? { yourName: changes.yourName.trim() } : {}),
+      ...(changes.reportBasis !== undefined ? { settingsConfirmed: true } : {}),
+    }));
   }, []);
 
   const value = useMemo(() => ({ prefs, update }), [prefs, update]);

@@ -42,8 +42,9 @@ const ASSET_GROUPS: StatementGroup[] = [
 const LIABILITY_GROUPS: StatementGroup[] = [
   { id: 'payable', title: 'Accounts payable', total: 'Total accounts payable' },
   { id: 'credit_card', title: 'Credit cards', total: 'Total credit cards' },
+  { id: 'line_of_credit', title: 'Lines of credit', total: 'Total lines of credit' },
   { id: 'other_current', title: 'Other current liabilities', total: 'Total other current liabilities' },
-  { summary: 'Total current liabilities', of: ['payable', 'credit_card', 'other_current'] },
+  { summary: 'Total current liabilities', of: ['payable', 'credit_card', 'line_of_credit', 'other_current'] },
   { id: 'long_term', title: 'Long-term liabilities', total: 'Total long-term liabilities' },
 ];
 

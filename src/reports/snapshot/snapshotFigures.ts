@@ -2,6 +2,7 @@
 // each product's estimated materials cost and the month's other costs) and
 // as booked (inventory used as beginning + purchases − ending), and where
 // the business stands at month end.
+import { isCardAccount } from '../../ledger';
 import type { AccountTotal } from '../reportData';
 
 export interface Figures {
@@ -56,7 +57,7 @@ export function positionClass(a: { type: string; subtype: string | null; detail:
   }
   if (a.type !== 'liability') return null;
   if (a.subtype === 'payable') return 'payables';
-  if (a.subtype === 'credit_card' && a.detail !== 'loan' && a.detail !== 'line_of_credit') return 'cards';
+  if (isCardAccount(a)) return 'cards';
   return 'loans';
 }
 

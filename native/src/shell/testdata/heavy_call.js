@@ -1,6 +1,7 @@
 // Run inside the desktop window once the page has booted: sends a workbook of
-// about 15 MB to spreadsheet_to_csv and, while that call is out, keeps calling
-// a quick command. Answers, as JSON, the CSV's line count and how many quick
+// about 15 MB to spreadsheet_to_csv, as the page sends a chosen file (the file
+// itself as the call's body), and, while that call is out, keeps calling a
+// quick command. Answers, as JSON, the CSV's line count and how many quick
 // calls came back before the workbook's answer did.
 const crcTable = new Uint32Array(256).map((_, n) => {
   let c = n;
@@ -61,7 +62,12 @@ const workbook = zip([
 const call = (name, args) =>
   fetch(`/ipc/${name}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(args) });
 let answered = false;
-const conversion = call('spreadsheet_to_csv', { bytes: Array.from(workbook) }).then(async (response) => {
+// Read out of the file first: WebKitGTK's scheme handler can't take a Blob
+// as a request body (it crashes reading it).
+const asFile = new Blob([workbook], { type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' });
+const body = await asFile.arrayBuffer();
+const sent = fetch('/ipc/spreadsheet_to_csv', { method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body });
+const conversion = sent.then(async (response) => {
   const csv = await response.json();
   answered = true;
   return csv;
