@@ -35,7 +35,7 @@ void Bridge::call(const std::string& name, const std::string& body, bool bytes_p
   args.bytes_payload = bytes_payload;
   if (bytes_payload) {
     // A file sent as the body itself goes to the command's bytes argument.
-    if (const lib::Command* command = lib::find_command(name)) lib::take_file_body(body, command->args, args);
+    if (const app_state::Command* command = commands_.find(name)) lib::take_file_body(body, command->args, args);
   } else if (!body.empty()) {
     // Knowing the command's arguments lets its byte arrays be read as bytes;
     // a repeated key anywhere is noted for check_args to refuse.
