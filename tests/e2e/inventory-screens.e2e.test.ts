@@ -231,7 +231,7 @@ describe('inventory screens', () => {
     await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
     const importer = page.locator('dialog.import-products');
     await importer.locator('input[type="file"]').setInputFiles(file);
-    await importer.getByText('2 in the file: 1 new, 1 you already have (missing details get filled in).').waitFor();
+    await importer.getByText('2 in the file: 1 new, 1 you already have (its missing details get filled in).').waitFor();
     await importer.getByText('1 row was skipped.').waitFor();
     await importer.getByRole('button', { name: 'Import 2' }).click();
     await page.getByText("Added 1 product or service; 1 you already had got the file's missing details.").waitFor();
@@ -268,7 +268,7 @@ describe('importing a product list', () => {
 
     importer = await openImport();
     await importer.locator('input[type="file"]').setInputFiles(join(repoRoot, 'native/src/spreadsheet/testdata/product-list.ods'));
-    await importer.getByText('3 in the file: 3 new, 0 you already have (missing details get filled in).').waitFor();
+    await importer.getByText('3 in the file: 3 new.').waitFor();
     await saveScreenshot(page, 'import-products-preview');
     await importer.getByRole('button', { name: 'Import 3' }).click();
     await page.getByText('Added 3 products and services.').waitFor();

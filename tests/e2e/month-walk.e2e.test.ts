@@ -697,7 +697,7 @@ describe('a month of books walked through the pages', () => {
     await page.getByRole('menuitem', { name: 'Import products and services…' }).click();
     const importer = page.locator('dialog.import-products');
     await importer.locator('input[type="file"]').setInputFiles({ name: 'products.xlsx', mimeType: 'application/octet-stream', buffer: PRODUCT_LIST });
-    await importer.getByText('3 in the file: 2 new, 1 you already have (missing details get filled in).').waitFor();
+    await importer.getByText('3 in the file: 2 new, 1 you already have (its missing details get filled in).').waitFor();
     await importer.getByText('1 row was skipped.').waitFor();
     await importer.getByRole('button', { name: 'Import 3' }).click();
     await toast("Added 2 products and services; 1 you already had got the file's missing details.");

@@ -1,5 +1,5 @@
 import type { Page } from 'playwright-core';
-import { afterAll, describe, expect, test } from 'vitest';
+import { afterAll, describe, expect, test, vi } from 'vitest';
 import { startAccountInstance, type AccountInstance } from './accountInstance';
 import { accountServerProcess } from './accountServerProcess';
 import { bridgeCalls, freshHome, launchBrowser, openPage, saveScreenshot, startApp, termsAgreedHere } from './harness';
@@ -34,9 +34,19 @@ async function chooseInSwitcher(page: Page, item: string) {
   await page.getByRole('menuitem', { name: item }).click();
 }
 
+// Settings, through the switcher. On a loaded machine the page a test just
+// reloaded may still be drawing its frame when the menu is first chosen, so
+// the menu is chosen again until the settings' sections show.
 async function settingsSection(page: Page, section: RegExp) {
-  await chooseInSwitcher(page, 'Company settings…');
-  await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: section }).click();
+  const sections = page.getByRole('navigation', { name: 'Settings sections' });
+  await vi.waitFor(
+    async () => {
+      if (!(await sections.isVisible())) await chooseInSwitcher(page, 'Company settings…');
+      await sections.waitFor({ timeout: 5_000 });
+    },
+    { timeout: 45_000, interval: 500 },
+  );
+  await sections.getByRole('button', { name: section }).click();
 }
 
 // The e-mailed invitation code goes to the mail program only (the server
